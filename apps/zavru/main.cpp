@@ -1,0 +1,6 @@
+#include <cstdio>
+
+int main() {
+    std::puts("zavru " ZAVRU_VERSION);
+    return 0;
+}
