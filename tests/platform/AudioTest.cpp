@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -250,4 +251,40 @@ TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     ASSERT_TRUE(music) << audio.lastError();
     EXPECT_NEAR(music->durationMs(), 30 * 1152 / 44.1, 80);
     EXPECT_NE(audio.play(music).channel, 0);
+}
+
+TEST_F(AudioFixture, AFadeInUnderACapStopsAtTheCap) {
+    // How a sound with a fade-in starts at volume 0.6: cap and volume at 0.6, then volume 0 and a
+    // fade to 1 that the cap holds at 0.6.
+    const int ch = audio.play(longSound).channel;
+    audio.setVolume(ch, 0.6);
+    audio.setMaxVolume(ch, 0.6);
+    audio.setVolume(ch, 0);
+    EXPECT_EQ(audio.fade(ch, 500, 1), 1);
+    step(250);
+    EXPECT_NEAR(audio.mixLevel(ch), 0.5 / Audio::kVolumeHeadroom, 0.01);
+    step(250);
+    EXPECT_EQ(audio.volume(ch), 1);
+    EXPECT_NEAR(audio.mixLevel(ch), 0.6 / Audio::kVolumeHeadroom, 0.01);
+}
+
+TEST(AudioWithoutDevice, EveryCallAnswersNothingPlayedAndNothingBreaks) {
+    const char* saved = std::getenv("SDL_AUDIODRIVER");
+    const std::string keep = saved ? saved : "";
+    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+    {
+        ManualClock clock;
+        Audio audio(clock, {.headless = true});
+        EXPECT_FALSE(audio.deviceOpen());
+        EXPECT_FALSE(audio.lastError().empty());
+        EXPECT_FALSE(audio.loadSound(writeTone("nodevice.wav", 10)));
+        EXPECT_EQ(audio.play(nullptr).channel, 0);
+        EXPECT_EQ(audio.stop(), 0);
+        EXPECT_FALSE(audio.isPlaying(1));
+        EXPECT_TRUE(audio.setVolume(1, 0.5));
+        EXPECT_EQ(audio.volume(1), 0.5);
+        audio.update(10);
+    }
+    if (saved) setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+    else unsetenv("SDL_AUDIODRIVER");
 }
