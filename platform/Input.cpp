@@ -61,14 +61,19 @@ bool Input::touch(std::string_view phase, double x, double y, std::int64_t id) {
         it->second = t;
     }
 
-    auto event = makeEvent("touch");
-    event->rawset("phase", phase);
-    event->rawset("id", static_cast<double>(id));
-    event->rawset("x", x);
-    event->rawset("y", y);
-    event->rawset("xStart", t.xStart);
-    event->rawset("yStart", t.yStart);
-    event->rawset("time", engine_.clock().nowMs());
+    const double now = engine_.clock().nowMs();
+    auto makeTouch = [&] {
+        auto e = makeEvent("touch");
+        e->rawset("phase", phase);
+        e->rawset("id", static_cast<double>(id));
+        e->rawset("x", x);
+        e->rawset("y", y);
+        e->rawset("xStart", t.xStart);
+        e->rawset("yStart", t.yStart);
+        e->rawset("time", now);
+        return e;
+    };
+    auto event = makeTouch();
 
     bool handled = false;
     if (auto f = focus(id)) {
@@ -79,10 +84,7 @@ bool Input::touch(std::string_view phase, double x, double y, std::int64_t id) {
             if (o->removed() || !o->hasEventListener("touch")) continue;
             if ((handled = deliver(o, event))) break;
         }
-        if (!handled) {
-            event->rawset("target", mv::Value());
-            handled = engine_.runtime().dispatchEvent(event);
-        }
+        if (!handled) handled = engine_.runtime().dispatchEvent(makeTouch());  // no target
     }
 
     if (phase == "ended" && t.wander <= tapDistance) {
