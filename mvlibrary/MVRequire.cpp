@@ -97,14 +97,14 @@ mv::Value MVRequire::require(const std::string& path) {
     return attempt(name.prefix + name.module, false);
 }
 
-MVRequire& MVRequire::of(platform::Engine& engine) {
+std::shared_ptr<MVRequire> MVRequire::of(platform::Engine& engine) {
     static const std::string name(kModuleName);
-    const auto loader = engine.modules().require(name).as<MVRequire>();
-    mv::check(loader != nullptr, "the module " + name + " is not the library's loader");
-    return *loader;
+    std::shared_ptr<MVRequire> loader = engine.modules().require(name).as<MVRequire>();
+    if (!loader) throw mv::Error("the module " + name + " is not the library's loader");
+    return loader;
 }
 
-mv::Value require(platform::Engine& engine, const std::string& name) { return MVRequire::of(engine).load(name); }
+mv::Value require(platform::Engine& engine, const std::string& name) { return MVRequire::of(engine)->load(name); }
 
 std::string libPath(platform::Engine& engine) { return prefixField(engine, "libPath", "mvlibrary."); }
 

@@ -40,7 +40,7 @@ public:
     mv::Value oldRequire(const std::string& name) { return engine_.modules().require(name); }
 
     // The loader of an engine (loading this module through the engine's loader on first use).
-    static MVRequire& of(platform::Engine& engine);
+    static std::shared_ptr<MVRequire> of(platform::Engine& engine);
 
 private:
     // One attempt; prints the failure unless quiet. Nil on failure.
