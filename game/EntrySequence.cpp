@@ -31,7 +31,9 @@ mv::Value gameLoad(platform::Engine& engine, std::string_view prefix, std::strin
 
 }  // namespace
 
-ReminderDelays reminderDelays(double now) {
+ReminderDelays reminderDelays(double nowEpochSeconds) {
+    // Whole seconds, as the platform's date functions count them.
+    const double now = std::floor(nowEpochSeconds);
     platform::DateFields next = platform::WallClock::toLocal(now);
     next.day += 1;
     next.hour = 7;
@@ -54,8 +56,7 @@ mv::Value makeSystemEventHandler(platform::Engine& engine, ReminderCalls calls, 
         if (calls.clearBadge) calls.clearBadge(notifications);
         if (calls.unregisterAll) calls.unregisterAll(notifications);
         if (!config || !calls.registerIfEnabled) return;
-        // Whole seconds, as the platform's date functions count them.
-        const ReminderDelays delays = reminderDelays(std::floor(engine.wallClock().now()));
+        const ReminderDelays delays = reminderDelays(engine.wallClock().now());
         const std::pair<const char*, double> reminders[] = {
             {"BasicLocalNotification", delays.basic},
             {"MorningNotification", delays.morning},

@@ -15,7 +15,7 @@
 
 namespace game {
 
-// Delays, in seconds from now, of the three reminders scheduled on suspend and exit.
+// Delays, in whole seconds from now, of the three reminders scheduled on suspend and exit.
 struct ReminderDelays {
     double basic = 0;    // six days
     double morning = 0;  // 07:00 local time of the next day, seconds of now kept

@@ -122,19 +122,19 @@ mv::Value requireConfig(platform::Engine& engine, std::string_view record) {
 
 std::vector<std::string> stringSplit(std::string_view text, std::string_view pattern) {
     const Pattern separator(pattern);
-    std::vector<std::string> pieces;
-    std::size_t pieceStart = 0;
+    std::vector<std::string> segments;
+    std::size_t segmentStart = 0;
     for (std::size_t at = 0; at < text.size(); ++at) {
         const auto m = separator.matchAt(text, at);
         // An empty separator would never move the search on.
         if (!m || m->end == m->begin) continue;
-        // A separator at the very start yields no empty first piece.
-        if (at != 0) pieces.emplace_back(text.substr(pieceStart, at - pieceStart));
-        pieceStart = m->end;
+        // A separator at the very start yields no empty first segment.
+        if (at != 0) segments.emplace_back(text.substr(segmentStart, at - segmentStart));
+        segmentStart = m->end;
         at = m->end - 1;
     }
-    if (pieceStart < text.size()) pieces.emplace_back(text.substr(pieceStart));
-    return pieces;
+    if (segmentStart < text.size()) segments.emplace_back(text.substr(segmentStart));
+    return segments;
 }
 
 }  // namespace mvlibrary

@@ -71,8 +71,8 @@ mv::Value requireLibrary(platform::Engine& engine, std::string_view module);
 mv::Value requireConfig(platform::Engine& engine, std::string_view record);
 
 // Splits `text` at every match of the text pattern `pattern` (see MVPattern.h): two separators in a
-// row give an empty piece between them; a separator at the very start or end gives no empty piece.
-// An empty text gives no pieces. A separator must match at least one character: a pattern that only
+// row give an empty segment between them; a separator at the very start or end gives no empty segment.
+// An empty text gives no segments. A separator must match at least one character: a pattern that only
 // matches the empty text never splits.
 std::vector<std::string> stringSplit(std::string_view text, std::string_view pattern);
 

@@ -229,6 +229,7 @@ TEST_F(InBerlin, ReminderDelaysCountFromLocalTime) {
              Case{at(2026, 6, 10, 6, 0), 25 * h, 40 * h, "early morning"},
              Case{at(2026, 6, 10, 23, 0), 8 * h, 23 * h, "late night"},
              Case{at(2026, 6, 10, 21, 30, 17), 9.5 * h, 24.5 * h, "seconds are kept"},
+             Case{at(2026, 6, 10, 21, 30) + 0.75, 9.5 * h, 24.5 * h, "fractions are dropped"},
              Case{at(2026, 12, 31, 23, 0), 8 * h, 23 * h, "into the next year"},
              // The clocks go forward at 02:00 the next morning: an hour less of real time.
              Case{at(2026, 3, 28, 21, 30), 8.5 * h, 23.5 * h, "summer time begins"},

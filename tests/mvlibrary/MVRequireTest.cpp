@@ -191,7 +191,7 @@ TEST_F(Loader, LibraryAndRecordPrefixesComeFromConfigMV) {
 struct SplitCase {
     const char* text;
     const char* pattern;
-    std::vector<std::string> pieces;
+    std::vector<std::string> segments;
 };
 
 void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << c.text << "\" / \"" << c.pattern << '"'; }
@@ -200,14 +200,14 @@ class StringSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(StringSplit, Splits) {
     const SplitCase& c = GetParam();
-    EXPECT_EQ(mvlibrary::stringSplit(c.text, c.pattern), c.pieces) << '"' << c.text << "\" / \"" << c.pattern << '"';
+    EXPECT_EQ(mvlibrary::stringSplit(c.text, c.pattern), c.segments) << '"' << c.text << "\" / \"" << c.pattern << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StringSplit,
     ::testing::Values(SplitCase{"", "%.", {}}, SplitCase{"abc", "%.", {"abc"}},
                       SplitCase{"a.b.c", "%.", {"a", "b", "c"}},
-                      // A leading or trailing separator gives no empty piece; two in a row give one.
+                      // A leading or trailing separator gives no empty segment; two in a row give one.
                       SplitCase{".a.b.", "%.", {"a", "b"}}, SplitCase{"a..b", "%.", {"a", "", "b"}},
                       SplitCase{"..a", "%.", {"", "a"}}, SplitCase{".", "%.", {}},
                       // '.' unescaped is any character: every character is a separator.
