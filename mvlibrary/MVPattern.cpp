@@ -243,4 +243,86 @@ std::optional<std::vector<std::string>> match(std::string_view text, std::string
     return out;
 }
 
+namespace {
+
+std::vector<std::string_view> capturedTexts(std::string_view text, const Pattern::Match& m) {
+    std::vector<std::string_view> out;
+    if (m.captures.empty()) {
+        out.push_back(text.substr(m.begin, m.end - m.begin));
+    } else {
+        for (const auto& c : m.captures) out.push_back(text.substr(c.begin, c.length));
+    }
+    return out;
+}
+
+// The substitution loop; `append` writes the replacement of one match.
+template <class Append>
+Substitution substitute(std::string_view text, const Pattern& p, std::optional<std::size_t> maxCount,
+                        Append&& append) {
+    Substitution out;
+    std::size_t at = 0;
+    while (!maxCount || out.count < *maxCount) {
+        const auto m = p.matchAt(text, at);
+        if (m) {
+            ++out.count;
+            append(out.text, *m);
+        }
+        if (m && m->end > at) {
+            at = m->end;
+        } else if (at < text.size()) {
+            out.text += text[at++];
+        } else {
+            break;
+        }
+        if (p.anchored()) break;
+    }
+    if (at < text.size()) out.text += text.substr(at);
+    return out;
+}
+
+}  // namespace
+
+Substitution gsub(std::string_view text, std::string_view pattern,
+                  const std::function<std::string(const std::vector<std::string_view>& captures)>& replace,
+                  std::optional<std::size_t> maxCount) {
+    return substitute(text, Pattern(pattern), maxCount, [&](std::string& out, const Pattern::Match& m) {
+        out += replace(capturedTexts(text, m));
+    });
+}
+
+Substitution gsub(std::string_view text, std::string_view pattern, std::string_view replacement,
+                  std::optional<std::size_t> maxCount) {
+    const Pattern p(pattern);
+    // Checked before any match, so a bad replacement fails even where nothing matches.
+    for (std::size_t i = 0; i < replacement.size(); ++i) {
+        if (replacement[i] != kEscape) continue;
+        const char next = i + 1 < replacement.size() ? replacement[i + 1] : '\0';
+        if (next != kEscape && !std::isdigit(static_cast<unsigned char>(next))) {
+            throw mv::Error("invalid use of '%' in replacement text: \"" + std::string(replacement) + "\"");
+        }
+        ++i;
+    }
+    return substitute(text, p, maxCount, [&](std::string& out, const Pattern::Match& m) {
+        const std::vector<std::string_view> captures = capturedTexts(text, m);
+        for (std::size_t i = 0; i < replacement.size(); ++i) {
+            if (replacement[i] != kEscape) {
+                out += replacement[i];
+                continue;
+            }
+            const char next = replacement[++i];
+            if (next == kEscape) {
+                out += kEscape;
+            } else if (next == '0') {
+                out += text.substr(m.begin, m.end - m.begin);
+            } else {
+                const auto index = static_cast<std::size_t>(next - '1');
+                if (index >= captures.size()) {
+                    throw mv::Error(std::string("invalid capture index %") + next + " in replacement text");
+                }
+                out += captures[index];
+            }
+        }
+    });
+}
+
 }  // namespace mvlibrary

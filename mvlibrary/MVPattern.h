@@ -15,6 +15,7 @@
 // Positions are 0-based byte offsets; a match covers [begin, end).
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -56,5 +57,21 @@ std::optional<Pattern::Match> find(std::string_view text, std::string_view patte
 // The captured texts of the first match, or the whole matched text when the pattern has no capture.
 std::optional<std::vector<std::string>> match(std::string_view text, std::string_view pattern,
                                               std::size_t from = 0);
+
+// Replaces matches of `pattern`, at most `maxCount` of them (all when absent), and answers the new
+// text and the number of replacements. In `replacement`, "%0" is the whole match, "%1" to "%9" the
+// captures ("%1" is the whole match when the pattern has none) and "%%" a per cent sign; any other
+// use of '%' is an error. An empty match replaces once at its position and the search moves one
+// character on.
+struct Substitution {
+    std::string text;
+    std::size_t count = 0;
+};
+Substitution gsub(std::string_view text, std::string_view pattern, std::string_view replacement,
+                  std::optional<std::size_t> maxCount = std::nullopt);
+// The same with the replacement computed from the captures (the whole match when there are none).
+Substitution gsub(std::string_view text, std::string_view pattern,
+                  const std::function<std::string(const std::vector<std::string_view>& captures)>& replace,
+                  std::optional<std::size_t> maxCount = std::nullopt);
 
 }  // namespace mvlibrary

@@ -99,3 +99,46 @@ TEST(Pattern, MalformedPatternsAreRejected) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Gsub, ReplacesEveryMatchWithCapturesAndEscapes) {
+    struct Case {
+        const char* text;
+        const char* pattern;
+        const char* replacement;
+        std::optional<std::size_t> max;
+        const char* result;
+        std::size_t count;
+    };
+    for (const Case& c : {
+             Case{"mvlibrary.MVAssets.", "%.", "/", {}, "mvlibrary/MVAssets/", 2},
+             Case{"hello world", "(%w+)", "<%1>", {}, "<hello> <world>", 2},
+             Case{"a=1, b=2", "(%w+)=(%w+)", "%2=%1", {}, "1=a, 2=b", 2},
+             Case{"x", "x", "%0%0", {}, "xx", 1},
+             Case{"50", "%d+", "%0%%", {}, "50%", 1},
+             Case{"aaa", "a", "b", 2, "bba", 2},
+             Case{"abc", "", "-", {}, "-a-b-c-", 4},
+             Case{"aaa", "^a", "b", {}, "baa", 1},
+             Case{"abc", "%d", "x", {}, "abc", 0},
+         }) {
+        const mvlibrary::Substitution r = mvlibrary::gsub(c.text, c.pattern, c.replacement, c.max);
+        EXPECT_EQ(r.text, c.result) << c.text << " / " << c.pattern;
+        EXPECT_EQ(r.count, c.count) << c.text << " / " << c.pattern;
+    }
+}
+
+TEST(Gsub, ACallbackGetsTheCaptures) {
+    const auto r = mvlibrary::gsub("w=320 h=480", "(%a)=(%d+)", [](const std::vector<std::string_view>& c) {
+        return std::string(c[1]) + std::string(c[0]);
+    });
+    EXPECT_EQ(r.text, "320w 480h");
+}
+
+TEST(Gsub, BadReplacementsAreErrors) {
+    EXPECT_THROW(mvlibrary::gsub("abc", "%d", "%q"), mv::Error);  // even with no match
+    EXPECT_THROW(mvlibrary::gsub("abc", "b", "%"), mv::Error);
+    EXPECT_THROW(mvlibrary::gsub("abc", "(b)", "%2"), mv::Error);
+}
+
+}  // namespace
