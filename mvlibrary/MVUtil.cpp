@@ -17,4 +17,9 @@ bool debugBuild(platform::Engine& engine) {
     return config && config->get("debug").truthy();
 }
 
+std::string injectiveToString(const mv::Value& value) {
+    if (value.isString()) return "\"" + value.string() + "\"";
+    return value.toString();
+}
+
 }  // namespace mvlib::util
