@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cmath>
-#include <limits>
 #include <string_view>
 
 namespace platform {
@@ -74,14 +72,11 @@ TweenPtr TweenService::add(std::shared_ptr<PropertyTarget> target, TweenParams p
         }
         tween->props_.push_back(std::move(prop));
     }
-    tween->started_ = false;
     tween->params_ = std::move(params);
     // to() reads its start values when its first run begins; from() knows them already.
     tween->runBegin_ = clock_.nowMs() + tween->params_.delay;
     tween->fresh_ = updating_;
-    if (!fromValues) {
-        for (auto& prop : tween->props_) prop.change = std::numeric_limits<double>::quiet_NaN();
-    }
+    tween->startKnown_ = fromValues;
     tweens_.push_back(tween);
     return tween;
 }
@@ -187,12 +182,13 @@ void TweenService::step(Tween& tween, double nowMs) {
     const TweenParams& p = tween.params_;
     if (!tween.started_) {
         tween.started_ = true;
-        for (auto& prop : tween.props_) {
-            if (!std::isnan(prop.change)) continue;  // from(): known since the call
-            double present = 0;
-            target.getProperty(prop.name, present);
-            prop.start = present;
-            prop.change = p.delta ? prop.value : prop.value - present;
+        if (!tween.startKnown_) {
+            for (auto& prop : tween.props_) {
+                double present = 0;
+                target.getProperty(prop.name, present);
+                prop.start = present;
+                prop.change = p.delta ? prop.value : prop.value - present;
+            }
         }
         callListener(p.onStart, "onStart", tween.targetValue_);
         if (!tween.active_ || tween.paused_) return;  // the listener ended or paused it

@@ -77,7 +77,8 @@ private:
     double pausedAt_ = 0;
     int runs_ = 0;
     bool started_ = false, paused_ = false, active_ = true;
-    bool fresh_ = true;  // made during the current update: not stepped by it
+    bool fresh_ = true;        // made during the current update: not stepped by it
+    bool startKnown_ = false;  // from(): start values fixed at the call; to() reads them at its start
 };
 
 using TweenPtr = std::shared_ptr<Tween>;
