@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace mvlib::devices {
+namespace mvlibrary::devices {
 
 mv::TablePtr Platform::toRecord() const {
     auto r = mv::table();
@@ -56,4 +56,4 @@ const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::
 });
 }  // namespace
 
-}  // namespace mvlib::devices
+}  // namespace mvlibrary::devices

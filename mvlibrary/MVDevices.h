@@ -11,7 +11,7 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::devices {
+namespace mvlibrary::devices {
 
 struct Platform {
     std::string name;  // the platform name in lower case
@@ -45,4 +45,4 @@ private:
     Platform platform_;
 };
 
-}  // namespace mvlib::devices
+}  // namespace mvlibrary::devices

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <numbers>
 
-namespace mvlib::geometry {
+namespace mvlibrary::geometry {
 
 namespace {
 constexpr double kDefaultDensity = 1;
@@ -108,4 +108,4 @@ const platform::RegisterModule registration("mvlibrary.MVGeometryAndPhysics",
                                             [](platform::Engine&) { return mv::Value(); });
 }  // namespace
 
-}  // namespace mvlib::geometry
+}  // namespace mvlibrary::geometry

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-namespace mvlib::math {
+namespace mvlibrary::math {
 
 namespace {
 
@@ -256,4 +256,4 @@ const platform::RegisterModule registration("mvlibrary.MVMath", [](platform::Eng
 });
 }  // namespace
 
-}  // namespace mvlib::math
+}  // namespace mvlibrary::math

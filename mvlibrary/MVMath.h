@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace mvlib::math {
+namespace mvlibrary::math {
 
 using mv::TablePtr;
 using mv::Value;
@@ -95,4 +95,4 @@ std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex, c
 int nextPrime(int index);
 inline constexpr int kNextPrimeCount = 113;
 
-}  // namespace mvlib::math
+}  // namespace mvlibrary::math

@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-namespace mvlib::normalizer {
+namespace mvlibrary::normalizer {
 
 namespace {
 
@@ -50,4 +50,4 @@ namespace {
 const platform::RegisterModule registration("mvlibrary.MVNormalizer", [](platform::Engine&) { return mv::Value(); });
 }  // namespace
 
-}  // namespace mvlib::normalizer
+}  // namespace mvlibrary::normalizer

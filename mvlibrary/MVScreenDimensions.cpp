@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace mvlib::screen {
+namespace mvlibrary::screen {
 
 ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, double pixelWidth, double pixelHeight) {
     ScreenInputs in;
@@ -83,4 +83,4 @@ const platform::RegisterModule registration("mvlibrary.MVScreenDimensions", [](p
 });
 }  // namespace
 
-}  // namespace mvlib::screen
+}  // namespace mvlibrary::screen

@@ -12,7 +12,7 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::screen {
+namespace mvlibrary::screen {
 
 // What the display reports of the content area and the screen around it.
 struct ScreenInputs {
@@ -59,4 +59,4 @@ private:
     ScreenDimensions dimensions_;
 };
 
-}  // namespace mvlib::screen
+}  // namespace mvlibrary::screen

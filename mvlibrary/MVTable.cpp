@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace mvlib::table {
+namespace mvlibrary::table {
 
 namespace {
 
@@ -325,4 +325,4 @@ namespace {
 const platform::RegisterModule registration("mvlibrary.MVTable", [](platform::Engine&) { return mv::Value(); });
 }  // namespace
 
-}  // namespace mvlib::table
+}  // namespace mvlibrary::table

@@ -14,7 +14,7 @@
 #include <variant>
 #include <vector>
 
-namespace mvlib::table {
+namespace mvlibrary::table {
 
 using mv::TablePtr;
 using mv::Value;
@@ -166,4 +166,4 @@ void option(const TablePtr& from, const Value& key, T& field) {
     option(from.get(), key, field);
 }
 
-}  // namespace mvlib::table
+}  // namespace mvlibrary::table

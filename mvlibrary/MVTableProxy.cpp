@@ -3,8 +3,9 @@
 #include "mvlibrary/MVUtil.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
-namespace mvlib::proxy {
+namespace mvlibrary::proxy {
 
 namespace {
 
@@ -95,17 +96,21 @@ TablePtr newIterable(const TablePtr& t, std::shared_ptr<ProxyBehaviour> behaviou
     return makeProxy(std::move(behaviour));
 }
 
-TablePtr newReadOnly(const TablePtr& t, bool warnOnWrite) {
+TablePtr newReadOnly(const TablePtr& t, WarningSink warn) {
     mv::check(t != nullptr, "MVTableProxy : newReadOnly - no table given");
-    return makeProxy(std::make_shared<ReadOnlyBehaviour>(t, warnOnWrite));
+    return makeProxy(std::make_shared<ReadOnlyBehaviour>(t, std::move(warn)));
 }
 
 std::string readOnlyWarning(const Value& key) {
     return "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\t" + key.toString() + "\t.";
 }
 
-void readOnlyNewIndex(const Value& key, bool warn) {
-    if (warn) util::print(readOnlyWarning(key));
+void readOnlyNewIndex(const Value& key, const WarningSink& warn) {
+    if (warn) warn(readOnlyWarning(key));
+}
+
+TableProxyModule::TableProxyModule(platform::Engine& engine, bool debug) {
+    if (debug) warn_ = [e = &engine](const std::string& warning) { platform::print(*e, warning); };
 }
 
 TablePtr wrappedBy(const mv::Table& t) {
@@ -144,8 +149,8 @@ void indexPairs(const mv::Table& t, const std::function<void(std::size_t, const 
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVTableProxy", [](platform::Engine& engine) {
-    return Value(std::make_shared<TableProxyModule>(util::debugBuild(engine)));
+    return Value(std::make_shared<TableProxyModule>(engine, util::debugBuild(engine)));
 });
 }  // namespace
 
-}  // namespace mvlib::proxy
+}  // namespace mvlibrary::proxy

@@ -14,7 +14,7 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::proxy {
+namespace mvlibrary::proxy {
 
 using mv::TablePtr;
 using mv::Value;
@@ -30,24 +30,27 @@ private:
     TablePtr wrapped_;
 };
 
+// Where the warnings about writes to read-only proxies go; none: writes are ignored silently.
+using WarningSink = std::function<void(const std::string& warning)>;
+
 // Reads answer the wrapped record's values, a nested record as a new read-only proxy at each read;
-// writes are ignored, with a printed warning when `warnOnWrite` is set.
+// writes are ignored, with a warning to `warn` when there is one.
 class ReadOnlyBehaviour final : public ProxyBehaviour {
 public:
-    ReadOnlyBehaviour(TablePtr wrapped, bool warnOnWrite) : ProxyBehaviour(std::move(wrapped)), warn_(warnOnWrite) {}
+    ReadOnlyBehaviour(TablePtr wrapped, WarningSink warn) : ProxyBehaviour(std::move(wrapped)), warn_(std::move(warn)) {}
     Value missing(const mv::Table& self, const Value& key) const override;
     bool write(mv::Table& self, const Value& key, const Value& value) override;
 
 private:
-    bool warn_;
+    WarningSink warn_;
 };
 
 // An iterable proxy of `t`; `behaviour` (over the same record) adds the caller's own rules.
 TablePtr newIterable(const TablePtr& t, std::shared_ptr<ProxyBehaviour> behaviour = nullptr);
-// A read-only proxy of `t`.
-TablePtr newReadOnly(const TablePtr& t, bool warnOnWrite);
-// The write rule of read-only proxies: ignores the write; prints the warning when `warn` is set.
-void readOnlyNewIndex(const Value& key, bool warn);
+// A read-only proxy of `t`; its nested views warn to the same sink.
+TablePtr newReadOnly(const TablePtr& t, WarningSink warn = nullptr);
+// The write rule of read-only proxies: ignores the write, with the warning to `warn` when there is one.
+void readOnlyNewIndex(const Value& key, const WarningSink& warn);
 // The warning's text for a key.
 std::string readOnlyWarning(const Value& key);
 
@@ -63,18 +66,19 @@ void pairs(const mv::Table& t, const std::function<void(const Value& key, const 
 // Positions 1 to the length taken at the start, with the value read under each.
 void indexPairs(const mv::Table& t, const std::function<void(std::size_t index, const Value& value)>& f);
 
-// The module's value: the debug choice (warnings on writes) is made once, when it loads.
+// The module's value: the debug choice (warnings on writes, printed through the engine) is made once,
+// when it loads. Its proxies are used within the engine's life, as every module object is.
 class TableProxyModule final : public mv::Object {
 public:
-    explicit TableProxyModule(bool debug) : debug_(debug) {}
+    TableProxyModule(platform::Engine& engine, bool debug);
     std::string_view typeName() const override { return "MVTableProxy"; }
     TablePtr newIterable(const TablePtr& t) const { return proxy::newIterable(t); }
-    TablePtr newReadOnly(const TablePtr& t) const { return proxy::newReadOnly(t, debug_); }
-    void readOnlyNewIndex(const Value& key) const { proxy::readOnlyNewIndex(key, debug_); }
-    bool debug() const { return debug_; }
+    TablePtr newReadOnly(const TablePtr& t) const { return proxy::newReadOnly(t, warn_); }
+    void readOnlyNewIndex(const Value& key) const { proxy::readOnlyNewIndex(key, warn_); }
+    bool debug() const { return warn_ != nullptr; }
 
 private:
-    bool debug_;
+    WarningSink warn_;
 };
 
-}  // namespace mvlib::proxy
+}  // namespace mvlibrary::proxy

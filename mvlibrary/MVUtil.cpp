@@ -3,7 +3,9 @@
 #include "mvlibrary/MVTable.h"
 #include "mvlibrary/MVTableProxy.h"
 #include "platform/Engine.h"
+#include "mvlibrary/MVRequire.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
 #include <algorithm>
 #include <cmath>
@@ -13,13 +15,7 @@
 #include <regex>
 #include <unordered_set>
 
-namespace mvlib::util {
-
-void print(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+namespace mvlibrary::util {
 
 bool debugBuild(platform::Engine& engine) {
     const TablePtr config = engine.globals().table("configMV");
@@ -143,8 +139,8 @@ std::vector<std::string> printTableMessages(const Value& value, const PrintTable
     return printer.run(value);
 }
 
-void printTable(const Value& value, const PrintTableOptions& options) {
-    for (const auto& m : printTableMessages(value, options)) print(m);
+void printTable(platform::Engine& engine, const Value& value, const PrintTableOptions& options) {
+    for (const auto& m : printTableMessages(value, options)) platform::print(engine, m);
 }
 
 // --------------------------------------------------------------------------------- Calls and binding
@@ -168,7 +164,7 @@ void postUnhandledError(platform::Engine& engine, const std::string& message) {
         engine.runtime().dispatchEvent(event);
     } catch (const std::exception& e) {
         // A failing error listener must not turn the protected call into an unprotected one.
-        print(std::string("ERROR : MVUtil : safeCall - unhandledError listener failed: ") + e.what());
+        platform::print(engine, std::string("ERROR : MVUtil : safeCall - unhandledError listener failed: ") + e.what());
     }
 }
 
@@ -208,7 +204,8 @@ Value copyResultValue(CopyResult result) {
     return Value();
 }
 
-CopyResult copyFile(const std::filesystem::path& source, const std::filesystem::path& destination, bool overwrite) {
+CopyResult copyFile(platform::Engine& engine, const std::filesystem::path& source,
+                    const std::filesystem::path& destination, bool overwrite) {
     if (!doesFileExist(source)) return CopyResult::SourceMissing;
     if (!overwrite && doesFileExist(destination)) return CopyResult::DestinationKept;
     std::string bytes;
@@ -216,19 +213,19 @@ CopyResult copyFile(const std::filesystem::path& source, const std::filesystem::
         std::ifstream in(source, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) {
-            print("read error!");
+            platform::print(engine, "read error!");
             return CopyResult::Failed;
         }
     }
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        print("writeFileName open error!");
+        platform::print(engine, "writeFileName open error!");
         return CopyResult::Failed;
     }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        print("write error!");
+        platform::print(engine, "write error!");
         return CopyResult::Failed;
     }
     return CopyResult::Copied;
@@ -351,7 +348,7 @@ std::vector<TablePtr> tablesFrom(mv::Args args, std::size_t first) {
 }
 
 const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Engine& engine) {
-    engine.require("mvlibrary.MVMath");
+    requireLibrary(engine, "MVMath");
     seedRandom(engine);
     platform::Engine* e = &engine;
     auto keys = std::make_shared<KeyEnumeration>(debugBuild(engine));
@@ -359,8 +356,8 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
     g.set("kfEmpty", Value([](mv::Args) {}));
     g.set("kfIdentity", Value([](mv::Args a) -> Value { return mv::arg(a, 0); }));
     g.set("injectiveToString", Value([](mv::Args a) -> Value { return injectiveToString(mv::arg(a, 0)); }));
-    g.set("printTable", Value([](mv::Args a) {
-              printTable(mv::arg(a, 0), PrintTableOptions::from(mv::arg(a, 1).tableOr(nullptr)));
+    g.set("printTable", Value([e](mv::Args a) {
+              printTable(*e, mv::arg(a, 0), PrintTableOptions::from(mv::arg(a, 1).tableOr(nullptr)));
           }));
     g.set("bind", Value([](mv::Args a) -> Value {
               std::vector<Value> bound(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
@@ -372,8 +369,8 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
     g.set("newKeyGroup", Value([keys](mv::Args a) -> Value { return keys->newKeyGroup(mv::arg(a, 0)); }));
     g.set("newKey", Value([keys](mv::Args a) -> Value { return keys->newKey(mv::arg(a, 0), mv::arg(a, 1)); }));
     g.set("doesFileExist", Value([](mv::Args a) -> Value { return doesFileExist(inFolder(mv::arg(a, 0), mv::arg(a, 1))); }));
-    g.set("copyFile", Value([](mv::Args a) -> Value {
-              return copyResultValue(copyFile(inFolder(mv::arg(a, 0), mv::arg(a, 1)),
+    g.set("copyFile", Value([e](mv::Args a) -> Value {
+              return copyResultValue(copyFile(*e, inFolder(mv::arg(a, 0), mv::arg(a, 1)),
                                               inFolder(mv::arg(a, 2), mv::arg(a, 3)), mv::arg(a, 4).truthy()));
           }));
     auto anchors = anchorForReferencePoint();
@@ -403,4 +400,4 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
 
 }  // namespace
 
-}  // namespace mvlib::util
+}  // namespace mvlibrary::util

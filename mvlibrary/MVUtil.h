@@ -22,13 +22,11 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::util {
+namespace mvlibrary::util {
 
 using mv::TablePtr;
 using mv::Value;
 
-// One console message, followed by a line break.
-void print(std::string_view message);
 // Whether this is a debug build: `configMV.debug` of the engine's globals, read by each module once
 // when it loads.
 bool debugBuild(platform::Engine& engine);
@@ -59,7 +57,7 @@ struct PrintTableOptions {
 // The console messages that printTable prints: the first headed "printTable call :", each further
 // one (every 7000 lines) "printTable call (cont.) :".
 std::vector<std::string> printTableMessages(const Value& value, const PrintTableOptions& options = {});
-void printTable(const Value& value, const PrintTableOptions& options = {});
+void printTable(platform::Engine& engine, const Value& value, const PrintTableOptions& options = {});
 
 // --------------------------------------------------------------------------------- Calls and binding
 
@@ -129,7 +127,8 @@ enum class CopyResult {
 Value copyResultValue(CopyResult result);
 // Copies a file's bytes. The source is read whole before the destination is opened, so a failed read
 // never truncates the destination and a file copied onto itself stays intact.
-CopyResult copyFile(const std::filesystem::path& source, const std::filesystem::path& destination, bool overwrite);
+CopyResult copyFile(platform::Engine& engine, const std::filesystem::path& source,
+                    const std::filesystem::path& destination, bool overwrite);
 
 // ------------------------------------------------------------------------------------------ Anchors
 
@@ -161,4 +160,4 @@ TablePtr setCollisionFilterForShapes(const Value& filter, std::span<const TableP
 // The smallest element of a list of numbers; nothing for an empty list.
 std::optional<double> minElement(const TablePtr& list);
 
-}  // namespace mvlib::util
+}  // namespace mvlibrary::util

@@ -3,14 +3,15 @@
 #include "mvlibrary/MVScreenDimensions.h"
 
 #include "platform/Engine.h"
+#include "support/Printed.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-namespace d = mvlib::devices;
-namespace s = mvlib::screen;
-namespace n = mvlib::nativeinfo;
+namespace d = mvlibrary::devices;
+namespace s = mvlibrary::screen;
+namespace n = mvlibrary::nativeinfo;
 using mv::Value;
 using platform::DeviceProfile;
 
@@ -169,9 +170,9 @@ class FakeNative : public n::NativeInfoProvider {
 public:
     explicit FakeNative(std::string agent, bool converts = false) : agent_(std::move(agent)), converts_(converts) {}
     std::string userAgent() override { return agent_; }
-    std::optional<mvlib::math::Point> convertPoint(double x, double y) override {
+    std::optional<mvlibrary::math::Point> convertPoint(double x, double y) override {
         if (!converts_) return std::nullopt;
-        return mvlib::math::Point{x * 100, y * 100};
+        return mvlibrary::math::Point{x * 100, y * 100};
     }
 
 private:
@@ -224,29 +225,29 @@ TEST(NativeInfo, PointConversion) {
     in.screenLeft = -44;
     in.screenTop = 10;
     const n::NativeInfo plain(in, nullptr);
-    EXPECT_EQ(plain.convertVexaPointToNative(0, 10), (mvlib::math::Point{88, 0}));
-    EXPECT_EQ(plain.convertVexaPointToNative(6, 20), (mvlib::math::Point{100, 20}));
+    EXPECT_EQ(plain.convertVexaPointToNative(0, 10), (mvlibrary::math::Point{88, 0}));
+    EXPECT_EQ(plain.convertVexaPointToNative(6, 20), (mvlibrary::math::Point{100, 20}));
     const n::NativeInfo native(in, std::make_shared<FakeNative>("", true));
-    EXPECT_EQ(native.convertVexaPointToNative(1, 2), (mvlib::math::Point{100, 200}));
+    EXPECT_EQ(native.convertVexaPointToNative(1, 2), (mvlibrary::math::Point{100, 200}));
     const n::NativeInfo noConversion(in, std::make_shared<FakeNative>("", false));
-    EXPECT_EQ(noConversion.convertVexaPointToNative(0, 10), (mvlib::math::Point{88, 0}));
+    EXPECT_EQ(noConversion.convertVexaPointToNative(0, 10), (mvlibrary::math::Point{88, 0}));
 }
 
 TEST(NativeInfo, TheModuleTakesTheNativeModuleWhenInstalled) {
     {
         platform::Engine engine;
-        testing::internal::CaptureStdout();
+        const Printed printed = capturePrints(engine);
         auto info = engine.require("mvlibrary.MVNativeInfo").as<n::NativeInfo>();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Vexa Enterprise: MVNNativeInfo missing.\n");
+        EXPECT_EQ(*printed, std::vector<std::string>{"Vexa Enterprise: MVNNativeInfo missing."});
         ASSERT_NE(info, nullptr);
         EXPECT_FALSE(info->hasNative());
         EXPECT_EQ(info->getUserAgent(), n::kIphoneUserAgent);
     }
     platform::Engine engine;
+    const Printed printed = capturePrints(engine);
     engine.modules().define("MVNNativeInfo", [](platform::Engine&) { return Value(std::make_shared<FakeNative>("X")); });
-    testing::internal::CaptureStdout();
     auto info = engine.require("mvlibrary.MVNativeInfo").as<n::NativeInfo>();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(printed->empty());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->getUserAgent(), "X");
 }

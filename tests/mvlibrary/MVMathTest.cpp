@@ -9,9 +9,9 @@
 #include <cmath>
 #include <map>
 
-namespace m = mvlib::math;
-namespace g = mvlib::geometry;
-namespace n = mvlib::normalizer;
+namespace m = mvlibrary::math;
+namespace g = mvlibrary::geometry;
+namespace n = mvlibrary::normalizer;
 using m::Point;
 using mv::TablePtr;
 using mv::Value;

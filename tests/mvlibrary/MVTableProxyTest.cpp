@@ -1,10 +1,11 @@
 #include "mvlibrary/MVTableProxy.h"
 
 #include "platform/Engine.h"
+#include "support/Printed.h"
 
 #include <gtest/gtest.h>
 
-namespace p = mvlib::proxy;
+namespace p = mvlibrary::proxy;
 using mv::TablePtr;
 using mv::Value;
 
@@ -18,7 +19,7 @@ std::vector<std::pair<Value, Value>> walk(const TablePtr& proxy) {
 
 TEST(ReadOnlyProxy, ReadsTheRecordAndIgnoresWrites) {
     auto source = mv::record({{"a", 1}, {"s", "x"}});
-    auto ro = p::newReadOnly(source, false);
+    auto ro = p::newReadOnly(source);
     EXPECT_EQ(ro->get("a"), Value(1));
     ro->set("a", 2);
     ro->set("new", 3);
@@ -35,7 +36,7 @@ TEST(ReadOnlyProxy, ReadsTheRecordAndIgnoresWrites) {
 
 TEST(ReadOnlyProxy, NestedRecordsAreNewReadOnlyProxiesAtEachRead) {
     auto inner = mv::record({{"x", 1}});
-    auto ro = p::newReadOnly(mv::record({{"inner", inner}}), false);
+    auto ro = p::newReadOnly(mv::record({{"inner", inner}}));
     Value first = ro->get("inner"), second = ro->get("inner");
     ASSERT_TRUE(first.isTable());
     EXPECT_NE(first.table(), inner);
@@ -48,7 +49,7 @@ TEST(ReadOnlyProxy, NestedRecordsAreNewReadOnlyProxiesAtEachRead) {
 }
 
 TEST(ReadOnlyProxy, MethodNamesAnswerTheMethods) {
-    auto ro = p::newReadOnly(mv::record({{1, "a"}, {2, "b"}, {"len", 100}, {"pairs", "stored"}}), false);
+    auto ro = p::newReadOnly(mv::record({{1, "a"}, {2, "b"}, {"len", 100}, {"pairs", "stored"}}));
     const Value len = ro->get("len");
     ASSERT_TRUE(len.isFunction());
     EXPECT_EQ(len(ro).number(), 2);
@@ -59,24 +60,19 @@ TEST(ReadOnlyProxy, MethodNamesAnswerTheMethods) {
 
 TEST(ReadOnlyProxy, WarnsOnWritesOnlyInDebugBuilds) {
     EXPECT_EQ(p::readOnlyWarning("k"), "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\tk\t.");
-    struct Case {
-        bool debug;
-        std::string printed;
-    };
-    for (const Case& c : {Case{true, p::readOnlyWarning("k") + "\n"}, Case{false, ""}}) {
+    for (bool debug : {true, false}) {
         platform::Engine engine;
-        engine.globals().set("configMV", mv::record({{"debug", c.debug}}));
+        const Printed printed = capturePrints(engine);
+        engine.globals().set("configMV", mv::record({{"debug", debug}}));
         auto module = engine.require("mvlibrary.MVTableProxy").as<p::TableProxyModule>();
         ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->debug(), debug);
         auto ro = module->newReadOnly(mv::record({{"n", mv::table()}}));
-        testing::internal::CaptureStdout();
         ro->set("k", 1);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, c.printed);
-        // Nested views keep the choice.
-        testing::internal::CaptureStdout();
-        ro->table("n")->set("k", 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        ro->table("n")->set(7, 1);  // nested views keep the choice
+        const std::vector<std::string> expected =
+            debug ? std::vector<std::string>{p::readOnlyWarning("k"), p::readOnlyWarning(7)} : std::vector<std::string>{};
+        EXPECT_EQ(*printed, expected);
     }
 }
 
@@ -86,7 +82,7 @@ TEST(Proxy, IterationReadsThroughTheProxy) {
     source->set(1, "a");
     source->set(2, "b");
     source->set("inner", inner);
-    auto ro = p::newReadOnly(source, false);
+    auto ro = p::newReadOnly(source);
     auto entries = walk(ro);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], (std::pair<Value, Value>{1, "a"}));

@@ -5,7 +5,7 @@
 #include <map>
 #include <set>
 
-namespace t = mvlib::table;
+namespace t = mvlibrary::table;
 using mv::Table;
 using mv::TablePtr;
 using mv::Value;

@@ -2,6 +2,7 @@
 
 #include "mvlibrary/MVTableProxy.h"
 #include "platform/Engine.h"
+#include "support/Printed.h"
 
 #include <gtest/gtest.h>
 
@@ -9,7 +10,7 @@
 #include <fstream>
 #include <tuple>
 
-namespace u = mvlib::util;
+namespace u = mvlibrary::util;
 using mv::TablePtr;
 using mv::Value;
 
@@ -114,7 +115,7 @@ TEST(PrintTable, NegativeIndentIsNoIndent) {
 
 TEST(PrintTable, ProxiesAreListedThroughTheirOwnWalk) {
     auto source = mv::record({{"a", 1}});
-    auto view = mvlib::proxy::newReadOnly(source, false);
+    auto view = mvlibrary::proxy::newReadOnly(source);
     EXPECT_EQ(u::printTableMessages(view)[0], "printTable call :\n    " + text(view) + " {\n        [\"a\"] = 1,\n    }");
 }
 
@@ -126,9 +127,10 @@ TEST(PrintTable, LongOutputIsSplitIntoMessagesOf7000Pieces) {
     EXPECT_EQ(messages[1].rfind("printTable call (cont.) :\n", 0), 0u);
     EXPECT_EQ(messages[1], "printTable call (cont.) :\n        [7000] = 7000,\n    }");
     auto small = mv::list({1});
-    testing::internal::CaptureStdout();
-    u::printTable(small);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), u::printTableMessages(small)[0] + "\n");
+    platform::Engine engine;
+    const Printed printed = capturePrints(engine);
+    u::printTable(engine, small);
+    EXPECT_EQ(*printed, u::printTableMessages(small));
 }
 
 TEST(Bind, KeepsNilPositionsOnBothSides) {
@@ -181,10 +183,11 @@ TEST(SafeCall, ErrorsBecomeOneUnhandledErrorEvent) {
 
 TEST(SafeCall, AFailingErrorListenerDoesNotEscape) {
     platform::Engine engine;
+    const Printed printed = capturePrints(engine);
     engine.runtime().addEventListener("unhandledError", Value([](mv::Args) { throw mv::Error("listener"); }));
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(u::safeCall(engine, []() -> int { throw mv::Error("first"); }).has_value());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("listener"), std::string::npos);
+    ASSERT_EQ(printed->size(), 1u);
+    EXPECT_NE(printed->at(0).find("listener"), std::string::npos);
 }
 
 TEST(KeyEnumeration, ReleaseNumbersAndDebugNames) {
@@ -244,6 +247,8 @@ protected:
 };
 
 TEST_F(Files, CopyFileResults) {
+    platform::Engine engine;
+    const Printed printed = capturePrints(engine);
     write("src", std::string("bytes\0and more", 14));
     write("old", "old content");
     write("empty", "");
@@ -251,21 +256,21 @@ TEST_F(Files, CopyFileResults) {
     EXPECT_FALSE(u::doesFileExist(dir / "missing"));
     EXPECT_FALSE(u::doesFileExist(dir));  // a folder is no file
 
-    EXPECT_EQ(u::copyFile(dir / "missing", dir / "x", true), u::CopyResult::SourceMissing);
+    EXPECT_EQ(u::copyFile(engine, dir / "missing", dir / "x", true), u::CopyResult::SourceMissing);
     EXPECT_FALSE(u::doesFileExist(dir / "x"));
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "old", false), u::CopyResult::DestinationKept);
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "old", false), u::CopyResult::DestinationKept);
     EXPECT_EQ(read("old"), "old content");
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "old", true), u::CopyResult::Copied);
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "old", true), u::CopyResult::Copied);
     EXPECT_EQ(read("old"), std::string("bytes\0and more", 14));
-    EXPECT_EQ(u::copyFile(dir / "empty", dir / "e2", false), u::CopyResult::Copied);
+    EXPECT_EQ(u::copyFile(engine, dir / "empty", dir / "e2", false), u::CopyResult::Copied);
     EXPECT_TRUE(u::doesFileExist(dir / "e2"));
     // Onto itself: the content survives.
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "src", true), u::CopyResult::Copied);
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "src", true), u::CopyResult::Copied);
     EXPECT_EQ(read("src").size(), 14u);
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "no" / "folder", true), u::CopyResult::Failed);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "writeFileName open error!\n");
+    EXPECT_TRUE(printed->empty());
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "no" / "folder", true), u::CopyResult::Failed);
+    EXPECT_EQ(*printed, std::vector<std::string>{"writeFileName open error!"});
 
     EXPECT_TRUE(u::copyResultValue(u::CopyResult::SourceMissing).isNil());
     EXPECT_EQ(u::copyResultValue(u::CopyResult::DestinationKept), Value(1));

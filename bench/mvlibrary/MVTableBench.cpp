@@ -19,7 +19,7 @@ void InsertDefaultKeys20Fields(benchmark::State& state) {
     const auto defaults = defaultsOf20Fields();
     for (auto _ : state) {
         auto options = mv::record({{"option1", 5}, {"label", "given"}, {"style", mv::record({{"size", 20}})}});
-        benchmark::DoNotOptimize(mvlib::table::insertDefaultKeys(options, defaults));
+        benchmark::DoNotOptimize(mvlibrary::table::insertDefaultKeys(options, defaults));
     }
 }
 BENCHMARK(InsertDefaultKeys20Fields);
