@@ -45,7 +45,9 @@ Platform detectPlatform(const platform::DeviceProfile& profile) {
     return p;
 }
 
-platform::DeviceProfile deviceProfileOf(platform::Engine&) { return platform::DeviceProfile::desktop(); }
+platform::DeviceProfile deviceProfileOf(platform::Engine&) {
+    return platform::DeviceProfile::desktop();
+}
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::Engine& engine) {
@@ -54,6 +56,6 @@ const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::
     engine.globals().set("platform", p.toRecord());
     return mv::Value(std::make_shared<DevicesModule>(std::move(profile), std::move(p)));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary::devices
+} // namespace mvlibrary::devices

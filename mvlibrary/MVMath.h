@@ -28,7 +28,7 @@ struct Point {
 // Corners clockwise from the top-left, on a screen whose y grows downwards.
 struct Rect {
     double left = 0, right = 0, top = 0, bottom = 0;
-    Point v1, v2, v3, v4;  // (left, top), (right, top), (right, bottom), (left, bottom)
+    Point v1, v2, v3, v4; // (left, top), (right, top), (right, bottom), (left, bottom)
 };
 
 inline constexpr double kRadiansToDegrees = 180.0 / std::numbers::pi;
@@ -89,10 +89,11 @@ Bits xorBit(Bits bits, int i, bool val);
 // The positions firstIndex..lastIndex with whether each bit is set; with a single bound (lastIndex
 // nil), 1..firstIndex. Bounds that are no numbers, or an empty interval of two bounds, stop with the
 // module's messages.
-std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex, const Value& lastIndex = Value());
+std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex,
+                                           const Value& lastIndex = Value());
 
 // The smallest prime greater than `index`, for the indexes 0 to 112.
 int nextPrime(int index);
 inline constexpr int kNextPrimeCount = 113;
 
-}  // namespace mvlibrary::math
+} // namespace mvlibrary::math

@@ -49,7 +49,8 @@ const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platfor
     auto screenModule = requireLibrary(engine, "MVScreenDimensions").as<screen::ScreenDimensionsModule>();
     mv::check(devicesModule && screenModule, "MVNativeInfo : device and screen modules expected");
     std::shared_ptr<NativeInfoProvider> native;
-    if (engine.modules().exists("MVNNativeInfo")) native = engine.require("MVNNativeInfo").as<NativeInfoProvider>();
+    if (engine.modules().exists("MVNNativeInfo"))
+        native = engine.require("MVNNativeInfo").as<NativeInfoProvider>();
     if (!native) platform::print(engine, "Vexa Enterprise: MVNNativeInfo missing.");
     NativeInputs in;
     in.platform = devicesModule->platform();
@@ -60,6 +61,6 @@ const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platfor
     in.screenTop = screenModule->dimensions().screenTop;
     return mv::Value(std::make_shared<NativeInfo>(std::move(in), std::move(native)));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary::nativeinfo
+} // namespace mvlibrary::nativeinfo

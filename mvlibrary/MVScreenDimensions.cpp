@@ -8,7 +8,8 @@
 
 namespace mvlibrary::screen {
 
-ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, double pixelWidth, double pixelHeight) {
+ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, double pixelWidth,
+                                     double pixelHeight) {
     ScreenInputs in;
     in.contentWidth = contentWidth;
     in.contentHeight = contentHeight;
@@ -81,6 +82,6 @@ const platform::RegisterModule registration("mvlibrary.MVScreenDimensions", [](p
     installScreenDimensions(engine, inputs, d);
     return mv::Value(std::make_shared<ScreenDimensionsModule>(inputs, d));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary::screen
+} // namespace mvlibrary::screen

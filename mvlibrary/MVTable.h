@@ -84,7 +84,8 @@ public:
     bool refersTo(const Value& v) const;
 
 private:
-    std::variant<Value, std::weak_ptr<mv::Table>, std::weak_ptr<const mv::Function>, std::weak_ptr<mv::Object>>
+    std::variant<Value, std::weak_ptr<mv::Table>, std::weak_ptr<const mv::Function>,
+                 std::weak_ptr<mv::Object>>
         ref_;
     const void* identity_ = nullptr;
 };
@@ -141,8 +142,8 @@ inline void option(const mv::Table* from, const Value& key, float& field) {
     if (from) field = static_cast<float>(from->get(key).numberOr(field));
 }
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-void option(const mv::Table* from, const Value& key, I& field) {
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) void option(const mv::Table* from,
+                                                                        const Value& key, I& field) {
     if (from) field = static_cast<I>(from->get(key).numberOr(static_cast<double>(field)));
 }
 inline void option(const mv::Table* from, const Value& key, bool& field) {
@@ -166,4 +167,4 @@ void option(const TablePtr& from, const Value& key, T& field) {
     option(from.get(), key, field);
 }
 
-}  // namespace mvlibrary::table
+} // namespace mvlibrary::table

@@ -19,7 +19,9 @@ const TablePtr& selfOf(mv::Args args) {
     return self.table();
 }
 
-Value pair(const Value& k, const Value& v) { return mv::list({k, v}); }
+Value pair(const Value& k, const Value& v) {
+    return mv::list({k, v});
+}
 
 // The four methods, one set of function values shared by every proxy; each takes the proxy first.
 // Two results (key and value) come back as a list {key, value}, the end of an iteration as nil;
@@ -60,7 +62,7 @@ struct Methods {
 };
 
 const Methods& methods() {
-    static const Methods m;  // immutable once made
+    static const Methods m; // immutable once made
     return m;
 }
 
@@ -75,7 +77,7 @@ TablePtr makeProxy(std::shared_ptr<ProxyBehaviour> behaviour) {
     return p;
 }
 
-}  // namespace
+} // namespace
 
 Value ReadOnlyBehaviour::missing(const mv::Table&, const Value& key) const {
     // The four method names are the proxy's own fields, so they never reach this rule.
@@ -138,19 +140,20 @@ void pairs(const mv::Table& t, const std::function<void(const Value&, const Valu
         t.forEach(f);
         return;
     }
-    const TablePtr wrapped = b->wrapped();  // held: the callback may drop the proxy's last owner
+    const TablePtr wrapped = b->wrapped(); // held: the callback may drop the proxy's last owner
     wrapped->forEach([&](const Value& k, const Value&) { f(k, t.get(k)); });
 }
 
 void indexPairs(const mv::Table& t, const std::function<void(std::size_t, const Value&)>& f) {
     const std::size_t n = len(t);
-    for (std::size_t i = 1; i <= n; ++i) f(i, t.get(static_cast<double>(i)));
+    for (std::size_t i = 1; i <= n; ++i)
+        f(i, t.get(static_cast<double>(i)));
 }
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVTableProxy", [](platform::Engine& engine) {
     return Value(std::make_shared<TableProxyModule>(engine, util::debugBuild(engine)));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary::proxy
+} // namespace mvlibrary::proxy

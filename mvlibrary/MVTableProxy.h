@@ -37,7 +37,8 @@ using WarningSink = std::function<void(const std::string& warning)>;
 // writes are ignored, with a warning to `warn` when there is one.
 class ReadOnlyBehaviour final : public ProxyBehaviour {
 public:
-    ReadOnlyBehaviour(TablePtr wrapped, WarningSink warn) : ProxyBehaviour(std::move(wrapped)), warn_(std::move(warn)) {}
+    ReadOnlyBehaviour(TablePtr wrapped, WarningSink warn)
+        : ProxyBehaviour(std::move(wrapped)), warn_(std::move(warn)) {}
     Value missing(const mv::Table& self, const Value& key) const override;
     bool write(mv::Table& self, const Value& key, const Value& value) override;
 
@@ -81,4 +82,4 @@ private:
     WarningSink warn_;
 };
 
-}  // namespace mvlibrary::proxy
+} // namespace mvlibrary::proxy

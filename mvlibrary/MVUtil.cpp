@@ -1,9 +1,9 @@
 #include "mvlibrary/MVUtil.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "mvlibrary/MVTable.h"
 #include "mvlibrary/MVTableProxy.h"
 #include "platform/Engine.h"
-#include "mvlibrary/MVRequire.h"
 #include "platform/Modules.h"
 #include "platform/Print.h"
 
@@ -27,7 +27,8 @@ void seedRandom(platform::Engine& engine) {
     std::string digits = std::to_string(ms < 0 ? -ms : ms);
     std::reverse(digits.begin(), digits.end());
     engine.random().seed(std::stoull(digits.substr(0, 6)));
-    for (int i = 0; i < 5; ++i) engine.random().next();
+    for (int i = 0; i < 5; ++i)
+        engine.random().next();
 }
 
 std::string injectiveToString(const Value& value) {
@@ -57,7 +58,9 @@ constexpr std::size_t kPiecesPerMessage = 7000;
 class TablePrinter {
 public:
     explicit TablePrinter(const PrintTableOptions& o)
-        : o_(o), unit_(o.customIndent ? *o.customIndent : std::string(static_cast<std::size_t>(std::max(0, o.indentSize)), ' ')) {}
+        : o_(o),
+          unit_(o.customIndent ? *o.customIndent
+                               : std::string(static_cast<std::size_t>(std::max(0, o.indentSize)), ' ')) {}
 
     std::vector<std::string> run(const Value& value) {
         if (!value.isTable()) {
@@ -73,7 +76,8 @@ public:
         for (std::size_t start = 0; start < pieces_.size(); start += kPiecesPerMessage) {
             std::string m = start == 0 ? "printTable call :\n" : "printTable call (cont.) :\n";
             const std::size_t end = std::min(pieces_.size(), start + kPiecesPerMessage);
-            for (std::size_t i = start; i < end; ++i) m += pieces_[i];
+            for (std::size_t i = start; i < end; ++i)
+                m += pieces_[i];
             messages.push_back(std::move(m));
         }
         return messages;
@@ -82,11 +86,14 @@ public:
 private:
     std::string indent(int units) const {
         std::string s;
-        for (int i = 0; i < units; ++i) s += unit_;
+        for (int i = 0; i < units; ++i)
+            s += unit_;
         return s;
     }
     void line(std::string s) { pieces_.push_back(std::move(s) + "\n"); }
-    static bool inSet(const TablePtr& set, const Value& v) { return set && !v.isNil() && set->get(v).truthy(); }
+    static bool inSet(const TablePtr& set, const Value& v) {
+        return set && !v.isNil() && set->get(v).truthy();
+    }
 
     // The entries of a record whose entries lie at `level` (the top record's at 1).
     void body(const mv::Table& t, int level) {
@@ -95,7 +102,8 @@ private:
         }
         if (o_.printChildren) {
             const auto n = static_cast<long long>(t.number("numChildren"));
-            for (long long i = 1; i <= n; ++i) entry(static_cast<double>(i), t.get(static_cast<double>(i)), level);
+            for (long long i = 1; i <= n; ++i)
+                entry(static_cast<double>(i), t.get(static_cast<double>(i)), level);
         }
     }
 
@@ -132,7 +140,7 @@ private:
     std::unordered_set<const mv::Table*> seen_;
 };
 
-}  // namespace
+} // namespace
 
 std::vector<std::string> printTableMessages(const Value& value, const PrintTableOptions& options) {
     TablePrinter printer(options);
@@ -140,7 +148,8 @@ std::vector<std::string> printTableMessages(const Value& value, const PrintTable
 }
 
 void printTable(platform::Engine& engine, const Value& value, const PrintTableOptions& options) {
-    for (const auto& m : printTableMessages(value, options)) platform::print(engine, m);
+    for (const auto& m : printTableMessages(value, options))
+        platform::print(engine, m);
 }
 
 // --------------------------------------------------------------------------------- Calls and binding
@@ -164,7 +173,8 @@ void postUnhandledError(platform::Engine& engine, const std::string& message) {
         engine.runtime().dispatchEvent(event);
     } catch (const std::exception& e) {
         // A failing error listener must not turn the protected call into an unprotected one.
-        platform::print(engine, std::string("ERROR : MVUtil : safeCall - unhandledError listener failed: ") + e.what());
+        platform::print(engine, std::string("ERROR : MVUtil : safeCall - unhandledError listener failed: ") +
+                                    e.what());
     }
 }
 
@@ -196,10 +206,14 @@ bool doesFileExist(const std::filesystem::path& file) {
 
 Value copyResultValue(CopyResult result) {
     switch (result) {
-    case CopyResult::SourceMissing: return Value();
-    case CopyResult::DestinationKept: return 1;
-    case CopyResult::Failed: return false;
-    case CopyResult::Copied: return 2;
+    case CopyResult::SourceMissing:
+        return Value();
+    case CopyResult::DestinationKept:
+        return 1;
+    case CopyResult::Failed:
+        return false;
+    case CopyResult::Copied:
+        return 2;
     }
     return Value();
 }
@@ -235,30 +249,48 @@ CopyResult copyFile(platform::Engine& engine, const std::filesystem::path& sourc
 
 std::string_view referencePointName(ReferencePoint point) {
     switch (point) {
-    case ReferencePoint::Center: return "center";
-    case ReferencePoint::TopCenter: return "topCenter";
-    case ReferencePoint::BottomCenter: return "bottomCenter";
-    case ReferencePoint::CenterLeft: return "centerLeft";
-    case ReferencePoint::CenterRight: return "centerRight";
-    case ReferencePoint::TopLeft: return "topLeft";
-    case ReferencePoint::TopRight: return "topRight";
-    case ReferencePoint::BottomLeft: return "bottomLeft";
-    case ReferencePoint::BottomRight: return "bottomRight";
+    case ReferencePoint::Center:
+        return "center";
+    case ReferencePoint::TopCenter:
+        return "topCenter";
+    case ReferencePoint::BottomCenter:
+        return "bottomCenter";
+    case ReferencePoint::CenterLeft:
+        return "centerLeft";
+    case ReferencePoint::CenterRight:
+        return "centerRight";
+    case ReferencePoint::TopLeft:
+        return "topLeft";
+    case ReferencePoint::TopRight:
+        return "topRight";
+    case ReferencePoint::BottomLeft:
+        return "bottomLeft";
+    case ReferencePoint::BottomRight:
+        return "bottomRight";
     }
     return "center";
 }
 
 Anchor convertReferencePointConstantsToAnchor(ReferencePoint point) {
     switch (point) {
-    case ReferencePoint::Center: return {0.5, 0.5};
-    case ReferencePoint::TopCenter: return {0.5, 0};
-    case ReferencePoint::BottomCenter: return {0.5, 1};
-    case ReferencePoint::CenterLeft: return {0, 0.5};
-    case ReferencePoint::CenterRight: return {1, 0.5};
-    case ReferencePoint::TopLeft: return {0, 0};
-    case ReferencePoint::TopRight: return {1, 0};
-    case ReferencePoint::BottomLeft: return {0, 1};
-    case ReferencePoint::BottomRight: return {1, 1};
+    case ReferencePoint::Center:
+        return {0.5, 0.5};
+    case ReferencePoint::TopCenter:
+        return {0.5, 0};
+    case ReferencePoint::BottomCenter:
+        return {0.5, 1};
+    case ReferencePoint::CenterLeft:
+        return {0, 0.5};
+    case ReferencePoint::CenterRight:
+        return {1, 0.5};
+    case ReferencePoint::TopLeft:
+        return {0, 0};
+    case ReferencePoint::TopRight:
+        return {1, 0};
+    case ReferencePoint::BottomLeft:
+        return {0, 1};
+    case ReferencePoint::BottomRight:
+        return {1, 1};
     }
     return {};
 }
@@ -292,12 +324,13 @@ long long daysFromCivil(long long y, long long m, long long d) {
     const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
 }
-}  // namespace
+} // namespace
 
 std::optional<double> makeTimeStamp(std::string_view dateString) {
     // The zone is "Z" alone, or a sign (Z or any punctuation; "-" west of Greenwich) with hours and
     // minutes. The result is the moment itself: the zone's offset is taken off the written time.
-    static const std::regex pattern(R"((\d+)-(\d+)-(\d+)[A-Za-z](\d+):(\d+):([\d.]+)(?:([Z[:punct:]])(\d\d):?(\d\d)|Z))");
+    static const std::regex pattern(
+        R"((\d+)-(\d+)-(\d+)[A-Za-z](\d+):(\d+):([\d.]+)(?:([Z[:punct:]])(\d\d):?(\d\d)|Z))");
     std::cmatch m;
     const std::string text(dateString);
     if (!std::regex_search(text.c_str(), m, pattern)) return std::nullopt;
@@ -305,7 +338,8 @@ std::optional<double> makeTimeStamp(std::string_view dateString) {
     const double secondsField = std::strtod(m[6].str().c_str(), nullptr);
     const long long y = std::stoll(m[1].str()), mo = std::stoll(m[2].str()), d = std::stoll(m[3].str());
     if (mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
-    double t = static_cast<double>(daysFromCivil(y, mo, d)) * 86400 + number(4) * 3600 + number(5) * 60 + secondsField;
+    double t = static_cast<double>(daysFromCivil(y, mo, d)) * 86400 + number(4) * 3600 + number(5) * 60 +
+               secondsField;
     if (m[7].matched) {
         const double offset = number(8) * 3600 + number(9) * 60;
         t -= m[7].str() == "-" ? -offset : offset;
@@ -326,7 +360,8 @@ TablePtr setCollisionFilterForShapes(const Value& filter, std::span<const TableP
 std::optional<double> minElement(const TablePtr& list) {
     if (!list || list->length() == 0) return std::nullopt;
     double smallest = list->items().front().number();
-    for (const auto& v : list->items()) smallest = std::min(smallest, v.number());
+    for (const auto& v : list->items())
+        smallest = std::min(smallest, v.number());
     return smallest;
 }
 
@@ -367,11 +402,14 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
               return safeCall(*e, mv::arg(a, 0), a.size() > 1 ? a.subspan(1) : mv::Args());
           }));
     g.set("newKeyGroup", Value([keys](mv::Args a) -> Value { return keys->newKeyGroup(mv::arg(a, 0)); }));
-    g.set("newKey", Value([keys](mv::Args a) -> Value { return keys->newKey(mv::arg(a, 0), mv::arg(a, 1)); }));
-    g.set("doesFileExist", Value([](mv::Args a) -> Value { return doesFileExist(inFolder(mv::arg(a, 0), mv::arg(a, 1))); }));
+    g.set("newKey",
+          Value([keys](mv::Args a) -> Value { return keys->newKey(mv::arg(a, 0), mv::arg(a, 1)); }));
+    g.set("doesFileExist",
+          Value([](mv::Args a) -> Value { return doesFileExist(inFolder(mv::arg(a, 0), mv::arg(a, 1))); }));
     g.set("copyFile", Value([e](mv::Args a) -> Value {
               return copyResultValue(copyFile(*e, inFolder(mv::arg(a, 0), mv::arg(a, 1)),
-                                              inFolder(mv::arg(a, 2), mv::arg(a, 3)), mv::arg(a, 4).truthy()));
+                                              inFolder(mv::arg(a, 2), mv::arg(a, 3)),
+                                              mv::arg(a, 4).truthy()));
           }));
     auto anchors = anchorForReferencePoint();
     g.set("anchorForReferencePoint", anchors);
@@ -398,6 +436,6 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
     return Value();
 });
 
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary::util
+} // namespace mvlibrary::util

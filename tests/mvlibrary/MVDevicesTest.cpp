@@ -1,13 +1,12 @@
 #include "mvlibrary/MVDevices.h"
+
 #include "mvlibrary/MVNativeInfo.h"
 #include "mvlibrary/MVScreenDimensions.h"
-
 #include "platform/Engine.h"
 #include "support/Printed.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace d = mvlibrary::devices;
 namespace s = mvlibrary::screen;
@@ -21,7 +20,7 @@ DeviceProfile profile(const char* id, bool simulator = false) {
     EXPECT_TRUE(p.has_value()) << id;
     return p.value_or(DeviceProfile::desktop());
 }
-}  // namespace
+} // namespace
 
 TEST(Devices, PlatformRecordForEachProfile) {
     struct Case {
@@ -36,8 +35,8 @@ TEST(Devices, PlatformRecordForEachProfile) {
         {"android-tablet", false, "android", true, false, false, false, true},
         {"iphone", false, "iphone os", false, true, false, false, false},
         {"ipad", false, "iphone os", false, true, true, false, true},
-        {"ipad", true, "iphone os", false, true, true, false, true},  // "iPad Simulator"
-        {"kindle-fire", false, "android", true, false, false, true, true},  // 3.55 x 6.06 in: 7.02
+        {"ipad", true, "iphone os", false, true, true, false, true},       // "iPad Simulator"
+        {"kindle-fire", false, "android", true, false, false, true, true}, // 3.55 x 6.06 in: 7.02
     };
     for (const auto& c : cases) {
         const d::Platform p = d::detectPlatform(profile(c.id, c.simulator));
@@ -67,11 +66,10 @@ TEST(Devices, AndroidTabletsByDiagonalAndKindlesByModel) {
         bool tablet, kindle;
     };
     const Case cases[] = {
-        {6, 3.5, "Phone", false, false},  // 6.95 in
-        {6, 4, "Tab", true, false},       // 7.2 in
-        {0, 0, "Unknown", false, false},  // not reported: the square root of 2
-        {3.5, 6.5, "KFTT", true, true},
-        {2, 3, "KFOT", false, true},
+        {6, 3.5, "Phone", false, false}, // 6.95 in
+        {6, 4, "Tab", true, false},      // 7.2 in
+        {0, 0, "Unknown", false, false}, // not reported: the square root of 2
+        {3.5, 6.5, "KFTT", true, true},  {2, 3, "KFOT", false, true},
     };
     for (const auto& c : cases) {
         DeviceProfile p = profile("android-phone");
@@ -96,11 +94,14 @@ TEST(ScreenDimensions, LetterboxedScreens) {
     };
     const Case cases[] = {
         {"portrait 320x568", 320, 480, 320, 568, "iPhone", 0, -44, 320, 568, 320, 524, 240, 568},
-        {"the same on the corrected model", 320, 480, 320, 568, "Kindle Fire", 0, -44, 320, 558, 320, 514, 235, 568},
+        {"the same on the corrected model", 320, 480, 320, 568, "Kindle Fire", 0, -44, 320, 558, 320, 514,
+         235, 568},
         {"a KF model is not corrected", 320, 480, 320, 568, "KFTT", 0, -44, 320, 568, 320, 524, 240, 568},
         {"landscape, exact fit", 480, 320, 960, 640, "Linux desktop", 0, 0, 480, 320, 480, 320, 160, 320},
-        {"landscape, wider window", 480, 320, 1136, 640, "Linux desktop", -44, 0, 568, 320, 524, 320, 160, 320},
-        {"landscape, square window", 480, 320, 800, 800, "Linux desktop", 0, -80, 480, 480, 480, 400, 160, 480},
+        {"landscape, wider window", 480, 320, 1136, 640, "Linux desktop", -44, 0, 568, 320, 524, 320, 160,
+         320},
+        {"landscape, square window", 480, 320, 800, 800, "Linux desktop", 0, -80, 480, 480, 480, 400, 160,
+         480},
         {"the corrected model's own screen", 480, 320, 1024, 600, "Kindle Fire", -(1024 / 1.875 - 480) / 2, 0,
          1024 / 1.875, 310, 1024 / 1.875 - (1024 / 1.875 - 480) / 2, 310, 155, 320},
     };
@@ -142,14 +143,14 @@ TEST(ScreenDimensions, TheModuleSetsTheGlobalsAndKeepsTheOldContentSize) {
     EXPECT_EQ(g.number("centerX"), 240);
     EXPECT_EQ(g.number("centerY"), 160);
     auto old = g.table("MV")->table("old");
-    EXPECT_EQ(old->table("timer"), timerRecord);  // what others keep there stays
+    EXPECT_EQ(old->table("timer"), timerRecord); // what others keep there stays
     EXPECT_EQ(old->table("display")->number("contentWidth"), 480);
     EXPECT_EQ(old->table("display")->number("contentHeight"), 320);
     EXPECT_EQ(module->dimensions().contentWidth, 568);
 
     platform::Engine fresh;
     fresh.require("mvlibrary.MVScreenDimensions");
-    EXPECT_NE(fresh.globals().table("MV"), nullptr);  // created when missing
+    EXPECT_NE(fresh.globals().table("MV"), nullptr); // created when missing
     EXPECT_EQ(fresh.globals().table("MV")->table("old")->table("display")->number("contentWidth"), 480);
 }
 
@@ -168,7 +169,8 @@ TEST(Devices, TheModuleSetsTheGlobalPlatformForTheDesktop) {
 namespace {
 class FakeNative : public n::NativeInfoProvider {
 public:
-    explicit FakeNative(std::string agent, bool converts = false) : agent_(std::move(agent)), converts_(converts) {}
+    explicit FakeNative(std::string agent, bool converts = false)
+        : agent_(std::move(agent)), converts_(converts) {}
     std::string userAgent() override { return agent_; }
     std::optional<mvlibrary::math::Point> convertPoint(double x, double y) override {
         if (!converts_) return std::nullopt;
@@ -188,7 +190,7 @@ n::NativeInputs inputsFor(const char* id, double scaleX, double scaleY, double d
     in.contentScaleY = scaleY;
     return in;
 }
-}  // namespace
+} // namespace
 
 TEST(NativeInfo, UserAgentWithAndWithoutTheNativeModule) {
     const auto android = inputsFor("android-phone", 1, 1, 320);
@@ -206,22 +208,23 @@ TEST(NativeInfo, ScaleFactorsByDevice) {
         double fx, fy;
     };
     const Case cases[] = {
-        {"ipad", 0.25, 0.25, 264, 0.5, 0.5},           // below 0.3: doubled
+        {"ipad", 0.25, 0.25, 264, 0.5, 0.5}, // below 0.3: doubled
         {"ipad", 0.5, 0.5, 264, 0.5, 0.5},
-        {"android-tablet", 0.5, 0.4, 240, 0.75, 0.6},  // times dpi / 160
+        {"android-tablet", 0.5, 0.4, 240, 0.75, 0.6}, // times dpi / 160
         {"android-phone", 0.5, 0.4, 320, 1.0, 0.8},
         {"iphone", 0.5, 0.5, 326, 1, 1},
         {"desktop", 0.5, 0.5, 96, 1, 1},
     };
     for (const auto& c : cases) {
-        const auto [fx, fy] = n::NativeInfo(inputsFor(c.id, c.scaleX, c.scaleY, c.dpi), nullptr).calculateVexaToNativeScale();
+        const auto [fx, fy] =
+            n::NativeInfo(inputsFor(c.id, c.scaleX, c.scaleY, c.dpi), nullptr).calculateVexaToNativeScale();
         EXPECT_DOUBLE_EQ(fx, c.fx) << c.id;
         EXPECT_DOUBLE_EQ(fy, c.fy) << c.id;
     }
 }
 
 TEST(NativeInfo, PointConversion) {
-    auto in = inputsFor("android-phone", 0.5, 0.5, 160);  // factors 0.5
+    auto in = inputsFor("android-phone", 0.5, 0.5, 160); // factors 0.5
     in.screenLeft = -44;
     in.screenTop = 10;
     const n::NativeInfo plain(in, nullptr);
@@ -245,7 +248,8 @@ TEST(NativeInfo, TheModuleTakesTheNativeModuleWhenInstalled) {
     }
     platform::Engine engine;
     const Printed printed = capturePrints(engine);
-    engine.modules().define("MVNNativeInfo", [](platform::Engine&) { return Value(std::make_shared<FakeNative>("X")); });
+    engine.modules().define("MVNNativeInfo",
+                            [](platform::Engine&) { return Value(std::make_shared<FakeNative>("X")); });
     auto info = engine.require("mvlibrary.MVNativeInfo").as<n::NativeInfo>();
     EXPECT_TRUE(printed->empty());
     ASSERT_NE(info, nullptr);

@@ -15,7 +15,7 @@ std::vector<std::pair<Value, Value>> walk(const TablePtr& proxy) {
     p::pairs(*proxy, [&](const Value& k, const Value& v) { out.emplace_back(k, v); });
     return out;
 }
-}  // namespace
+} // namespace
 
 TEST(ReadOnlyProxy, ReadsTheRecordAndIgnoresWrites) {
     auto source = mv::record({{"a", 1}, {"s", "x"}});
@@ -59,7 +59,8 @@ TEST(ReadOnlyProxy, MethodNamesAnswerTheMethods) {
 }
 
 TEST(ReadOnlyProxy, WarnsOnWritesOnlyInDebugBuilds) {
-    EXPECT_EQ(p::readOnlyWarning("k"), "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\tk\t.");
+    EXPECT_EQ(p::readOnlyWarning("k"),
+              "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\tk\t.");
     for (bool debug : {true, false}) {
         platform::Engine engine;
         const Printed printed = capturePrints(engine);
@@ -69,9 +70,10 @@ TEST(ReadOnlyProxy, WarnsOnWritesOnlyInDebugBuilds) {
         EXPECT_EQ(module->debug(), debug);
         auto ro = module->newReadOnly(mv::record({{"n", mv::table()}}));
         ro->set("k", 1);
-        ro->table("n")->set(7, 1);  // nested views keep the choice
+        ro->table("n")->set(7, 1); // nested views keep the choice
         const std::vector<std::string> expected =
-            debug ? std::vector<std::string>{p::readOnlyWarning("k"), p::readOnlyWarning(7)} : std::vector<std::string>{};
+            debug ? std::vector<std::string>{p::readOnlyWarning("k"), p::readOnlyWarning(7)}
+                  : std::vector<std::string>{};
         EXPECT_EQ(*printed, expected);
     }
 }
@@ -88,12 +90,13 @@ TEST(Proxy, IterationReadsThroughTheProxy) {
     EXPECT_EQ(entries[0], (std::pair<Value, Value>{1, "a"}));
     EXPECT_EQ(entries[2].first, Value("inner"));
     ASSERT_TRUE(entries[2].second.isTable());
-    EXPECT_EQ(p::wrappedBy(*entries[2].second.table()), inner);  // a view, not the record
+    EXPECT_EQ(p::wrappedBy(*entries[2].second.table()), inner); // a view, not the record
 
     // The same walk through the methods as values.
     Value step = ro->get("pairs")(ro);
     std::vector<Value> keys;
-    for (Value kv = step(); !kv.isNil(); kv = step()) keys.push_back(kv.table()->get(1));
+    for (Value kv = step(); !kv.isNil(); kv = step())
+        keys.push_back(kv.table()->get(1));
     EXPECT_EQ(keys, (std::vector<Value>{1, 2, "inner"}));
     Value after = ro->get("next")(ro, 2);
     EXPECT_EQ(after.table()->get(1), Value("inner"));
@@ -112,17 +115,18 @@ TEST(Proxy, ListIterationStopsAtTheLengthTakenAtItsStart) {
     EXPECT_EQ(p::len(*proxy), 4u);
 
     Value step = proxy->get("indexPairs")(proxy);
-    source->append("later");  // after the start: not visited
+    source->append("later"); // after the start: not visited
     int n = 0;
-    while (!step().isNil()) ++n;
+    while (!step().isNil())
+        ++n;
     EXPECT_EQ(n, 4);
 }
 
 TEST(Proxy, IterableProxyHasNoRulesOfItsOwn) {
     auto source = mv::record({{"a", 1}});
     auto proxy = p::newIterable(source);
-    EXPECT_TRUE(proxy->get("a").isNil());  // no read rule: callers add theirs
-    EXPECT_EQ(walk(proxy).size(), 1u);     // but the walk covers the wrapped record
+    EXPECT_TRUE(proxy->get("a").isNil()); // no read rule: callers add theirs
+    EXPECT_EQ(walk(proxy).size(), 1u);    // but the walk covers the wrapped record
     EXPECT_EQ(p::len(*proxy), 0u);
 
     // A caller's own read rule applies to the values of the walk.

@@ -4,10 +4,9 @@
 #include "platform/Engine.h"
 #include "support/Printed.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <tuple>
 
 namespace u = mvlibrary::util;
@@ -15,8 +14,10 @@ using mv::TablePtr;
 using mv::Value;
 
 namespace {
-std::string text(const Value& v) { return u::injectiveToString(v); }
-}  // namespace
+std::string text(const Value& v) {
+    return u::injectiveToString(v);
+}
+} // namespace
 
 TEST(InjectiveToString, TextsAreQuotedOthersConverted) {
     auto t = mv::table();
@@ -25,10 +26,11 @@ TEST(InjectiveToString, TextsAreQuotedOthersConverted) {
         std::string expected;
     };
     const Case cases[] = {
-        {"nil", "\"nil\""}, {Value(), "nil"},     {"5", "\"5\""},         {5, "5"},
-        {2.5, "2.5"},       {true, "true"},       {"", "\"\""},           {t, Value(t).toString()},
+        {"nil", "\"nil\""}, {Value(), "nil"}, {"5", "\"5\""}, {5, "5"},
+        {2.5, "2.5"},       {true, "true"},   {"", "\"\""},   {t, Value(t).toString()},
     };
-    for (const auto& c : cases) EXPECT_EQ(u::injectiveToString(c.v), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(u::injectiveToString(c.v), c.expected);
 }
 
 TEST(PrintTable, LayoutOfNestedRecordsAndLists) {
@@ -39,14 +41,18 @@ TEST(PrintTable, LayoutOfNestedRecordsAndLists) {
     const auto messages = u::printTableMessages(t);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "printTable call :\n"
-                           "    " + T + " {\n"
-                           "        [1] = \"first\",\n"
-                           "        [\"a\"] = 1,\n"
-                           "        [\"b\"] = \"x\",\n"
-                           "        [\"n\"] = " + N + " {\n"
-                           "            [\"c\"] = true,\n"
-                           "        },\n"
-                           "    }");
+                           "    " +
+                               T +
+                               " {\n"
+                               "        [1] = \"first\",\n"
+                               "        [\"a\"] = 1,\n"
+                               "        [\"b\"] = \"x\",\n"
+                               "        [\"n\"] = " +
+                               N +
+                               " {\n"
+                               "            [\"c\"] = true,\n"
+                               "        },\n"
+                               "    }");
     EXPECT_EQ(u::printTableMessages("hi")[0], "printTable call :\n    \"hi\"");
     EXPECT_EQ(u::printTableMessages(Value())[0], "printTable call :\n    nil");
 }
@@ -56,7 +62,8 @@ TEST(PrintTable, RecordsMetTwiceSkipsAndDepth) {
     auto skipped = mv::record({{"hidden", 1}});
     auto t = mv::table();
     t->set("self", t);
-    for (const auto& [k, v] : {std::pair<Value, Value>{"x", shared}, {"y", shared}, {"k", skipped}, {"s", skipped}}) {
+    for (const auto& [k, v] :
+         {std::pair<Value, Value>{"x", shared}, {"y", shared}, {"k", skipped}, {"s", skipped}}) {
         t->set(k, v);
     }
     const std::string T = text(t), S = text(shared), K = text(skipped);
@@ -66,19 +73,33 @@ TEST(PrintTable, RecordsMetTwiceSkipsAndDepth) {
     o.skipValues->set(skipped, true);
     o.indentSize = 2;
     EXPECT_EQ(u::printTableMessages(t, o)[0], "printTable call :\n"
-                                              "  " + T + " {\n"
-                                              "    [\"self\"] = " + T + " {\n"
-                                              "      *" + T + "\n"
-                                              "    },\n"
-                                              "    [\"x\"] = " + S + " {\n"
-                                              "      [\"v\"] = 1,\n"
-                                              "    },\n"
-                                              "    [\"y\"] = " + S + " {\n"
-                                              "      *" + S + "\n"
-                                              "    },\n"
-                                              "    [\"k\"] = (skipped),\n"
-                                              "    [\"s\"] = " + K + " { (skipped) },\n"
-                                              "  }");
+                                              "  " +
+                                                  T +
+                                                  " {\n"
+                                                  "    [\"self\"] = " +
+                                                  T +
+                                                  " {\n"
+                                                  "      *" +
+                                                  T +
+                                                  "\n"
+                                                  "    },\n"
+                                                  "    [\"x\"] = " +
+                                                  S +
+                                                  " {\n"
+                                                  "      [\"v\"] = 1,\n"
+                                                  "    },\n"
+                                                  "    [\"y\"] = " +
+                                                  S +
+                                                  " {\n"
+                                                  "      *" +
+                                                  S +
+                                                  "\n"
+                                                  "    },\n"
+                                                  "    [\"k\"] = (skipped),\n"
+                                                  "    [\"s\"] = " +
+                                                  K +
+                                                  " { (skipped) },\n"
+                                                  "  }");
     t->set("self", Value());
 
     u::PrintTableOptions shallow;
@@ -86,11 +107,15 @@ TEST(PrintTable, RecordsMetTwiceSkipsAndDepth) {
     shallow.customIndent = "\t";
     auto deep = mv::record({{"n", mv::record({{"m", 1}})}});
     EXPECT_EQ(u::printTableMessages(deep, shallow)[0], "printTable call :\n"
-                                                       "\t" + text(deep) + " {\n"
-                                                       "\t\t[\"n\"] = " + text(deep->get("n")) + " {\n"
-                                                       "\t\t\t(max depth limit reached)\n"
-                                                       "\t\t},\n"
-                                                       "\t}");
+                                                       "\t" +
+                                                           text(deep) +
+                                                           " {\n"
+                                                           "\t\t[\"n\"] = " +
+                                                           text(deep->get("n")) +
+                                                           " {\n"
+                                                           "\t\t\t(max depth limit reached)\n"
+                                                           "\t\t},\n"
+                                                           "\t}");
 }
 
 TEST(PrintTable, OptionsFromARecordAndChildren) {
@@ -100,10 +125,12 @@ TEST(PrintTable, OptionsFromARecordAndChildren) {
     auto options = mv::record({{"printChildren", true}, {"dontPrintNonChildren", true}, {"indentSize", 1}});
     const auto o = u::PrintTableOptions::from(options);
     EXPECT_EQ(u::printTableMessages(group, o)[0], "printTable call :\n"
-                                                  " " + text(group) + " {\n"
-                                                  "  [1] = \"c1\",\n"
-                                                  "  [2] = \"c2\",\n"
-                                                  " }");
+                                                  " " +
+                                                      text(group) +
+                                                      " {\n"
+                                                      "  [1] = \"c1\",\n"
+                                                      "  [2] = \"c2\",\n"
+                                                      " }");
 }
 
 TEST(PrintTable, NegativeIndentIsNoIndent) {
@@ -116,12 +143,14 @@ TEST(PrintTable, NegativeIndentIsNoIndent) {
 TEST(PrintTable, ProxiesAreListedThroughTheirOwnWalk) {
     auto source = mv::record({{"a", 1}});
     auto view = mvlibrary::proxy::newReadOnly(source);
-    EXPECT_EQ(u::printTableMessages(view)[0], "printTable call :\n    " + text(view) + " {\n        [\"a\"] = 1,\n    }");
+    EXPECT_EQ(u::printTableMessages(view)[0],
+              "printTable call :\n    " + text(view) + " {\n        [\"a\"] = 1,\n    }");
 }
 
 TEST(PrintTable, LongOutputIsSplitIntoMessagesOf7000Pieces) {
     auto t = mv::table();
-    for (int i = 1; i <= 7000; ++i) t->append(i);  // 7002 lines
+    for (int i = 1; i <= 7000; ++i)
+        t->append(i); // 7002 lines
     const auto messages = u::printTableMessages(t);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].rfind("printTable call (cont.) :\n", 0), 0u);
@@ -155,7 +184,8 @@ TEST(Bind, KeepsNilPositionsOnBothSides) {
 TEST(SafeCall, ErrorsBecomeOneUnhandledErrorEvent) {
     platform::Engine engine;
     std::vector<TablePtr> events;
-    engine.runtime().addEventListener("unhandledError", Value([&](mv::Args a) { events.push_back(a[0].table()); }));
+    engine.runtime().addEventListener("unhandledError",
+                                      Value([&](mv::Args a) { events.push_back(a[0].table()); }));
 
     auto failed = u::safeCall(engine, []() -> int { throw mv::Error("boom"); });
     EXPECT_FALSE(failed.has_value());
@@ -164,7 +194,12 @@ TEST(SafeCall, ErrorsBecomeOneUnhandledErrorEvent) {
     EXPECT_EQ(events[0]->string("errorMessage"), "boom");
     EXPECT_EQ(events[0]->string("stackTrace").rfind("boom\n", 0), 0u);
 
-    auto both = u::safeCall(engine, [](int a) { return std::pair{a, a * 2}; }, 21);
+    auto both = u::safeCall(
+        engine,
+        [](int a) {
+            return std::pair{a, a * 2};
+        },
+        21);
     ASSERT_TRUE(both.has_value());
     EXPECT_EQ(*both, (std::pair{21, 42}));
     EXPECT_TRUE(u::safeCall(engine, [] {}));
@@ -212,7 +247,7 @@ TEST(KeyEnumeration, TheModuleChoosesByTheDebugFlagAtItsLoad) {
         platform::Engine engine;
         engine.globals().set("configMV", mv::record({{"debug", debugFlag}}));
         engine.require("mvlibrary.MVUtil");
-        engine.globals().set("configMV", mv::record({{"debug", !debugFlag}}));  // too late to matter
+        engine.globals().set("configMV", mv::record({{"debug", !debugFlag}})); // too late to matter
         const Value key = engine.globals().get("newKey")("kName");
         EXPECT_EQ(key, debugFlag ? Value("kName") : Value(1));
     }
@@ -220,10 +255,11 @@ TEST(KeyEnumeration, TheModuleChoosesByTheDebugFlagAtItsLoad) {
 
 TEST(Random, SeededFromTheLowestDigitsOfTheTime) {
     platform::Engine engine;
-    engine.wallClock().pin(1234567.891);  // 1234567891 ms: reversed 1987654321, first six 198765
+    engine.wallClock().pin(1234567.891); // 1234567891 ms: reversed 1987654321, first six 198765
     u::seedRandom(engine);
     platform::Random expected(198765);
-    for (int i = 0; i < 5; ++i) expected.next();
+    for (int i = 0; i < 5; ++i)
+        expected.next();
     EXPECT_EQ(engine.random().next(), expected.next());
 }
 
@@ -254,7 +290,7 @@ TEST_F(Files, CopyFileResults) {
     write("empty", "");
     EXPECT_TRUE(u::doesFileExist(dir / "src"));
     EXPECT_FALSE(u::doesFileExist(dir / "missing"));
-    EXPECT_FALSE(u::doesFileExist(dir));  // a folder is no file
+    EXPECT_FALSE(u::doesFileExist(dir)); // a folder is no file
 
     EXPECT_EQ(u::copyFile(engine, dir / "missing", dir / "x", true), u::CopyResult::SourceMissing);
     EXPECT_FALSE(u::doesFileExist(dir / "x"));
@@ -295,7 +331,7 @@ TEST(Anchors, ReferencePointsToAnchors) {
         double x, y;
     };
     using R = u::ReferencePoint;
-    const Case cases[] = {{R::Center, 0.5, 0.5}, {R::TopCenter, 0.5, 0},  {R::BottomCenter, 0.5, 1},
+    const Case cases[] = {{R::Center, 0.5, 0.5},   {R::TopCenter, 0.5, 0},   {R::BottomCenter, 0.5, 1},
                           {R::CenterLeft, 0, 0.5}, {R::CenterRight, 1, 0.5}, {R::TopLeft, 0, 0},
                           {R::TopRight, 1, 0},     {R::BottomLeft, 0, 1},    {R::BottomRight, 1, 1}};
     auto record = u::anchorForReferencePoint();
@@ -309,7 +345,9 @@ TEST(Anchors, ReferencePointsToAnchors) {
     }
     platform::Engine engine;
     engine.require("mvlibrary.MVUtil");
-    EXPECT_EQ(engine.globals().get("convertReferencePointConstantsToAnchor")("topRight").table()->number("anchorX"), 1);
+    EXPECT_EQ(
+        engine.globals().get("convertReferencePointConstantsToAnchor")("topRight").table()->number("anchorX"),
+        1);
     EXPECT_THROW(engine.globals().get("convertReferencePointConstantsToAnchor")("middle"), mv::Error);
 }
 
@@ -319,21 +357,19 @@ TEST(SmallConversions, TimeStamps) {
         std::optional<double> seconds;
     };
     const Case cases[] = {
-        {"2013-05-01T10:20:30Z", 1367403630},
-        {"2013-05-01T12:20:30+02:00", 1367403630},
-        {"2013-05-01T08:50:30-0130", 1367403630},
-        {"2013-05-01T10:20:30.5Z", 1367403630.5},
-        {"1999-12-31 23:59:59Z", std::nullopt},  // the date and time are joined by one letter
-        {"1999-12-31T23:59:59Z", 946684799},
-        {"yesterday", std::nullopt},
+        {"2013-05-01T10:20:30Z", 1367403630},     {"2013-05-01T12:20:30+02:00", 1367403630},
+        {"2013-05-01T08:50:30-0130", 1367403630}, {"2013-05-01T10:20:30.5Z", 1367403630.5},
+        {"1999-12-31 23:59:59Z", std::nullopt}, // the date and time are joined by one letter
+        {"1999-12-31T23:59:59Z", 946684799},      {"yesterday", std::nullopt},
         {"2013-13-01T10:20:30Z", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(u::makeTimeStamp(c.text), c.seconds) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(u::makeTimeStamp(c.text), c.seconds) << c.text;
 }
 
 TEST(SmallConversions, MinElementDisplayObjectAndFilters) {
     EXPECT_EQ(u::minElement(mv::list({5, 3, 20000})), 3);
-    EXPECT_EQ(u::minElement(mv::list({20000, 30000})), 20000);  // the search starts from the first element
+    EXPECT_EQ(u::minElement(mv::list({20000, 30000})), 20000); // the search starts from the first element
     EXPECT_EQ(u::minElement(mv::table()), std::nullopt);
 
     auto parent = mv::table();
@@ -342,12 +378,13 @@ TEST(SmallConversions, MinElementDisplayObjectAndFilters) {
     EXPECT_EQ(u::isDisplayObject(5), Value(false));
 
     auto shapeList = mv::list({0, 0, 1, 1});
-    const TablePtr shapes[] = {mv::record({{"shape", shapeList}, {"density", 2}}), mv::record({{"radius", 3}})};
+    const TablePtr shapes[] = {mv::record({{"shape", shapeList}, {"density", 2}}),
+                               mv::record({{"radius", 3}})};
     auto filter = mv::record({{"categoryBits", 8}});
     auto out = u::setCollisionFilterForShapes(filter, shapes);
     ASSERT_EQ(out->length(), 2u);
     EXPECT_EQ(out->get(1).table()->table("filter"), filter);
-    EXPECT_EQ(out->get(1).table()->table("shape"), shapeList);  // nested records shared
+    EXPECT_EQ(out->get(1).table()->table("shape"), shapeList); // nested records shared
     EXPECT_EQ(out->get(2).table()->number("radius"), 3);
     EXPECT_TRUE(shapes[0]->get("filter").isNil());
 }
@@ -359,5 +396,5 @@ TEST(Globals, TrivialFunctions) {
     EXPECT_EQ(engine.globals().get("kfIdentity")("same"), Value("same"));
     EXPECT_EQ(engine.globals().get("injectiveToString")("5"), Value("\"5\""));
     EXPECT_TRUE(engine.globals().get("minElement")(mv::table()).isNil());
-    EXPECT_TRUE(engine.globals().get("nextPrime").isTable());  // the math module came first
+    EXPECT_TRUE(engine.globals().get("nextPrime").isTable()); // the math module came first
 }
