@@ -56,6 +56,6 @@ const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::
     engine.globals().set("platform", p.toRecord());
     return mv::Value(std::make_shared<DevicesModule>(std::move(profile), std::move(p)));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::devices
+}  // namespace mvlibrary::devices

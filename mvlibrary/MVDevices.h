@@ -14,11 +14,11 @@ class Engine;
 namespace mvlibrary::devices {
 
 struct Platform {
-    std::string name; // the platform name in lower case
+    std::string name;  // the platform name in lower case
     bool android = false, ios = false, win = false, mac = false;
     bool iPad = false;
     bool kindle = false;
-    bool tablet = false; // on Android, a diagonal of 7 inches or more; elsewhere an iPad
+    bool tablet = false;  // on Android, a diagonal of 7 inches or more; elsewhere an iPad
     bool simulator = false;
 
     // The record `platform`: the four system flags are missing, not false, on other systems.
@@ -46,4 +46,4 @@ private:
     Platform platform_;
 };
 
-} // namespace mvlibrary::devices
+}  // namespace mvlibrary::devices

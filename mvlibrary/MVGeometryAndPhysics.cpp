@@ -23,7 +23,7 @@ std::vector<TablePtr> copies(Parts parts) {
         out.push_back(table::copy(p));
     return out;
 }
-} // namespace
+}  // namespace
 
 void scaleShapeDimensions(const TablePtr& shape, double scaleX, double scaleY) {
     const std::size_t n = shape->length();
@@ -115,6 +115,6 @@ namespace {
 // The operations hold no state: C++ callers call them directly, and the module has no value.
 const platform::RegisterModule registration("mvlibrary.MVGeometryAndPhysics",
                                             [](platform::Engine&) { return mv::Value(); });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::geometry
+}  // namespace mvlibrary::geometry

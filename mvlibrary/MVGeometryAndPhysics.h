@@ -38,4 +38,4 @@ double getBodyMass(Parts parts);
 // cannot be scaled to one: its copies are left as they are.
 std::vector<TablePtr> setBodyMass(double mass, Parts parts);
 
-} // namespace mvlibrary::geometry
+}  // namespace mvlibrary::geometry

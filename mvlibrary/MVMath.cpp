@@ -44,7 +44,7 @@ Bits bitValue(int i) {
     return Bits{1} << (i - 1);
 }
 
-} // namespace
+}  // namespace
 
 double distanceBetweenTwoPoints(Point p1, Point p2) {
     return std::hypot(p2.x - p1.x, p2.y - p1.y);
@@ -275,6 +275,6 @@ const platform::RegisterModule registration("mvlibrary.MVMath", [](platform::Eng
           }));
     return Value();
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::math
+}  // namespace mvlibrary::math

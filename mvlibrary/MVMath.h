@@ -28,7 +28,7 @@ struct Point {
 // Corners clockwise from the top-left, on a screen whose y grows downwards.
 struct Rect {
     double left = 0, right = 0, top = 0, bottom = 0;
-    Point v1, v2, v3, v4; // (left, top), (right, top), (right, bottom), (left, bottom)
+    Point v1, v2, v3, v4;  // (left, top), (right, top), (right, bottom), (left, bottom)
 };
 
 inline constexpr double kRadiansToDegrees = 180.0 / std::numbers::pi;
@@ -96,4 +96,4 @@ std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex,
 int nextPrime(int index);
 inline constexpr int kNextPrimeCount = 113;
 
-} // namespace mvlibrary::math
+}  // namespace mvlibrary::math

@@ -61,6 +61,6 @@ const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platfor
     in.screenTop = screenModule->dimensions().screenTop;
     return mv::Value(std::make_shared<NativeInfo>(std::move(in), std::move(native)));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::nativeinfo
+}  // namespace mvlibrary::nativeinfo

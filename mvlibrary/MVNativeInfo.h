@@ -56,4 +56,4 @@ private:
     std::shared_ptr<NativeInfoProvider> native_;
 };
 
-} // namespace mvlibrary::nativeinfo
+}  // namespace mvlibrary::nativeinfo

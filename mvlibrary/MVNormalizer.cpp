@@ -31,7 +31,7 @@ void checkLadder(std::span<const double> levels) {
     mv::check(!levels.empty(), "MVNormalizer : empty ladder");
 }
 
-} // namespace
+}  // namespace
 
 std::span<const double> defaultLadder() {
     return kLadder;
@@ -39,7 +39,7 @@ std::span<const double> defaultLadder() {
 
 double normalizeCeil(double value, double scale, std::span<const double> levels) {
     checkLadder(levels);
-    if (scale == 0) return 0; // every rung times 0
+    if (scale == 0) return 0;  // every rung times 0
     const double v = value / scale;
     auto it = std::find_if(levels.begin(), levels.end(), [&](double l) { return v <= l; });
     return (it == levels.end() ? levels.back() : *it) * scale;
@@ -58,6 +58,6 @@ double normalizeFloor(double value, double scale, std::span<const double> levels
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVNormalizer",
                                             [](platform::Engine&) { return mv::Value(); });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::normalizer
+}  // namespace mvlibrary::normalizer

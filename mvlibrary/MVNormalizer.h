@@ -15,4 +15,4 @@ double normalizeCeil(double value, double scale = 1, std::span<const double> lev
 // above the top rung, the top rung times scale.
 double normalizeFloor(double value, double scale = 1, std::span<const double> levels = defaultLadder());
 
-} // namespace mvlibrary::normalizer
+}  // namespace mvlibrary::normalizer

@@ -82,6 +82,6 @@ const platform::RegisterModule registration("mvlibrary.MVScreenDimensions", [](p
     installScreenDimensions(engine, inputs, d);
     return mv::Value(std::make_shared<ScreenDimensionsModule>(inputs, d));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::screen
+}  // namespace mvlibrary::screen

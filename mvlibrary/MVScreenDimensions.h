@@ -17,9 +17,9 @@ namespace mvlibrary::screen {
 // What the display reports of the content area and the screen around it.
 struct ScreenInputs {
     double contentWidth = 480, contentHeight = 320;
-    double centerX = 240, centerY = 160;         // the content area's centre
-    double originX = 0, originY = 0;             // content coordinates of the screen's top-left corner
-    double contentScaleX = 1, contentScaleY = 1; // content units per device pixel
+    double centerX = 240, centerY = 160;          // the content area's centre
+    double originX = 0, originY = 0;              // content coordinates of the screen's top-left corner
+    double contentScaleX = 1, contentScaleY = 1;  // content units per device pixel
 
     // A content area letterboxed and centred in a screen of that many pixels.
     static ScreenInputs letterbox(double contentWidth, double contentHeight, double pixelWidth,
@@ -61,4 +61,4 @@ private:
     ScreenDimensions dimensions_;
 };
 
-} // namespace mvlibrary::screen
+}  // namespace mvlibrary::screen

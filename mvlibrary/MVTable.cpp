@@ -22,7 +22,7 @@ void fill(mv::Table& main, const mv::Table& defaults, bool overwrite, FillPath& 
         } else if (current.isTable() && value.isTable()) {
             mv::Table& nested = *current.table();
             const mv::Table& nestedDefaults = *value.table();
-            if (&nested == &nestedDefaults) return; // already the shared default
+            if (&nested == &nestedDefaults) return;  // already the shared default
             for (const auto& p : path) {
                 if (p.first == &nested && p.second == &nestedDefaults) return;
             }
@@ -93,7 +93,7 @@ void exchange(mv::Table& t, std::size_t i, std::size_t j) {
     put(t, j, std::move(a));
 }
 
-} // namespace
+}  // namespace
 
 TablePtr insertDefaultKeys(TablePtr main, const TablePtr& defaults, bool overwrite) {
     if (!main) main = mv::table();
@@ -343,6 +343,6 @@ namespace {
 // The module has no value of its own; C++ callers use the functions above.
 const platform::RegisterModule registration("mvlibrary.MVTable",
                                             [](platform::Engine&) { return mv::Value(); });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::table
+}  // namespace mvlibrary::table

@@ -167,4 +167,4 @@ void option(const TablePtr& from, const Value& key, T& field) {
     option(from.get(), key, field);
 }
 
-} // namespace mvlibrary::table
+}  // namespace mvlibrary::table

@@ -62,7 +62,7 @@ struct Methods {
 };
 
 const Methods& methods() {
-    static const Methods m; // immutable once made
+    static const Methods m;  // immutable once made
     return m;
 }
 
@@ -77,7 +77,7 @@ TablePtr makeProxy(std::shared_ptr<ProxyBehaviour> behaviour) {
     return p;
 }
 
-} // namespace
+}  // namespace
 
 Value ReadOnlyBehaviour::missing(const mv::Table&, const Value& key) const {
     // The four method names are the proxy's own fields, so they never reach this rule.
@@ -140,7 +140,7 @@ void pairs(const mv::Table& t, const std::function<void(const Value&, const Valu
         t.forEach(f);
         return;
     }
-    const TablePtr wrapped = b->wrapped(); // held: the callback may drop the proxy's last owner
+    const TablePtr wrapped = b->wrapped();  // held: the callback may drop the proxy's last owner
     wrapped->forEach([&](const Value& k, const Value&) { f(k, t.get(k)); });
 }
 
@@ -154,6 +154,6 @@ namespace {
 const platform::RegisterModule registration("mvlibrary.MVTableProxy", [](platform::Engine& engine) {
     return Value(std::make_shared<TableProxyModule>(engine, util::debugBuild(engine)));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::proxy
+}  // namespace mvlibrary::proxy

@@ -82,4 +82,4 @@ private:
     WarningSink warn_;
 };
 
-} // namespace mvlibrary::proxy
+}  // namespace mvlibrary::proxy

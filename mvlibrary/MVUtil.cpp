@@ -140,7 +140,7 @@ private:
     std::unordered_set<const mv::Table*> seen_;
 };
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> printTableMessages(const Value& value, const PrintTableOptions& options) {
     TablePrinter printer(options);
@@ -324,7 +324,7 @@ long long daysFromCivil(long long y, long long m, long long d) {
     const long long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + doe - 719468;
 }
-} // namespace
+}  // namespace
 
 std::optional<double> makeTimeStamp(std::string_view dateString) {
     // The zone is "Z" alone, or a sign (Z or any punctuation; "-" west of Greenwich) with hours and
@@ -436,6 +436,6 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
     return Value();
 });
 
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::util
+}  // namespace mvlibrary::util

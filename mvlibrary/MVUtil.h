@@ -42,13 +42,13 @@ std::string injectiveToString(const Value& value);
 // ------------------------------------------------------------------------------------ Table printer
 
 struct PrintTableOptions {
-    std::optional<int> maxDepth;             // levels of entries listed; none: unlimited
-    TablePtr skipKeys;                       // set of keys whose record values are not expanded
-    TablePtr skipValues;                     // set of record values not expanded
-    int indentSize = 4;                      // blanks per indent unit; negative counts as 0
-    std::optional<std::string> customIndent; // replaces the indent unit
-    bool printChildren = false;              // also the numbered children 1..numChildren
-    bool dontPrintNonChildren = false;       // not the record's keys
+    std::optional<int> maxDepth;              // levels of entries listed; none: unlimited
+    TablePtr skipKeys;                        // set of keys whose record values are not expanded
+    TablePtr skipValues;                      // set of record values not expanded
+    int indentSize = 4;                       // blanks per indent unit; negative counts as 0
+    std::optional<std::string> customIndent;  // replaces the indent unit
+    bool printChildren = false;               // also the numbered children 1..numChildren
+    bool dontPrintNonChildren = false;        // not the record's keys
 
     // Completed from an options record (the typed options idiom).
     static PrintTableOptions from(const TablePtr& record);
@@ -118,9 +118,9 @@ private:
 bool doesFileExist(const std::filesystem::path& file);
 
 enum class CopyResult {
-    SourceMissing,   // nothing was done
-    DestinationKept, // the destination exists and overwrite was not asked for
-    Failed,          // printed "writeFileName open error!", "read error!" or "write error!"
+    SourceMissing,    // nothing was done
+    DestinationKept,  // the destination exists and overwrite was not asked for
+    Failed,           // printed "writeFileName open error!", "read error!" or "write error!"
     Copied,
 };
 // The result as callers by name read it: nil, 1, false, 2.
@@ -170,4 +170,4 @@ TablePtr setCollisionFilterForShapes(const Value& filter, std::span<const TableP
 // The smallest element of a list of numbers; nothing for an empty list.
 std::optional<double> minElement(const TablePtr& list);
 
-} // namespace mvlibrary::util
+}  // namespace mvlibrary::util

@@ -51,4 +51,4 @@ void TableSetByStringKey(benchmark::State& state) {
 }
 BENCHMARK(TableSetByStringKey);
 
-} // namespace
+}  // namespace

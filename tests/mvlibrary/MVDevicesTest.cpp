@@ -20,7 +20,7 @@ DeviceProfile profile(const char* id, bool simulator = false) {
     EXPECT_TRUE(p.has_value()) << id;
     return p.value_or(DeviceProfile::desktop());
 }
-} // namespace
+}  // namespace
 
 TEST(Devices, PlatformRecordForEachProfile) {
     struct Case {
@@ -35,8 +35,8 @@ TEST(Devices, PlatformRecordForEachProfile) {
         {"android-tablet", false, "android", true, false, false, false, true},
         {"iphone", false, "iphone os", false, true, false, false, false},
         {"ipad", false, "iphone os", false, true, true, false, true},
-        {"ipad", true, "iphone os", false, true, true, false, true},       // "iPad Simulator"
-        {"kindle-fire", false, "android", true, false, false, true, true}, // 3.55 x 6.06 in: 7.02
+        {"ipad", true, "iphone os", false, true, true, false, true},        // "iPad Simulator"
+        {"kindle-fire", false, "android", true, false, false, true, true},  // 3.55 x 6.06 in: 7.02
     };
     for (const auto& c : cases) {
         const d::Platform p = d::detectPlatform(profile(c.id, c.simulator));
@@ -66,9 +66,9 @@ TEST(Devices, AndroidTabletsByDiagonalAndKindlesByModel) {
         bool tablet, kindle;
     };
     const Case cases[] = {
-        {6, 3.5, "Phone", false, false}, // 6.95 in
-        {6, 4, "Tab", true, false},      // 7.2 in
-        {0, 0, "Unknown", false, false}, // not reported: the square root of 2
+        {6, 3.5, "Phone", false, false},  // 6.95 in
+        {6, 4, "Tab", true, false},       // 7.2 in
+        {0, 0, "Unknown", false, false},  // not reported: the square root of 2
         {3.5, 6.5, "KFTT", true, true},  {2, 3, "KFOT", false, true},
     };
     for (const auto& c : cases) {
@@ -143,14 +143,14 @@ TEST(ScreenDimensions, TheModuleSetsTheGlobalsAndKeepsTheOldContentSize) {
     EXPECT_EQ(g.number("centerX"), 240);
     EXPECT_EQ(g.number("centerY"), 160);
     auto old = g.table("MV")->table("old");
-    EXPECT_EQ(old->table("timer"), timerRecord); // what others keep there stays
+    EXPECT_EQ(old->table("timer"), timerRecord);  // what others keep there stays
     EXPECT_EQ(old->table("display")->number("contentWidth"), 480);
     EXPECT_EQ(old->table("display")->number("contentHeight"), 320);
     EXPECT_EQ(module->dimensions().contentWidth, 568);
 
     platform::Engine fresh;
     fresh.require("mvlibrary.MVScreenDimensions");
-    EXPECT_NE(fresh.globals().table("MV"), nullptr); // created when missing
+    EXPECT_NE(fresh.globals().table("MV"), nullptr);  // created when missing
     EXPECT_EQ(fresh.globals().table("MV")->table("old")->table("display")->number("contentWidth"), 480);
 }
 
@@ -190,7 +190,7 @@ n::NativeInputs inputsFor(const char* id, double scaleX, double scaleY, double d
     in.contentScaleY = scaleY;
     return in;
 }
-} // namespace
+}  // namespace
 
 TEST(NativeInfo, UserAgentWithAndWithoutTheNativeModule) {
     const auto android = inputsFor("android-phone", 1, 1, 320);
@@ -208,9 +208,9 @@ TEST(NativeInfo, ScaleFactorsByDevice) {
         double fx, fy;
     };
     const Case cases[] = {
-        {"ipad", 0.25, 0.25, 264, 0.5, 0.5}, // below 0.3: doubled
+        {"ipad", 0.25, 0.25, 264, 0.5, 0.5},  // below 0.3: doubled
         {"ipad", 0.5, 0.5, 264, 0.5, 0.5},
-        {"android-tablet", 0.5, 0.4, 240, 0.75, 0.6}, // times dpi / 160
+        {"android-tablet", 0.5, 0.4, 240, 0.75, 0.6},  // times dpi / 160
         {"android-phone", 0.5, 0.4, 320, 1.0, 0.8},
         {"iphone", 0.5, 0.5, 326, 1, 1},
         {"desktop", 0.5, 0.5, 96, 1, 1},
@@ -224,7 +224,7 @@ TEST(NativeInfo, ScaleFactorsByDevice) {
 }
 
 TEST(NativeInfo, PointConversion) {
-    auto in = inputsFor("android-phone", 0.5, 0.5, 160); // factors 0.5
+    auto in = inputsFor("android-phone", 0.5, 0.5, 160);  // factors 0.5
     in.screenLeft = -44;
     in.screenTop = 10;
     const n::NativeInfo plain(in, nullptr);

@@ -22,15 +22,15 @@ TEST(MathPoints, TriangleRectAndCircle) {
         bool inTriangle;
     };
     const Case cases[] = {
-        {{0, 0}, true},  // a vertex
-        {{2, 2}, true},  // on the long edge
-        {{1, 1}, true},  // inside
-        {{3, 3}, false}, // beyond the long edge
+        {{0, 0}, true},   // a vertex
+        {{2, 2}, true},   // on the long edge
+        {{1, 1}, true},   // inside
+        {{3, 3}, false},  // beyond the long edge
         {{-0.1, 1}, false},
     };
     for (const auto& k : cases)
         EXPECT_EQ(m::pPointInTriangle(k.p, a, b, c), k.inTriangle) << k.p.x << "," << k.p.y;
-    EXPECT_FALSE(m::pPointInTriangle({0, 0}, {0, 0}, {1, 1}, {2, 2})); // a flat triangle holds nothing
+    EXPECT_FALSE(m::pPointInTriangle({0, 0}, {0, 0}, {1, 1}, {2, 2}));  // a flat triangle holds nothing
 
     // Corners around the rectangle and in reading order cover the same rectangle.
     const Point tl{0, 0}, tr{4, 0}, br{4, 2}, bl{0, 2};
@@ -40,7 +40,7 @@ TEST(MathPoints, TriangleRectAndCircle) {
     }
     EXPECT_FALSE(m::pPointInRect({5, 1}, tl, tr, br, bl));
 
-    EXPECT_FALSE(m::pPointInCircle({3, 4}, {0, 0}, 5)); // on the circle
+    EXPECT_FALSE(m::pPointInCircle({3, 4}, {0, 0}, 5));  // on the circle
     EXPECT_TRUE(m::pPointInCircle({3, 3.9}, {0, 0}, 5));
 }
 
@@ -57,7 +57,7 @@ TEST(MathSegments, KnownAnswersAndCoincidentEnds) {
 }
 
 TEST(MathRects, DistanceToTheFourSidesAndOverlap) {
-    const m::Rect r = m::getObjectRect({10, 20}, 8, 4); // left 6, right 14, top 18, bottom 22
+    const m::Rect r = m::getObjectRect({10, 20}, 8, 4);  // left 6, right 14, top 18, bottom 22
     EXPECT_EQ(r.left, 6);
     EXPECT_EQ(r.bottom, 22);
     EXPECT_EQ(r.v2, (Point{14, 18}));
@@ -67,17 +67,17 @@ TEST(MathRects, DistanceToTheFourSidesAndOverlap) {
         double distance;
     };
     const Case cases[] = {
-        {{10, 20}, 2}, // the centre: 2 to the top and bottom (a diagonal would pass through it)
-        {{7, 20}, 1},  // near the left side
-        {{13.5, 20}, 0.5}, {{10, 10}, 8}, {{17, 26}, 5}, // off the bottom-right corner
+        {{10, 20}, 2},  // the centre: 2 to the top and bottom (a diagonal would pass through it)
+        {{7, 20}, 1},   // near the left side
+        {{13.5, 20}, 0.5}, {{10, 10}, 8}, {{17, 26}, 5},  // off the bottom-right corner
     };
     for (const auto& c : cases)
         EXPECT_DOUBLE_EQ(m::distanceToRect(c.p, r), c.distance) << c.p.x << "," << c.p.y;
     // distanceToBox takes A, B, C, D as top-left, top-right, bottom-left, bottom-right.
     EXPECT_DOUBLE_EQ(m::distanceToBox({7, 20}, r.v1, r.v2, r.v4, r.v3), 1);
 
-    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({18, 20}, 8, 4))); // shares the edge x = 14
-    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({10, 20}, 1, 1))); // inside
+    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({18, 20}, 8, 4)));  // shares the edge x = 14
+    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({10, 20}, 1, 1)));  // inside
     EXPECT_FALSE(m::rectIntersectsRect(r, m::getObjectRect({18.1, 20}, 8, 4)));
     EXPECT_FALSE(m::rectIntersectsRect(r, m::getObjectRect({10, 30}, 8, 4)));
 }
@@ -139,7 +139,7 @@ TEST(MathRandom, NormalDrawAndEllipse) {
 
 TEST(MathBits, SetsAndRanges) {
     EXPECT_EQ(m::bitMask({true, false, true}), 5u);
-    const Value values[] = {true, 1, true}; // only exactly true sets a bit
+    const Value values[] = {true, 1, true};  // only exactly true sets a bit
     EXPECT_EQ(m::bitMask(values), 5u);
     EXPECT_EQ(m::setBit(5, 2, true), 7u);
     EXPECT_EQ(m::setBit(7, 1, false), 6u);
@@ -149,7 +149,7 @@ TEST(MathBits, SetsAndRanges) {
     EXPECT_EQ(m::andBit(5, 1, true), 5u);
     EXPECT_EQ(m::andBit(5, 2, true), 5u);
     EXPECT_EQ(m::orBit(5, 2, true), 7u);
-    EXPECT_EQ(m::xandBit(5, 2, false), 7u); // old 0 agrees with false
+    EXPECT_EQ(m::xandBit(5, 2, false), 7u);  // old 0 agrees with false
     EXPECT_EQ(m::xandBit(5, 1, false), 4u);
 
     using Range = std::vector<std::pair<int, bool>>;
@@ -215,7 +215,7 @@ std::vector<double> coords(const TablePtr& shape) {
         out.push_back(v.number());
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST(GeometryAndPhysics, AreasAndMirroring) {
     EXPECT_DOUBLE_EQ(g::getShapeArea(mv::list({0, 0, 4, 0, 0, 3})), 6);
@@ -224,7 +224,7 @@ TEST(GeometryAndPhysics, AreasAndMirroring) {
 
     auto triangle = mv::list({0, 0, 4, 0, 0, 3});
     g::scaleShapeDimensions(triangle, -1, 1);
-    EXPECT_EQ(coords(triangle), (std::vector<double>{0, 3, -4, 0, 0, 0})); // mirrored, order reversed
+    EXPECT_EQ(coords(triangle), (std::vector<double>{0, 3, -4, 0, 0, 0}));  // mirrored, order reversed
     EXPECT_DOUBLE_EQ(g::getShapeArea(triangle), 6);
 
     auto scaled = mv::list({0, 0, 4, 0, 0, 3});
@@ -246,8 +246,8 @@ TEST(GeometryAndPhysics, BodyCopiesAreScaledAndTheInputKept) {
     EXPECT_DOUBLE_EQ(heavy[0]->number("density"), 225);
     EXPECT_DOUBLE_EQ(heavy[1]->number("density"), 225);
     EXPECT_DOUBLE_EQ(g::getBodyMass(heavy), 900);
-    EXPECT_DOUBLE_EQ(heavy[0]->number("friction"), 0.3); // carried along
-    EXPECT_DOUBLE_EQ(parts[0]->number("density"), 1);    // the parts passed in are unchanged
+    EXPECT_DOUBLE_EQ(heavy[0]->number("friction"), 0.3);  // carried along
+    EXPECT_DOUBLE_EQ(parts[0]->number("density"), 1);     // the parts passed in are unchanged
     EXPECT_NE(heavy[0]->table("shape"), parts[0]->table("shape"));
 
     auto wide = g::scaleBodyDimensions(2, 1, 1, parts);

@@ -15,7 +15,7 @@ std::vector<std::pair<Value, Value>> walk(const TablePtr& proxy) {
     p::pairs(*proxy, [&](const Value& k, const Value& v) { out.emplace_back(k, v); });
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST(ReadOnlyProxy, ReadsTheRecordAndIgnoresWrites) {
     auto source = mv::record({{"a", 1}, {"s", "x"}});
@@ -70,7 +70,7 @@ TEST(ReadOnlyProxy, WarnsOnWritesOnlyInDebugBuilds) {
         EXPECT_EQ(module->debug(), debug);
         auto ro = module->newReadOnly(mv::record({{"n", mv::table()}}));
         ro->set("k", 1);
-        ro->table("n")->set(7, 1); // nested views keep the choice
+        ro->table("n")->set(7, 1);  // nested views keep the choice
         const std::vector<std::string> expected =
             debug ? std::vector<std::string>{p::readOnlyWarning("k"), p::readOnlyWarning(7)}
                   : std::vector<std::string>{};
@@ -90,7 +90,7 @@ TEST(Proxy, IterationReadsThroughTheProxy) {
     EXPECT_EQ(entries[0], (std::pair<Value, Value>{1, "a"}));
     EXPECT_EQ(entries[2].first, Value("inner"));
     ASSERT_TRUE(entries[2].second.isTable());
-    EXPECT_EQ(p::wrappedBy(*entries[2].second.table()), inner); // a view, not the record
+    EXPECT_EQ(p::wrappedBy(*entries[2].second.table()), inner);  // a view, not the record
 
     // The same walk through the methods as values.
     Value step = ro->get("pairs")(ro);
@@ -115,7 +115,7 @@ TEST(Proxy, ListIterationStopsAtTheLengthTakenAtItsStart) {
     EXPECT_EQ(p::len(*proxy), 4u);
 
     Value step = proxy->get("indexPairs")(proxy);
-    source->append("later"); // after the start: not visited
+    source->append("later");  // after the start: not visited
     int n = 0;
     while (!step().isNil())
         ++n;
@@ -125,8 +125,8 @@ TEST(Proxy, ListIterationStopsAtTheLengthTakenAtItsStart) {
 TEST(Proxy, IterableProxyHasNoRulesOfItsOwn) {
     auto source = mv::record({{"a", 1}});
     auto proxy = p::newIterable(source);
-    EXPECT_TRUE(proxy->get("a").isNil()); // no read rule: callers add theirs
-    EXPECT_EQ(walk(proxy).size(), 1u);    // but the walk covers the wrapped record
+    EXPECT_TRUE(proxy->get("a").isNil());  // no read rule: callers add theirs
+    EXPECT_EQ(walk(proxy).size(), 1u);     // but the walk covers the wrapped record
     EXPECT_EQ(p::len(*proxy), 0u);
 
     // A caller's own read rule applies to the values of the walk.

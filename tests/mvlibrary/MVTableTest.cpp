@@ -16,7 +16,7 @@ std::vector<double> numbers(const TablePtr& list) {
         out.push_back(v.number());
     return out;
 }
-} // namespace
+}  // namespace
 
 TEST(InsertDefaultKeys, CasesOfPresentMissingAndMismatchedValues) {
     struct Case {
@@ -49,8 +49,8 @@ TEST(InsertDefaultKeys, NestedRecordsAreFilledAndNestedDefaultsShared) {
     auto options = mv::record({{"inner", mv::record({{"a", 10}})}});
     t::insertDefaultKeys(options, defaults);
 
-    EXPECT_EQ(options->table("inner")->number("a"), 10); // kept
-    EXPECT_EQ(options->table("inner")->number("b"), 2);  // filled in the nested record
+    EXPECT_EQ(options->table("inner")->number("a"), 10);  // kept
+    EXPECT_EQ(options->table("inner")->number("b"), 2);   // filled in the nested record
     EXPECT_NE(options->table("inner"), defaults->table("inner"));
     // The nested default is shared: changing it through the options changes the defaults.
     ASSERT_EQ(options->table("style"), style);
@@ -86,7 +86,7 @@ TEST(Copy, IsDeepSharesKeysAndDropsBehaviour) {
     ASSERT_TRUE(c->get("n").isTable());
     EXPECT_NE(c->table("n"), nested);
     EXPECT_EQ(numbers(c->table("n")), (std::vector<double>{1, 2}));
-    EXPECT_EQ(c->get(key), Value(true)); // the very key record
+    EXPECT_EQ(c->get(key), Value(true));  // the very key record
     nested->set(1, 99);
     EXPECT_EQ(c->table("n")->number(1), 1);
 }
@@ -132,7 +132,7 @@ TEST(Compare, EveryKeyOfTheSecondInTheFirst) {
     EXPECT_TRUE(t::compare(t1, mv::record({{"a", 1}})));
     EXPECT_TRUE(t::compare(t1, mv::record({{"b", false}, {"n", mv::record({{"y", 2}})}})));
     EXPECT_FALSE(t::compare(t1, mv::record({{"n", mv::record({{"z", 2}})}})));
-    EXPECT_FALSE(t::compare(t1, mv::record({{"c", false}}))); // missing is not false
+    EXPECT_FALSE(t::compare(t1, mv::record({{"c", false}})));  // missing is not false
     EXPECT_FALSE(t::compare(mv::record({{"a", 1}}), t1));
 }
 
@@ -148,12 +148,12 @@ TEST(Shuffle, KeepsTheElementsAndDrawsNothingForOne) {
     auto one = mv::list({"only"});
     t::shuffle(one, random);
     EXPECT_EQ(one->get(1), Value("only"));
-    EXPECT_EQ(random.next(), untouched.next()); // no draw was made
+    EXPECT_EQ(random.next(), untouched.next());  // no draw was made
 
     auto list = mv::list({1, 2, 3, 4, 5, 6, 7, 8});
     t::shuffle(list, random);
     auto sorted = numbers(list);
-    EXPECT_NE(sorted, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8})); // seed 7 moves something
+    EXPECT_NE(sorted, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));  // seed 7 moves something
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(sorted, (std::vector<double>{1, 2, 3, 4, 5, 6, 7, 8}));
 
@@ -203,14 +203,14 @@ TEST(ListOperations, SwapConcatAndUnion) {
     EXPECT_EQ(x->length(), 1u);
 
     auto u = mv::list({1, 2});
-    t::unionArray(u, mv::list({2, 3, 3, 4})); // membership follows the growing list
+    t::unionArray(u, mv::list({2, 3, 3, 4}));  // membership follows the growing list
     EXPECT_EQ(numbers(u), (std::vector<double>{1, 2, 3, 4}));
 }
 
 TEST(Quicksort, SortsRangesAndWholeLists) {
     struct Case {
         std::vector<double> in;
-        std::size_t left, right; // 0: the whole list
+        std::size_t left, right;  // 0: the whole list
         std::vector<double> out;
     };
     const Case cases[] = {
@@ -219,7 +219,7 @@ TEST(Quicksort, SortsRangesAndWholeLists) {
         {{3, 1, 2}, 0, 0, {1, 2, 3}},
         {{5, 4, 3, 2, 1}, 2, 4, {5, 2, 3, 4, 1}},
         {{2, 2, 1, 1, 3, 3}, 0, 0, {1, 1, 2, 2, 3, 3}},
-        {{9, 8}, 2, 2, {9, 8}}, // a one-element range does nothing
+        {{9, 8}, 2, 2, {9, 8}},  // a one-element range does nothing
     };
     for (const auto& c : cases) {
         auto list = mv::table();
@@ -251,7 +251,7 @@ TEST(Quicksort, CustomOrderAndBadComparisons) {
 
 TEST(Partition, ReturnsThePivotsFinalPosition) {
     auto list = mv::list({7, 1, 9, 3, 5});
-    const std::size_t p = t::partition(list, 1, 5, 5, t::lessThan); // pivot 5
+    const std::size_t p = t::partition(list, 1, 5, 5, t::lessThan);  // pivot 5
     EXPECT_EQ(p, 3u);
     EXPECT_EQ(list->get(3).number(), 5);
     for (std::size_t i = 1; i < p; ++i)
@@ -335,9 +335,9 @@ TEST(TypedOptions, MissingAndMistypedFieldsKeepTheirDefaults) {
     t::option(from, "extra", o.extra);
     EXPECT_EQ(o.speed, 1.5);
     EXPECT_EQ(o.count, 9);
-    EXPECT_FALSE(o.loop); // false counts as present
+    EXPECT_FALSE(o.loop);  // false counts as present
     EXPECT_EQ(o.label, "none");
-    EXPECT_EQ(o.extra, extra); // shared, not copied
+    EXPECT_EQ(o.extra, extra);  // shared, not copied
     t::option(TablePtr(), "speed", o.speed);
     EXPECT_EQ(o.speed, 1.5);
 }

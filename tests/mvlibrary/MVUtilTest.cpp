@@ -17,7 +17,7 @@ namespace {
 std::string text(const Value& v) {
     return u::injectiveToString(v);
 }
-} // namespace
+}  // namespace
 
 TEST(InjectiveToString, TextsAreQuotedOthersConverted) {
     auto t = mv::table();
@@ -150,7 +150,7 @@ TEST(PrintTable, ProxiesAreListedThroughTheirOwnWalk) {
 TEST(PrintTable, LongOutputIsSplitIntoMessagesOf7000Pieces) {
     auto t = mv::table();
     for (int i = 1; i <= 7000; ++i)
-        t->append(i); // 7002 lines
+        t->append(i);  // 7002 lines
     const auto messages = u::printTableMessages(t);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].rfind("printTable call (cont.) :\n", 0), 0u);
@@ -247,7 +247,7 @@ TEST(KeyEnumeration, TheModuleChoosesByTheDebugFlagAtItsLoad) {
         platform::Engine engine;
         engine.globals().set("configMV", mv::record({{"debug", debugFlag}}));
         engine.require("mvlibrary.MVUtil");
-        engine.globals().set("configMV", mv::record({{"debug", !debugFlag}})); // too late to matter
+        engine.globals().set("configMV", mv::record({{"debug", !debugFlag}}));  // too late to matter
         const Value key = engine.globals().get("newKey")("kName");
         EXPECT_EQ(key, debugFlag ? Value("kName") : Value(1));
     }
@@ -255,7 +255,7 @@ TEST(KeyEnumeration, TheModuleChoosesByTheDebugFlagAtItsLoad) {
 
 TEST(Random, SeededFromTheLowestDigitsOfTheTime) {
     platform::Engine engine;
-    engine.wallClock().pin(1234567.891); // 1234567891 ms: reversed 1987654321, first six 198765
+    engine.wallClock().pin(1234567.891);  // 1234567891 ms: reversed 1987654321, first six 198765
     u::seedRandom(engine);
     platform::Random expected(198765);
     for (int i = 0; i < 5; ++i)
@@ -290,7 +290,7 @@ TEST_F(Files, CopyFileResults) {
     write("empty", "");
     EXPECT_TRUE(u::doesFileExist(dir / "src"));
     EXPECT_FALSE(u::doesFileExist(dir / "missing"));
-    EXPECT_FALSE(u::doesFileExist(dir)); // a folder is no file
+    EXPECT_FALSE(u::doesFileExist(dir));  // a folder is no file
 
     EXPECT_EQ(u::copyFile(engine, dir / "missing", dir / "x", true), u::CopyResult::SourceMissing);
     EXPECT_FALSE(u::doesFileExist(dir / "x"));
@@ -359,7 +359,7 @@ TEST(SmallConversions, TimeStamps) {
     const Case cases[] = {
         {"2013-05-01T10:20:30Z", 1367403630},     {"2013-05-01T12:20:30+02:00", 1367403630},
         {"2013-05-01T08:50:30-0130", 1367403630}, {"2013-05-01T10:20:30.5Z", 1367403630.5},
-        {"1999-12-31 23:59:59Z", std::nullopt}, // the date and time are joined by one letter
+        {"1999-12-31 23:59:59Z", std::nullopt},  // the date and time are joined by one letter
         {"1999-12-31T23:59:59Z", 946684799},      {"yesterday", std::nullopt},
         {"2013-13-01T10:20:30Z", std::nullopt},
     };
@@ -369,7 +369,7 @@ TEST(SmallConversions, TimeStamps) {
 
 TEST(SmallConversions, MinElementDisplayObjectAndFilters) {
     EXPECT_EQ(u::minElement(mv::list({5, 3, 20000})), 3);
-    EXPECT_EQ(u::minElement(mv::list({20000, 30000})), 20000); // the search starts from the first element
+    EXPECT_EQ(u::minElement(mv::list({20000, 30000})), 20000);  // the search starts from the first element
     EXPECT_EQ(u::minElement(mv::table()), std::nullopt);
 
     auto parent = mv::table();
@@ -384,7 +384,7 @@ TEST(SmallConversions, MinElementDisplayObjectAndFilters) {
     auto out = u::setCollisionFilterForShapes(filter, shapes);
     ASSERT_EQ(out->length(), 2u);
     EXPECT_EQ(out->get(1).table()->table("filter"), filter);
-    EXPECT_EQ(out->get(1).table()->table("shape"), shapeList); // nested records shared
+    EXPECT_EQ(out->get(1).table()->table("shape"), shapeList);  // nested records shared
     EXPECT_EQ(out->get(2).table()->number("radius"), 3);
     EXPECT_TRUE(shapes[0]->get("filter").isNil());
 }
@@ -396,5 +396,5 @@ TEST(Globals, TrivialFunctions) {
     EXPECT_EQ(engine.globals().get("kfIdentity")("same"), Value("same"));
     EXPECT_EQ(engine.globals().get("injectiveToString")("5"), Value("\"5\""));
     EXPECT_TRUE(engine.globals().get("minElement")(mv::table()).isNil());
-    EXPECT_TRUE(engine.globals().get("nextPrime").isTable()); // the math module came first
+    EXPECT_TRUE(engine.globals().get("nextPrime").isTable());  // the math module came first
 }
