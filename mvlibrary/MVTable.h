@@ -92,7 +92,8 @@ private:
 
 // A map in insertion order whose keys or values are held weakly: an entry vanishes once the object it
 // holds weakly is no longer held anywhere else. Sized for the handfuls of entries its users keep
-// (timers of one object, marked contents, caches): lookups walk the entries.
+// (timers of one object, marked contents, caches): lookups walk the entries. A value that holds its
+// own weak key keeps that key alive.
 class WeakMap : public mv::Object {
 public:
     enum class Weak { Keys, Values };

@@ -2,6 +2,8 @@
 // Proxies of records: iterable wrappers over a record they do not copy, and read-only views whose
 // nested records read as read-only views too. A proxy is itself an mv::Table holding its four
 // iteration methods (`next`, `pairs`, `len`, `indexPairs`); its behaviour says where its entries live.
+// Those four are the proxy's only raw entries, so count(), forEach() and the list part of the proxy
+// itself say nothing about the wrapped record: walk it with len(), pairs() and indexPairs() below.
 
 #include "platform/Value.h"
 

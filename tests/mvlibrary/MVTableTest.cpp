@@ -296,7 +296,7 @@ TEST(WeakDictionary, KeysVanishWithTheirObjectsAndAreNotConfusedWithNewOnes) {
     EXPECT_EQ(weak->size(), 2u);
     EXPECT_EQ(weak->get(kept), Value("kept"));
     EXPECT_EQ(weak->get(f), Value("function"));
-    // New records, wherever they are allocated, are not the dead key.
+    // New records are not the dead key.
     for (int i = 0; i < 8; ++i)
         EXPECT_TRUE(weak->get(mv::table()).isNil());
     weak->set(kept, "changed");
