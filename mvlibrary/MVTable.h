@@ -6,7 +6,9 @@
 #include "platform/Value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -145,7 +147,14 @@ inline void option(const mv::Table* from, const Value& key, float& field) {
 template <class I>
 requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) void option(const mv::Table* from,
                                                                         const Value& key, I& field) {
-    if (from) field = static_cast<I>(from->get(key).numberOr(static_cast<double>(field)));
+    if (!from) return;
+    // Only a whole number the field can hold; anything else keeps the default.
+    std::int64_t n;
+    if (!from->get(key).integer(n)) return;
+    if (n < static_cast<std::int64_t>(std::numeric_limits<I>::min())) return;
+    if (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+        return;
+    field = static_cast<I>(n);
 }
 inline void option(const mv::Table* from, const Value& key, bool& field) {
     if (from) field = from->get(key).booleanOr(field);

@@ -41,7 +41,9 @@ std::string injectiveToString(const Value& value) {
 PrintTableOptions PrintTableOptions::from(const TablePtr& record) {
     PrintTableOptions o;
     if (!record) return o;
-    if (record->get("maxDepth").isNumber()) o.maxDepth = static_cast<int>(record->number("maxDepth"));
+    if (const double depth = record->number("maxDepth", -1); depth >= 0) {
+        o.maxDepth = static_cast<int>(std::min(std::floor(depth), 1e6));
+    }
     table::option(record, "skipKeys", o.skipKeys);
     table::option(record, "skipValues", o.skipValues);
     table::option(record, "indentSize", o.indentSize);
@@ -101,8 +103,9 @@ private:
             proxy::pairs(t, [&](const Value& k, const Value& v) { entry(k, v, level); });
         }
         if (o_.printChildren) {
-            const auto n = static_cast<long long>(t.number("numChildren"));
-            for (long long i = 1; i <= n; ++i)
+            std::int64_t n = 0;
+            if (!t.get("numChildren").integer(n)) n = 0;
+            for (std::int64_t i = 1; i <= n; ++i)
                 entry(static_cast<double>(i), t.get(static_cast<double>(i)), level);
         }
     }

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVTable.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -340,4 +341,14 @@ TEST(TypedOptions, MissingAndMistypedFieldsKeepTheirDefaults) {
     EXPECT_EQ(o.extra, extra);  // shared, not copied
     t::option(TablePtr(), "speed", o.speed);
     EXPECT_EQ(o.speed, 1.5);
+
+    // An integer field takes only whole numbers it can hold.
+    for (const Value& v : {Value(2.5), Value(1e300), Value(-1), Value(std::nan(""))}) {
+        unsigned char small = 7;
+        t::option(mv::record({{"n", v}}), "n", small);
+        EXPECT_EQ(small, 7) << v.toString();
+    }
+    unsigned char small = 7;
+    t::option(mv::record({{"n", 255}}), "n", small);
+    EXPECT_EQ(small, 255);
 }
