@@ -9,8 +9,8 @@ namespace mvlibrary::proxy {
 
 namespace {
 
-const ProxyBehaviour* behaviourOf(const mv::Table& t) {
-    return dynamic_cast<const ProxyBehaviour*>(t.behaviour().get());
+const IterableBehaviour* iterableOf(const mv::Table& t) {
+    return dynamic_cast<const IterableBehaviour*>(t.behaviour().get());
 }
 
 const TablePtr& selfOf(mv::Args args) {
@@ -116,32 +116,36 @@ TableProxyModule::TableProxyModule(platform::Engine& engine, bool debug) {
 }
 
 TablePtr wrappedBy(const mv::Table& t) {
-    const ProxyBehaviour* b = behaviourOf(t);
+    const auto* b = dynamic_cast<const ProxyBehaviour*>(t.behaviour().get());
     return b ? b->wrapped() : nullptr;
 }
 
-bool next(const mv::Table& t, const Value& key, Value& nextKey, Value& nextValue) {
-    const ProxyBehaviour* b = behaviourOf(t);
-    if (!b) return t.next(key, nextKey, nextValue);
+bool ProxyBehaviour::nextKey(const mv::Table&, const Value& key, Value& next) const {
     Value ignored;
-    if (!b->wrapped()->next(key, nextKey, ignored)) return false;
+    return wrapped_->next(key, next, ignored);
+}
+
+bool next(const mv::Table& t, const Value& key, Value& nextKey, Value& nextValue) {
+    const IterableBehaviour* b = iterableOf(t);
+    if (!b) return t.next(key, nextKey, nextValue);
+    if (!b->nextKey(t, key, nextKey)) return false;
     nextValue = t.get(nextKey);
     return true;
 }
 
 std::size_t len(const mv::Table& t) {
-    const ProxyBehaviour* b = behaviourOf(t);
-    return b ? b->wrapped()->length() : t.length();
+    const IterableBehaviour* b = iterableOf(t);
+    return b ? b->len(t) : t.length();
 }
 
 void pairs(const mv::Table& t, const std::function<void(const Value&, const Value&)>& f) {
-    const ProxyBehaviour* b = behaviourOf(t);
+    const IterableBehaviour* b = iterableOf(t);
     if (!b) {
         t.forEach(f);
         return;
     }
-    const TablePtr wrapped = b->wrapped();  // held: the callback may drop the proxy's last owner
-    wrapped->forEach([&](const Value& k, const Value&) { f(k, t.get(k)); });
+    for (const Value& k : b->keys(t))
+        f(k, t.get(k));
 }
 
 void indexPairs(const mv::Table& t, const std::function<void(std::size_t, const Value&)>& f) {

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 class Engine;
@@ -21,12 +22,29 @@ namespace mvlibrary::proxy {
 using mv::TablePtr;
 using mv::Value;
 
+// The behaviour of a table whose entries live outside its own fields: proxies, and any other table
+// with the four iteration methods (lazy tables hook in the same way). The walks below ask it for the
+// keys and read each value through the table itself, so its read rule applies.
+class IterableBehaviour : public mv::TableBehaviour {
+public:
+    // The key after `key` (nil: the first); false after the last.
+    virtual bool nextKey(const mv::Table& self, const Value& key, Value& next) const = 0;
+    // The keys as they are now, in walk order.
+    virtual std::vector<Value> keys(const mv::Table& self) const = 0;
+    // The length of the list part.
+    virtual std::size_t len(const mv::Table& self) const = 0;
+};
+
 // The behaviour of every proxy: it knows the wrapped record. On its own it has no read or write
 // rule (a plain proxy reads nothing and keeps what is written to it); callers derive their rules.
-class ProxyBehaviour : public mv::TableBehaviour {
+class ProxyBehaviour : public IterableBehaviour {
 public:
     explicit ProxyBehaviour(TablePtr wrapped) : wrapped_(std::move(wrapped)) {}
     const TablePtr& wrapped() const { return wrapped_; }
+
+    bool nextKey(const mv::Table& self, const Value& key, Value& next) const override;
+    std::vector<Value> keys(const mv::Table& self) const override { return wrapped_->keys(); }
+    std::size_t len(const mv::Table& self) const override { return wrapped_->length(); }
 
 private:
     TablePtr wrapped_;
@@ -60,9 +78,9 @@ std::string readOnlyWarning(const Value& key);
 // The record a proxy wraps; null for a table that is no proxy.
 TablePtr wrappedBy(const mv::Table& t);
 
-// Iteration that follows a proxy's methods when the table is one, and the table's own entries
-// otherwise. Through a proxy, keys come from the wrapped record and values are read through the
-// proxy, so its read rule applies.
+// Walks that follow a table's iteration methods when its behaviour has them (proxies), and the
+// table's own entries otherwise. Through a proxy, keys come from the wrapped record and values are
+// read through the proxy, so its read rule applies. pairs() visits the keys present at its start.
 bool next(const mv::Table& t, const Value& key, Value& nextKey, Value& nextValue);
 std::size_t len(const mv::Table& t);
 void pairs(const mv::Table& t, const std::function<void(const Value& key, const Value& value)>& f);

@@ -145,3 +145,32 @@ TEST(Proxy, PlainTablesIterateThemselves) {
     EXPECT_EQ(p::len(*plain), 3u);
     EXPECT_EQ(walk(plain).size(), 3u);
 }
+
+TEST(Proxy, AnyIterableBehaviourIsWalkedThroughItsMethods) {
+    // A table that computes its entries: the keys 1..3 with their squares.
+    struct Squares : p::IterableBehaviour {
+        Value missing(const mv::Table&, const Value& key) const override {
+            const double n = key.numberOr(0);
+            return n >= 1 && n <= 3 ? Value(n * n) : Value();
+        }
+        bool nextKey(const mv::Table&, const Value& key, Value& next) const override {
+            const double n = key.isNil() ? 1 : key.number() + 1;
+            if (n > 3) return false;
+            next = n;
+            return true;
+        }
+        std::vector<Value> keys(const mv::Table&) const override { return {1, 2, 3}; }
+        std::size_t len(const mv::Table&) const override { return 3; }
+    };
+    auto squares = mv::table();
+    squares->setBehaviour(std::make_shared<Squares>());
+    EXPECT_EQ(p::len(*squares), 3u);
+    auto entries = walk(squares);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2], (std::pair<Value, Value>{3, 9}));
+    Value k, v;
+    ASSERT_TRUE(p::next(*squares, 1, k, v));
+    EXPECT_EQ(v, Value(4));
+    EXPECT_FALSE(p::next(*squares, 3, k, v));
+    EXPECT_EQ(p::wrappedBy(*squares), nullptr);  // no proxy
+}

@@ -398,3 +398,26 @@ TEST(Globals, TrivialFunctions) {
     EXPECT_TRUE(engine.globals().get("minElement")(mv::table()).isNil());
     EXPECT_TRUE(engine.globals().get("nextPrime").isTable());  // the math module came first
 }
+
+TEST(PrintTable, TablesWithIterationMethodsAreListedThroughThem) {
+    struct Two : mvlibrary::proxy::IterableBehaviour {
+        Value missing(const mv::Table&, const Value& key) const override {
+            return key == Value("a") ? Value(1) : key == Value("b") ? Value("two") : Value();
+        }
+        bool nextKey(const mv::Table&, const Value& key, Value& next) const override {
+            if (key.isNil())
+                next = "a";
+            else if (key == Value("a"))
+                next = "b";
+            else
+                return false;
+            return true;
+        }
+        std::vector<Value> keys(const mv::Table&) const override { return {"a", "b"}; }
+        std::size_t len(const mv::Table&) const override { return 0; }
+    };
+    auto t = mv::table();
+    t->setBehaviour(std::make_shared<Two>());
+    EXPECT_EQ(u::printTableMessages(t)[0], "printTable call :\n    " + text(t) +
+                                               " {\n        [\"a\"] = 1,\n        [\"b\"] = \"two\",\n    }");
+}
