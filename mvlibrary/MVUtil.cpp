@@ -54,7 +54,7 @@ PrintTableOptions PrintTableOptions::from(const TablePtr& record) {
 
 namespace {
 
-constexpr std::size_t kPiecesPerMessage = 7000;
+constexpr std::size_t kLinesPerMessage = 7000;
 
 class TablePrinter {
 public:
@@ -65,20 +65,20 @@ public:
 
     std::vector<std::string> run(const Value& value) {
         if (!value.isTable()) {
-            pieces_.push_back(unit_ + injectiveToString(value));
+            lines_.push_back(unit_ + injectiveToString(value));
         } else {
             const TablePtr& t = value.table();
             seen_.insert(t.get());
             line(unit_ + injectiveToString(value) + " {");
             body(*t, 1);
-            pieces_.push_back(unit_ + "}");
+            lines_.push_back(unit_ + "}");
         }
         std::vector<std::string> messages;
-        for (std::size_t start = 0; start < pieces_.size(); start += kPiecesPerMessage) {
+        for (std::size_t start = 0; start < lines_.size(); start += kLinesPerMessage) {
             std::string m = start == 0 ? "printTable call :\n" : "printTable call (cont.) :\n";
-            const std::size_t end = std::min(pieces_.size(), start + kPiecesPerMessage);
+            const std::size_t end = std::min(lines_.size(), start + kLinesPerMessage);
             for (std::size_t i = start; i < end; ++i)
-                m += pieces_[i];
+                m += lines_[i];
             messages.push_back(std::move(m));
         }
         return messages;
@@ -91,7 +91,7 @@ private:
             s += unit_;
         return s;
     }
-    void line(std::string s) { pieces_.push_back(std::move(s) + "\n"); }
+    void line(std::string s) { lines_.push_back(std::move(s) + "\n"); }
     static bool inSet(const TablePtr& set, const Value& v) {
         return set && !v.isNil() && set->get(v).truthy();
     }
@@ -138,7 +138,7 @@ private:
 
     const PrintTableOptions& o_;
     std::string unit_;
-    std::vector<std::string> pieces_;
+    std::vector<std::string> lines_;
     std::unordered_set<const mv::Table*> seen_;
 };
 

@@ -147,7 +147,7 @@ TEST(PrintTable, ProxiesAreListedThroughTheirOwnWalk) {
               "printTable call :\n    " + text(view) + " {\n        [\"a\"] = 1,\n    }");
 }
 
-TEST(PrintTable, LongOutputIsSplitIntoMessagesOf7000Pieces) {
+TEST(PrintTable, LongOutputIsSplitIntoMessagesOf7000Lines) {
     auto t = mv::table();
     for (int i = 1; i <= 7000; ++i)
         t->append(i);  // 7002 lines
