@@ -6,9 +6,10 @@
 
 #include <algorithm>
 
-namespace mvlib::screen {
+namespace mvlibrary::screen {
 
-ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, double pixelWidth, double pixelHeight) {
+ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, double pixelWidth,
+                                     double pixelHeight) {
     ScreenInputs in;
     in.contentWidth = contentWidth;
     in.contentHeight = contentHeight;
@@ -83,4 +84,4 @@ const platform::RegisterModule registration("mvlibrary.MVScreenDimensions", [](p
 });
 }  // namespace
 
-}  // namespace mvlib::screen
+}  // namespace mvlibrary::screen

@@ -12,7 +12,7 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::screen {
+namespace mvlibrary::screen {
 
 // What the display reports of the content area and the screen around it.
 struct ScreenInputs {
@@ -22,7 +22,8 @@ struct ScreenInputs {
     double contentScaleX = 1, contentScaleY = 1;  // content units per device pixel
 
     // A content area letterboxed and centred in a screen of that many pixels.
-    static ScreenInputs letterbox(double contentWidth, double contentHeight, double pixelWidth, double pixelHeight);
+    static ScreenInputs letterbox(double contentWidth, double contentHeight, double pixelWidth,
+                                  double pixelHeight);
 };
 
 struct ScreenDimensions {
@@ -49,7 +50,8 @@ ScreenInputs screenInputsOf(platform::Engine& engine);
 // The module's value.
 class ScreenDimensionsModule final : public mv::Object {
 public:
-    ScreenDimensionsModule(const ScreenInputs& inputs, const ScreenDimensions& d) : inputs_(inputs), dimensions_(d) {}
+    ScreenDimensionsModule(const ScreenInputs& inputs, const ScreenDimensions& d)
+        : inputs_(inputs), dimensions_(d) {}
     std::string_view typeName() const override { return "MVScreenDimensions"; }
     const ScreenInputs& inputs() const { return inputs_; }
     const ScreenDimensions& dimensions() const { return dimensions_; }
@@ -59,4 +61,4 @@ private:
     ScreenDimensions dimensions_;
 };
 
-}  // namespace mvlib::screen
+}  // namespace mvlibrary::screen
