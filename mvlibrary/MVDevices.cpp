@@ -45,9 +45,7 @@ Platform detectPlatform(const platform::DeviceProfile& profile) {
     return p;
 }
 
-platform::DeviceProfile deviceProfileOf(platform::Engine&) {
-    return platform::DeviceProfile::desktop();
-}
+platform::DeviceProfile deviceProfileOf(platform::Engine& engine) { return engine.system().profile(); }
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::Engine& engine) {

@@ -29,7 +29,7 @@ struct Platform {
 double displayDiagonalInches(const platform::DeviceProfile& profile);
 Platform detectPlatform(const platform::DeviceProfile& profile);
 
-// The device this engine runs on: the Linux desktop.
+// The device this engine runs on: the desktop, or the profile standing in for a phone or tablet.
 platform::DeviceProfile deviceProfileOf(platform::Engine& engine);
 
 // The module's value.

@@ -4,6 +4,7 @@
 // screenY, screenWidth, screenHeight, screenLeft, screenTop, screenRight, screenBottom and keeps the
 // content size they replace in MV.old.display.
 
+#include "platform/Renderer.h"
 #include "platform/Value.h"
 
 #include <string_view>
@@ -21,6 +22,8 @@ struct ScreenInputs {
     double originX = 0, originY = 0;              // content coordinates of the screen's top-left corner
     double contentScaleX = 1, contentScaleY = 1;  // content units per device pixel
 
+    // What the renderer reports of where the content area lies in the picture.
+    static ScreenInputs fromMetrics(const platform::ScreenMetrics& metrics);
     // A content area letterboxed and centred in a screen of that many pixels.
     static ScreenInputs letterbox(double contentWidth, double contentHeight, double pixelWidth,
                                   double pixelHeight);

@@ -166,6 +166,17 @@ TEST(Devices, TheModuleSetsTheGlobalPlatformForTheDesktop) {
     EXPECT_EQ(module->platform().name, "linux");
 }
 
+TEST(Devices, TheModuleFollowsTheEnginesDeviceProfile) {
+    platform::EngineOptions options;
+    options.device = *platform::DeviceProfile::named("ipad");
+    platform::Engine engine(options);
+    engine.require("mvlibrary.MVDevices");
+    auto record = engine.globals().table("platform");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->get("ios"), Value(true));
+    EXPECT_EQ(record->get("iPad"), Value(true));
+}
+
 namespace {
 class FakeNative : public n::NativeInfoProvider {
 public:
