@@ -7,9 +7,8 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,7 +34,8 @@ std::uint8_t alphaAt(const SDL_Surface* s, int x, int y) {
     return p[3];
 }
 std::uint32_t pixelAt(const SDL_Surface* s, int x, int y) {
-    return *reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) + y * s->pitch + x * 4);
+    return *reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(s->pixels) +
+                                                   y * s->pitch + x * 4);
 }
 
 TEST(AssetFiles, EveryFrameLiesInsideItsSheetImageAndShowsSomething) {
@@ -58,7 +58,8 @@ TEST(AssetFiles, EveryFrameLiesInsideItsSheetImageAndShowsSomething) {
             ASSERT_LE(f.y + f.height, img->h);
             bool visible = false;
             for (int y = f.y; y < f.y + f.height && !visible; ++y)
-                for (int x = f.x; x < f.x + f.width && !visible; ++x) visible = alphaAt(img.get(), x, y) > 0;
+                for (int x = f.x; x < f.x + f.width && !visible; ++x)
+                    visible = alphaAt(img.get(), x, y) > 0;
             EXPECT_TRUE(visible) << "empty frame";
             for (std::size_t j = 0; j < i; ++j) {
                 const auto& g = frames[j];
@@ -72,29 +73,63 @@ TEST(AssetFiles, EveryFrameLiesInsideItsSheetImageAndShowsSomething) {
 
 // Every file of the sound catalogue.
 std::vector<std::string> catalogueFiles() {
-    std::vector<std::string> files = {
-        "mus_zavru_menu_loop.mp3", "mus_zavru_maintheme_loop.mp3", "mus_zavru_revive_screen_loop.mp3",
-        "bg_menu_helicopter_loop.mp3", "snd_results_XP_bar_filling_loop.mp3", "snd_ingame_chop_going_loop.mp3",
-        "snd_ingame_chop_going_down.mp3", "snd_ingame_chop_going_up.mp3", "snd_menus_button_generic.mp3",
-        "snd_results_level_up_button_ok.mp3", "snd_results_level_up.mp3", "snd_results_scores_counting_coins.mp3",
-        "snd_results_screen_appear.mp3", "snd_results_show_level_up_unlocks_popup.mp3",
-        "snd_results_XP_bar_filling_complete.mp3", "snd_revive_screen_button_no.mp3",
-        "snd_revive_screen_button_yes_use_gems.mp3", "snd_settings_checkbox_uncheck.mp3", "snd_settings_checkbox.mp3",
-        "snd_shop_buy_coin.mp3", "snd_shop_buy_gems.mp3", "snd_shop_buy_unlock.mp3", "snd_shop_buy_upgrade.mp3",
-        "snd_title_anim_letters_enter_Z.mp3", "snd_title_anim_letters_enter_A.mp3",
-        "snd_title_anim_letters_enter_V.mp3", "snd_title_anim_letters_enter_R.mp3",
-        "snd_title_anim_letters_enter_U.mp3", "snd_title_button_start.mp3", "snd_tutorial_next_step.mp3",
-        "snd_daily_reward_get_star.mp3", "snd_daily_reward_star_blink.mp3", "snd_ingame_flappcopter_flapping.mp3",
-        "snd_ingame_zavru_collide.mp3", "snd_ingame_coin_get.mp3", "snd_ingame_coin_spawn.mp3",
-        "snd_ingame_gem_spawn.mp3", "snd_ingame_enemy_spawn_powerup.mp3", "snd_ingame_item_get_hp.mp3",
-        "snd_ingame_item_get_magnet.mp3", "snd_ingame_item_get_multiplier.mp3", "snd_ingame_item_magnet_loop.mp3",
-        "snd_ingame_enemy_explode_big.mp3", "snd_ingame_enemy_explode_medium.mp3",
-        "snd_ingame_enemy_explode_small.mp3", "snd_ingame_player_explode.mp3", "snd_ingame_enemy_shoot_gatling.mp3",
-        "snd_ingame_enemy_shoot_phaser.mp3", "snd_ingame_enemy_shoot_single_big.mp3",
-        "snd_ingame_enemy_shoot_single_small.mp3", "snd_ingame_shoot_hit_chopper.mp3"};
-    for (int i = 1; i <= 4; ++i) files.push_back("snd_ingame_shoot_hit_enemy_var_0" + std::to_string(i) + ".mp3");
-    for (int i = 1; i <= 3; ++i) files.push_back("snd_ingame_shoot_hit_obstacle_var_0" + std::to_string(i) + ".mp3");
-    for (int i = 1; i <= 3; ++i) files.push_back("snd_ingame_take_damage_var_0" + std::to_string(i) + ".mp3");
+    std::vector<std::string> files = {"mus_zavru_menu_loop.mp3",
+                                      "mus_zavru_maintheme_loop.mp3",
+                                      "mus_zavru_revive_screen_loop.mp3",
+                                      "bg_menu_helicopter_loop.mp3",
+                                      "snd_results_XP_bar_filling_loop.mp3",
+                                      "snd_ingame_chop_going_loop.mp3",
+                                      "snd_ingame_chop_going_down.mp3",
+                                      "snd_ingame_chop_going_up.mp3",
+                                      "snd_menus_button_generic.mp3",
+                                      "snd_results_level_up_button_ok.mp3",
+                                      "snd_results_level_up.mp3",
+                                      "snd_results_scores_counting_coins.mp3",
+                                      "snd_results_screen_appear.mp3",
+                                      "snd_results_show_level_up_unlocks_popup.mp3",
+                                      "snd_results_XP_bar_filling_complete.mp3",
+                                      "snd_revive_screen_button_no.mp3",
+                                      "snd_revive_screen_button_yes_use_gems.mp3",
+                                      "snd_settings_checkbox_uncheck.mp3",
+                                      "snd_settings_checkbox.mp3",
+                                      "snd_shop_buy_coin.mp3",
+                                      "snd_shop_buy_gems.mp3",
+                                      "snd_shop_buy_unlock.mp3",
+                                      "snd_shop_buy_upgrade.mp3",
+                                      "snd_title_anim_letters_enter_Z.mp3",
+                                      "snd_title_anim_letters_enter_A.mp3",
+                                      "snd_title_anim_letters_enter_V.mp3",
+                                      "snd_title_anim_letters_enter_R.mp3",
+                                      "snd_title_anim_letters_enter_U.mp3",
+                                      "snd_title_button_start.mp3",
+                                      "snd_tutorial_next_step.mp3",
+                                      "snd_daily_reward_get_star.mp3",
+                                      "snd_daily_reward_star_blink.mp3",
+                                      "snd_ingame_flappcopter_flapping.mp3",
+                                      "snd_ingame_zavru_collide.mp3",
+                                      "snd_ingame_coin_get.mp3",
+                                      "snd_ingame_coin_spawn.mp3",
+                                      "snd_ingame_gem_spawn.mp3",
+                                      "snd_ingame_enemy_spawn_powerup.mp3",
+                                      "snd_ingame_item_get_hp.mp3",
+                                      "snd_ingame_item_get_magnet.mp3",
+                                      "snd_ingame_item_get_multiplier.mp3",
+                                      "snd_ingame_item_magnet_loop.mp3",
+                                      "snd_ingame_enemy_explode_big.mp3",
+                                      "snd_ingame_enemy_explode_medium.mp3",
+                                      "snd_ingame_enemy_explode_small.mp3",
+                                      "snd_ingame_player_explode.mp3",
+                                      "snd_ingame_enemy_shoot_gatling.mp3",
+                                      "snd_ingame_enemy_shoot_phaser.mp3",
+                                      "snd_ingame_enemy_shoot_single_big.mp3",
+                                      "snd_ingame_enemy_shoot_single_small.mp3",
+                                      "snd_ingame_shoot_hit_chopper.mp3"};
+    for (int i = 1; i <= 4; ++i)
+        files.push_back("snd_ingame_shoot_hit_enemy_var_0" + std::to_string(i) + ".mp3");
+    for (int i = 1; i <= 3; ++i)
+        files.push_back("snd_ingame_shoot_hit_obstacle_var_0" + std::to_string(i) + ".mp3");
+    for (int i = 1; i <= 3; ++i)
+        files.push_back("snd_ingame_take_damage_var_0" + std::to_string(i) + ".mp3");
     return files;
 }
 
@@ -112,7 +147,8 @@ TEST(AssetFiles, EverySoundOfTheCatalogueDecodesAndNothingElseLiesInTheFolder) {
         Mix_FreeChunk(chunk);
     }
     std::set<std::string> present;
-    for (const auto& e : std::filesystem::directory_iterator(kRoot + "assets/Sounds")) present.insert(e.path().filename());
+    for (const auto& e : std::filesystem::directory_iterator(kRoot + "assets/Sounds"))
+        present.insert(e.path().filename());
     EXPECT_EQ(present, std::set<std::string>(files.begin(), files.end()));
     Mix_CloseAudio();
     Mix_Quit();
@@ -122,7 +158,7 @@ TEST(AssetFiles, EverySoundOfTheCatalogueDecodesAndNothingElseLiesInTheFolder) {
 TEST(AssetFiles, ThePixelFontAndTheSystemFontOpenAndDrawText) {
     ASSERT_EQ(TTF_Init(), 0);
     for (const std::string& path : {kRoot + "assets/Fonts/PixelifySans-Regular.woff",
-                                   std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}) {
+                                    std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}) {
         TTF_Font* font = TTF_OpenFont(path.c_str(), 12);
         ASSERT_TRUE(font) << path << ": " << TTF_GetError();
         SDL_Surface* s = TTF_RenderUTF8_Solid(font, "Total: 1234", SDL_Color{255, 255, 255, 255});
@@ -138,7 +174,8 @@ TEST(AssetFiles, ThePixelFontAndTheSystemFontOpenAndDrawText) {
 // How many rows differ between two columns of a picture.
 int columnDifference(const SDL_Surface* s, int a, int b) {
     int n = 0;
-    for (int y = 0; y < s->h; ++y) n += pixelAt(s, a, y) != pixelAt(s, b, y);
+    for (int y = 0; y < s->h; ++y)
+        n += pixelAt(s, a, y) != pixelAt(s, b, y);
     return n;
 }
 
@@ -153,12 +190,15 @@ TEST(AssetFiles, BackgroundLayersContinueAcrossTheirEndsAndTheFrontOnesAreOpenAb
             EXPECT_EQ(img->h, 640);
             // the seam between the right end and the left end is no harder than any inner column step
             int worst = 0;
-            for (int x = 0; x + 1 < img->w; ++x) worst = std::max(worst, columnDifference(img.get(), x, x + 1));
+            for (int x = 0; x + 1 < img->w; ++x)
+                worst = std::max(worst, columnDifference(img.get(), x, x + 1));
             EXPECT_LE(columnDifference(img.get(), img->w - 1, 0), worst);
             if (layer == 0) {
-                for (int y = 0; y < img->h; y += 7) EXPECT_EQ(alphaAt(img.get(), y % img->w, y), 255);
+                for (int y = 0; y < img->h; y += 7)
+                    EXPECT_EQ(alphaAt(img.get(), y % img->w, y), 255);
             } else {
-                for (int x = 0; x < img->w; ++x) ASSERT_EQ(alphaAt(img.get(), x, 0), 0);
+                for (int x = 0; x < img->w; ++x)
+                    ASSERT_EQ(alphaAt(img.get(), x, 0), 0);
                 EXPECT_EQ(alphaAt(img.get(), 320, img->h - 1), 255);
             }
         }
@@ -187,4 +227,4 @@ TEST(AssetFiles, TheMenuTileAndTheLaunchImagesHaveTheirSizes) {
     }
 }
 
-}  // namespace
+} // namespace

@@ -3,28 +3,28 @@
 #include "game/assets/SheetInfo.h"
 #include "platform/Engine.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-const char* const kPlayers[] = {"kPlayerA1", "kPlayerA2", "kPlayerA3", "kPlayerA4", "kPlayerB1", "kPlayerB2",
-                                "kPlayerB3", "kPlayerB4", "kPlayerC1", "kPlayerC2", "kPlayerC3", "kPlayerC4",
-                                "kPlayerD1", "kPlayerD2", "kPlayerD3", "kPlayerD4", "kPlayerSpecial"};
+const char* const kPlayers[] = {"kPlayerA1", "kPlayerA2",     "kPlayerA3", "kPlayerA4", "kPlayerB1",
+                                "kPlayerB2", "kPlayerB3",     "kPlayerB4", "kPlayerC1", "kPlayerC2",
+                                "kPlayerC3", "kPlayerC4",     "kPlayerD1", "kPlayerD2", "kPlayerD3",
+                                "kPlayerD4", "kPlayerSpecial"};
 const char* const kEnemies[] = {"kEnemyA1", "kEnemyA2", "kEnemyB1", "kEnemyB2", "kEnemyC1",
                                 "kEnemyC2", "kEnemyD1", "kEnemyD2", "kEnemyE1", "kEnemyE2"};
-const char* const kDrones[] = {"kSideWeaponOrbitoid",   "kSideWeaponTwinHovers", "kSideWeaponTwinOrbits",
-                               "kSideWeaponPlanetary",  "kSideWeaponChargeShot", "kSideWeaponHoverArray",
+const char* const kDrones[] = {"kSideWeaponOrbitoid",  "kSideWeaponTwinHovers", "kSideWeaponTwinOrbits",
+                               "kSideWeaponPlanetary", "kSideWeaponChargeShot", "kSideWeaponHoverArray",
                                "kSideWeaponAlien"};
 const char* const kBullets[] = {
-    "kBulletBigRoundRed",    "kBulletMediumRoundRed",   "kBulletSmallRoundRed",     "kBulletSmallRoundYellow",
-    "kBulletSmallRoundGreen", "kBulletSmallRoundBlue",  "kBulletSmallOvalRed",      "kBulletSmallArrowRed",
-    "kBulletSmallArrowGreen", "kBulletLaserPurple",     "kBulletBigRoundBlue",      "kBulletMediumArrowPurple",
-    "kBulletMediumOvalGreen", "kBulletFlame",           "kBulletLaserRed",          "kBulletRectangularYellow",
-    "kBulletRectangularRed",  "kBulletMissile",         "kBulletGlowingGreen",      "kBulletGlowingBlue"};
+    "kBulletBigRoundRed",     "kBulletMediumRoundRed", "kBulletSmallRoundRed", "kBulletSmallRoundYellow",
+    "kBulletSmallRoundGreen", "kBulletSmallRoundBlue", "kBulletSmallOvalRed",  "kBulletSmallArrowRed",
+    "kBulletSmallArrowGreen", "kBulletLaserPurple",    "kBulletBigRoundBlue",  "kBulletMediumArrowPurple",
+    "kBulletMediumOvalGreen", "kBulletFlame",          "kBulletLaserRed",      "kBulletRectangularYellow",
+    "kBulletRectangularRed",  "kBulletMissile",        "kBulletGlowingGreen",  "kBulletGlowingBlue"};
 
 class ModelAssets : public ::testing::Test {
 protected:
@@ -52,7 +52,8 @@ TEST_F(ModelAssets, EveryVehicleAndDroneAnimatesOverFramesOfTheGameSheet) {
         ASSERT_TRUE(frames);
         EXPECT_GE(frames->length(), 2u);
         EXPECT_LE(frames->length(), 4u);
-        for (const mv::Value& f : frames->items()) EXPECT_TRUE(inSheet(game, f)) << f.toString();
+        for (const mv::Value& f : frames->items())
+            EXPECT_TRUE(inSheet(game, f)) << f.toString();
         // all frames of one animation have one size, or the sprite would jump
         const mv::TablePtr first = frameOf(frames->items()[0]);
         for (const mv::Value& f : frames->items()) {
@@ -65,7 +66,8 @@ TEST_F(ModelAssets, EveryVehicleAndDroneAnimatesOverFramesOfTheGameSheet) {
     for (const char* k : kDrones) {
         ASSERT_TRUE(drones->table(k)) << k;
         EXPECT_GE(drones->table(k)->length(), 2u) << k;
-        for (const mv::Value& f : drones->table(k)->items()) EXPECT_TRUE(inSheet(game, f)) << k;
+        for (const mv::Value& f : drones->table(k)->items())
+            EXPECT_TRUE(inSheet(game, f)) << k;
     }
 }
 
@@ -83,12 +85,16 @@ TEST_F(ModelAssets, PlayerChoppersHaveTheSizesOfTheirShapes) {
 TEST_F(ModelAssets, EveryBulletHasOneFrameAndEveryIconNamesAFrameOfTheIconsSheet) {
     const mv::TablePtr bullets = models->table("bulletImages");
     EXPECT_EQ(bullets->count(), std::size(kBullets));
-    for (const char* k : kBullets) EXPECT_TRUE(inSheet(game, bullets->get(k))) << k;
+    for (const char* k : kBullets)
+        EXPECT_TRUE(inSheet(game, bullets->get(k))) << k;
     const mv::TablePtr itemIcons = models->table("itemIcons");
     EXPECT_TRUE(itemIcons->has("default"));
-    itemIcons->forEach([&](const mv::Value& k, const mv::Value& v) { EXPECT_TRUE(inSheet(icons, v)) << k.toString(); });
-    for (const char* k : kPlayers) EXPECT_TRUE(itemIcons->has(k)) << k;
-    for (const char* k : kDrones) EXPECT_TRUE(itemIcons->has(k)) << k;
+    itemIcons->forEach(
+        [&](const mv::Value& k, const mv::Value& v) { EXPECT_TRUE(inSheet(icons, v)) << k.toString(); });
+    for (const char* k : kPlayers)
+        EXPECT_TRUE(itemIcons->has(k)) << k;
+    for (const char* k : kDrones)
+        EXPECT_TRUE(itemIcons->has(k)) << k;
 }
 
 double cross(double ax, double ay, double bx, double by, double cx, double cy) {
@@ -117,7 +123,7 @@ TEST_F(ModelAssets, ShapesAreConvexPiecesForEveryModelWithTheRunsFilters) {
             const int mask = static_cast<int>(filter->number("maskBits"));
             if (enemy) {
                 EXPECT_EQ(filter->number("categoryBits"), 16);
-                EXPECT_EQ(mask & (1 | 8 | 32), 1 | 8 | 32);  // despawner, hero, hero bullet
+                EXPECT_EQ(mask & (1 | 8 | 32), 1 | 8 | 32); // despawner, hero, hero bullet
             } else {
                 EXPECT_EQ(filter->number("categoryBits"), 8);
                 EXPECT_EQ(mask, 214);
@@ -131,8 +137,8 @@ TEST_F(ModelAssets, ShapesAreConvexPiecesForEveryModelWithTheRunsFilters) {
             int sign = 0;
             for (std::size_t i = 0; i < n; ++i) {
                 const std::size_t j = (i + 1) % n, l = (i + 2) % n;
-                const double c = cross(s[2 * i].number(), s[2 * i + 1].number(), s[2 * j].number(), s[2 * j + 1].number(),
-                                       s[2 * l].number(), s[2 * l + 1].number());
+                const double c = cross(s[2 * i].number(), s[2 * i + 1].number(), s[2 * j].number(),
+                                       s[2 * j + 1].number(), s[2 * l].number(), s[2 * l + 1].number());
                 if (std::abs(c) < 1e-9) continue;
                 const int turn = c > 0 ? 1 : -1;
                 if (sign == 0) sign = turn;
@@ -157,11 +163,12 @@ TEST_F(ModelAssets, TheFirstPlayerModelHasItsFourPiecesScaled) {
     for (std::size_t i = 0; i < pieces.size(); ++i) {
         const auto& shape = fixtures.table()->table(i + 1)->table("shape")->items();
         ASSERT_EQ(shape.size(), pieces[i].size());
-        for (std::size_t k = 0; k < shape.size(); ++k) EXPECT_DOUBLE_EQ(shape[k].number(), pieces[i][k] * 1.25);
+        for (std::size_t k = 0; k < shape.size(); ++k)
+            EXPECT_DOUBLE_EQ(shape[k].number(), pieces[i][k] * 1.25);
     }
     EXPECT_EQ(physics->get("getFixtureId")(physics, "kPlayerA1", 2), mv::Value(""));
     EXPECT_TRUE(physics->get("getFixtureId")(physics, "kPlayerA1", 5).isNil());
     EXPECT_TRUE(physics->get("get")(physics, "kNoSuchModel").isNil());
 }
 
-}  // namespace
+} // namespace

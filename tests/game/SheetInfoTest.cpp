@@ -1,10 +1,10 @@
 // The sprite-sheet description modules: names, numbers, sizes and the two accessors.
 
 #include "game/assets/SheetInfo.h"
+
 #include "platform/Engine.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 #include <string>
@@ -61,7 +61,7 @@ TEST(SheetInfo, EverySheetHasItsSizeAndFrameCountAndAOneToOneIndex) {
             EXPECT_EQ(frameIndex(info, name.string()), n);
             numbers.insert(n.number());
         });
-        ASSERT_EQ(numbers.size(), c.frames);  // every number once: names and frames pair up
+        ASSERT_EQ(numbers.size(), c.frames); // every number once: names and frames pair up
         EXPECT_EQ(*numbers.begin(), 1);
         EXPECT_EQ(*numbers.rbegin(), static_cast<double>(c.frames));
     }
@@ -71,7 +71,7 @@ TEST(SheetInfo, FrameNumbersByName) {
     struct Case {
         const char* module;
         const char* name;
-        int expected;  // 0: the sheet does not hold the name
+        int expected; // 0: the sheet does not hold the name
     };
     const Case cases[] = {
         {"assets.ScreenSelectItem.ScreenSelectItem-sheet", "padlock", 17},
@@ -92,8 +92,10 @@ TEST(SheetInfo, FrameNumbersByName) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.name);
         const mv::Value n = frameIndex(load(engine, c.module), c.name);
-        if (c.expected == 0) EXPECT_TRUE(n.isNil());
-        else EXPECT_EQ(n, mv::Value(c.expected));
+        if (c.expected == 0)
+            EXPECT_TRUE(n.isNil());
+        else
+            EXPECT_EQ(n, mv::Value(c.expected));
     }
 }
 
@@ -104,9 +106,9 @@ TEST(SheetInfo, AccessorsWorkWithAndWithoutTheRecordAndShareOneSheet) {
     EXPECT_EQ(info->get("getFrameIndex")(info, "bt_buy_pressed"), mv::Value(10));
     EXPECT_TRUE(info->get("getFrameIndex")(info).isNil());
     const mv::Value a = info->get("getSheet")(info), b = info->get("getSheet")();
-    EXPECT_EQ(a, b);  // the same record
+    EXPECT_EQ(a, b); // the same record
     EXPECT_EQ(a, info->get("sheet"));
-    EXPECT_EQ(engine.require("assets.ContentShop.ContentShop-sheet"), mv::Value(info));  // loaded once
+    EXPECT_EQ(engine.require("assets.ContentShop.ContentShop-sheet"), mv::Value(info)); // loaded once
 }
 
 TEST(SheetInfo, TrimmedFramesCarryTheirUntrimmedRectangle) {
@@ -114,7 +116,7 @@ TEST(SheetInfo, TrimmedFramesCarryTheirUntrimmedRectangle) {
         const char* module;
         const char* name;
         int width, height;
-        int sourceX, sourceY, sourceWidth, sourceHeight;  // sourceWidth 0: not trimmed
+        int sourceX, sourceY, sourceWidth, sourceHeight; // sourceWidth 0: not trimmed
     };
     const Case cases[] = {
         {"assets.ScreenPreGame.ScreenPreGame-sheet", "notification_02", 12, 12, 2, 2, 16, 16},
@@ -122,7 +124,8 @@ TEST(SheetInfo, TrimmedFramesCarryTheirUntrimmedRectangle) {
         {"assets.ScreenPreGame.ScreenPreGame-sheet", "levelbar_fill", 4, 10, 0, 2, 4, 15},
         {"assets.PopupMissingCredit.PopupMissingCredit-sheet", "bt_green_notpressed", 76, 30, 0, 0, 0, 0},
         {"assets.General.General-sheet", "cloud", 346, 144, 0, 0, 345, 143},
-        {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", "bt_noads_notpressed", 72, 30, 0, 0, 88, 30},
+        {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", "bt_noads_notpressed", 72, 30, 0, 0,
+         88, 30},
         {"assets.ScreenHome.ScreenHome-sheet", "game_title_u", 36, 42, 0, 0, 0, 0},
         {"assets.ScreenHome.ScreenHome-sheet", "game_title_r", 32, 42, 0, 0, 0, 0},
     };
@@ -134,7 +137,8 @@ TEST(SheetInfo, TrimmedFramesCarryTheirUntrimmedRectangle) {
         EXPECT_EQ(f->number("width"), c.width);
         EXPECT_EQ(f->number("height"), c.height);
         if (c.sourceWidth == 0) {
-            for (const char* k : {"sourceX", "sourceY", "sourceWidth", "sourceHeight"}) EXPECT_FALSE(f->has(k)) << k;
+            for (const char* k : {"sourceX", "sourceY", "sourceWidth", "sourceHeight"})
+                EXPECT_FALSE(f->has(k)) << k;
         } else {
             EXPECT_EQ(f->number("sourceX", -1), c.sourceX);
             EXPECT_EQ(f->number("sourceY", -1), c.sourceY);
@@ -210,22 +214,53 @@ TEST(SheetInfo, TheResultsSheetIsPackedAsGiven) {
 }
 
 TEST(SheetInfo, TheGameSheetHoldsEveryFrameTheRunNames) {
-    std::vector<std::string> names = {
-        "box_border_bottom", "box_border_left", "box_border_right", "box_border_top", "box_corner_botleft",
-        "box_corner_botright", "box_corner_topleft", "box_corner_topright", "bt_green_notpressed", "bt_green_pressed",
-        "bt_red_notpressed", "bt_red_pressed", "gem", "bt_pause_notpressed", "bt_pause_pressed", "hpbar_bg",
-        "hpbar_fill", "holder_score", "holder_coins", "label_repair", "label_magnet", "label_2x", "hit1", "hit2",
-        "gem_pickup", "repair", "magnet", "2x", "effect_2x", "effect_magnet", "obstacle_bottom", "obstacle_middle",
-        "obstacle_top"};
-    for (int i = 1; i <= 4; ++i) names.push_back("pickup_0" + std::to_string(i));
-    for (int i = 1; i <= 5; ++i) names.push_back("coin_pickup_0" + std::to_string(i));
-    for (int i = 1; i <= 5; ++i) names.push_back("coin_0" + std::to_string(i));
-    for (int i = 1; i <= 6; ++i) names.push_back("explosion0" + std::to_string(i));
+    std::vector<std::string> names = {"box_border_bottom",
+                                      "box_border_left",
+                                      "box_border_right",
+                                      "box_border_top",
+                                      "box_corner_botleft",
+                                      "box_corner_botright",
+                                      "box_corner_topleft",
+                                      "box_corner_topright",
+                                      "bt_green_notpressed",
+                                      "bt_green_pressed",
+                                      "bt_red_notpressed",
+                                      "bt_red_pressed",
+                                      "gem",
+                                      "bt_pause_notpressed",
+                                      "bt_pause_pressed",
+                                      "hpbar_bg",
+                                      "hpbar_fill",
+                                      "holder_score",
+                                      "holder_coins",
+                                      "label_repair",
+                                      "label_magnet",
+                                      "label_2x",
+                                      "hit1",
+                                      "hit2",
+                                      "gem_pickup",
+                                      "repair",
+                                      "magnet",
+                                      "2x",
+                                      "effect_2x",
+                                      "effect_magnet",
+                                      "obstacle_bottom",
+                                      "obstacle_middle",
+                                      "obstacle_top"};
+    for (int i = 1; i <= 4; ++i)
+        names.push_back("pickup_0" + std::to_string(i));
+    for (int i = 1; i <= 5; ++i)
+        names.push_back("coin_pickup_0" + std::to_string(i));
+    for (int i = 1; i <= 5; ++i)
+        names.push_back("coin_0" + std::to_string(i));
+    for (int i = 1; i <= 6; ++i)
+        names.push_back("explosion0" + std::to_string(i));
     platform::Engine engine;
     const mv::TablePtr info = load(engine, "assets.ScreenGame.ScreenGame-sheet");
-    for (const std::string& n : names) EXPECT_TRUE(frameIndex(info, n).isNumber()) << n;
+    for (const std::string& n : names)
+        EXPECT_TRUE(frameIndex(info, n).isNumber()) << n;
     // The magnet halo is scaled by radius / 70, so its picture is 70 units across.
     EXPECT_EQ(frameOf(info, "effect_magnet")->number("width"), 70);
 }
 
-}  // namespace
+} // namespace

@@ -16,7 +16,8 @@ void wholeBox(Canvas& c) {
     c.roundRect(6, 7, 108, 107, 6, pal::boxFill);
     // rivets in the corners
     for (double x : {7.0, 111.0})
-        for (double y : {8.0, 110.0}) c.rect(x, y, 2, 2, shade(pal::boxFill, 1.35));
+        for (double y : {8.0, 110.0})
+            c.rect(x, y, 2, 2, shade(pal::boxFill, 1.35));
 }
 
 Draw boxPiece(int col, int row) {
@@ -27,14 +28,18 @@ Draw boxPiece(int col, int row) {
     };
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Frame> boxFrames() {
     return {
-        frame("box_border_bottom", 40, 40, boxPiece(1, 2)),  frame("box_border_left", 40, 40, boxPiece(0, 1)),
-        frame("box_border_right", 40, 40, boxPiece(2, 1)),   frame("box_border_top", 40, 40, boxPiece(1, 0)),
-        frame("box_corner_botleft", 40, 40, boxPiece(0, 2)), frame("box_corner_botright", 40, 40, boxPiece(2, 2)),
-        frame("box_corner_topleft", 40, 40, boxPiece(0, 0)), frame("box_corner_topright", 40, 40, boxPiece(2, 0)),
+        frame("box_border_bottom", 40, 40, boxPiece(1, 2)),
+        frame("box_border_left", 40, 40, boxPiece(0, 1)),
+        frame("box_border_right", 40, 40, boxPiece(2, 1)),
+        frame("box_border_top", 40, 40, boxPiece(1, 0)),
+        frame("box_corner_botleft", 40, 40, boxPiece(0, 2)),
+        frame("box_corner_botright", 40, 40, boxPiece(2, 2)),
+        frame("box_corner_topleft", 40, 40, boxPiece(0, 0)),
+        frame("box_corner_topright", 40, 40, boxPiece(2, 0)),
     };
 }
 
@@ -56,7 +61,8 @@ void drawCoin(Canvas& c, double cx, double cy, double rx, double ry) {
     }
     c.ellipse(cx, cy, rx, ry, pal::darkGold);
     c.ellipse(cx - std::min(1.0, rx / 4), cy - 0.5, rx - 1, ry - 1, pal::gold);
-    c.ellipse(cx - std::min(1.0, rx / 4), cy - 0.5, std::max(0.0, rx - 2.5), std::max(0.0, ry - 2.5), pal::yellow);
+    c.ellipse(cx - std::min(1.0, rx / 4), cy - 0.5, std::max(0.0, rx - 2.5), std::max(0.0, ry - 2.5),
+              pal::yellow);
     if (rx > 3) c.rect(std::round(cx - 1), cy - ry / 2, 1, ry, pal::darkGold);
     if (rx > 2) c.rect(std::round(cx - rx / 2), std::round(cy - ry / 2), 1, 1, pal::white);
 }
@@ -64,7 +70,12 @@ void drawCoin(Canvas& c, double cx, double cy, double rx, double ry) {
 void drawGem(Canvas& c, double x, double y, double w, double h, Color base) {
     const double t = y + h * 0.35;
     c.poly({{x + w * 0.25, y}, {x + w * 0.75, y}, {x + w, t}, {x + w / 2, y + h}, {x, t}}, shade(base, 0.7));
-    c.poly({{x + w * 0.25, y + 1}, {x + w * 0.75, y + 1}, {x + w - 1.5, t}, {x + w / 2, y + h - 2}, {x + 1.5, t}}, base);
+    c.poly({{x + w * 0.25, y + 1},
+            {x + w * 0.75, y + 1},
+            {x + w - 1.5, t},
+            {x + w / 2, y + h - 2},
+            {x + 1.5, t}},
+           base);
     c.poly({{x + w * 0.3, y + 1}, {x + w * 0.55, y + 1}, {x + w * 0.45, t}, {x + 2, t}}, shade(base, 1.5));
     c.rect(x + w * 0.3, t, w * 0.4, 1, shade(base, 1.25));
 }
@@ -93,7 +104,8 @@ void drawPadlock(Canvas& c, double x, double y, double w, double h, bool open) {
     // cut the inside of the shackle back to empty
     cairo_save(c.cr());
     cairo_set_operator(c.cr(), CAIRO_OPERATOR_CLEAR);
-    c.roundRect(shackleX + sw, y + sw - lift, shackleW - 2 * sw, h * 0.7, (shackleW - 2 * sw) / 2, pal::black);
+    c.roundRect(shackleX + sw, y + sw - lift, shackleW - 2 * sw, h * 0.7, (shackleW - 2 * sw) / 2,
+                pal::black);
     cairo_restore(c.cr());
     if (open) {
         cairo_save(c.cr());
@@ -112,7 +124,8 @@ void drawPadlock(Canvas& c, double x, double y, double w, double h, bool open) {
 void drawIcon(Canvas& c, Icon icon, double x, double y, double w, double h, Color col) {
     const double cx = x + w / 2, cy = y + h / 2, s = std::min(w, h);
     switch (icon) {
-    case Icon::None: break;
+    case Icon::None:
+        break;
     case Icon::Home:
         c.poly({{cx, cy - s * 0.45}, {cx + s * 0.48, cy}, {cx - s * 0.48, cy}}, col);
         c.rect(cx - s * 0.32, cy - 1, s * 0.64, s * 0.45, col);
@@ -155,8 +168,12 @@ void drawIcon(Canvas& c, Icon icon, double x, double y, double w, double h, Colo
         c.rect(cx - s * 0.3, cy - s * 0.35, s * 0.22, s * 0.7, col);
         c.rect(cx + s * 0.08, cy - s * 0.35, s * 0.22, s * 0.7, col);
         break;
-    case Icon::Coin: drawCoin(c, cx, cy, s * 0.45, s * 0.45); break;
-    case Icon::Gem: drawGem(c, x + (w - s) / 2, y, s, s); break;
+    case Icon::Coin:
+        drawCoin(c, cx, cy, s * 0.45, s * 0.45);
+        break;
+    case Icon::Gem:
+        drawGem(c, x + (w - s) / 2, y, s, s);
+        break;
     case Icon::Check:
         c.thickLine(cx - s * 0.3, cy, cx - s * 0.05, cy + s * 0.28, std::max(2.0, s * 0.16), col);
         c.thickLine(cx - s * 0.05, cy + s * 0.28, cx + s * 0.35, cy - s * 0.32, std::max(2.0, s * 0.16), col);
@@ -180,14 +197,17 @@ void drawIcon(Canvas& c, Icon icon, double x, double y, double w, double h, Colo
 Draw button(ButtonLook look, bool pressed) {
     return [look, pressed](Canvas& c) {
         const double w = c.width(), h = c.height();
-        const double drop = h >= 24 ? 3 : 2;  // the visible side of the key
+        const double drop = h >= 24 ? 3 : 2; // the visible side of the key
         const Color base = pressed ? shade(look.base, 0.78) : look.base;
         const double top = pressed ? 1 + drop - 1 : 1;
-        if (!pressed) c.roundRect(1, 1 + drop, w - 2, h - 2 - drop, look.radius, shade(look.base, 0.55));
-        else c.roundRect(1, 1 + drop, w - 2, h - 2 - drop, look.radius, shade(look.base, 0.45));
+        if (!pressed)
+            c.roundRect(1, 1 + drop, w - 2, h - 2 - drop, look.radius, shade(look.base, 0.55));
+        else
+            c.roundRect(1, 1 + drop, w - 2, h - 2 - drop, look.radius, shade(look.base, 0.45));
         const double faceH = h - 2 - drop;
         c.roundRect(1, top, w - 2, faceH, look.radius, base);
-        c.roundRect(2, top + 1, w - 4, std::max(1.0, faceH * 0.4), std::max(1.0, look.radius - 1), shade(base, 1.18));
+        c.roundRect(2, top + 1, w - 4, std::max(1.0, faceH * 0.4), std::max(1.0, look.radius - 1),
+                    shade(base, 1.18));
         c.roundRect(2, top + faceH * 0.45, w - 4, faceH * 0.55 - 1, std::max(1.0, look.radius - 1), base);
         double tx = 1, tw = w - 2;
         if (look.icon == Icon::Coin || look.icon == Icon::Gem) {
@@ -218,8 +238,10 @@ std::vector<Frame> buttonPair(const std::string& stem, int w, int h, ButtonLook 
     std::vector<Frame> out;
     for (bool pressed : {false, true}) {
         const std::string name = "bt_" + stem + (pressed ? "_pressed" : "_notpressed");
-        if (sw > 0) out.push_back(trimmed(name, w, h, 0, 0, sw, sh, button(look, pressed)));
-        else out.push_back(frame(name, w, h, button(look, pressed)));
+        if (sw > 0)
+            out.push_back(trimmed(name, w, h, 0, 0, sw, sh, button(look, pressed)));
+        else
+            out.push_back(frame(name, w, h, button(look, pressed)));
     }
     return out;
 }
@@ -271,8 +293,8 @@ Draw chunky(int factor, Draw draw) {
 Draw label(std::string text, Color color, int scale) {
     return [text, color, scale](Canvas& c) {
         c.textCentered(text, 0, 0, c.width(), c.height(), scale, color, false);
-        c.outline();  // a thick rim: one now, one from the sheet
+        c.outline(); // a thick rim: one now, one from the sheet
     };
 }
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -92,9 +92,11 @@ const Glyph* glyph(char c) {
     return nullptr;
 }
 
-int glyphWidth(const Glyph& g) { return static_cast<int>(std::strlen(g.rows[0])); }
+int glyphWidth(const Glyph& g) {
+    return static_cast<int>(std::strlen(g.rows[0]));
+}
 
-}  // namespace
+} // namespace
 
 Canvas::Canvas(int width, int height)
     : width_(width), height_(height),
@@ -117,11 +119,14 @@ Canvas::Canvas(Canvas&& other) noexcept
 
 void Canvas::clear() {
     cairo_surface_flush(surface_);
-    for (int y = 0; y < height_; ++y) std::fill_n(row(y), width_, 0u);
+    for (int y = 0; y < height_; ++y)
+        std::fill_n(row(y), width_, 0u);
     cairo_surface_mark_dirty(surface_);
 }
 
-void Canvas::setColor(Color c) { cairo_set_source_rgba(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0); }
+void Canvas::setColor(Color c) {
+    cairo_set_source_rgba(cr_, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
+}
 
 void Canvas::rect(double x, double y, double w, double h, Color c) {
     setColor(c);
@@ -151,7 +156,8 @@ void Canvas::poly(const std::vector<Pt>& points, Color c) {
     if (points.size() < 3) return;
     setColor(c);
     cairo_move_to(cr_, points[0].x, points[0].y);
-    for (std::size_t i = 1; i < points.size(); ++i) cairo_line_to(cr_, points[i].x, points[i].y);
+    for (std::size_t i = 1; i < points.size(); ++i)
+        cairo_line_to(cr_, points[i].x, points[i].y);
     cairo_close_path(cr_);
     cairo_fill(cr_);
 }
@@ -257,14 +263,15 @@ void Canvas::outline(Color c) {
     cairo_surface_flush(surface_);
     std::vector<std::uint8_t> solid(static_cast<std::size_t>(width_) * height_);
     for (int y = 0; y < height_; ++y)
-        for (int x = 0; x < width_; ++x) solid[y * width_ + x] = (row(y)[x] >> 24) >= 128;
+        for (int x = 0; x < width_; ++x)
+            solid[y * width_ + x] = (row(y)[x] >> 24) >= 128;
     const std::uint32_t px = 0xFF000000u | (std::uint32_t(c.r) << 16) | (std::uint32_t(c.g) << 8) | c.b;
     for (int y = 0; y < height_; ++y)
         for (int x = 0; x < width_; ++x) {
             if (solid[y * width_ + x]) continue;
-            const bool edge = (x > 0 && solid[y * width_ + x - 1]) || (x + 1 < width_ && solid[y * width_ + x + 1]) ||
-                              (y > 0 && solid[(y - 1) * width_ + x]) ||
-                              (y + 1 < height_ && solid[(y + 1) * width_ + x]);
+            const bool edge =
+                (x > 0 && solid[y * width_ + x - 1]) || (x + 1 < width_ && solid[y * width_ + x + 1]) ||
+                (y > 0 && solid[(y - 1) * width_ + x]) || (y + 1 < height_ && solid[(y + 1) * width_ + x]);
             if (edge) row(y)[x] = px;
         }
     cairo_surface_mark_dirty(surface_);
@@ -279,7 +286,9 @@ void Canvas::hardenAlpha() {
             if (a < 128) {
                 p = 0;
             } else if (a < 255) {
-                auto un = [a](std::uint32_t v) { return std::min<std::uint32_t>(255, (v * 255 + a / 2) / a); };
+                auto un = [a](std::uint32_t v) {
+                    return std::min<std::uint32_t>(255, (v * 255 + a / 2) / a);
+                };
                 p = 0xFF000000u | (un((p >> 16) & 255) << 16) | (un((p >> 8) & 255) << 8) | un(p & 255);
             }
         }
@@ -311,13 +320,15 @@ void Canvas::copy(const Canvas& src, int x, int y) {
 
 void Canvas::flipHorizontally() {
     cairo_surface_flush(surface_);
-    for (int y = 0; y < height_; ++y) std::reverse(row(y), row(y) + width_);
+    for (int y = 0; y < height_; ++y)
+        std::reverse(row(y), row(y) + width_);
     cairo_surface_mark_dirty(surface_);
 }
 
 void Canvas::flipVertically() {
     cairo_surface_flush(surface_);
-    for (int y = 0; y < height_ / 2; ++y) std::swap_ranges(row(y), row(y) + width_, row(height_ - 1 - y));
+    for (int y = 0; y < height_ / 2; ++y)
+        std::swap_ranges(row(y), row(y) + width_, row(height_ - 1 - y));
     cairo_surface_mark_dirty(surface_);
 }
 
@@ -326,7 +337,9 @@ Color Canvas::at(int x, int y) const {
     const std::uint32_t p = row(y)[x];
     const std::uint32_t a = p >> 24;
     if (a == 0) return {0, 0, 0, 0};
-    auto un = [a](std::uint32_t v) { return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, v * 255 / a)); };
+    auto un = [a](std::uint32_t v) {
+        return static_cast<std::uint8_t>(std::min<std::uint32_t>(255, v * 255 / a));
+    };
     return {un((p >> 16) & 255), un((p >> 8) & 255), un(p & 255), static_cast<std::uint8_t>(a)};
 }
 
@@ -344,4 +357,4 @@ void Canvas::writePng(const std::string& path) const {
         throw std::runtime_error("cannot write " + path);
 }
 
-}  // namespace assetgen
+} // namespace assetgen

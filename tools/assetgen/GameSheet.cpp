@@ -10,7 +10,9 @@ namespace assetgen {
 
 namespace {
 
-std::string two(int i) { return (i < 10 ? "0" : "") + std::to_string(i); }
+std::string two(int i) {
+    return (i < 10 ? "0" : "") + std::to_string(i);
+}
 
 Draw hpbarBg() {
     // The fill stretches from 62 units left of the centre over 137 units; the heart sits left of it.
@@ -35,8 +37,10 @@ Draw holder(bool coin) {
         const double w = c.width(), h = c.height();
         c.roundRect(1, 1, w - 2, h - 2, 6, {20, 18, 26, 255});
         c.roundRect(2, 2, w - 4, h - 5, 5, pal::darkGrey);
-        if (coin) drawCoin(c, 10, h / 2 - 0.5, 6, 6);
-        else drawStar(c, 10, h / 2 - 0.5, 7, pal::yellow);
+        if (coin)
+            drawCoin(c, 10, h / 2 - 0.5, 6, 6);
+        else
+            drawStar(c, 10, h / 2 - 0.5, 7, pal::yellow);
     };
 }
 
@@ -89,7 +93,8 @@ Draw explosion(int i) {
             break;
         case 3:
             for (int k = 0; k < 7; ++k)
-                c.circle(cx + 13 * std::cos(k * 0.9 + 0.3), cy + 13 * std::sin(k * 0.9 + 0.3), 8, pal::darkRed);
+                c.circle(cx + 13 * std::cos(k * 0.9 + 0.3), cy + 13 * std::sin(k * 0.9 + 0.3), 8,
+                         pal::darkRed);
             c.circle(cx, cy, 15, pal::red);
             c.circle(cx + 2, cy - 2, 10, pal::orange);
             c.circle(cx + 3, cy - 3, 4, pal::yellow);
@@ -115,7 +120,7 @@ Draw spinningCoin(int i) {
         const double k = std::cos(i * M_PI / 5);
         const double rx = 6 * std::max(std::abs(k), 0.18);
         drawCoin(c, c.width() / 2.0, c.height() / 2.0, rx, 6);
-        if (k < 0) c.flipHorizontally();  // the highlight moves to the other side as it turns
+        if (k < 0) c.flipHorizontally(); // the highlight moves to the other side as it turns
     };
 }
 
@@ -187,7 +192,7 @@ Draw obstacleCap(bool top) {
         c.rect(2, 2, w - 4, 2, shade(pal::steel, 1.3));
         for (double x : {4.0, w - 6})
             c.rect(x, h - 4, 2, 2, pal::lightGrey);
-        if (!top) c.flipVertically();  // the hanging column's cap is the same cap upside down
+        if (!top) c.flipVertically(); // the hanging column's cap is the same cap upside down
     };
 }
 
@@ -210,13 +215,15 @@ Draw pauseButton(bool pressed) {
     return button(look, pressed);
 }
 
-}  // namespace
+} // namespace
 
 Sheet gameSheet() {
     Sheet s{"ScreenGame", "ScreenGame", 512, 0, boxFrames()};
     auto add = [&s](Frame f) { s.frames.push_back(std::move(f)); };
-    for (Frame& f : buttonPair("green", 76, 30, {{70, 180, 60}, ""})) add(std::move(f));
-    for (Frame& f : buttonPair("red", 76, 30, {{210, 54, 48}, ""})) add(std::move(f));
+    for (Frame& f : buttonPair("green", 76, 30, {{70, 180, 60}, ""}))
+        add(std::move(f));
+    for (Frame& f : buttonPair("red", 76, 30, {{210, 54, 48}, ""}))
+        add(std::move(f));
     add(frame("gem", 18, 14, [](Canvas& c) { drawGem(c, 1, 1, c.width() - 2, c.height() - 2); }));
     add(frame("bt_pause_notpressed", 32, 32, pauseButton(false)));
     add(frame("bt_pause_pressed", 32, 32, pauseButton(true)));
@@ -230,12 +237,16 @@ Sheet gameSheet() {
     add(labelFrame("label_repair", "REPAIR!", pal::lime));
     add(labelFrame("label_magnet", "MAGNET!", pal::cyan));
     add(labelFrame("label_2x", "2X SCORE!", pal::yellow));
-    for (int i = 1; i <= 4; ++i) add(soft(frame("pickup_" + two(i), 26, 26, sparkle(i - 1, 4, pal::cyan))));
-    for (int i = 1; i <= 5; ++i) add(soft(frame("coin_pickup_" + two(i), 20, 20, sparkle(i - 1, 5, pal::yellow))));
+    for (int i = 1; i <= 4; ++i)
+        add(soft(frame("pickup_" + two(i), 26, 26, sparkle(i - 1, 4, pal::cyan))));
+    for (int i = 1; i <= 5; ++i)
+        add(soft(frame("coin_pickup_" + two(i), 20, 20, sparkle(i - 1, 5, pal::yellow))));
     add(soft(frame("hit1", 14, 14, hit(0))));
     add(soft(frame("hit2", 14, 14, hit(1))));
-    for (int i = 1; i <= 6; ++i) add(frame("explosion" + two(i), 48, 48, explosion(i - 1)));
-    for (int i = 1; i <= 5; ++i) add(frame("coin_" + two(i), 14, 14, spinningCoin(i - 1)));
+    for (int i = 1; i <= 6; ++i)
+        add(frame("explosion" + two(i), 48, 48, explosion(i - 1)));
+    for (int i = 1; i <= 5; ++i)
+        add(frame("coin_" + two(i), 14, 14, spinningCoin(i - 1)));
     add(frame("gem_pickup", 16, 14, [](Canvas& c) { drawGem(c, 1, 1, c.width() - 2, c.height() - 2); }));
     add(frame("repair", 22, 22, repairIcon()));
     add(frame("magnet", 22, 22, magnetIcon()));
@@ -259,4 +270,4 @@ Sheet gameSheet() {
     return s;
 }
 
-}  // namespace assetgen
+} // namespace assetgen

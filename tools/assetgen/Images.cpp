@@ -32,26 +32,32 @@ constexpr int kLayer = 640;
 // Draws f at x and at x +- the layer width, so the picture continues across its left and right ends.
 template <class F>
 void wrapped(F f, double x) {
-    for (double dx : {-double(kLayer), 0.0, double(kLayer)}) f(x + dx);
+    for (double dx : {-double(kLayer), 0.0, double(kLayer)})
+        f(x + dx);
 }
 
 void skyBands(Canvas& c, Color top, Color bottom, int from, int to, int bands) {
     for (int i = 0; i < bands; ++i) {
-        const double y0 = from + (to - from) * i / double(bands), y1 = from + (to - from) * (i + 1) / double(bands);
-        c.rect(0, std::round(y0), kLayer, std::round(y1) - std::round(y0), mix(top, bottom, i / double(bands - 1)));
+        const double y0 = from + (to - from) * i / double(bands),
+                     y1 = from + (to - from) * (i + 1) / double(bands);
+        c.rect(0, std::round(y0), kLayer, std::round(y1) - std::round(y0),
+               mix(top, bottom, i / double(bands - 1)));
     }
 }
 
 // A ridge line through evenly spaced random heights that meets itself at the two ends.
 void ridge(Canvas& c, Rng& rng, int baseY, double amp, int points, Color col, bool pointed) {
     std::vector<double> hs;
-    for (int i = 0; i < points; ++i) hs.push_back(rng.uniform(0, amp));
+    for (int i = 0; i < points; ++i)
+        hs.push_back(rng.uniform(0, amp));
     std::vector<Pt> poly;
     for (int i = 0; i <= points; ++i) {
         const double x = i * kLayer / double(points);
         const double h = hs[i % points];
         poly.push_back({x, baseY - h});
-        if (!pointed && i < points) poly.push_back({x + kLayer / double(points) / 2, baseY - (h + hs[(i + 1) % points]) / 2 - amp * 0.15});
+        if (!pointed && i < points)
+            poly.push_back(
+                {x + kLayer / double(points) / 2, baseY - (h + hs[(i + 1) % points]) / 2 - amp * 0.15});
     }
     poly.push_back({double(kLayer), double(kLayer)});
     poly.push_back({0, double(kLayer)});
@@ -60,10 +66,12 @@ void ridge(Canvas& c, Rng& rng, int baseY, double amp, int points, Color col, bo
 
 void building(Canvas& c, Rng& rng, double x, double w, double h, Color body, Color window) {
     const double y = kLayer - h;
-    wrapped([&](double bx) {
-        c.rect(bx, y, w, h, body);
-        c.rect(bx, y, w, 2, shade(body, 1.25));
-    }, x);
+    wrapped(
+        [&](double bx) {
+            c.rect(bx, y, w, h, body);
+            c.rect(bx, y, w, 2, shade(body, 1.25));
+        },
+        x);
     for (double wy = y + 6; wy < kLayer - 10; wy += 10)
         for (double wx = 4; wx < w - 5; wx += 8) {
             const bool lit = rng.next() % 3 != 0;
@@ -75,13 +83,14 @@ void city(Canvas& back, Canvas& front) {
     Rng rng(1);
     skyBands(back, {40, 44, 100}, {230, 130, 90}, 0, 560, 8);
     back.circle(470, 420, 40, {255, 210, 140});
-    for (int i = 0; i < 24; ++i) {  // far skyline
+    for (int i = 0; i < 24; ++i) { // far skyline
         const double x = i * kLayer / 24.0, w = rng.uniform(20, 34), h = rng.uniform(60, 160);
         wrapped([&](double bx) { back.rect(bx, 560 - h, w, h + 80, {70, 60, 110}); }, x);
     }
     back.rect(0, 560, kLayer, 80, {60, 52, 96});
     for (int i = 0; i < 9; ++i) {
-        const double x = i * kLayer / 9.0 + rng.uniform(0, 20), w = rng.uniform(36, 56), h = rng.uniform(70, 150);
+        const double x = i * kLayer / 9.0 + rng.uniform(0, 20), w = rng.uniform(36, 56),
+                     h = rng.uniform(70, 150);
         building(front, rng, x, w, h, {44, 40, 64}, {255, 220, 120});
     }
     front.rect(0, kLayer - 6, kLayer, 6, {30, 28, 40});
@@ -94,16 +103,18 @@ void desert(Canvas& back, Canvas& front) {
     ridge(back, rng, 540, 90, 5, {210, 150, 100}, true);
     ridge(back, rng, 580, 40, 8, {226, 178, 110}, false);
     ridge(front, rng, 610, 30, 6, pal::sand, false);
-    for (int i = 0; i < 6; ++i) {  // cacti
+    for (int i = 0; i < 6; ++i) { // cacti
         const double x = i * kLayer / 6.0 + rng.uniform(0, 50), h = rng.uniform(30, 54);
-        wrapped([&](double cx) {
-            front.rect(cx, 600 - h, 8, h + 20, {60, 140, 70});
-            front.rect(cx - 8, 600 - h * 0.6, 8, 5, {60, 140, 70});
-            front.rect(cx - 8, 600 - h * 0.6 - 12, 5, 14, {60, 140, 70});
-            front.rect(cx + 8, 600 - h * 0.8, 8, 5, {60, 140, 70});
-            front.rect(cx + 11, 600 - h * 0.8 - 10, 5, 12, {60, 140, 70});
-            front.rect(cx + 2, 600 - h, 2, h, {90, 180, 90});
-        }, x);
+        wrapped(
+            [&](double cx) {
+                front.rect(cx, 600 - h, 8, h + 20, {60, 140, 70});
+                front.rect(cx - 8, 600 - h * 0.6, 8, 5, {60, 140, 70});
+                front.rect(cx - 8, 600 - h * 0.6 - 12, 5, 14, {60, 140, 70});
+                front.rect(cx + 8, 600 - h * 0.8, 8, 5, {60, 140, 70});
+                front.rect(cx + 11, 600 - h * 0.8 - 10, 5, 12, {60, 140, 70});
+                front.rect(cx + 2, 600 - h, 2, h, {90, 180, 90});
+            },
+            x);
     }
 }
 
@@ -112,15 +123,19 @@ void jungle(Canvas& back, Canvas& front) {
     skyBands(back, {90, 170, 210}, {200, 236, 210}, 0, 540, 8);
     ridge(back, rng, 520, 110, 6, {60, 120, 90}, false);
     ridge(back, rng, 570, 60, 9, {40, 100, 60}, false);
-    for (int i = 0; i < 10; ++i) {  // palms and bushes
+    for (int i = 0; i < 10; ++i) { // palms and bushes
         const double x = i * kLayer / 10.0 + rng.uniform(0, 30), h = rng.uniform(60, 110);
-        wrapped([&](double tx) {
-            front.rect(tx, kLayer - h, 6, h, {110, 74, 40});
-            for (int k = -2; k <= 2; ++k)
-                front.poly({{tx + 3, kLayer - h}, {tx + 3 + k * 14, kLayer - h + 8 + std::abs(k) * 6}, {tx + 3 + k * 10, kLayer - h + 2}},
-                           {40, 150, 60});
-            front.circle(tx + 3, kLayer - h + 2, 6, {50, 170, 70});
-        }, x);
+        wrapped(
+            [&](double tx) {
+                front.rect(tx, kLayer - h, 6, h, {110, 74, 40});
+                for (int k = -2; k <= 2; ++k)
+                    front.poly({{tx + 3, kLayer - h},
+                                {tx + 3 + k * 14, kLayer - h + 8 + std::abs(k) * 6},
+                                {tx + 3 + k * 10, kLayer - h + 2}},
+                               {40, 150, 60});
+                front.circle(tx + 3, kLayer - h + 2, 6, {50, 170, 70});
+            },
+            x);
     }
     ridge(front, rng, 620, 25, 10, {30, 90, 40}, false);
 }
@@ -130,11 +145,13 @@ void ocean(Canvas& back, Canvas& front) {
     skyBands(back, {60, 120, 220}, {170, 210, 250}, 0, 520, 8);
     for (int i = 0; i < 5; ++i) {
         const double x = rng.uniform(0, kLayer), y = rng.uniform(330, 460);
-        wrapped([&](double cx) {
-            back.circle(cx, y, 14, pal::white);
-            back.circle(cx + 14, y - 6, 16, pal::white);
-            back.circle(cx + 30, y, 12, pal::white);
-        }, x);
+        wrapped(
+            [&](double cx) {
+                back.circle(cx, y, 14, pal::white);
+                back.circle(cx + 14, y - 6, 16, pal::white);
+                back.circle(cx + 30, y, 12, pal::white);
+            },
+            x);
     }
     back.rect(0, 520, kLayer, 120, {40, 90, 170});
     for (int y = 530; y < kLayer; y += 12)
@@ -142,13 +159,15 @@ void ocean(Canvas& back, Canvas& front) {
             const double x = rng.uniform(0, kLayer);
             wrapped([&](double wx) { back.rect(wx, y, 18, 2, {90, 150, 220}); }, x);
         }
-    for (int i = 0; i < 16; ++i) {  // near waves
+    for (int i = 0; i < 16; ++i) { // near waves
         const double x = i * kLayer / 16.0;
-        wrapped([&](double wx) {
-            front.ellipse(wx + 20, 612, 24, 14, {30, 80, 160});
-            front.ellipse(wx + 20, 610, 20, 6, {200, 230, 255});
-            front.ellipse(wx + 20, 614, 20, 6, {30, 80, 160});
-        }, x);
+        wrapped(
+            [&](double wx) {
+                front.ellipse(wx + 20, 612, 24, 14, {30, 80, 160});
+                front.ellipse(wx + 20, 610, 20, 6, {200, 230, 255});
+                front.ellipse(wx + 20, 614, 20, 6, {30, 80, 160});
+            },
+            x);
     }
     front.rect(0, 616, kLayer, 24, {30, 80, 160});
 }
@@ -159,16 +178,18 @@ void snow(Canvas& back, Canvas& front) {
     ridge(back, rng, 520, 180, 5, {150, 160, 190}, true);
     ridge(back, rng, 560, 70, 7, {200, 210, 230}, true);
     ridge(front, rng, 622, 16, 8, pal::white, false);
-    for (int i = 0; i < 9; ++i) {  // pines
+    for (int i = 0; i < 9; ++i) { // pines
         const double x = i * kLayer / 9.0 + rng.uniform(0, 30), h = rng.uniform(50, 80);
-        wrapped([&](double tx) {
-            front.rect(tx - 2, 610 - 10, 5, 14, {90, 60, 40});
-            for (int k = 0; k < 3; ++k) {
-                const double y = 600 - h + k * h / 3.5, r = 10 + k * 6;
-                front.poly({{tx, y}, {tx + r, y + h / 2.6}, {tx - r, y + h / 2.6}}, {40, 100, 80});
-                front.poly({{tx, y}, {tx + r * 0.5, y + h / 6}, {tx - r * 0.5, y + h / 6}}, pal::white);
-            }
-        }, x);
+        wrapped(
+            [&](double tx) {
+                front.rect(tx - 2, 610 - 10, 5, 14, {90, 60, 40});
+                for (int k = 0; k < 3; ++k) {
+                    const double y = 600 - h + k * h / 3.5, r = 10 + k * 6;
+                    front.poly({{tx, y}, {tx + r, y + h / 2.6}, {tx - r, y + h / 2.6}}, {40, 100, 80});
+                    front.poly({{tx, y}, {tx + r * 0.5, y + h / 6}, {tx - r * 0.5, y + h / 6}}, pal::white);
+                }
+            },
+            x);
     }
 }
 
@@ -213,7 +234,7 @@ Canvas launch(int w, int h) {
     return c;
 }
 
-}  // namespace
+} // namespace
 
 std::vector<NamedImage> backgroundLayers() {
     std::vector<NamedImage> out;
@@ -232,7 +253,9 @@ std::vector<NamedImage> backgroundLayers() {
     return out;
 }
 
-NamedImage menuTile() { return {"assets/General/bg_menus.png", tile()}; }
+NamedImage menuTile() {
+    return {"assets/General/bg_menus.png", tile()};
+}
 
 std::vector<NamedImage> launchImages() {
     std::vector<NamedImage> out;
@@ -284,8 +307,8 @@ Canvas contactSheet(const std::vector<Sheet>& sheets, int fixedZoom) {
     out.fill({34, 32, 40});
     for (std::size_t i = 0; i < layout.size(); ++i) {
         const Sheet& s = *layout[i].first;
-        out.text(s.module() + "  (" + std::to_string(s.width) + " X " + std::to_string(s.height) + ")", kPad, headerY[i] + 4, 2,
-                 pal::yellow);
+        out.text(s.module() + "  (" + std::to_string(s.width) + " X " + std::to_string(s.height) + ")", kPad,
+                 headerY[i] + 4, 2, pal::yellow);
         for (const Cell& cell : layout[i].second) {
             const Frame& f = *cell.f;
             const int fw = f.width * cell.zoom, fh = f.height * cell.zoom;
@@ -305,4 +328,4 @@ Canvas contactSheet(const std::vector<Sheet>& sheets, int fixedZoom) {
     return out;
 }
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -12,7 +12,8 @@ namespace assetgen {
 namespace {
 
 void append(std::vector<Frame>& to, std::vector<Frame> more) {
-    for (Frame& f : more) to.push_back(std::move(f));
+    for (Frame& f : more)
+        to.push_back(std::move(f));
 }
 
 const ButtonLook kBlue{{60, 120, 220}, ""};
@@ -32,16 +33,22 @@ ButtonLook balance(Icon icon) {
 }
 
 Draw coinDraw() {
-    return [](Canvas& c) { drawCoin(c, c.width() / 2.0, c.height() / 2.0, c.width() / 2.0 - 1, c.height() / 2.0 - 1); };
+    return [](Canvas& c) {
+        drawCoin(c, c.width() / 2.0, c.height() / 2.0, c.width() / 2.0 - 1, c.height() / 2.0 - 1);
+    };
 }
 Draw gemDraw() {
     return [](Canvas& c) { drawGem(c, 1, 1, c.width() - 2, c.height() - 2); };
 }
 Draw starDraw() {
-    return [](Canvas& c) { drawStar(c, c.width() / 2.0, c.height() / 2.0 + 0.5, c.width() / 2.0 - 1, pal::yellow); };
+    return [](Canvas& c) {
+        drawStar(c, c.width() / 2.0, c.height() / 2.0 + 0.5, c.width() / 2.0 - 1, pal::yellow);
+    };
 }
 Draw padlockDraw(bool open) {
-    return [open](Canvas& c) { drawPadlock(c, 1, open ? 2 : 1, c.width() - 2, c.height() - (open ? 3 : 2), open); };
+    return [open](Canvas& c) {
+        drawPadlock(c, 1, open ? 2 : 1, c.width() - 2, c.height() - (open ? 3 : 2), open);
+    };
 }
 
 // The experience bar: a plate for the level number on the left, the channel that the fill stretches
@@ -67,8 +74,10 @@ Draw notification(double r) {
         const double cx = c.width() / 2.0, cy = c.height() / 2.0;
         c.circle(cx, cy, r, pal::darkRed);
         c.circle(cx, cy - 0.5, r - 1, pal::red);
-        if (r > 5) c.textCentered("!", 0, 0, c.width(), c.height(), 1, pal::white, false);
-        else c.rect(cx - 2, cy - 2, 2, 2, pal::pink);
+        if (r > 5)
+            c.textCentered("!", 0, 0, c.width(), c.height(), 1, pal::white, false);
+        else
+            c.rect(cx - 2, cy - 2, 2, 2, pal::pink);
     };
 }
 Draw upgradeBar() {
@@ -83,7 +92,8 @@ Draw upgradeBg() {
     return [](Canvas& c) {
         const double w = c.width(), h = c.height();
         slot(c, 1, 1, w - 3, h - 2, pal::darkGrey);
-        for (int i = 0; i < 5; ++i) c.rect(5 + i * 14, 5, 11, h - 11, shade(pal::darkGrey, 0.7));
+        for (int i = 0; i < 5; ++i)
+            c.rect(5 + i * 14, 5, 11, h - 11, shade(pal::darkGrey, 0.7));
     };
 }
 Draw tallSlot(Color base) {
@@ -113,11 +123,13 @@ Draw weaponIcon(const std::string& kind) {
         } else if (kind == "mg2") {
             gun(cy - 4, 9, pal::lightGrey);
             gun(cy + 4, 9, pal::lightGrey);
-            for (int i = 0; i < 3; ++i) c.rect(31 + i, cy - 6 + i * 5, 2, 2, pal::yellow);
+            for (int i = 0; i < 3; ++i)
+                c.rect(31 + i, cy - 6 + i * 5, 2, 2, pal::yellow);
         } else if (kind == "supermg") {
             c.rect(4, cy - 6, 14, 12, pal::darkGrey);
             c.rect(5, cy - 5, 12, 5, pal::red);
-            for (int i = 0; i < 3; ++i) c.rect(18, cy - 4 + i * 3, 13, 2, pal::lightGrey);
+            for (int i = 0; i < 3; ++i)
+                c.rect(18, cy - 4 + i * 3, 13, 2, pal::lightGrey);
             c.rect(30, cy - 5, 3, 10, pal::darkGrey);
             c.rect(8, cy + 6, 3, 5, pal::darkGrey);
         } else if (kind == "missile") {
@@ -170,7 +182,8 @@ Draw monitor() {
         c.roundRect(2, 2, w - 4, h - 5, 5, pal::lightGrey);
         c.roundRect(5, 5, w - 10, h - 12, 3, pal::outline);
         c.roundRect(6, 6, w - 12, h - 14, 3, {28, 44, 70});
-        for (double y = 8; y < h - 9; y += 3) c.rect(7, y, w - 14, 1, {34, 54, 84});
+        for (double y = 8; y < h - 9; y += 3)
+            c.rect(7, y, w - 14, 1, {34, 54, 84});
         c.rect(w - 12, h - 5, 4, 2, pal::green);
     };
 }
@@ -228,7 +241,8 @@ Draw tutorialPage(int page) {
             c.textCentered("RELEASE TO SINK", 0, 20, w, 20, 2, pal::white);
         } else {
             c.draw(chopper, 30, 80);
-            for (int i = 0; i < 4; ++i) drawCoin(c, 140 + i * 18, 110 - (i % 2) * 8, 6, 6);
+            for (int i = 0; i < 4; ++i)
+                drawCoin(c, 140 + i * 18, 110 - (i % 2) * 8, 6, 6);
             c.rect(250, 50, 30, h - 90, pal::steel);
             c.rect(246, 50, 38, 12, pal::orange);
             c.rect(254, 54, 22, 4, pal::outline);
@@ -242,11 +256,13 @@ Draw cloud() {
     return [](Canvas& c) {
         const double w = c.width(), h = c.height();
         const Color shadow{200, 214, 240}, body{246, 248, 255};
-        const double puffs[][3] = {{70, 96, 44}, {130, 70, 56}, {200, 62, 58}, {262, 86, 46}, {300, 104, 36},
-                                   {40, 112, 28}, {170, 100, 50}};
-        for (const auto& p : puffs) c.circle(p[0] * w / 346, p[1] * h / 144 + 3, p[2], shadow);
+        const double puffs[][3] = {{70, 96, 44},   {130, 70, 56}, {200, 62, 58}, {262, 86, 46},
+                                   {300, 104, 36}, {40, 112, 28}, {170, 100, 50}};
+        for (const auto& p : puffs)
+            c.circle(p[0] * w / 346, p[1] * h / 144 + 3, p[2], shadow);
         c.rect(30, 104, w - 62, 36, shadow);
-        for (const auto& p : puffs) c.circle(p[0] * w / 346, p[1] * h / 144, p[2] - 2, body);
+        for (const auto& p : puffs)
+            c.circle(p[0] * w / 346, p[1] * h / 144, p[2] - 2, body);
         c.rect(32, 104, w - 66, 30, body);
         c.circle(120, 50, 14, pal::white);
         c.circle(196, 38, 16, pal::white);
@@ -266,7 +282,7 @@ Draw titleLetter(char letter) {
                 const double x0 = 1 + std::round(col * w / 5), x1 = 1 + std::round((col + 1) * w / 5);
                 const double y0 = 1 + std::round(row * h / 7), y1 = 1 + std::round((row + 1) * h / 7);
                 const Color top = mix(pal::yellow, pal::orange, row / 6.0);
-                c.rect(x0, y0 + 2, x1 - x0, y1 - y0, pal::darkRed);  // the extruded side
+                c.rect(x0, y0 + 2, x1 - x0, y1 - y0, pal::darkRed); // the extruded side
                 c.rect(x0, y0, x1 - x0, y1 - y0, top);
                 c.rect(x0, y0, x1 - x0, 1, shade(top, 1.4));
             }
@@ -338,7 +354,8 @@ Draw banner(std::string text, Color base, bool gems, bool bird) {
             tx = 36;
         }
         if (gems) {
-            for (int i = 0; i < 4; ++i) drawGem(c, 6 + i * 12, h / 2 - 8 + (i % 2) * 4, 12, 12);
+            for (int i = 0; i < 4; ++i)
+                drawGem(c, 6 + i * 12, h / 2 - 8 + (i % 2) * 4, 12, 12);
             tx = 56;
         }
         c.textCentered(text, tx, 0, w - tx - 4, h, h >= 40 ? 2 : 1, pal::white);
@@ -351,16 +368,19 @@ Draw rewardCoins(int n) {
             drawCoinPile(c, n + 1);
             return;
         }
-        const double w = c.width(), h = c.height();  // a chest full of coins
+        const double w = c.width(), h = c.height(); // a chest full of coins
         c.rect(2, h * 0.45, w - 4, h * 0.55 - 1, pal::brown);
         c.rect(2, h * 0.45, w - 4, 2, pal::darkGold);
-        for (int i = 0; i < 4; ++i) drawCoin(c, 6 + i * 5.5, h * 0.4 - (i % 2) * 3, 4, 3.5);
+        for (int i = 0; i < 4; ++i)
+            drawCoin(c, 6 + i * 5.5, h * 0.4 - (i % 2) * 3, 4, 3.5);
         c.rect(w / 2 - 2, h * 0.55, 4, 5, pal::yellow);
     };
 }
 
 Draw glowDraw(Color col) {
-    return [col](Canvas& c) { c.glow(c.width() / 2.0, c.height() / 2.0, std::min(c.width(), c.height()) / 2.0, col, 0.75); };
+    return [col](Canvas& c) {
+        c.glow(c.width() / 2.0, c.height() / 2.0, std::min(c.width(), c.height()) / 2.0, col, 0.75);
+    };
 }
 
 Draw sunray() {
@@ -399,7 +419,7 @@ Draw levelbarFrame() {
         const double w = c.width(), h = c.height();
         c.roundRect(1, 1, w - 2, h - 2, 8, pal::boxRim);
         c.roundRect(3, 3, w - 6, h - 6, 6, shade(pal::boxFill, 0.8));
-        c.rect(8, h / 2 - 8, w - 16, 16, pal::black);  // where the bar sits
+        c.rect(8, h / 2 - 8, w - 16, 16, pal::black); // where the bar sits
         cairo_save(c.cr());
         cairo_set_operator(c.cr(), CAIRO_OPERATOR_CLEAR);
         c.rect(9, h / 2 - 7, w - 18, 14, pal::black);
@@ -407,7 +427,7 @@ Draw levelbarFrame() {
     };
 }
 
-}  // namespace
+} // namespace
 
 std::vector<Sheet> menuSheets() {
     std::vector<Sheet> sheets;
@@ -415,8 +435,10 @@ std::vector<Sheet> menuSheets() {
     {
         Sheet s{"ContentSettings", "ContentSettings", 156, 230, boxFrames()};
         for (int i = 0; i < 3; ++i)
-            s.frames.push_back(frame(i == 0 ? "bt_checkbox_off" : i == 1 ? "bt_checkbox_on" : "bt_checkbox_pressed", 20, 20,
-                                     checkbox(i)));
+            s.frames.push_back(frame(i == 0   ? "bt_checkbox_off"
+                                     : i == 1 ? "bt_checkbox_on"
+                                              : "bt_checkbox_pressed",
+                                     20, 20, checkbox(i)));
         append(s.frames, buttonPair("home", 54, 46, with(kBlue, Icon::Home)));
         append(s.frames, buttonPair("restore", 156, 30, kGreen));
         append(s.frames, buttonPair("share", 50, 20, with(kBlue, Icon::Share)));
@@ -429,17 +451,20 @@ std::vector<Sheet> menuSheets() {
         append(s.frames, buttonPair("share", 50, 20, with(kBlue, Icon::Share)));
         const int coinSizes[5][2] = {{24, 18}, {24, 22}, {34, 22}, {38, 20}, {34, 20}};
         for (int i = 0; i < 5; ++i)
-            s.frames.push_back(frame("icon_coinpack" + std::to_string(i + 1), coinSizes[i][0], coinSizes[i][1], pile(false, i + 1)));
+            s.frames.push_back(frame("icon_coinpack" + std::to_string(i + 1), coinSizes[i][0],
+                                     coinSizes[i][1], pile(false, i + 1)));
         s.frames.push_back(frame("icon_facebookgift", 24, 22, giftBox()));
         const int gemSizes[5][2] = {{26, 20}, {24, 24}, {34, 22}, {38, 20}, {34, 20}};
         for (int i = 0; i < 5; ++i)
-            s.frames.push_back(frame("icon_gempack" + std::to_string(i + 1), gemSizes[i][0], gemSizes[i][1], pile(true, i + 1)));
+            s.frames.push_back(frame("icon_gempack" + std::to_string(i + 1), gemSizes[i][0], gemSizes[i][1],
+                                     pile(true, i + 1)));
         s.frames.push_back(frame("slot_shop", 210, 32, shopSlot()));
         sheets.push_back(std::move(s));
     }
     {
         Sheet s{"ContentTutorial", "ContentTutorial", 1000, 220, {}};
-        for (int i = 0; i < 3; ++i) s.frames.push_back(frame("0" + std::to_string(i + 1), 332, 220, tutorialPage(i)));
+        for (int i = 0; i < 3; ++i)
+            s.frames.push_back(frame("0" + std::to_string(i + 1), 332, 220, tutorialPage(i)));
         sheets.push_back(std::move(s));
     }
     {
@@ -449,8 +474,9 @@ std::vector<Sheet> menuSheets() {
     }
     {
         Sheet s{"General", "Icons", 510, 266, {}};
-        const int sizes[17][2] = {{42, 30}, {44, 28}, {54, 28}, {54, 30}, {42, 28}, {48, 26}, {52, 26}, {54, 28}, {42, 28},
-                                  {48, 28}, {56, 28}, {62, 30}, {40, 28}, {44, 28}, {50, 28}, {64, 30}, {40, 26}};
+        const int sizes[17][2] = {{42, 30}, {44, 28}, {54, 28}, {54, 30}, {42, 28}, {48, 26},
+                                  {52, 26}, {54, 28}, {42, 28}, {48, 28}, {56, 28}, {62, 30},
+                                  {40, 28}, {44, 28}, {50, 28}, {64, 30}, {40, 26}};
         for (int i = 0; i < 17; ++i) {
             const int line = i / 4, level = i % 4 + 1;
             const std::string stem =
@@ -462,8 +488,10 @@ std::vector<Sheet> menuSheets() {
         s.frames.push_back(frame("hp_holder", 46, 14, hpHolder()));
         for (const char* w : {"flame", "laser", "mg1", "mg2", "missile"})
             s.frames.push_back(frame(std::string("icon_") + w, 74, 66, weaponIcon(w)));
-        for (int i = 0; i < 7; ++i) s.frames.push_back(frame("icon_orbitoid" + std::to_string(i + 1), 74, 66, droneIcon(i)));
-        for (const char* w : {"supermg", "wave"}) s.frames.push_back(frame(std::string("icon_") + w, 74, 66, weaponIcon(w)));
+        for (int i = 0; i < 7; ++i)
+            s.frames.push_back(frame("icon_orbitoid" + std::to_string(i + 1), 74, 66, droneIcon(i)));
+        for (const char* w : {"supermg", "wave"})
+            s.frames.push_back(frame(std::string("icon_") + w, 74, 66, weaponIcon(w)));
         s.frames.push_back(frame("monitor", 78, 70, monitor()));
         sheets.push_back(std::move(s));
     }
@@ -474,8 +502,10 @@ std::vector<Sheet> menuSheets() {
         s.frames.push_back(frame("reward_2", 24, 20, rewardCoins(2)));
         s.frames.push_back(trimmed("reward_3", 26, 24, 0, 0, 25, 24, rewardCoins(3)));
         s.frames.push_back(frame("reward_4", 28, 30, rewardCoins(4)));
-        s.frames.push_back(trimmed("reward_flappy", 158, 32, 0, 0, 159, 31, banner("BIRDYCOPTER!", pal::blue, false, true)));
-        s.frames.push_back(trimmed("reward_gems", 168, 44, 0, 0, 167, 44, banner("GEMS!", pal::purple, true, false)));
+        s.frames.push_back(
+            trimmed("reward_flappy", 158, 32, 0, 0, 159, 31, banner("BIRDYCOPTER!", pal::blue, false, true)));
+        s.frames.push_back(
+            trimmed("reward_gems", 168, 44, 0, 0, 167, 44, banner("GEMS!", pal::purple, true, false)));
         s.frames.push_back(trimmed("reward_slot", 40, 48, 0, 0, 39, 48, rewardSlot(false, 0)));
         s.frames.push_back(trimmed("reward_slot_big", 172, 48, 0, 0, 171, 48, rewardSlot(false, 0)));
         s.frames.push_back(trimmed("reward_slot_big_on", 172, 48, 0, 0, 171, 48, rewardSlot(true, 0)));
@@ -498,7 +528,8 @@ std::vector<Sheet> menuSheets() {
         append(s.frames, buttonPair("noads", 88, 30, with(kRed, Icon::None, "NO ADS")));
         append(s.frames, buttonPair("options", 40, 40, with(kBlue, Icon::Gear)));
         for (char l : {'Z', 'A', 'V', 'R'})
-            s.frames.push_back(frame(std::string("game_title_") + static_cast<char>(l - 'A' + 'a'), 32, 42, titleLetter(l)));
+            s.frames.push_back(
+                frame(std::string("game_title_") + static_cast<char>(l - 'A' + 'a'), 32, 42, titleLetter(l)));
         s.frames.push_back(frame("game_title_u", 36, 42, titleLetter('U')));
         s.frames.push_back(frame("game_title_star", 16, 16, starDraw()));
         s.frames.push_back(frame("game_title_subtitle", 312, 28, subtitle()));
@@ -517,7 +548,7 @@ std::vector<Sheet> menuSheets() {
         append(s.frames, buttonPair("upgrade", 76, 20, kOrange, 75, 19));
         s.frames.push_back(trimmed("levelbar_bg", 158, 16, 0, 0, 158, 15, levelbarBg()));
         Frame fill = trimmed("levelbar_fill", 4, 10, 0, 2, 4, 15, levelbarFill());
-        fill.soft = true;  // fills edge to edge: no outline
+        fill.soft = true; // fills edge to edge: no outline
         fill.x = 342;
         fill.y = 14;
         s.frames.push_back(fill);
@@ -527,7 +558,8 @@ std::vector<Sheet> menuSheets() {
         dot.y = 0;
         s.frames.push_back(dot);
         s.frames.push_back(frame("padlock", 32, 40, padlockDraw(false)));
-        s.frames.push_back(trimmed("slot_upgrade", 92, 220, 0, 0, 92, 219, tallSlot(shade(pal::boxFill, 1.3))));
+        s.frames.push_back(
+            trimmed("slot_upgrade", 92, 220, 0, 0, 92, 219, tallSlot(shade(pal::boxFill, 1.3))));
         s.frames.push_back(trimmed("star", 30, 30, 0, 0, 29, 30, starDraw()));
         s.frames.push_back(trimmed("upgrade_bar", 14, 38, 0, 0, 13, 38, upgradeBar()));
         s.frames.push_back(trimmed("upgrade_bg", 78, 36, 0, 0, 77, 36, upgradeBg()));
@@ -552,7 +584,8 @@ std::vector<Sheet> menuSheets() {
         s.frames.push_back(frame("notification_01", 16, 16, notification(7)));
         s.frames.push_back(trimmed("notification_02", 12, 12, 2, 2, 16, 16, notification(5)));
         s.frames.push_back(frame("padlock", 32, 40, padlockDraw(false)));
-        s.frames.push_back(trimmed("slot_change", 136, 230, 0, 0, 135, 230, tallSlot(shade(pal::boxFill, 1.3))));
+        s.frames.push_back(
+            trimmed("slot_change", 136, 230, 0, 0, 135, 230, tallSlot(shade(pal::boxFill, 1.3))));
         s.frames.push_back(trimmed("upgrade_bar", 14, 38, 0, 0, 13, 38, upgradeBar()));
         s.frames.push_back(trimmed("upgrade_bg", 78, 36, 0, 0, 77, 36, upgradeBg()));
         sheets.push_back(std::move(s));
@@ -567,8 +600,10 @@ std::vector<Sheet> menuSheets() {
         };
         const std::vector<Frame> box = boxFrames();
         at(soft(trimmed("bg_glow", 230, 156, 0, 0, 229, 156, glowDraw(pal::yellow))), 0, 0);
-        const int boxAt[8][2] = {{294, 200}, {252, 208}, {344, 196}, {344, 154}, {302, 158}, {312, 112}, {260, 158}, {210, 208}};
-        for (int i = 0; i < 8; ++i) at(box[i], boxAt[i][0], boxAt[i][1]);
+        const int boxAt[8][2] = {{294, 200}, {252, 208}, {344, 196}, {344, 154},
+                                 {302, 158}, {312, 112}, {260, 158}, {210, 208}};
+        for (int i = 0; i < 8; ++i)
+            at(box[i], boxAt[i][0], boxAt[i][1]);
         const auto coins = buttonPair("getmorecoins", 78, 16, balance(Icon::Coin), 77, 15);
         at(coins[0], 306, 94);
         at(coins[1], 232, 140);
@@ -598,4 +633,4 @@ std::vector<Sheet> menuSheets() {
     return sheets;
 }
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -58,16 +58,18 @@ public:
                 continue;
             }
             if (used.x > f.x) next.push_back({f.x, f.y, used.x - f.x, f.h});
-            if (used.x + used.w < f.x + f.w) next.push_back({used.x + used.w, f.y, f.x + f.w - used.x - used.w, f.h});
+            if (used.x + used.w < f.x + f.w)
+                next.push_back({used.x + used.w, f.y, f.x + f.w - used.x - used.w, f.h});
             if (used.y > f.y) next.push_back({f.x, f.y, f.w, used.y - f.y});
-            if (used.y + used.h < f.y + f.h) next.push_back({f.x, used.y + used.h, f.w, f.y + f.h - used.y - used.h});
+            if (used.y + used.h < f.y + f.h)
+                next.push_back({f.x, used.y + used.h, f.w, f.y + f.h - used.y - used.h});
         }
         free_.clear();
         for (std::size_t i = 0; i < next.size(); ++i) {
             bool inside = false;
             for (std::size_t j = 0; j < next.size() && !inside; ++j)
                 inside = i != j && contains(next[j], next[i]) &&
-                         !(contains(next[i], next[j]) && j > i);  // of two equal rectangles keep the first
+                         !(contains(next[i], next[j]) && j > i); // of two equal rectangles keep the first
             if (!inside) free_.push_back(next[i]);
         }
     }
@@ -111,20 +113,26 @@ bool tryPack(Sheet& sheet, int binHeight, int padding, int order, int heuristic)
     std::vector<std::size_t> todo;
     for (std::size_t i = 0; i < sheet.frames.size(); ++i) {
         const Frame& f = sheet.frames[i];
-        if (f.x >= 0) bin.occupy({f.x, f.y, f.width + padding, f.height + padding});
-        else todo.push_back(i);
+        if (f.x >= 0)
+            bin.occupy({f.x, f.y, f.width + padding, f.height + padding});
+        else
+            todo.push_back(i);
     }
     auto key = [&](std::size_t i) {
         const Frame& f = sheet.frames[i];
         switch (order) {
-        case 0: return std::make_pair(f.height, f.width);
-        case 1: return std::make_pair(f.width * f.height, f.height);
-        case 2: return std::make_pair(f.width, f.height);
-        default: return std::make_pair(std::max(f.width, f.height), f.width * f.height);
+        case 0:
+            return std::make_pair(f.height, f.width);
+        case 1:
+            return std::make_pair(f.width * f.height, f.height);
+        case 2:
+            return std::make_pair(f.width, f.height);
+        default:
+            return std::make_pair(std::max(f.width, f.height), f.width * f.height);
         }
     };
     std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) { return key(a) > key(b); });
-    if (order >= 4) {  // a fixed pseudo-random order: same on every run
+    if (order >= 4) { // a fixed pseudo-random order: same on every run
         std::uint32_t seed = 2654435761u * static_cast<std::uint32_t>(order);
         for (std::size_t i = todo.size(); i > 1; --i) {
             seed ^= seed << 13;
@@ -150,7 +158,7 @@ bool tryPack(Sheet& sheet, int binHeight, int padding, int order, int heuristic)
     return true;
 }
 
-}  // namespace
+} // namespace
 
 void pack(Sheet& sheet) {
     const bool freeHeight = sheet.height == 0;
@@ -161,7 +169,8 @@ void pack(Sheet& sheet) {
                 if (tryPack(sheet, binHeight, padding, order, heuristic)) {
                     if (freeHeight) {
                         int bottom = 0;
-                        for (const Frame& f : sheet.frames) bottom = std::max(bottom, f.y + f.height);
+                        for (const Frame& f : sheet.frames)
+                            bottom = std::max(bottom, f.y + f.height);
                         sheet.height = bottom + (bottom % 2);
                     }
                     return;
@@ -181,8 +190,9 @@ Canvas renderFrame(const Frame& f) {
 
 Canvas render(const Sheet& sheet) {
     Canvas out(sheet.width, sheet.height);
-    for (const Frame& f : sheet.frames) out.copy(renderFrame(f), f.x, f.y);
+    for (const Frame& f : sheet.frames)
+        out.copy(renderFrame(f), f.x, f.y);
     return out;
 }
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -15,7 +15,7 @@ using Draw = std::function<void(Canvas&)>;
 
 struct Frame {
     std::string name;
-    int width = 0, height = 0;  // the packed picture
+    int width = 0, height = 0; // the packed picture
     bool trimmed = false;
     int sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
     Draw draw;          // paints the picture on a canvas of width x height
@@ -24,10 +24,10 @@ struct Frame {
 };
 
 struct Sheet {
-    std::string folder;  // under assets/, also the module folder under "assets."
-    std::string name;    // the image is <name>-sheet.png, the description module assets.<folder>.<name>-sheet
+    std::string folder; // under assets/, also the module folder under "assets."
+    std::string name;   // the image is <name>-sheet.png, the description module assets.<folder>.<name>-sheet
     int width = 0;
-    int height = 0;  // 0: as tall as the packing needs
+    int height = 0; // 0: as tall as the packing needs
     std::vector<Frame> frames;
 
     std::string imagePath() const { return "assets/" + folder + "/" + name + "-sheet.png"; }
@@ -49,4 +49,4 @@ Canvas render(const Sheet& sheet);
 // One frame's finished picture (outlined unless soft).
 Canvas renderFrame(const Frame& f);
 
-}  // namespace assetgen
+} // namespace assetgen

@@ -14,13 +14,12 @@
 #include "tools/assetgen/Sheets.h"
 #include "tools/assetgen/Sounds.h"
 
-#include <nlohmann/json.hpp>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -46,18 +45,21 @@ void writePng(const fs::path& path, const Canvas& c) {
 // The description as JSON, one frame a line so that a change reads well in a diff.
 std::string describe(const Sheet& s) {
     std::ostringstream o;
-    o << "{\n  \"sheetContentWidth\": " << s.width << ",\n  \"sheetContentHeight\": " << s.height << ",\n  \"frames\": [\n";
+    o << "{\n  \"sheetContentWidth\": " << s.width << ",\n  \"sheetContentHeight\": " << s.height
+      << ",\n  \"frames\": [\n";
     for (std::size_t i = 0; i < s.frames.size(); ++i) {
         const Frame& f = s.frames[i];
-        o << "    {\"x\": " << f.x << ", \"y\": " << f.y << ", \"width\": " << f.width << ", \"height\": " << f.height;
+        o << "    {\"x\": " << f.x << ", \"y\": " << f.y << ", \"width\": " << f.width
+          << ", \"height\": " << f.height;
         if (f.trimmed)
-            o << ", \"sourceX\": " << f.sourceX << ", \"sourceY\": " << f.sourceY << ", \"sourceWidth\": " << f.sourceWidth
-              << ", \"sourceHeight\": " << f.sourceHeight;
+            o << ", \"sourceX\": " << f.sourceX << ", \"sourceY\": " << f.sourceY
+              << ", \"sourceWidth\": " << f.sourceWidth << ", \"sourceHeight\": " << f.sourceHeight;
         o << "}" << (i + 1 < s.frames.size() ? "," : "") << "\n";
     }
     o << "  ],\n  \"frameIndex\": {\n";
     for (std::size_t i = 0; i < s.frames.size(); ++i)
-        o << "    " << Json(s.frames[i].name).dump() << ": " << i + 1 << (i + 1 < s.frames.size() ? "," : "") << "\n";
+        o << "    " << Json(s.frames[i].name).dump() << ": " << i + 1 << (i + 1 < s.frames.size() ? "," : "")
+          << "\n";
     o << "  }\n}\n";
     return o.str();
 }
@@ -70,35 +72,46 @@ Json itemIcons() {
         icons[m.key] = m.line == 4 ? "flappy_1" : m.prefix.substr(7) + "_1";
     }
     const std::pair<const char*, const char*> weapons[] = {
-        {"kVehicleRed", "a1_1"},           {"kVehicleYellow", "b1_1"},        {"kVehicleGreen", "c1_1"},
-        {"kVehicleDark", "d1_1"},          {"kVehicleFlappy", "flappy_1"},    {"kWeaponMachineGun", "icon_mg1"},
-        {"kWeaponBeam", "icon_mg2"},       {"kWeaponMissile", "icon_missile"}, {"kWeaponLaser", "icon_laser"},
-        {"kWeaponWave", "icon_wave"},      {"kWeaponFlame", "icon_flame"},    {"kWeaponSuperMachineGun", "icon_supermg"},
+        {"kVehicleRed", "a1_1"},        {"kVehicleYellow", "b1_1"},
+        {"kVehicleGreen", "c1_1"},      {"kVehicleDark", "d1_1"},
+        {"kVehicleFlappy", "flappy_1"}, {"kWeaponMachineGun", "icon_mg1"},
+        {"kWeaponBeam", "icon_mg2"},    {"kWeaponMissile", "icon_missile"},
+        {"kWeaponLaser", "icon_laser"}, {"kWeaponWave", "icon_wave"},
+        {"kWeaponFlame", "icon_flame"}, {"kWeaponSuperMachineGun", "icon_supermg"},
     };
-    for (const auto& [k, v] : weapons) icons[k] = v;
+    for (const auto& [k, v] : weapons)
+        icons[k] = v;
     int i = 1;
-    for (const DroneModel& d : droneModels()) icons[d.key] = "icon_orbitoid" + std::to_string(i++);
+    for (const DroneModel& d : droneModels())
+        icons[d.key] = "icon_orbitoid" + std::to_string(i++);
     icons["default"] = "a1_1";
     return icons;
 }
 
 Json modelTable() {
     Json vehicles = Json::object(), drones = Json::object(), bullets = Json::object();
-    for (const VehicleModel& m : vehicleModels()) vehicles[m.key] = frameNames(m.prefix, m.frames);
-    for (const DroneModel& m : droneModels()) drones[m.key] = frameNames(m.prefix, m.frames);
-    for (const BulletModel& m : bulletModels()) bullets[m.key] = m.frame;
-    return Json{{"vehicleImages", vehicles}, {"sideVehicleImages", drones}, {"bulletImages", bullets}, {"itemIcons", itemIcons()}};
+    for (const VehicleModel& m : vehicleModels())
+        vehicles[m.key] = frameNames(m.prefix, m.frames);
+    for (const DroneModel& m : droneModels())
+        drones[m.key] = frameNames(m.prefix, m.frames);
+    for (const BulletModel& m : bulletModels())
+        bullets[m.key] = m.frame;
+    return Json{{"vehicleImages", vehicles},
+                {"sideVehicleImages", drones},
+                {"bulletImages", bullets},
+                {"itemIcons", itemIcons()}};
 }
 
-constexpr int kMaskDespawner = 1, kMaskWall = 2, kMaskObstacle = 4, kMaskHero = 8, kMaskEnemy = 16, kMaskHeroBullet = 32,
-              kMaskEnemyBullet = 64, kMaskPickup = 128;
+constexpr int kMaskDespawner = 1, kMaskWall = 2, kMaskObstacle = 4, kMaskHero = 8, kMaskEnemy = 16,
+              kMaskHeroBullet = 32, kMaskEnemyBullet = 64, kMaskPickup = 128;
 
 std::string number(double v) {
     // Shortest exact text for the halves and the two decimals the outlines use.
     char buf[32];
     std::snprintf(buf, sizeof buf, "%.4f", v);
     std::string s = buf;
-    while (s.back() == '0') s.pop_back();
+    while (s.back() == '0')
+        s.pop_back();
     if (s.back() == '.') s.pop_back();
     if (s == "-0") s = "0";
     return s;
@@ -128,8 +141,10 @@ std::string shapesJson() {
     for (std::size_t r = 0; r < rows.size(); ++r) {
         o << "  \"" << rows[r].key << "\": [\n";
         for (std::size_t i = 0; i < rows[r].pieces.size(); ++i) {
-            o << "    {\"pe_fixture_id\": \"\", \"density\": 1, \"friction\": 0, \"bounce\": 0, \"filter\": {\"categoryBits\": "
-              << rows[r].category << ", \"maskBits\": " << rows[r].mask << ", \"groupIndex\": 0}, \"shape\": [";
+            o << "    {\"pe_fixture_id\": \"\", \"density\": 1, \"friction\": 0, \"bounce\": 0, \"filter\": "
+                 "{\"categoryBits\": "
+              << rows[r].category << ", \"maskBits\": " << rows[r].mask
+              << ", \"groupIndex\": 0}, \"shape\": [";
             const auto& piece = rows[r].pieces[i];
             for (std::size_t k = 0; k < piece.size(); ++k)
                 o << (k ? ", " : "") << number(piece[k].x) << ", " << number(piece[k].y);
@@ -141,7 +156,9 @@ std::string shapesJson() {
     return o.str();
 }
 
-std::string quoted(const std::string& s) { return Json(s).dump(); }
+std::string quoted(const std::string& s) {
+    return Json(s).dump();
+}
 
 // The sheet descriptions, model table and shapes as constant C++ tables, registered as modules by
 // game/assets/SheetInfo.cpp: no file is read when a description loads.
@@ -155,14 +172,16 @@ std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     for (std::size_t i = 0; i < sheets.size(); ++i) {
         o << "constexpr FrameData kFrames" << i << "[] = {\n";
         for (const Frame& f : sheets[i].frames)
-            o << "    {" << quoted(f.name) << ", " << f.x << ", " << f.y << ", " << f.width << ", " << f.height << ", " << f.sourceX
-              << ", " << f.sourceY << ", " << (f.trimmed ? f.sourceWidth : 0) << ", " << (f.trimmed ? f.sourceHeight : 0) << "},\n";
+            o << "    {" << quoted(f.name) << ", " << f.x << ", " << f.y << ", " << f.width << ", "
+              << f.height << ", " << f.sourceX << ", " << f.sourceY << ", " << (f.trimmed ? f.sourceWidth : 0)
+              << ", " << (f.trimmed ? f.sourceHeight : 0) << "},\n";
         o << "};\n\n";
     }
     o << "constexpr SheetData kSheets[] = {\n";
     for (std::size_t i = 0; i < sheets.size(); ++i)
-        o << "    {" << quoted(sheets[i].module()) << ", " << quoted(sheets[i].imagePath()) << ", " << sheets[i].width << ", "
-          << sheets[i].height << ", kFrames" << i << ", std::size(kFrames" << i << ")},\n";
+        o << "    {" << quoted(sheets[i].module()) << ", " << quoted(sheets[i].imagePath()) << ", "
+          << sheets[i].width << ", " << sheets[i].height << ", kFrames" << i << ", std::size(kFrames" << i
+          << ")},\n";
     o << "};\n\n";
 
     const Json models = modelTable();
@@ -189,7 +208,8 @@ std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     lists("SideVehicleImages", models["sideVehicleImages"]);
     auto pairs = [&o](const char* table, const Json& entries) {
         o << "constexpr NamedText k" << table << "[] = {\n";
-        for (const auto& [key, value] : entries.items()) o << "    {" << quoted(key) << ", " << value.dump() << "},\n";
+        for (const auto& [key, value] : entries.items())
+            o << "    {" << quoted(key) << ", " << value.dump() << "},\n";
         o << "};\n\n";
     };
     pairs("BulletImages", models["bulletImages"]);
@@ -208,8 +228,8 @@ std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     n = 0;
     for (const ShapeRow& r : rows)
         for (std::size_t i = 0; i < r.pieces.size(); ++i, ++n)
-            o << "    {" << quoted(r.key) << ", " << r.category << ", " << r.mask << ", kShape" << n << ", std::size(kShape" << n
-              << ")},\n";
+            o << "    {" << quoted(r.key) << ", " << r.category << ", " << r.mask << ", kShape" << n
+              << ", std::size(kShape" << n << ")},\n";
     o << "};\n\n}  // namespace\n\n"
          "std::span<const SheetData> sheetData() { return kSheets; }\n"
          "ModelData modelData() {\n"
@@ -219,7 +239,7 @@ std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     return o.str();
 }
 
-}  // namespace
+} // namespace
 
 int main(int argc, char** argv) {
     try {
@@ -228,12 +248,17 @@ int main(int argc, char** argv) {
         std::string close;
         for (int i = 1; i < argc; ++i) {
             const std::string a = argv[i];
-            if (a == "--out" && i + 1 < argc) out = argv[++i];
-            else if (a == "--contact" && i + 1 < argc) contact = argv[++i];
-            else if (a == "--review" && i + 1 < argc) review = argv[++i];
-            else if (a == "--close" && i + 1 < argc) close = argv[++i];
+            if (a == "--out" && i + 1 < argc)
+                out = argv[++i];
+            else if (a == "--contact" && i + 1 < argc)
+                contact = argv[++i];
+            else if (a == "--review" && i + 1 < argc)
+                review = argv[++i];
+            else if (a == "--close" && i + 1 < argc)
+                close = argv[++i];
             else {
-                std::cerr << "usage: zavru_assetgen [--out DIR] [--contact FILE] [--review DIR [--close TEXT]]\n";
+                std::cerr
+                    << "usage: zavru_assetgen [--out DIR] [--contact FILE] [--review DIR [--close TEXT]]\n";
                 return 2;
             }
         }
@@ -249,20 +274,24 @@ int main(int argc, char** argv) {
         writeFile(out / "assets/ScreenGame/ScreenGame-models.json", modelTable().dump(2) + "\n");
         writeFile(out / "assets/ScreenGame/Game-shapes.json", shapesJson());
         writeFile(out / "game/assets/SheetData.cpp", sheetDataCpp(sheets));
-        for (const NamedImage& img : backgroundLayers()) writePng(out / img.path, img.image);
+        for (const NamedImage& img : backgroundLayers())
+            writePng(out / img.path, img.image);
         const NamedImage tile = menuTile();
         writePng(out / tile.path, tile.image);
-        for (const NamedImage& img : launchImages()) writePng(out / img.path, img.image);
+        for (const NamedImage& img : launchImages())
+            writePng(out / img.path, img.image);
         for (const SoundFile& s : soundFiles()) {
             const auto bytes = encodeMp3(s.samples);
             writeFile(out / s.path, std::string(bytes.begin(), bytes.end()));
         }
         writePng(contact, contactSheet(sheets));
-        if (!review.empty())  // one contact sheet per sheet, small enough to look at one by one
+        if (!review.empty()) // one contact sheet per sheet, small enough to look at one by one
             for (const Sheet& s : sheets) {
                 writePng(review / (s.name + ".png"), contactSheet({s}));
-                Sheet near = s;  // the frames whose names hold the --close text, much enlarged
-                std::erase_if(near.frames, [&](const Frame& f) { return close.empty() || f.name.find(close) == std::string::npos; });
+                Sheet near = s; // the frames whose names hold the --close text, much enlarged
+                std::erase_if(near.frames, [&](const Frame& f) {
+                    return close.empty() || f.name.find(close) == std::string::npos;
+                });
                 if (near.frames.size() > 30) near.frames.resize(30);
                 if (!near.frames.empty()) writePng(review / (s.name + "-close.png"), contactSheet({near}, 5));
             }
