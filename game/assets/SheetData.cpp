@@ -273,6 +273,16 @@ constexpr FrameData kFrames10[] = {
 };
 
 constexpr FrameData kFrames11[] = {
+    {"box_rating", 4, 4, 252, 172, 0, 0, 0, 0},
+    {"bt_rategray_notpressed", 260, 130, 86, 38, 0, 0, 0, 0},
+    {"bt_rategray_pressed", 260, 88, 86, 38, 0, 0, 0, 0},
+    {"bt_rateyellow_notpressed", 260, 46, 86, 38, 0, 0, 0, 0},
+    {"bt_rateyellow_pressed", 260, 4, 86, 38, 0, 0, 0, 0},
+    {"ratingstar_off", 350, 40, 34, 32, 0, 0, 0, 0},
+    {"ratingstar_on", 350, 4, 34, 32, 0, 0, 0, 0},
+};
+
+constexpr FrameData kFrames12[] = {
     {"box_border_bottom", 372, 0, 40, 40, 0, 0, 0, 0},
     {"box_border_left", 414, 0, 40, 40, 0, 0, 0, 0},
     {"box_border_right", 456, 0, 40, 40, 0, 0, 0, 0},
@@ -460,7 +470,8 @@ constexpr SheetData kSheets[] = {
     {"assets.ScreenPreGame.ScreenPreGame-sheet", "assets/ScreenPreGame/ScreenPreGame-sheet.png", 346, 256, kFrames8, std::size(kFrames8)},
     {"assets.ScreenSelectItem.ScreenSelectItem-sheet", "assets/ScreenSelectItem/ScreenSelectItem-sheet.png", 238, 250, kFrames9, std::size(kFrames9)},
     {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png", 470, 256, kFrames10, std::size(kFrames10)},
-    {"assets.ScreenGame.ScreenGame-sheet", "assets/ScreenGame/ScreenGame-sheet.png", 512, 414, kFrames11, std::size(kFrames11)},
+    {"mvlibrary.MVAssets.MVContentFeedback.MVContentFeedback-sheet", "mvlibrary/MVAssets/MVContentFeedback/MVContentFeedback-sheet.png", 388, 180, kFrames11, std::size(kFrames11)},
+    {"assets.ScreenGame.ScreenGame-sheet", "assets/ScreenGame/ScreenGame-sheet.png", 512, 414, kFrames12, std::size(kFrames12)},
 };
 
 constexpr const char* kVehicleImages0[] = {"player_a1_1", "player_a1_2", "player_a1_3"};

@@ -39,7 +39,7 @@ std::uint32_t pixelAt(const SDL_Surface* s, int x, int y) {
 }
 
 TEST(AssetFiles, EveryFrameLiesInsideItsSheetImageAndShowsSomething) {
-    ASSERT_GE(game::assets::sheetData().size(), 12u);
+    ASSERT_GE(game::assets::sheetData().size(), 13u);
     for (const game::assets::SheetData& sheet : game::assets::sheetData()) {
         SCOPED_TRACE(sheet.module);
         const Surface img = loadRgba(kRoot + sheet.image);
@@ -204,9 +204,10 @@ TEST(AssetFiles, BackgroundLayersContinueAcrossTheirEndsAndTheFrontOnesAreOpenAb
         }
 }
 
-TEST(AssetFiles, TheMenuTileAndTheLaunchImagesHaveTheirSizes) {
+TEST(AssetFiles, TheMenuTileTheCloseButtonAndTheLaunchImagesHaveTheirSizes) {
     const std::pair<const char*, std::pair<int, int>> images[] = {
         {"assets/General/bg_menus.png", {64, 64}},
+        {"mvlibrary/MVAssets/MVClose_button.png", {44, 44}},
         {"Default.png", {320, 480}},
         {"Default~iphone.png", {320, 480}},
         {"Default@2x~iphone.png", {640, 960}},
@@ -223,7 +224,7 @@ TEST(AssetFiles, TheMenuTileAndTheLaunchImagesHaveTheirSizes) {
         ASSERT_TRUE(img) << name;
         EXPECT_EQ(img->w, size.first) << name;
         EXPECT_EQ(img->h, size.second) << name;
-        EXPECT_EQ(alphaAt(img.get(), 0, 0), 255) << name;
+        EXPECT_EQ(alphaAt(img.get(), img->w / 2, img->h / 2), 255) << name;
     }
 }
 

@@ -45,6 +45,7 @@ const SheetCase kSheets[] = {
     {"assets.ScreenPreGame.ScreenPreGame-sheet", 346, 256, 35},
     {"assets.ScreenSelectItem.ScreenSelectItem-sheet", 238, 250, 20},
     {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", 470, 256, 29},
+    {"mvlibrary.MVAssets.MVContentFeedback.MVContentFeedback-sheet", 388, 180, 7},
 };
 
 TEST(SheetInfo, EverySheetHasItsSizeAndFrameCountAndAOneToOneIndex) {
@@ -206,6 +207,25 @@ TEST(SheetInfo, TheResultsSheetIsPackedAsGiven) {
     };
     platform::Engine engine;
     const mv::TablePtr info = load(engine, "assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet");
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        SCOPED_TRACE(rows[i].first);
+        EXPECT_EQ(frameIndex(info, rows[i].first), mv::Value(i + 1));
+        expectFrame(frameOf(info, rows[i].first), rows[i].second);
+    }
+}
+
+TEST(SheetInfo, TheFeedbackSheetIsPackedAsGiven) {
+    const std::vector<std::pair<const char*, std::vector<int>>> rows = {
+        {"box_rating", {4, 4, 252, 172}},
+        {"bt_rategray_notpressed", {260, 130, 86, 38}},
+        {"bt_rategray_pressed", {260, 88, 86, 38}},
+        {"bt_rateyellow_notpressed", {260, 46, 86, 38}},
+        {"bt_rateyellow_pressed", {260, 4, 86, 38}},
+        {"ratingstar_off", {350, 40, 34, 32}},
+        {"ratingstar_on", {350, 4, 34, 32}},
+    };
+    platform::Engine engine;
+    const mv::TablePtr info = load(engine, "mvlibrary.MVAssets.MVContentFeedback.MVContentFeedback-sheet");
     for (std::size_t i = 0; i < rows.size(); ++i) {
         SCOPED_TRACE(rows[i].first);
         EXPECT_EQ(frameIndex(info, rows[i].first), mv::Value(i + 1));

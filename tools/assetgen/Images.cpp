@@ -257,6 +257,17 @@ NamedImage menuTile() {
     return {"assets/General/bg_menus.png", tile()};
 }
 
+NamedImage closeButton() {
+    Canvas c(44, 44);
+    c.circle(22, 23, 20, pal::darkRed);
+    c.circle(22, 22, 19, pal::red);
+    c.circle(22, 20, 14, shade(pal::red, 1.15));
+    drawIcon(c, Icon::Close, 8, 8, 28, 28, pal::white);
+    c.hardenAlpha();
+    c.outline();
+    return {"mvlibrary/MVAssets/MVClose_button.png", std::move(c)};
+}
+
 std::vector<NamedImage> launchImages() {
     std::vector<NamedImage> out;
     out.push_back({"Default.png", launch(320, 480)});

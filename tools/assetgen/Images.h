@@ -19,6 +19,8 @@ struct NamedImage {
 std::vector<NamedImage> backgroundLayers();
 // bg_menus.png, a 64 x 64 tile that repeats in both directions.
 NamedImage menuTile();
+// The library's close button of its ad overlays, 44 x 44.
+NamedImage closeButton();
 // Default*.png in every size the loading screen asks for.
 std::vector<NamedImage> launchImages();
 // Every frame of every sheet, enlarged, on a checkerboard, with its name.

@@ -630,6 +630,37 @@ std::vector<Sheet> menuSheets() {
         at(trimmed("title", 258, 48, 0, 0, 257, 47, plate("RESULTS", pal::red, 3)), 0, 158);
         sheets.push_back(std::move(s));
     }
+    {
+        // The library's rating prompt; every place is fixed.
+        Sheet s{"MVContentFeedback", "MVContentFeedback", 388, 180, {}};
+        s.root = "mvlibrary/MVAssets";
+        s.prefix = "mvlibrary.MVAssets";
+        auto at = [&s](Frame f, int x, int y) {
+            f.x = x;
+            f.y = y;
+            s.frames.push_back(std::move(f));
+        };
+        at(frame("box_rating", 252, 172,
+                 [](Canvas& c) {
+                     const double w = c.width(), h = c.height();
+                     c.roundRect(1, 1, w - 2, h - 2, 10, pal::lightGrey);
+                     c.roundRect(3, 3, w - 6, h - 6, 8, pal::white);
+                     c.roundRect(8, 8, w - 16, 22, 5, {255, 236, 150});
+                 }),
+           4, 4);
+        const ButtonLook grey{{170, 166, 176}, ""}, yellow{{250, 200, 40}, ""};
+        at(frame("bt_rategray_notpressed", 86, 38, button(grey, false)), 260, 130);
+        at(frame("bt_rategray_pressed", 86, 38, button(grey, true)), 260, 88);
+        at(frame("bt_rateyellow_notpressed", 86, 38, button(yellow, false)), 260, 46);
+        at(frame("bt_rateyellow_pressed", 86, 38, button(yellow, true)), 260, 4);
+        at(frame("ratingstar_off", 34, 32,
+                 [](Canvas& c) { drawStar(c, c.width() / 2.0, c.height() / 2.0 + 1, 15, pal::lightGrey); }),
+           350, 40);
+        at(frame("ratingstar_on", 34, 32,
+                 [](Canvas& c) { drawStar(c, c.width() / 2.0, c.height() / 2.0 + 1, 15, pal::yellow); }),
+           350, 4);
+        sheets.push_back(std::move(s));
+    }
     return sheets;
 }
 

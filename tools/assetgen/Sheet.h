@@ -24,14 +24,17 @@ struct Frame {
 };
 
 struct Sheet {
-    std::string folder; // under assets/, also the module folder under "assets."
-    std::string name;   // the image is <name>-sheet.png, the description module assets.<folder>.<name>-sheet
+    std::string folder; // under the root folder, also the module folder under the module prefix
+    std::string name;   // the image is <name>-sheet.png, the description module <prefix>.<folder>.<name>-sheet
     int width = 0;
     int height = 0; // 0: as tall as the packing needs
     std::vector<Frame> frames;
+    std::string root = "assets"; // the game's sheets; the library's lie under mvlibrary/MVAssets
+    std::string prefix = "assets";
 
-    std::string imagePath() const { return "assets/" + folder + "/" + name + "-sheet.png"; }
-    std::string module() const { return "assets." + folder + "." + name + "-sheet"; }
+    std::string stem() const { return root + "/" + folder + "/" + name + "-sheet"; }
+    std::string imagePath() const { return stem() + ".png"; }
+    std::string module() const { return prefix + "." + folder + "." + name + "-sheet"; }
 };
 
 // An untrimmed frame.

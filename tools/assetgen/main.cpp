@@ -269,15 +269,14 @@ int main(int argc, char** argv) {
         for (Sheet& s : sheets) {
             pack(s);
             writePng(out / s.imagePath(), render(s));
-            writeFile(out / ("assets/" + s.folder + "/" + s.name + "-sheet.json"), describe(s));
+            writeFile(out / (s.stem() + ".json"), describe(s));
         }
         writeFile(out / "assets/ScreenGame/ScreenGame-models.json", modelTable().dump(2) + "\n");
         writeFile(out / "assets/ScreenGame/Game-shapes.json", shapesJson());
         writeFile(out / "game/assets/SheetData.cpp", sheetDataCpp(sheets));
         for (const NamedImage& img : backgroundLayers())
             writePng(out / img.path, img.image);
-        const NamedImage tile = menuTile();
-        writePng(out / tile.path, tile.image);
+        for (const NamedImage& img : {menuTile(), closeButton()}) writePng(out / img.path, img.image);
         for (const NamedImage& img : launchImages())
             writePng(out / img.path, img.image);
         for (const SoundFile& s : soundFiles()) {
