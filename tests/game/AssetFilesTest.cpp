@@ -7,6 +7,8 @@
 #include <SDL_image.h>
 #include <SDL_mixer.h>
 #include <SDL_ttf.h>
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <memory>
@@ -144,6 +146,10 @@ TEST(AssetFiles, EverySoundOfTheCatalogueDecodesAndNothingElseLiesInTheFolder) {
         EXPECT_TRUE(chunk) << f << ": " << Mix_GetError();
         if (!chunk) continue;
         EXPECT_GT(chunk->alen, 22050u * 2 / 20) << f << " is shorter than 50 ms";
+        const auto* pcm = reinterpret_cast<const Sint16*>(chunk->abuf);
+        int peak = 0;
+        for (Uint32 i = 0; i < chunk->alen / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+        EXPECT_GT(peak, 4000) << f << " is nearly silent";
         Mix_FreeChunk(chunk);
     }
     std::set<std::string> present;
