@@ -289,11 +289,9 @@ std::shared_ptr<NotificationCentre> NotificationCentre::defaultCentre(platform::
 }
 
 namespace {
-const platform::RegisterModule kModule("mvlibrary.MVNotification", [](platform::Engine& engine) {
-    auto centre = NotificationCentre::newCentre();
-    engine.globals().set("MVNotification", mv::Value(centre));
-    engine.globals().set("kMVWillBlockUI", kMVWillBlockUI);
-    return mv::Value(centre);
+// The module value is the default centre; the start-up makes it the global MVNotification.
+const platform::RegisterModule kModule("mvlibrary.MVNotification", [](platform::Engine&) {
+    return mv::Value(NotificationCentre::newCentre());
 });
 }  // namespace
 

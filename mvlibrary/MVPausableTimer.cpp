@@ -1,5 +1,7 @@
 #include "mvlibrary/MVPausableTimer.h"
 
+#include "platform/Engine.h"
+
 #include <algorithm>
 
 namespace mvlibrary {
@@ -53,13 +55,25 @@ void PausableTimer::invoke(const mv::Value& callback, const mv::TablePtr& event)
 }
 
 void PausableTimer::arm(double delay, int iterations, Arm kind) {
+    auto module = module_.lock();
+    if (!module) return;  // the engine is going away: nothing will run again
     const std::uint64_t generation = ++generation_;
     auto self = std::static_pointer_cast<PausableTimer>(shared_from_this());
     // The engine timer's listener holds this timer while a call is waiting.
-    t_ = module_->engine_.start(
-        delay * module_->speed_,
+    t_ = module->engine_->start(
+        delay * module->speed_,
         mv::Value([self, kind, generation](mv::Args a) { self->onEngineCall(mv::arg(a, 0), kind, generation); }),
         iterations);
+}
+
+double PausableTimer::now() const {
+    auto module = module_.lock();
+    return module ? module->now() : intervalStartTime_;
+}
+
+void PausableTimer::cancelEngineTimer() {
+    if (auto module = module_.lock()) module->engine_->cancel(t_.lock());
+    t_.reset();
 }
 
 void PausableTimer::callStep(const mv::TablePtr& event) {
@@ -78,7 +92,7 @@ void PausableTimer::callStep(const mv::TablePtr& event) {
         }
     }
     remainingTime_ = duration_;
-    intervalStartTime_ = module_->now();
+    intervalStartTime_ = now();
 }
 
 void PausableTimer::onEngineCall(const mv::Value& event, Arm kind, std::uint64_t generation) {
@@ -98,12 +112,13 @@ void PausableTimer::onEngineCall(const mv::Value& event, Arm kind, std::uint64_t
 }
 
 void PausableTimer::pause() {
-    module_->engine_.cancel(t_.lock());
-    t_.reset();
+    cancelEngineTimer();
     if (paused_) return;
+    auto module = module_.lock();
+    const double speed = module ? module->speed_ : 1;
     paused_ = true;
-    pausingTime_ = module_->now();
-    remainingTime_ = std::max(0.0, remainingTime_ - (pausingTime_ - intervalStartTime_) / module_->speed_);
+    pausingTime_ = now();
+    remainingTime_ = std::max(0.0, remainingTime_ - (pausingTime_ - intervalStartTime_) / speed);
 }
 
 void PausableTimer::resume() {
@@ -114,13 +129,12 @@ void PausableTimer::resume() {
         cancel();
         return;
     }
-    intervalStartTime_ = module_->now();
+    intervalStartTime_ = now();
     arm(remainingTime_, 1, Arm::AfterResume);
 }
 
 void PausableTimer::cancel() {
-    module_->engine_.cancel(t_.lock());
-    t_.reset();
+    cancelEngineTimer();
     shouldRemove_ = true;
     callback_ = {};
     if (auto r = registry_.lock()) r->remove(registryKey_);
@@ -131,7 +145,7 @@ void PausableTimer::cancel() {
 
 PausableTimerPtr PausableTimers::newTimer(double duration, mv::Value callback, int count, TimerParams params) {
     auto self = std::static_pointer_cast<PausableTimers>(shared_from_this());
-    auto timer = std::make_shared<PausableTimer>(PausableTimer::Key{}, self);
+    auto timer = std::make_shared<PausableTimer>(PausableTimer::Key{}, std::weak_ptr<PausableTimers>(self));
     const double now = clock_.nowMs();
     timer->start_ = now;
     timer->duration_ = duration;
@@ -175,5 +189,18 @@ void PausableTimers::cancelAllTimers() {
         all_->remove(t->allKey_);
     }
 }
+
+PausableTimersPtr pausableTimersOf(platform::Engine& engine) {
+    return engine.require("mvlibrary.MVPausableTimer").as<PausableTimers>();
+}
+
+namespace {
+// The engine's timers become this module's own: from here on every timer of the program is pausable.
+const platform::RegisterModule kModule("mvlibrary.MVPausableTimer", [](platform::Engine& engine) {
+    auto service = std::make_shared<platform::TimerService>(engine.clock());
+    engine.addFrameStep(platform::FramePhase::Timers, [service](double now) { service->update(now); });
+    return mv::Value(std::make_shared<PausableTimers>(service, engine.clock()));
+});
+}  // namespace
 
 }  // namespace mvlibrary

@@ -10,6 +10,8 @@
 //
 // Ownership: a running timer is held by its waiting engine timer, so nobody needs to keep its
 // handle; a paused timer lives as long as someone holds it. The lists of timers hold them weakly.
+// The module owns the engine timers it runs on (loading it hooks them into the frame loop); timers
+// refer to the module weakly, so pending timers never keep an engine's timers alive.
 
 #include "platform/Clock.h"
 #include "platform/Timers.h"
@@ -19,6 +21,10 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+namespace platform {
+class Engine;
+}
 
 namespace mvlibrary {
 
@@ -76,7 +82,7 @@ public:
     platform::EngineTimerPtr engineTimer() const { return t_.lock(); }
 
     struct Key {};
-    PausableTimer(Key, std::shared_ptr<PausableTimers> module) : module_(std::move(module)) {}
+    PausableTimer(Key, std::weak_ptr<PausableTimers> module) : module_(std::move(module)) {}
 
 private:
     friend class PausableTimers;
@@ -86,8 +92,10 @@ private:
     void onEngineCall(const mv::Value& event, Arm kind, std::uint64_t generation);
     void callStep(const mv::TablePtr& event);
     static void invoke(const mv::Value& callback, const mv::TablePtr& event);
+    double now() const;
+    void cancelEngineTimer();
 
-    std::shared_ptr<PausableTimers> module_;
+    std::weak_ptr<PausableTimers> module_;
     double start_ = 0, duration_ = 0;
     mv::Value callback_;
     int count_ = 1, counter_ = 0;
@@ -109,8 +117,8 @@ public:
     static constexpr double NORMAL = 1, FAST = 0.5, SLOW = 2;
 
     std::string_view typeName() const override { return "MVPausableTimer"; }
-    PausableTimers(platform::TimerService& engineTimers, const platform::Clock& clock)
-        : engine_(engineTimers), clock_(clock) {}
+    PausableTimers(std::shared_ptr<platform::TimerService> engineTimers, const platform::Clock& clock)
+        : engine_(std::move(engineTimers)), clock_(clock) {}
 
     // count: calls to make, 1 by default, 0 without end.
     PausableTimerPtr newTimer(double duration, mv::Value callback, int count = 1, TimerParams params = {});
@@ -129,12 +137,15 @@ public:
 
 private:
     friend class PausableTimer;
-    platform::TimerService& engine_;
+    std::shared_ptr<platform::TimerService> engine_;
     const platform::Clock& clock_;
     double speed_ = NORMAL;
     std::shared_ptr<WeakTimerList> all_ = std::make_shared<WeakTimerList>();
 };
 
 using PausableTimersPtr = std::shared_ptr<PausableTimers>;
+
+// The engine's MVPausableTimer module.
+PausableTimersPtr pausableTimersOf(platform::Engine& engine);
 
 }  // namespace mvlibrary

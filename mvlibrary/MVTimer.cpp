@@ -32,8 +32,9 @@ void TimerControls::addTimerControlsToTable(TimersPtr timers) {
 }
 
 TimersPtr TimerControls::timers() {
-    mv::check(timers_ != nullptr, "ERROR : MVTimer : startTimer - the object has no timer controls");
-    return timers_;
+    TimersPtr timers = timers_.lock();
+    mv::check(timers != nullptr, "ERROR : MVTimer : startTimer - the object has no timer controls");
+    return timers;
 }
 
 namespace {
@@ -138,5 +139,13 @@ std::size_t TimerControls::runningTimerCount() const {
     return static_cast<std::size_t>(
         std::count_if(running_.begin(), running_.end(), [](const auto& e) { return !e.second.expired(); }));
 }
+
+namespace {
+const platform::RegisterModule kModule("mvlibrary.MVTimer", [](platform::Engine& engine) {
+    PausableTimersPtr pausable = pausableTimersOf(engine);
+    mv::check(pausable != nullptr, "ERROR : MVTimer : load - no pausable timers");
+    return mv::Value(std::make_shared<Timers>(std::move(pausable)));
+});
+}  // namespace
 
 }  // namespace mvlibrary

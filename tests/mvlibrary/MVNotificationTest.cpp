@@ -283,13 +283,13 @@ TEST_F(Notification, SignalFunctionNotifiesWithItsArguments) {
     EXPECT_EQ(results.table()->get(1), mv::Value("r"));
 }
 
-TEST(NotificationModule, DefaultCentreIsTheGlobalAndPrivateCentresAreSeparate) {
+TEST(NotificationModule, DefaultCentreIsOnePerEngineAndPrivateCentresAreSeparate) {
     platform::Engine engine;
     auto def = NotificationCentre::defaultCentre(engine);
     ASSERT_TRUE(def);
     EXPECT_EQ(def, NotificationCentre::defaultCentre(engine));
-    EXPECT_EQ(engine.globals().get("MVNotification").as<NotificationCentre>(), def);
-    EXPECT_EQ(engine.globals().get("kMVWillBlockUI"), mv::Value("kMVWillBlockUI"));
+    platform::Engine other;
+    EXPECT_NE(def, NotificationCentre::defaultCentre(other));
 
     auto priv = NotificationCentre::newCentre();
     int calls = 0;

@@ -1,6 +1,7 @@
 #include "mvlibrary/MVTimer.h"
 
 #include "TimerRig.h"
+#include "platform/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -153,6 +154,42 @@ TEST_F(TimerControlsTest, NamedStartNeedsAnId) {
     EXPECT_THROW(owner.startTimer(mv::kNil, 100, logAs("x")), mv::Error);
     Owner bare;
     EXPECT_THROW(bare.startTimer(100, logAs("x")), mv::Error);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TimerModules, RunOnTheFrameLoopAndPendingTimersDoNotOutliveTheEngine) {
+    auto probe = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = probe;
+    {
+        platform::Engine engine;
+        auto timers = mvlibrary::timersOf(engine);
+        ASSERT_TRUE(timers);
+        EXPECT_EQ(&timers->pausable(), mvlibrary::pausableTimersOf(engine).get());
+        timers->start(100, mv::Value([probe](mv::Args) { ++*probe; }), 0);
+        probe.reset();
+        engine.runFrames(7);  // 116 ms
+        ASSERT_FALSE(watch.expired());
+        EXPECT_EQ(*watch.lock(), 1);
+    }
+    EXPECT_TRUE(watch.expired()) << "a pending timer kept its callback alive past the engine";
+}
+
+TEST(TimerModules, DestroyingAnObjectCancelsItsTimers) {
+    TimerRig rig;
+    int calls = 0;
+    auto owner = std::make_unique<Owner>();
+    owner->addTimerControlsToTable(rig.timers);
+    owner->startTimer("named", 100, mv::Value([&](mv::Args) { ++calls; }));
+    owner->startTimer(100, mv::Value([&](mv::Args) { ++calls; }));
+    owner->startTimer("paused", 100, mv::Value([&](mv::Args) { ++calls; }));
+    owner->pauseTimer("paused");
+    owner.reset();
+    rig.runTo(1000);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(rig.timers->registeredCount(), 0u);
 }
 
 }  // namespace

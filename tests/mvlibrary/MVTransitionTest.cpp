@@ -28,7 +28,7 @@ struct Owner : TransitionControls {};
 class TransitionControlsTest : public ::testing::Test {
 protected:
     TimerRig rig;
-    std::shared_ptr<Transitions> transitions = std::make_shared<Transitions>(rig.engineTweens);
+    std::shared_ptr<Transitions> transitions = std::make_shared<Transitions>(rig.tweenService);
     Owner owner;
     std::shared_ptr<Box> box = std::make_shared<Box>();
     void SetUp() override { owner.addTransitionControlsToTable(transitions); }
