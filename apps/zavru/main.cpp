@@ -2,6 +2,8 @@
 #include "platform/App.h"
 #include "platform/CommandLine.h"
 
+#include <SDL.h>
+
 #include <cstdio>
 #include <string_view>
 #include <vector>
@@ -21,5 +23,7 @@ int main(int argc, char** argv) {
         std::puts("zavru " ZAVRU_VERSION);
         return 0;
     }
-    return platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, zavru::buildDemoScene);
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, zavru::buildDemoScene);
+    SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
+    return rc;
 }
