@@ -2,6 +2,7 @@
 
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -172,7 +173,7 @@ void NotificationContainer::deregisterListeners(const mv::TablePtr& definition, 
 }
 
 bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
-                                 std::string_view signal) {
+                                 std::string_view signal) const {
     // frame = [observer slot, subject, arguments...]
     mv::Args args(frame);
     if (leaf.observer.empty()) {
@@ -183,8 +184,13 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
     }
     if (!leaf.method.isFunction()) {
         frame[0] = {};
-        std::printf("MVNotification :: Warning :: Invalid element registered as listener for event %.*s\n",
-                    static_cast<int>(signal.size()), signal.data());
+        const std::string warning =
+            "MVNotification :: Warning :: Invalid element registered as listener for event " + std::string(signal);
+        if (print_) {
+            print_(warning);
+        } else {
+            std::printf("%s\n", warning.c_str());
+        }
         return true;
     }
     struct Release {
@@ -274,8 +280,8 @@ std::size_t NotificationContainer::entryCount(std::string_view signal) const {
 
 // --- NotificationCentre ---------------------------------------------------------------------
 
-std::shared_ptr<NotificationCentre> NotificationCentre::newCentre() {
-    return std::make_shared<NotificationCentre>(Key{});
+std::shared_ptr<NotificationCentre> NotificationCentre::newCentre(NotificationContainer::Printer printer) {
+    return std::make_shared<NotificationCentre>(Key{}, std::move(printer));
 }
 
 mv::Value NotificationCentre::signal(const std::shared_ptr<NotificationCentre>& centre, std::string name) {
@@ -290,8 +296,8 @@ std::shared_ptr<NotificationCentre> NotificationCentre::defaultCentre(platform::
 
 namespace {
 // The module value is the default centre; the start-up makes it the global MVNotification.
-const platform::RegisterModule kModule("mvlibrary.MVNotification", [](platform::Engine&) {
-    return mv::Value(NotificationCentre::newCentre());
+const platform::RegisterModule kModule("mvlibrary.MVNotification", [](platform::Engine& engine) {
+    return mv::Value(NotificationCentre::newCentre([&engine](std::string_view text) { platform::print(engine, text); }));
 });
 }  // namespace
 

@@ -17,6 +17,7 @@
 
 #include "platform/Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ private:
 // the subject explicitly; every listener receives that subject first.
 class NotificationContainer {
 public:
+    // Where warnings go; without one, standard output.
+    using Printer = std::function<void(std::string_view)>;
+    explicit NotificationContainer(Printer printer = {}) : print_(std::move(printer)) {}
+
     // Plain listener.
     void registerListener(std::string_view signal, mv::Value listener);
     // Observer pair; with a nil observer the method is registered as a plain listener.
@@ -114,14 +119,14 @@ private:
     static void pruneTree(Node& node, const mv::Table& map, const mv::Value& observer);
     static bool matches(const Leaf& leaf, const mv::Value& observer, const mv::Value& method);
     // Calls one leaf; answers false when its observer is gone.
-    static bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
-                     std::string_view signal);
+    bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results, std::string_view signal) const;
     void append(std::string_view signal, EntryPtr entry);
     // Drops entries marked removed, and the signal once it has none.
     void compact(std::string_view signal);
     void dropDeadObservers(std::string_view signal);
 
     std::unordered_map<std::string, EntryList, NameHash, std::equal_to<>> signals_;
+    Printer print_;
 };
 
 // A centre: the container with the centre itself as the subject. The module value of
@@ -131,9 +136,11 @@ public:
     std::string_view typeName() const override { return "MVNotification"; }
 
     // MVNotification.new(): a private centre with its own empty container.
-    static std::shared_ptr<NotificationCentre> newCentre();
+    static std::shared_ptr<NotificationCentre> newCentre(NotificationContainer::Printer printer = {});
     // MVNotification.create(): a bare container whose notify takes the subject explicitly.
-    static std::unique_ptr<NotificationContainer> create() { return std::make_unique<NotificationContainer>(); }
+    static std::unique_ptr<NotificationContainer> create(NotificationContainer::Printer printer = {}) {
+        return std::make_unique<NotificationContainer>(std::move(printer));
+    }
     // MVNotification.signal(): a function that, called with any arguments, notifies `name` on the
     // centre with them and answers the result list.
     static mv::Value signal(const std::shared_ptr<NotificationCentre>& centre, std::string name);
@@ -175,7 +182,7 @@ private:
     struct Key {};
 
 public:
-    explicit NotificationCentre(Key) {}
+    NotificationCentre(Key, NotificationContainer::Printer printer) : container_(std::move(printer)) {}
 
 private:
     NotificationContainer container_;

@@ -300,6 +300,17 @@ TEST(NotificationModule, DefaultCentreIsOnePerEngineAndPrivateCentresAreSeparate
     EXPECT_EQ(calls, 1);
 }
 
+TEST(NotificationModule, TheDefaultCentrePrintsThroughTheEngine) {
+    platform::Engine engine;
+    std::vector<std::string> printed;
+    engine.globals().set("print", mv::Value([&](mv::Args a) { printed.push_back(mv::arg(a, 0).toString()); }));
+    auto centre = NotificationCentre::defaultCentre(engine);
+    centre->registerListener("s", mv::Value(3));
+    centre->notify("s");
+    EXPECT_EQ(printed, (std::vector<std::string>{
+                           "MVNotification :: Warning :: Invalid element registered as listener for event s"}));
+}
+
 TEST(NotificationContainer, LooseNotifyPassesTheGivenSubject) {
     auto container = NotificationCentre::create();
     mv::Value seen;
