@@ -61,19 +61,45 @@ const NotificationContainer::Child* NotificationContainer::Node::find(const mv::
     return nullptr;
 }
 
+void NotificationContainer::SignalList::add(EntryPtr entry) {
+    if (!entry->tree) index[entry->key].push_back(entry.get());
+    entries.push_back(std::move(entry));
+}
+
+void NotificationContainer::SignalList::remove(Entry& entry) {
+    if (entry.removed) return;
+    entry.removed = true;
+    ++removed;
+    if (entry.tree) return;
+    auto it = index.find(entry.key);
+    if (it == index.end()) return;
+    auto& bucket = it->second;
+    if (auto pos = std::find(bucket.begin(), bucket.end(), &entry); pos != bucket.end()) {
+        *pos = bucket.back();
+        bucket.pop_back();
+    }
+    if (bucket.empty()) index.erase(it);
+}
+
 void NotificationContainer::append(std::string_view signal, EntryPtr entry) {
     auto it = signals_.find(signal);
-    if (it == signals_.end()) it = signals_.emplace(std::string(signal), EntryList{}).first;
-    it->second.push_back(std::move(entry));
+    if (it == signals_.end()) it = signals_.emplace(std::string(signal), SignalList{}).first;
+    it->second.add(std::move(entry));
 }
 
 void NotificationContainer::registerListener(std::string_view signal, mv::Value listener) {
-    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(listener), {}}, nullptr}));
+    const void* key = listener.identity();
+    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(listener), {}}, nullptr, false, key}));
 }
 
 void NotificationContainer::registerListener(std::string_view signal, const mv::Value& observer,
                                              mv::Value method) {
-    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(method), WeakObserver(observer)}, nullptr}));
+    if (observer.isNil()) {
+        registerListener(signal, std::move(method));
+        return;
+    }
+    append(signal, std::make_shared<Entry>(
+                       Entry{Leaf{std::move(method), WeakObserver(observer)}, nullptr, false, observer.identity()}));
 }
 
 std::shared_ptr<NotificationContainer::Node> NotificationContainer::copyTree(const mv::Table& map,
@@ -107,14 +133,22 @@ void NotificationContainer::registerListeners(const mv::TablePtr& definition, co
 void NotificationContainer::compact(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    std::erase_if(it->second, [](const EntryPtr& e) { return e->removed; });
-    if (it->second.empty()) signals_.erase(it);
+    SignalList& list = it->second;
+    if (list.live() == 0) {
+        signals_.erase(it);
+        return;
+    }
+    // Sweeping when half the list is marks keeps removal cheap on average.
+    if (list.removed * 2 >= list.entries.size()) {
+        std::erase_if(list.entries, [](const EntryPtr& e) { return e->removed; });
+        list.removed = 0;
+    }
 }
 
 void NotificationContainer::deregister(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second) e->removed = true;
+    for (const EntryPtr& e : it->second.entries) e->removed = true;
     signals_.erase(it);
 }
 
@@ -132,9 +166,19 @@ void NotificationContainer::deregister(std::string_view signal, const mv::Value&
                                        const mv::Value& method) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second) {
-        if (!e->tree && matches(e->leaf, observer, method)) e->removed = true;
-    }
+    SignalList& list = it->second;
+    // Pairs are filed under their observer, plain entries under their listener.
+    const auto removeFiled = [&](const void* key) {
+        auto bucket = list.index.find(key);
+        if (bucket == list.index.end()) return;
+        std::vector<Entry*> found;
+        for (Entry* e : bucket->second) {
+            if (matches(e->leaf, observer, method)) found.push_back(e);
+        }
+        for (Entry* e : found) list.remove(*e);
+    };
+    if (!observer.isNil()) removeFiled(observer.identity());
+    removeFiled(method.identity());
     compact(signal);
 }
 
@@ -163,10 +207,10 @@ void NotificationContainer::deregisterListeners(const mv::TablePtr& definition, 
         if (!value.isTable()) return;
         auto it = signals_.find(signal.string());
         if (it == signals_.end()) return;
-        for (const EntryPtr& e : it->second) {
+        for (const EntryPtr& e : it->second.entries) {
             if (!e->tree || e->removed) continue;
             pruneTree(*e->tree, *value.table(), observer);
-            if (e->tree->children.empty()) e->removed = true;
+            if (e->tree->children.empty()) it->second.remove(*e);
         }
         compact(signal.string());
     });
@@ -205,8 +249,8 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
 void NotificationContainer::dropDeadObservers(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second) {
-        if (!e->tree && e->leaf.observer.expired()) e->removed = true;
+    for (const EntryPtr& e : it->second.entries) {
+        if (!e->tree && e->leaf.observer.expired()) it->second.remove(*e);
     }
     compact(signal);
 }
@@ -236,7 +280,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
 
     bool dead = false;
     {
-        const EntryList taken = it->second;
+        const EntryList taken = it->second.entries;
         for (const EntryPtr& e : taken) {
             if (e->removed || e->tree) continue;
             if (!call(e->leaf, frame, *results, signalName)) dead = true;
@@ -247,7 +291,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
         // The event tables as they are after the plain pass.
         EntryList tables;
         if (auto again = signals_.find(signalName); again != signals_.end()) {
-            for (const EntryPtr& e : again->second) {
+            for (const EntryPtr& e : again->second.entries) {
                 if (e->tree) tables.push_back(e);
             }
         }
@@ -275,7 +319,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
 
 std::size_t NotificationContainer::entryCount(std::string_view signal) const {
     auto it = signals_.find(signal);
-    return it == signals_.end() ? 0 : it->second.size();
+    return it == signals_.end() ? 0 : it->second.live();
 }
 
 // --- NotificationCentre ---------------------------------------------------------------------

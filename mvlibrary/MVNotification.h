@@ -107,9 +107,21 @@ private:
         Leaf leaf;
         std::shared_ptr<Node> tree;  // set: an event table
         bool removed = false;
+        const void* key = nullptr;  // where the index files it: the observer of a pair, else the listener
     };
     using EntryPtr = std::shared_ptr<Entry>;
     using EntryList = std::vector<EntryPtr>;
+    // A signal's entries in registration order. Removed entries stay behind as marks until enough
+    // have gathered to be swept; the index finds the entries of one observer or listener without
+    // walking the list, so that many objects leaving a signal one by one stay cheap.
+    struct SignalList {
+        EntryList entries;
+        std::size_t removed = 0;
+        std::unordered_map<const void*, std::vector<Entry*>> index;
+        void add(EntryPtr entry);
+        void remove(Entry& entry);
+        std::size_t live() const { return entries.size() - removed; }
+    };
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -121,11 +133,11 @@ private:
     // Calls one leaf; answers false when its observer is gone.
     bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results, std::string_view signal) const;
     void append(std::string_view signal, EntryPtr entry);
-    // Drops entries marked removed, and the signal once it has none.
+    // Sweeps the marks of removed entries now and then, and drops the signal once it has none.
     void compact(std::string_view signal);
     void dropDeadObservers(std::string_view signal);
 
-    std::unordered_map<std::string, EntryList, NameHash, std::equal_to<>> signals_;
+    std::unordered_map<std::string, SignalList, NameHash, std::equal_to<>> signals_;
     Printer print_;
 };
 
