@@ -284,6 +284,28 @@ TEST_F(GameObjectTest, MisuseIsReported) {
     EXPECT_THROW(bare.gameObject_start(), mv::Error);
 }
 
+// A display group that is a game object, fading itself in from its start.
+struct Panel : platform::Group, GameObject {};
+
+TEST(GameObjectInEngine, ADisplayGroupGetsTheFeaturesAndAnimatesItself) {
+    platform::Engine engine;
+    auto panel = MVGameObject::addFeaturesTo(engine, std::make_shared<Panel>(), {[](GameObject& o, mv::Args) {
+        auto& self = dynamic_cast<Panel&>(o);
+        platform::TweenParams p;
+        p.time = 100;
+        p.set("alpha", 0);
+        self.transitionFrom(std::static_pointer_cast<Panel>(self.shared_from_this()), p, "fadeIn");
+    }});
+    engine.stage()->insert(panel);
+    panel->gameObject_start();
+    EXPECT_DOUBLE_EQ(panel->alpha, 0);
+    engine.runFrames(3);  // 50 ms
+    EXPECT_NEAR(panel->alpha, 0.5, 1e-9);
+    panel->gameObject_stop();
+    engine.runFrames(6);
+    EXPECT_NEAR(panel->alpha, 0.5, 1e-9) << "the tween outlived its object's stop";
+}
+
 TEST(GameObjectInEngine, DefaultCentreAndEngineTimersAreUsed) {
     platform::Engine engine;
     int ticks = 0;
