@@ -8,7 +8,6 @@
 #include "platform/Timers.h"
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
 
@@ -21,7 +20,8 @@ void NotifyToPlainListeners(benchmark::State& state) {
     for (int i = 0; i < state.range(0); ++i) {
         centre->registerListener("kSignal", mv::Value([&calls](mv::Args) -> mv::Value { return ++calls; }));
     }
-    for (auto _ : state) benchmark::DoNotOptimize(centre->notify("kSignal", 1));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(centre->notify("kSignal", 1));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(NotifyToPlainListeners)->Arg(1000);
@@ -35,7 +35,8 @@ void NotifyToObserverPairs(benchmark::State& state) {
         observers.push_back(mv::table());
         centre->registerListener("kSignal", mv::Value(observers.back()), method);
     }
-    for (auto _ : state) benchmark::DoNotOptimize(centre->notify("kSignal"));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(centre->notify("kSignal"));
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 BENCHMARK(NotifyToObserverPairs)->Arg(1000);
@@ -48,7 +49,8 @@ void FrameWithPendingPausableTimers(benchmark::State& state) {
     mvlibrary::Timers timers(pausable);
     int calls = 0;
     const mv::Value count = mv::Value([&calls](mv::Args) { ++calls; });
-    for (int i = 0; i < state.range(0); ++i) timers.start(1000.0 + 10.0 * i, count, 0);
+    for (int i = 0; i < state.range(0); ++i)
+        timers.start(1000.0 + 10.0 * i, count, 0);
     for (auto _ : state) {
         clock.advance(1000.0 / 60.0);
         service->update(clock.nowMs());
@@ -65,7 +67,8 @@ void PauseAndResumeGameObjectsBySignal(benchmark::State& state) {
     platform::ManualClock clock;
     auto service = std::make_shared<platform::TimerService>(clock);
     auto tweens = std::make_shared<platform::TweenService>(clock);
-    auto timers = std::make_shared<mvlibrary::Timers>(std::make_shared<mvlibrary::PausableTimers>(service, clock));
+    auto timers =
+        std::make_shared<mvlibrary::Timers>(std::make_shared<mvlibrary::PausableTimers>(service, clock));
     auto centre = mvlibrary::NotificationCentre::newCentre();
     mvlibrary::GameObjectServices services{centre, timers, std::make_shared<mvlibrary::Transitions>(tweens)};
     const mvlibrary::GameObjectNotifications signals{nullptr, "kPause", "kResume", "kStop", ""};
@@ -86,4 +89,4 @@ void PauseAndResumeGameObjectsBySignal(benchmark::State& state) {
 }
 BENCHMARK(PauseAndResumeGameObjectsBySignal)->Arg(1000);
 
-}  // namespace
+} // namespace

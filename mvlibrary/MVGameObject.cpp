@@ -21,7 +21,9 @@ GameObject* asGameObject(const mv::Value& observer) {
 }
 
 // (object, centre, arguments...) -> the arguments
-mv::Args signalArguments(mv::Args a) { return a.subspan(std::min<std::size_t>(2, a.size())); }
+mv::Args signalArguments(mv::Args a) {
+    return a.subspan(std::min<std::size_t>(2, a.size()));
+}
 
 // Shared by every object, so that deregistering (signal, object, listener) removes exactly that
 // object's entry. Built once and never changed.
@@ -44,7 +46,7 @@ const Shared& shared() {
     return s;
 }
 
-}  // namespace
+} // namespace
 
 GameObjectServices GameObjectServices::of(platform::Engine& engine) {
     return {NotificationCentre::defaultCentre(engine), timersOf(engine), transitionsOf(engine)};
@@ -55,25 +57,18 @@ const StateMachineDescription& GameObject::lifeCycle() {
         const Shared& n = shared();
         auto states = std::make_shared<StateMap>();
         (*states)[n.dead].transitionTable.emplace(
-            n.start, Transition(n.alive, [](StateMachine& m, const mv::Value& p, const mv::Value&, const mv::Value&) {
-                ownerOf(m).startRoutine(p);
-            }));
+            n.start, Transition(n.alive, [](StateMachine& m, const mv::Value& p, const mv::Value&,
+                                            const mv::Value&) { ownerOf(m).startRoutine(p); }));
         auto& alive = (*states)[n.alive].transitionTable;
-        alive.emplace(n.pause,
-                      Transition(n.paused, [](StateMachine& m, const mv::Value& p, const mv::Value&, const mv::Value&) {
-                          ownerOf(m).pauseRoutine(p);
-                      }));
-        alive.emplace(n.stop,
-                      Transition(n.dead, [](StateMachine& m, const mv::Value& p, const mv::Value&, const mv::Value&) {
-                          ownerOf(m).stopRoutine(p);
-                      }));
+        alive.emplace(n.pause, Transition(n.paused, [](StateMachine& m, const mv::Value& p, const mv::Value&,
+                                                       const mv::Value&) { ownerOf(m).pauseRoutine(p); }));
+        alive.emplace(n.stop, Transition(n.dead, [](StateMachine& m, const mv::Value& p, const mv::Value&,
+                                                    const mv::Value&) { ownerOf(m).stopRoutine(p); }));
         auto& paused = (*states)[n.paused].transitionTable;
-        paused.emplace(n.resume,
-                       Transition(n.alive, [](StateMachine& m, const mv::Value& p, const mv::Value&, const mv::Value&) {
-                           ownerOf(m).resumeRoutine(p);
-                       }));
-        paused.emplace(n.stop,
-                       Transition(n.dead, [](StateMachine& m, const mv::Value& p, const mv::Value&, const mv::Value&) {
+        paused.emplace(n.resume, Transition(n.alive, [](StateMachine& m, const mv::Value& p, const mv::Value&,
+                                                        const mv::Value&) { ownerOf(m).resumeRoutine(p); }));
+        paused.emplace(n.stop, Transition(n.dead, [](StateMachine& m, const mv::Value& p, const mv::Value&,
+                                                     const mv::Value&) {
                            GameObject& o = ownerOf(m);
                            o.resumeRoutine(p);
                            o.stopRoutine(p);
@@ -83,10 +78,16 @@ const StateMachineDescription& GameObject::lifeCycle() {
     return description;
 }
 
-GameObject::GameObject() { machine_.addStateMachine(lifeCycle()); }
+GameObject::GameObject() {
+    machine_.addStateMachine(lifeCycle());
+}
 
-bool GameObject::gameObject_isAlive() const { return machine_.state() == shared().alive; }
-bool GameObject::gameObject_isPaused() const { return machine_.state() == shared().paused; }
+bool GameObject::gameObject_isAlive() const {
+    return machine_.state() == shared().alive;
+}
+bool GameObject::gameObject_isPaused() const {
+    return machine_.state() == shared().paused;
+}
 
 void GameObject::addFeatures(std::weak_ptr<mv::Object> self, const GameObjectServices& services,
                              GameObjectCallbacks callbacks, GameObjectNotifications notifications) {
@@ -100,7 +101,8 @@ void GameObject::addFeatures(std::weak_ptr<mv::Object> self, const GameObjectSer
                                                   : services.defaultCentre;
     pauseSignal_ = std::move(notifications.pause);
     resumeSignal_ = std::move(notifications.resume);
-    stopSignal_ = notifications.stop.empty() ? std::move(notifications.teardown) : std::move(notifications.stop);
+    stopSignal_ =
+        notifications.stop.empty() ? std::move(notifications.teardown) : std::move(notifications.stop);
     mv::check(centre_ || (pauseSignal_.empty() && resumeSignal_.empty() && stopSignal_.empty()),
               "ERROR : MVGameObject : addFeaturesTo - signals given without a notification centre");
 }
@@ -110,11 +112,12 @@ void GameObject::feed(std::string_view input, mv::Args args) {
     // A callback may let go of the last reference to this object: hold it until the move is done.
     const std::shared_ptr<mv::Object> keep = self_.lock();
     const Shared& n = shared();
-    const mv::Value& in = input == kInputStart   ? n.start
-                          : input == kInputPause ? n.pause
+    const mv::Value& in = input == kInputStart    ? n.start
+                          : input == kInputPause  ? n.pause
                           : input == kInputResume ? n.resume
                                                   : n.stop;
-    const mv::Value params = args.empty() ? mv::Value(false) : mv::Value(std::make_shared<PackedArguments>(args));
+    const mv::Value params =
+        args.empty() ? mv::Value(false) : mv::Value(std::make_shared<PackedArguments>(args));
     machine_.transitionWithInput(in, params);
 }
 
@@ -176,7 +179,8 @@ void GameObject::stopRoutine(const mv::Value& params) {
 namespace {
 // The features are given through MVGameObject::addFeaturesTo; the module is there so the start-up
 // can load it by name.
-const platform::RegisterModule kModule("mvlibrary.MVGameObject", [](platform::Engine&) { return mv::Value(); });
-}  // namespace
+const platform::RegisterModule kModule("mvlibrary.MVGameObject",
+                                       [](platform::Engine&) { return mv::Value(); });
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

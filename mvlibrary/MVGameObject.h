@@ -52,9 +52,9 @@ struct GameObjectCallbacks {
 };
 
 struct GameObjectNotifications {
-    NotificationCentrePtr notificationsObserver;  // null: the default centre
-    std::string pause, resume, stop;              // empty: not followed
-    std::string teardown;                         // the stop signal when `stop` is empty
+    NotificationCentrePtr notificationsObserver; // null: the default centre
+    std::string pause, resume, stop;             // empty: not followed
+    std::string teardown;                        // the stop signal when `stop` is empty
 };
 
 // What game objects are made of: the default centre and the timer and tween modules.
@@ -73,26 +73,26 @@ public:
     void gameObject_stop(mv::Args args = {}) { feed(kInputStop, args); }
     // The same with the arguments as values: gameObject_start(contentStack).
     template <class... A>
-        requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...))
-    void gameObject_start(A&&... args) {
+    requires(sizeof...(A) > 0 &&
+             (std::is_constructible_v<mv::Value, A> && ...)) void gameObject_start(A&&... args) {
         const mv::Value packed[] = {mv::Value(std::forward<A>(args))...};
         gameObject_start(mv::Args(packed, sizeof...(A)));
     }
     template <class... A>
-        requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...))
-    void gameObject_pause(A&&... args) {
+    requires(sizeof...(A) > 0 &&
+             (std::is_constructible_v<mv::Value, A> && ...)) void gameObject_pause(A&&... args) {
         const mv::Value packed[] = {mv::Value(std::forward<A>(args))...};
         gameObject_pause(mv::Args(packed, sizeof...(A)));
     }
     template <class... A>
-        requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...))
-    void gameObject_resume(A&&... args) {
+    requires(sizeof...(A) > 0 &&
+             (std::is_constructible_v<mv::Value, A> && ...)) void gameObject_resume(A&&... args) {
         const mv::Value packed[] = {mv::Value(std::forward<A>(args))...};
         gameObject_resume(mv::Args(packed, sizeof...(A)));
     }
     template <class... A>
-        requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...))
-    void gameObject_stop(A&&... args) {
+    requires(sizeof...(A) > 0 &&
+             (std::is_constructible_v<mv::Value, A> && ...)) void gameObject_stop(A&&... args) {
         const mv::Value packed[] = {mv::Value(std::forward<A>(args))...};
         gameObject_stop(mv::Args(packed, sizeof...(A)));
     }
@@ -109,7 +109,7 @@ public:
 
 protected:
     GameObject();
-    virtual ~GameObject() = default;  // polymorphic, so callbacks can cast the object to its class
+    virtual ~GameObject() = default; // polymorphic, so callbacks can cast the object to its class
 
 private:
     friend struct MVGameObject;
@@ -150,7 +150,8 @@ struct MVGameObject {
                                             GameObjectNotifications notifications = {}) {
         static_assert(std::is_base_of_v<mv::Object, T> && std::is_base_of_v<GameObject, T>,
                       "a game object is an mv::Object and a GameObject");
-        mv::check(object != nullptr, "ERROR : MVGameObject : addFeaturesTo - trying to extend non-table object nil");
+        mv::check(object != nullptr,
+                  "ERROR : MVGameObject : addFeaturesTo - trying to extend non-table object nil");
         GameObject& features = *object;
         features.addFeatures(std::static_pointer_cast<mv::Object>(object), services, std::move(callbacks),
                              std::move(notifications));
@@ -165,4 +166,4 @@ struct MVGameObject {
     }
 };
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

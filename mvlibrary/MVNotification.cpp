@@ -13,29 +13,39 @@ namespace mvlibrary {
 
 WeakObserver::WeakObserver(const mv::Value& observer) : kind_(observer.type()) {
     switch (kind_) {
-        case mv::Type::Table: table_ = observer.table(); break;
-        case mv::Type::Object: object_ = observer.object(); break;
-        default: plain_ = observer; break;
+    case mv::Type::Table:
+        table_ = observer.table();
+        break;
+    case mv::Type::Object:
+        object_ = observer.object();
+        break;
+    default:
+        plain_ = observer;
+        break;
     }
 }
 
 mv::Value WeakObserver::lock() const {
     switch (kind_) {
-        case mv::Type::Table:
-            if (auto t = table_.lock()) return mv::Value(std::move(t));
-            return {};
-        case mv::Type::Object:
-            if (auto o = object_.lock()) return mv::Value(std::move(o));
-            return {};
-        default: return plain_;
+    case mv::Type::Table:
+        if (auto t = table_.lock()) return mv::Value(std::move(t));
+        return {};
+    case mv::Type::Object:
+        if (auto o = object_.lock()) return mv::Value(std::move(o));
+        return {};
+    default:
+        return plain_;
     }
 }
 
 bool WeakObserver::expired() const {
     switch (kind_) {
-        case mv::Type::Table: return table_.expired();
-        case mv::Type::Object: return object_.expired();
-        default: return false;
+    case mv::Type::Table:
+        return table_.expired();
+    case mv::Type::Object:
+        return object_.expired();
+    default:
+        return false;
     }
 }
 
@@ -46,9 +56,12 @@ bool WeakObserver::refersTo(const mv::Value& observer) const {
         return !weak.owner_before(strong) && !strong.owner_before(weak);
     };
     switch (kind_) {
-        case mv::Type::Table: return same(table_, observer.table());
-        case mv::Type::Object: return same(object_, observer.object());
-        default: return plain_ == observer;
+    case mv::Type::Table:
+        return same(table_, observer.table());
+    case mv::Type::Object:
+        return same(object_, observer.object());
+    default:
+        return plain_ == observer;
     }
 }
 
@@ -98,8 +111,8 @@ void NotificationContainer::registerListener(std::string_view signal, const mv::
         registerListener(signal, std::move(method));
         return;
     }
-    append(signal, std::make_shared<Entry>(
-                       Entry{Leaf{std::move(method), WeakObserver(observer)}, nullptr, false, observer.identity()}));
+    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(method), WeakObserver(observer)}, nullptr,
+                                                 false, observer.identity()}));
 }
 
 std::shared_ptr<NotificationContainer::Node> NotificationContainer::copyTree(const mv::Table& map,
@@ -148,7 +161,8 @@ void NotificationContainer::compact(std::string_view signal) {
 void NotificationContainer::deregister(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second.entries) e->removed = true;
+    for (const EntryPtr& e : it->second.entries)
+        e->removed = true;
     signals_.erase(it);
 }
 
@@ -175,7 +189,8 @@ void NotificationContainer::deregister(std::string_view signal, const mv::Value&
         for (Entry* e : bucket->second) {
             if (matches(e->leaf, observer, method)) found.push_back(e);
         }
-        for (Entry* e : found) list.remove(*e);
+        for (Entry* e : found)
+            list.remove(*e);
     };
     if (!observer.isNil()) removeFiled(observer.identity());
     removeFiled(method.identity());
@@ -229,7 +244,8 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
     if (!leaf.method.isFunction()) {
         frame[0] = {};
         const std::string warning =
-            "MVNotification :: Warning :: Invalid element registered as listener for event " + std::string(signal);
+            "MVNotification :: Warning :: Invalid element registered as listener for event " +
+            std::string(signal);
         if (print_) {
             print_(warning);
         } else {
@@ -239,7 +255,7 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
     }
     struct Release {
         mv::Value& slot;
-        ~Release() { slot = {}; }  // the frame must not keep an observer alive past its call
+        ~Release() { slot = {}; } // the frame must not keep an observer alive past its call
     } release{frame[0]};
     mv::Value result = leaf.method.function()->call(args);
     if (!result.isNil()) results.append(std::move(result));
@@ -306,7 +322,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
                     node = child->node;
                     continue;
                 }
-                const Leaf leaf = child->leaf;  // the tree may change during the call
+                const Leaf leaf = child->leaf; // the tree may change during the call
                 call(leaf, frame, *results, signalName);
                 break;
             }
@@ -341,8 +357,9 @@ std::shared_ptr<NotificationCentre> NotificationCentre::defaultCentre(platform::
 namespace {
 // The module value is the default centre; the start-up makes it the global MVNotification.
 const platform::RegisterModule kModule("mvlibrary.MVNotification", [](platform::Engine& engine) {
-    return mv::Value(NotificationCentre::newCentre([&engine](std::string_view text) { platform::print(engine, text); }));
+    return mv::Value(
+        NotificationCentre::newCentre([&engine](std::string_view text) { platform::print(engine, text); }));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

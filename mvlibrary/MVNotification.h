@@ -91,13 +91,13 @@ public:
 private:
     struct Leaf {
         mv::Value method;
-        WeakObserver observer;  // empty: a plain listener
+        WeakObserver observer; // empty: a plain listener
     };
     struct Node;
     struct Child {
         mv::Value key;
         Leaf leaf;
-        std::shared_ptr<Node> node;  // set: a further event table
+        std::shared_ptr<Node> node; // set: a further event table
     };
     struct Node {
         std::vector<Child> children;
@@ -105,9 +105,9 @@ private:
     };
     struct Entry {
         Leaf leaf;
-        std::shared_ptr<Node> tree;  // set: an event table
+        std::shared_ptr<Node> tree; // set: an event table
         bool removed = false;
-        const void* key = nullptr;  // where the index files it: the observer of a pair, else the listener
+        const void* key = nullptr; // where the index files it: the observer of a pair, else the listener
     };
     using EntryPtr = std::shared_ptr<Entry>;
     using EntryList = std::vector<EntryPtr>;
@@ -131,7 +131,8 @@ private:
     static void pruneTree(Node& node, const mv::Table& map, const mv::Value& observer);
     static bool matches(const Leaf& leaf, const mv::Value& observer, const mv::Value& method);
     // Calls one leaf; answers false when its observer is gone.
-    bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results, std::string_view signal) const;
+    bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
+              std::string_view signal) const;
     void append(std::string_view signal, EntryPtr entry);
     // Sweeps the marks of removed entries now and then, and drops the signal once it has none.
     void compact(std::string_view signal);
@@ -169,7 +170,9 @@ public:
         container_.registerListeners(definition, observer);
     }
     void deregister(std::string_view signal) { container_.deregister(signal); }
-    void deregister(std::string_view signal, const mv::Value& listener) { container_.deregister(signal, listener); }
+    void deregister(std::string_view signal, const mv::Value& listener) {
+        container_.deregister(signal, listener);
+    }
     void deregister(std::string_view signal, const mv::Value& observer, const mv::Value& method) {
         container_.deregister(signal, observer, method);
     }
@@ -182,8 +185,8 @@ public:
     }
     // notify(signal, a, b, ...) with the arguments as values.
     template <class... A>
-        requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...))
-    mv::TablePtr notify(const mv::Value& signal, A&&... args) {
+    requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...)) mv::TablePtr
+        notify(const mv::Value& signal, A&&... args) {
         const mv::Value packed[] = {mv::Value(std::forward<A>(args))...};
         return notify(signal, mv::Args(packed, sizeof...(A)));
     }
@@ -202,4 +205,4 @@ private:
 
 using NotificationCentrePtr = std::shared_ptr<NotificationCentre>;
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

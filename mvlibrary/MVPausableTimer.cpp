@@ -56,14 +56,14 @@ void PausableTimer::invoke(const mv::Value& callback, const mv::TablePtr& event)
 
 void PausableTimer::arm(double delay, int iterations, Arm kind) {
     auto module = module_.lock();
-    if (!module) return;  // the engine is going away: nothing will run again
+    if (!module) return; // the engine is going away: nothing will run again
     const std::uint64_t generation = ++generation_;
     auto self = std::static_pointer_cast<PausableTimer>(shared_from_this());
     // The engine timer's listener holds this timer while a call is waiting.
-    t_ = module->engine_->start(
-        delay * module->speed_,
-        mv::Value([self, kind, generation](mv::Args a) { self->onEngineCall(mv::arg(a, 0), kind, generation); }),
-        iterations);
+    t_ = module->engine_->start(delay * module->speed_, mv::Value([self, kind, generation](mv::Args a) {
+                                    self->onEngineCall(mv::arg(a, 0), kind, generation);
+                                }),
+                                iterations);
 }
 
 double PausableTimer::now() const {
@@ -96,7 +96,7 @@ void PausableTimer::callStep(const mv::TablePtr& event) {
 }
 
 void PausableTimer::onEngineCall(const mv::Value& event, Arm kind, std::uint64_t generation) {
-    if (generation != generation_ || !event.isTable()) return;  // a call of an engine timer we left
+    if (generation != generation_ || !event.isTable()) return; // a call of an engine timer we left
     callStep(event.table());
     if (kind != Arm::AfterResume) return;
     // The single call after a resume is followed by full periods, unless the callback paused,
@@ -143,7 +143,8 @@ void PausableTimer::cancel() {
 
 // --- PausableTimers -------------------------------------------------------------------------
 
-PausableTimerPtr PausableTimers::newTimer(double duration, mv::Value callback, int count, TimerParams params) {
+PausableTimerPtr PausableTimers::newTimer(double duration, mv::Value callback, int count,
+                                          TimerParams params) {
     auto self = std::static_pointer_cast<PausableTimers>(shared_from_this());
     auto timer = std::make_shared<PausableTimer>(PausableTimer::Key{}, std::weak_ptr<PausableTimers>(self));
     const double now = clock_.nowMs();
@@ -201,6 +202,6 @@ const platform::RegisterModule kModule("mvlibrary.MVPausableTimer", [](platform:
     engine.addFrameStep(platform::FramePhase::Timers, [service](double now) { service->update(now); });
     return mv::Value(std::make_shared<PausableTimers>(service, engine.clock()));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

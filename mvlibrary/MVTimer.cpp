@@ -18,10 +18,13 @@ PausableTimerPtr Timers::start(double delayMs, mv::Value callback, int count, bo
 }
 
 void Timers::cancelAll() {
-    while (PausableTimerPtr t = registry_->takeFirst()) t->cancel();
+    while (PausableTimerPtr t = registry_->takeFirst())
+        t->cancel();
 }
 
-TimersPtr timersOf(platform::Engine& engine) { return engine.require("mvlibrary.MVTimer").as<Timers>(); }
+TimersPtr timersOf(platform::Engine& engine) {
+    return engine.require("mvlibrary.MVTimer").as<Timers>();
+}
 
 // --- TimerControls --------------------------------------------------------------------------
 
@@ -42,7 +45,7 @@ template <class List>
 auto findKey(List& list, const mv::Value& key) {
     return std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == key; });
 }
-}  // namespace
+} // namespace
 
 void TimerControls::store(mv::Value key, const PausableTimerPtr& timer) {
     if (running_.size() >= pruneAt_) {
@@ -121,8 +124,10 @@ void TimerControls::stopAllTimers() {
     Paused paused = std::move(paused_);
     running_.clear();
     paused_.clear();
-    for (auto& [key, weak] : running) Timers::cancel(weak.lock());
-    for (auto& [key, timer] : paused) Timers::cancel(timer);
+    for (auto& [key, weak] : running)
+        Timers::cancel(weak.lock());
+    for (auto& [key, timer] : paused)
+        Timers::cancel(timer);
 }
 
 PausableTimerPtr TimerControls::runningTimer(const mv::Value& id) const {
@@ -146,6 +151,6 @@ const platform::RegisterModule kModule("mvlibrary.MVTimer", [](platform::Engine&
     mv::check(pausable != nullptr, "ERROR : MVTimer : load - no pausable timers");
     return mv::Value(std::make_shared<Timers>(std::move(pausable)));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

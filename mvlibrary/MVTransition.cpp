@@ -26,12 +26,13 @@ namespace {
 auto findId(auto& book, const mv::Value& id) {
     return std::find_if(book.begin(), book.end(), [&](const auto& e) { return e.first == id; });
 }
-}  // namespace
+} // namespace
 
 mv::Value TransitionControls::book(mv::Value id, const platform::TweenPtr& tween) {
     if (id.isNil()) {
         // Numbers of entries still in the book are skipped, so an anonymous id never replaces one.
-        while (findId(book_, mv::Value(nextAnonymous_)) != book_.end()) ++nextAnonymous_;
+        while (findId(book_, mv::Value(nextAnonymous_)) != book_.end())
+            ++nextAnonymous_;
         id = mv::Value(nextAnonymous_++);
     }
     if (book_.size() >= pruneAt_) {
@@ -94,19 +95,22 @@ std::vector<platform::TweenPtr> TransitionControls::live() const {
 // The all-methods walk a copy: the engine's listeners may start or cancel tweens of this object.
 void TransitionControls::pauseAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live()) t->pause(tween);
+        for (const auto& tween : live())
+            t->pause(tween);
     }
 }
 
 void TransitionControls::resumeAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live()) t->resume(tween);
+        for (const auto& tween : live())
+            t->resume(tween);
     }
 }
 
 void TransitionControls::cancelAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live()) t->cancel(tween);
+        for (const auto& tween : live())
+            t->cancel(tween);
     }
 }
 
@@ -122,6 +126,6 @@ const platform::RegisterModule kModule("mvlibrary.MVTransition", [](platform::En
     engine.addFrameStep(platform::FramePhase::Tweens, [service](double now) { service->update(now); });
     return mv::Value(std::make_shared<Transitions>(service));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

@@ -4,7 +4,6 @@
 #include "platform/Engine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -39,14 +38,16 @@ const GameObjectNotifications kSignals{nullptr, "kPauseObjects", "kResumeObjects
 class GameObjectTest : public ::testing::Test {
 protected:
     TimerRig rig;
-    std::shared_ptr<mvlibrary::Transitions> transitions = std::make_shared<mvlibrary::Transitions>(rig.tweenService);
+    std::shared_ptr<mvlibrary::Transitions> transitions =
+        std::make_shared<mvlibrary::Transitions>(rig.tweenService);
     std::shared_ptr<NotificationCentre> centre = NotificationCentre::newCentre();
     mvlibrary::GameObjectServices services{centre, rig.timers, transitions};
     Calls log;
 
     static std::string join(mv::Args a) {
         std::string s;
-        for (const auto& v : a) s += (s.empty() ? "" : ",") + v.toString();
+        for (const auto& v : a)
+            s += (s.empty() ? "" : ",") + v.toString();
         return s;
     }
     // Callbacks that log "name.onX(args)".
@@ -60,8 +61,8 @@ protected:
     }
     std::shared_ptr<Thing> make(std::string name, GameObjectCallbacks callbacks,
                                 GameObjectNotifications signals = kSignals) {
-        return MVGameObject::addFeaturesTo(services, std::make_shared<Thing>(std::move(name)), std::move(callbacks),
-                                           std::move(signals));
+        return MVGameObject::addFeaturesTo(services, std::make_shared<Thing>(std::move(name)),
+                                           std::move(callbacks), std::move(signals));
     }
     std::string followed() const {
         return "p" + std::to_string(centre->entryCount("kPauseObjects")) + " r" +
@@ -129,10 +130,10 @@ TEST_F(GameObjectTest, RoutinesRunTheirStepsInOrder) {
 TEST_F(GameObjectTest, SignalsDriveTheObjectWithTheirArguments) {
     auto thing = make("t", logging());
     thing->gameObject_start();
-    thing->gameObject_start();  // already alive: nothing
+    thing->gameObject_start(); // already alive: nothing
     EXPECT_EQ(followed(), "p1 r0 s1");
     centre->notify("kPauseObjects", 5, "x");
-    centre->notify("kPauseObjects", 6);  // paused: not followed any more
+    centre->notify("kPauseObjects", 6); // paused: not followed any more
     centre->notify("kResumeObjects");
     centre->notify("kStopObjects", mv::kNil, 7);
     EXPECT_EQ(log, (Calls{"t.onStart(false)", "t.onPause(5,x)", "t.onResume(false)", "t.onStop(nil,7)"}));
@@ -202,7 +203,8 @@ TEST_F(GameObjectTest, AStopSignalStopsEachFollowerOnceEvenWhenOneStopsAnother) 
     auto a = make("a", first);
     b = make("b", logging());
     auto c = make("c", logging());
-    for (auto& o : {a, b, c}) o->gameObject_start();
+    for (auto& o : {a, b, c})
+        o->gameObject_start();
     log.clear();
     centre->notify("kStopObjects", "all");
     EXPECT_EQ(log, (Calls{"a.onStop(all)", "b.onStop(by a)", "c.onStop(all)"}));
@@ -268,7 +270,7 @@ TEST_F(GameObjectTest, ObjectReleasedByItsOwnCallbackFinishesTheMove) {
     callbacks.onStop = [&](GameObject&, mv::Args) { holder.reset(); };
     mvlibrary::MVGameObject::addFeaturesTo(services, holder, callbacks, kSignals);
     raw->gameObject_start();
-    raw->gameObject_stop();  // the last reference goes inside onStop; the routine still completes
+    raw->gameObject_stop(); // the last reference goes inside onStop; the routine still completes
     EXPECT_FALSE(holder);
     EXPECT_EQ(followed(), "p0 r0 s0");
 }
@@ -278,7 +280,8 @@ TEST_F(GameObjectTest, MisuseIsReported) {
         MVGameObject::addFeaturesTo(services, std::shared_ptr<Thing>());
         FAIL();
     } catch (const mv::Error& e) {
-        EXPECT_STREQ(e.what(), "ERROR : MVGameObject : addFeaturesTo - trying to extend non-table object nil");
+        EXPECT_STREQ(e.what(),
+                     "ERROR : MVGameObject : addFeaturesTo - trying to extend non-table object nil");
     }
     Thing bare("bare");
     EXPECT_THROW(bare.gameObject_start(), mv::Error);
@@ -289,17 +292,18 @@ struct Panel : platform::Group, GameObject {};
 
 TEST(GameObjectInEngine, ADisplayGroupGetsTheFeaturesAndAnimatesItself) {
     platform::Engine engine;
-    auto panel = MVGameObject::addFeaturesTo(engine, std::make_shared<Panel>(), {[](GameObject& o, mv::Args) {
-        auto& self = dynamic_cast<Panel&>(o);
-        platform::TweenParams p;
-        p.time = 100;
-        p.set("alpha", 0);
-        self.transitionFrom(std::static_pointer_cast<Panel>(self.shared_from_this()), p, "fadeIn");
-    }});
+    auto panel = MVGameObject::addFeaturesTo(
+        engine, std::make_shared<Panel>(), {[](GameObject& o, mv::Args) {
+            auto& self = dynamic_cast<Panel&>(o);
+            platform::TweenParams p;
+            p.time = 100;
+            p.set("alpha", 0);
+            self.transitionFrom(std::static_pointer_cast<Panel>(self.shared_from_this()), p, "fadeIn");
+        }});
     engine.stage()->insert(panel);
     panel->gameObject_start();
     EXPECT_DOUBLE_EQ(panel->alpha, 0);
-    engine.runFrames(3);  // 50 ms
+    engine.runFrames(3); // 50 ms
     EXPECT_NEAR(panel->alpha, 0.5, 1e-9);
     panel->gameObject_stop();
     engine.runFrames(6);
@@ -316,17 +320,17 @@ TEST(GameObjectInEngine, DefaultCentreAndEngineTimersAreUsed) {
         }},
         {nullptr, "kPauseGameObjects", "kResumeGameObjects", "kStopGameObjects", ""});
     thing->gameObject_start();
-    engine.runFrames(7);  // 116 ms
+    engine.runFrames(7); // 116 ms
     EXPECT_EQ(ticks, 2);
     auto centre = NotificationCentre::defaultCentre(engine);
     centre->notify("kPauseGameObjects");
     engine.runFrames(30);
     EXPECT_EQ(ticks, 2);
     centre->notify("kResumeGameObjects");
-    engine.runFrames(4);  // 67 ms: what was left of the period (at most 50 ms) passes once
+    engine.runFrames(4); // 67 ms: what was left of the period (at most 50 ms) passes once
     EXPECT_EQ(ticks, 3);
     centre->notify("kStopGameObjects");
     EXPECT_FALSE(thing->gameObject_isAlive());
 }
 
-}  // namespace
+} // namespace
