@@ -195,11 +195,41 @@ PausableTimersPtr pausableTimersOf(platform::Engine& engine) {
     return engine.require("mvlibrary.MVPausableTimer").as<PausableTimers>();
 }
 
+mv::TablePtr savedEngineFunctions(platform::Engine& engine) {
+    mv::Table& g = engine.globals();
+    mv::TablePtr mvRecord = g.table("MV");
+    if (!mvRecord) {
+        mvRecord = mv::table();
+        g.set("MV", mvRecord);
+    }
+    mv::TablePtr old = mvRecord->table("old");
+    if (!old) {
+        old = mv::table();
+        mvRecord->set("old", old);
+    }
+    return old;
+}
+
 namespace {
 // The engine's timers become this module's own: from here on every timer of the program is pausable.
+// Their plain operations are kept in MV.old.pausableTimer: start(delay, listener, iterations),
+// cancel(handle).
 const platform::RegisterModule kModule("mvlibrary.MVPausableTimer", [](platform::Engine& engine) {
     auto service = std::make_shared<platform::TimerService>(engine.clock());
     engine.addFrameStep(platform::FramePhase::Timers, [service](double now) { service->update(now); });
+    std::weak_ptr<platform::TimerService> weak = service;
+    savedEngineFunctions(engine)->set(
+        "pausableTimer",
+        mv::record({{"start", mv::Value([weak](mv::Args a) -> mv::Value {
+                         auto s = weak.lock();
+                         if (!s) return {};
+                         return mv::Value(s->start(mv::arg(a, 0).numberOr(0), mv::arg(a, 1),
+                                                   static_cast<int>(mv::arg(a, 2).numberOr(1))));
+                     })},
+                    {"cancel", mv::Value([weak](mv::Args a) -> mv::Value {
+                         auto s = weak.lock();
+                         return s && s->cancel(mv::arg(a, 0).as<platform::EngineTimer>());
+                     })}}));
     return mv::Value(std::make_shared<PausableTimers>(service, engine.clock()));
 });
 } // namespace

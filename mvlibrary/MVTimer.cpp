@@ -146,9 +146,21 @@ std::size_t TimerControls::runningTimerCount() const {
 }
 
 namespace {
+// The pausable start and cancel that the registry wraps are kept in MV.old.timer.
 const platform::RegisterModule kModule("mvlibrary.MVTimer", [](platform::Engine& engine) {
     PausableTimersPtr pausable = pausableTimersOf(engine);
     mv::check(pausable != nullptr, "ERROR : MVTimer : load - no pausable timers");
+    std::weak_ptr<PausableTimers> weak = pausable;
+    savedEngineFunctions(engine)->set(
+        "timer",
+        mv::record(
+            {{"start", mv::Value([weak](mv::Args a) -> mv::Value {
+                  auto p = weak.lock();
+                  if (!p) return {};
+                  return mv::Value(p->newTimer(mv::arg(a, 0).numberOr(0), mv::arg(a, 1),
+                                               static_cast<int>(mv::arg(a, 2).numberOr(1))));
+              })},
+             {"cancel", mv::Value([](mv::Args a) { Timers::cancel(mv::arg(a, 0).as<PausableTimer>()); })}}));
     return mv::Value(std::make_shared<Timers>(std::move(pausable)));
 });
 } // namespace

@@ -178,6 +178,24 @@ TEST(TimerModules, RunOnTheFrameLoopAndPendingTimersDoNotOutliveTheEngine) {
     EXPECT_TRUE(watch.expired()) << "a pending timer kept its callback alive past the engine";
 }
 
+TEST(TimerModules, WhatTheyReplaceIsKeptInMVOld) {
+    platform::Engine engine;
+    auto timers = mvlibrary::timersOf(engine);
+    auto old = engine.globals().table("MV")->table("old");
+    ASSERT_TRUE(old);
+    int engineCalls = 0, pausableCalls = 0;
+    mv::Value engineTimer =
+        old->table("pausableTimer")->get("start")(10, mv::Value([&](mv::Args) { ++engineCalls; }), 2);
+    ASSERT_TRUE(engineTimer.as<platform::EngineTimer>());
+    mv::Value pausable = old->table("timer")->get("start")(10, mv::Value([&](mv::Args) { ++pausableCalls; }));
+    ASSERT_TRUE(pausable.as<mvlibrary::PausableTimer>());
+    EXPECT_FALSE(timers->isRegistered(pausable.as<mvlibrary::PausableTimer>()))
+        << "the wrapped start registers";
+    engine.runFrames(3);
+    EXPECT_EQ(engineCalls, 2);
+    EXPECT_EQ(pausableCalls, 1);
+}
+
 TEST(TimerModules, DestroyingAnObjectCancelsItsTimers) {
     TimerRig rig;
     int calls = 0;
