@@ -107,18 +107,26 @@ void GameObject::addFeatures(std::weak_ptr<mv::Object> self, const GameObjectSer
               "ERROR : MVGameObject : addFeaturesTo - signals given without a notification centre");
 }
 
-void GameObject::feed(std::string_view input, mv::Args args) {
+void GameObject::feed(const mv::Value& input, mv::Args args) {
     mv::check(featured_, "ERROR : MVGameObject : operation - the object has no game-object features");
     // A callback may let go of the last reference to this object: hold it until the move is done.
     const std::shared_ptr<mv::Object> keep = self_.lock();
-    const Shared& n = shared();
-    const mv::Value& in = input == kInputStart    ? n.start
-                          : input == kInputPause  ? n.pause
-                          : input == kInputResume ? n.resume
-                                                  : n.stop;
     const mv::Value params =
         args.empty() ? mv::Value(false) : mv::Value(std::make_shared<PackedArguments>(args));
-    machine_.transitionWithInput(in, params);
+    machine_.transitionWithInput(input, params);
+}
+
+void GameObject::gameObject_start(mv::Args args) {
+    feed(shared().start, args);
+}
+void GameObject::gameObject_pause(mv::Args args) {
+    feed(shared().pause, args);
+}
+void GameObject::gameObject_resume(mv::Args args) {
+    feed(shared().resume, args);
+}
+void GameObject::gameObject_stop(mv::Args args) {
+    feed(shared().stop, args);
 }
 
 mv::Args GameObject::unpack(const mv::Value& params, mv::Value& single) {

@@ -67,10 +67,10 @@ struct GameObjectServices {
 
 class GameObject : public TimerControls, public TransitionControls {
 public:
-    void gameObject_start(mv::Args args = {}) { feed(kInputStart, args); }
-    void gameObject_pause(mv::Args args = {}) { feed(kInputPause, args); }
-    void gameObject_resume(mv::Args args = {}) { feed(kInputResume, args); }
-    void gameObject_stop(mv::Args args = {}) { feed(kInputStop, args); }
+    void gameObject_start(mv::Args args = {});
+    void gameObject_pause(mv::Args args = {});
+    void gameObject_resume(mv::Args args = {});
+    void gameObject_stop(mv::Args args = {});
     // The same with the arguments as values: gameObject_start(contentStack).
     template <class... A>
     requires(sizeof...(A) > 0 &&
@@ -123,7 +123,7 @@ private:
 
     void addFeatures(std::weak_ptr<mv::Object> self, const GameObjectServices& services,
                      GameObjectCallbacks callbacks, GameObjectNotifications notifications);
-    void feed(std::string_view input, mv::Args args);
+    void feed(const mv::Value& input, mv::Args args);
     void follow(const std::string& signal, const mv::Value& listener);
     void unfollow(const std::string& signal, const mv::Value& listener);
     void call(const GameObjectCallback& callback, const mv::Value& params);

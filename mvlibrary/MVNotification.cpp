@@ -97,7 +97,18 @@ void NotificationContainer::SignalList::remove(Entry& entry) {
 void NotificationContainer::append(std::string_view signal, EntryPtr entry) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) it = signals_.emplace(std::string(signal), SignalList{}).first;
-    it->second.add(std::move(entry));
+    SignalList& list = it->second;
+    if (list.entries.size() >= list.sweepAt) {
+        // Pairs of observers that died without deregistering would otherwise pile up on a signal
+        // that is seldom notified.
+        for (const EntryPtr& e : list.entries) {
+            if (!e->tree && e->leaf.observer.expired()) list.remove(*e);
+        }
+        std::erase_if(list.entries, [](const EntryPtr& e) { return e->removed; });
+        list.removed = 0;
+        list.sweepAt = std::max<std::size_t>(16, list.entries.size() * 2);
+    }
+    list.add(std::move(entry));
 }
 
 void NotificationContainer::registerListener(std::string_view signal, mv::Value listener) {

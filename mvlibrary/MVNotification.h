@@ -117,6 +117,7 @@ private:
     struct SignalList {
         EntryList entries;
         std::size_t removed = 0;
+        std::size_t sweepAt = 16;
         std::unordered_map<const void*, std::vector<Entry*>> index;
         void add(EntryPtr entry);
         void remove(Entry& entry);

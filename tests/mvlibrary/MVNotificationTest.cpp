@@ -122,6 +122,17 @@ TEST_F(Notification, CollectedObserverIsNeverCalledNorKeptAliveAndIsDropped) {
     EXPECT_EQ(centre->entryCount("s"), 2u) << "the dead pair is dropped, the event table stays";
 }
 
+TEST_F(Notification, PairsOfDeadObserversDoNotPileUpOnASignalNeverNotified) {
+    const mv::Value m = log.method("m");
+    for (int i = 0; i < 1000; ++i)
+        centre->registerListener("rare", mv::record({{"id", i}}), m);
+    EXPECT_LT(centre->entryCount("rare"), 40u);
+    auto kept = mv::record({{"id", "kept"}});
+    centre->registerListener("rare", kept, m);
+    centre->notify("rare");
+    EXPECT_EQ(log.calls, (Calls{"m@kept:"}));
+}
+
 TEST_F(Notification, DeregisteringDuringNotifySkipsTheLaterListenerAndNewOnesWaitForTheNextNotify) {
     mv::Value later = log.listener("later", centre);
     mv::Value added = log.listener("added", centre);
