@@ -1,5 +1,6 @@
 #include "mvlibrary/MVNotification.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
 #include "platform/Print.h"
@@ -362,7 +363,7 @@ mv::Value NotificationCentre::signal(const std::shared_ptr<NotificationCentre>& 
 }
 
 std::shared_ptr<NotificationCentre> NotificationCentre::defaultCentre(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVNotification").as<NotificationCentre>();
+    return requireLibrary(engine, "MVNotification").as<NotificationCentre>();
 }
 
 namespace {

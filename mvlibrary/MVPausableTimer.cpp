@@ -1,5 +1,6 @@
 #include "mvlibrary/MVPausableTimer.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 
 #include <algorithm>
@@ -192,7 +193,7 @@ void PausableTimers::cancelAllTimers() {
 }
 
 PausableTimersPtr pausableTimersOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVPausableTimer").as<PausableTimers>();
+    return requireLibrary(engine, "MVPausableTimer").as<PausableTimers>();
 }
 
 mv::TablePtr savedEngineFunctions(platform::Engine& engine) {

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVTimer.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 
 #include <algorithm>
@@ -23,7 +24,7 @@ void Timers::cancelAll() {
 }
 
 TimersPtr timersOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVTimer").as<Timers>();
+    return requireLibrary(engine, "MVTimer").as<Timers>();
 }
 
 // --- TimerControls --------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVTransition.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 namespace mvlibrary {
 
 TransitionsPtr transitionsOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVTransition").as<Transitions>();
+    return requireLibrary(engine, "MVTransition").as<Transitions>();
 }
 
 void TransitionControls::addTransitionControlsToTable(TransitionsPtr transitions) {
