@@ -1,19 +1,189 @@
 #include "platform/Engine.h"
 
+#include <SDL.h>
+
+#include <cstdlib>
+#include <filesystem>
+
 namespace platform {
 
 Engine::Engine(EngineOptions options)
     : options_(std::move(options)), random_(options_.seed), modules_(*this) {
     if (options_.headless) {
-        clock_ = std::make_unique<ManualClock>();
+        auto manual = std::make_unique<ManualClock>();
+        manualClock_ = manual.get();
+        clock_ = std::move(manual);
+        // No display and no sound card: the drivers are chosen explicitly, never guessed.
+        SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
+        SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     } else {
         clock_ = std::make_unique<SystemClock>();
+        SDL_ResetHint(SDL_HINT_VIDEODRIVER);
+        SDL_ResetHint(SDL_HINT_AUDIODRIVER);
+        SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
+        SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a finger is a finger, not also a mouse
+        // Subsystems are reference counted: every engine takes and gives back its own share.
+        videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (!videoUp_) SDL_Log("SDL video: %s", SDL_GetError());
     }
+    stage_ = std::make_shared<Group>();
+    stage_->isStage_ = true;
 }
 
 Engine::~Engine() {
     // Globals may hold objects that refer back to the engine: release them first.
     globals_ = mv::table();
+    stage_->discardTree();
+    renderer_.reset();
+    fonts_.reset();
+    if (videoUp_) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+}
+
+// ----------------------------------------------------------------------------------------- frames
+
+std::size_t Engine::addFrameStep(FramePhase phase, FrameStep step) {
+    const std::size_t id = nextStepId_++;
+    steps_[static_cast<std::size_t>(phase)].push_back({id, std::move(step)});
+    return id;
+}
+
+void Engine::removeFrameStep(std::size_t id) {
+    // Emptied in place, so a phase that is running keeps its positions; dropped between frames.
+    for (auto& phase : steps_) {
+        for (auto& s : phase) {
+            if (s.id == id) s.fn = nullptr;
+        }
+    }
+}
+
+void Engine::defer(std::function<void()> fn) {
+    if (fn) deferred_.push_back(std::move(fn));
+}
+
+void Engine::runPhase(FramePhase phase, double now) {
+    auto& steps = steps_[static_cast<std::size_t>(phase)];
+    // A deque keeps its elements in place when steps are added during the walk.
+    const std::size_t n = steps.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (steps[i].fn) steps[i].fn(now);
+    }
+}
+
+void Engine::runFrame() {
+    if (manualClock_) manualClock_->advance(kFrameMs);
+    ++frames_;
+    for (auto& phase : steps_) std::erase_if(phase, [](const Step& s) { return !s.fn; });
+    double now = clock_->nowMs();
+
+    // Input
+    if (!started_) {
+        started_ = true;
+        input_.system("applicationStart");
+    }
+    if (videoUp_) {
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) input_.handle(e, screen());
+    }
+    input_.deliverScript(now, frames_);
+    runPhase(FramePhase::Input, now);
+
+    runPhase(FramePhase::Timers, now);
+    runPhase(FramePhase::Tweens, now);
+    runPhase(FramePhase::Physics, now);
+
+    // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
+    auto due = std::move(deferred_);
+    deferred_.clear();
+    for (auto& fn : due) fn();
+    runPhase(FramePhase::Deferred, now);
+
+    auto enterFrame = makeEvent("enterFrame");
+    enterFrame->rawset("time", now);
+    enterFrame->rawset("frame", static_cast<double>(frames_));
+    runtime_.dispatchEvent(enterFrame);
+    runPhase(FramePhase::EnterFrame, now);
+
+    if (renderer_) renderer_->render(*stage_);
+    runPhase(FramePhase::Render, now);
+    if (renderer_) renderer_->present();
+}
+
+void Engine::runFrames(int n) {
+    for (int i = 0; i < n; ++i) runFrame();
+}
+
+void Engine::run(const std::function<bool()>& stop) {
+    const bool paced = !options_.headless;
+    Uint64 next = SDL_GetPerformanceCounter();
+    const double ticksPerFrame = static_cast<double>(SDL_GetPerformanceFrequency()) / 60.0;
+    while (!quitRequested_) {
+        runFrame();
+        if (stop && stop()) break;
+        if (paced) {
+            // Vsync usually does the waiting; this keeps 60 per second where it does not (Xvfb).
+            next += static_cast<Uint64>(ticksPerFrame);
+            const Uint64 now = SDL_GetPerformanceCounter();
+            if (next > now) {
+                SDL_Delay(static_cast<Uint32>((next - now) * 1000 / SDL_GetPerformanceFrequency()));
+            } else if (now - next > static_cast<Uint64>(ticksPerFrame * 4)) {
+                next = now;  // fell far behind (a long frame): do not race to catch up
+            }
+        }
+    }
+    input_.system("applicationExit");
+}
+
+// ---------------------------------------------------------------------------------------- display
+
+const std::shared_ptr<FontCache>& Engine::fonts() {
+    if (!fonts_) fonts_ = std::make_shared<FontCache>(options_.resourceDir);
+    return fonts_;
+}
+
+Renderer& Engine::renderer() {
+    if (renderer_) return *renderer_;
+    if (options_.headless) {
+        renderer_ = Renderer::offscreen(options_.pixelWidth, options_.pixelHeight);
+        mv::check(renderer_ != nullptr, std::string("cannot make the offscreen renderer: ") + SDL_GetError());
+    } else {
+        std::string error = videoUp_ ? "" : SDL_GetError();
+        if (videoUp_) {
+            renderer_ = Renderer::window(options_.title, options_.pixelWidth, options_.pixelHeight,
+                                         options_.fullscreen, error);
+        }
+        mv::check(renderer_ != nullptr, "cannot open a window: " + error);
+    }
+    return *renderer_;
+}
+
+ScreenMetrics Engine::screen() const {
+    if (renderer_) return renderer_->metrics();
+    return ScreenMetrics::fit(options_.pixelWidth, options_.pixelHeight);
+}
+
+void Engine::render() { renderer().render(*stage_); }
+
+bool Engine::screenshot(const std::string& path) {
+    render();
+    return renderer_->savePng(path);
+}
+
+void Engine::windowResized() {
+    if (renderer_) renderer_->refreshSize();
+}
+
+std::string Engine::resourcePath(const std::string& path) const {
+    if (path.empty() || path.front() == '/') return path;
+    return (std::filesystem::path(options_.resourceDir) / path).string();
+}
+
+std::string Engine::documentsDir() const {
+    if (!options_.documentsDir.empty()) return options_.documentsDir;
+    if (const char* env = std::getenv("ZAVRU_DOCUMENTS"); env && *env) return env;
+    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/zavru";
+    const char* home = std::getenv("HOME");
+    return std::string(home && *home ? home : ".") + "/.local/share/zavru";
 }
 
 }  // namespace platform

@@ -1,22 +1,53 @@
 #pragma once
 // The engine: one event thread, one frame loop, and the subsystems every layer above stands on.
+//
+// Each frame runs its phases in this order:
+//   Input       SDL events (windowed), due events of an input script, then the Input steps
+//   Timers      engine timers
+//   Tweens      tweens
+//   Physics     the physics step (collisions are recorded and deferred)
+//   Deferred    callbacks queued with defer() (network replies, collisions, work put off), then the steps
+//   EnterFrame  the runtime event "enterFrame" {time = ms since start}, then the steps
+//   Render      the display tree is drawn (when there is a renderer), then the steps, then the frame shows
+// Subsystems that live elsewhere hook in with addFrameStep; steps of one phase run in the order added.
+//
+// Headless, the clock is virtual and advances exactly 1000/60 ms at the start of every frame, and the
+// loop runs as fast as the CPU allows. Windowed, the clock is real and frames are paced to 60 per second.
 
 #include "platform/Clock.h"
+#include "platform/Display.h"
+#include "platform/DisplayFactory.h"
 #include "platform/Events.h"
+#include "platform/Input.h"
 #include "platform/Modules.h"
+#include "platform/Renderer.h"
+#include "platform/Text.h"
 #include "platform/Value.h"
 
+#include <array>
+#include <deque>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace platform {
 
 struct EngineOptions {
     bool headless = true;
-    int pixelWidth = 960, pixelHeight = 640;
+    int pixelWidth = 960, pixelHeight = 640;  // window size, or the headless picture
+    bool fullscreen = false;
     std::uint64_t seed = 1;
-    std::string documentsDir;  // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru
+    std::string documentsDir;  // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
+    std::string resourceDir = ".";  // where relative image and font paths are found
+    std::string title = "ZAVRU";
 };
+
+enum class FramePhase { Input, Timers, Tweens, Physics, Deferred, EnterFrame, Render };
+inline constexpr std::size_t kFramePhaseCount = 7;
+inline constexpr double kFrameMs = 1000.0 / 60.0;
+
+using FrameStep = std::function<void(double nowMs)>;
 
 class Engine {
 public:
@@ -30,10 +61,12 @@ public:
 
     // Milliseconds since start: the virtual clock when headless, the real one otherwise.
     const Clock& clock() const { return *clock_; }
+    // The virtual clock (headless only, else null): tests may move it between frames.
+    ManualClock* manualClock() { return manualClock_; }
     WallClock& wallClock() { return wallClock_; }
     Random& random() { return random_; }
 
-    // Runtime events: "enterFrame", system events, key events, events the program dispatches itself.
+    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches itself.
     EventDispatcher& runtime() { return runtime_; }
 
     ModuleSystem& modules() { return modules_; }
@@ -47,14 +80,79 @@ public:
         return globals_->get(name).as<T>();
     }
 
+    // ------------------------------------------------------------------------------- frame loop
+    // A step runs every frame in its phase; answers an id for removeFrameStep.
+    std::size_t addFrameStep(FramePhase phase, FrameStep step);
+    void removeFrameStep(std::size_t id);
+    // Runs `fn` in the Deferred phase of the current frame (the next one when called from that phase).
+    void defer(std::function<void()> fn);
+
+    void runFrame();
+    void runFrames(int n);
+    // Runs frames until quit() or until `stop` answers true after a frame, then dispatches the
+    // system event "applicationExit". Windowed, frames are paced to 60 per second.
+    void run(const std::function<bool()>& stop = {});
+    // Asks the loop to end after this frame (the window's close button does this too).
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Frames run so far.
+    std::uint64_t frameCount() const { return frames_; }
+
+    // ------------------------------------------------------------------------------- display
+    const std::shared_ptr<Group>& stage() const { return stage_; }
+    DisplayFactory& display() { return display_; }
+    TextureCache& textures() { return textures_; }
+    const std::shared_ptr<FontCache>& fonts();
+    Input& input() { return input_; }
+
+    // The renderer, made on first use: the window, or the offscreen picture when headless.
+    // Throws mv::Error when no window can be opened.
+    Renderer& renderer();
+    bool hasRenderer() const { return renderer_ != nullptr; }
+    // Where the content area lies in the picture (from the options until there is a renderer).
+    ScreenMetrics screen() const;
+    // Draws the tree now; screenshot() then writes it as a PNG.
+    void render();
+    bool screenshot(const std::string& path);
+
+    // A path under the resource folder (absolute paths stay as they are).
+    std::string resourcePath(const std::string& path) const;
+    // The documents folder, as the options and environment choose it (not created here).
+    std::string documentsDir() const;
+
+    // Called by the input layer.
+    void windowResized();
+
 private:
+    struct Step {
+        std::size_t id;
+        FrameStep fn;
+    };
+    void runPhase(FramePhase phase, double now);
+
     EngineOptions options_;
     std::unique_ptr<Clock> clock_;
+    ManualClock* manualClock_ = nullptr;
     WallClock wallClock_;
     Random random_;
     EventDispatcher runtime_;
     ModuleSystem modules_;
     mv::TablePtr globals_ = mv::table();
+
+    bool videoUp_ = false;
+    std::array<std::deque<Step>, kFramePhaseCount> steps_;
+    std::size_t nextStepId_ = 1;
+    std::vector<std::function<void()>> deferred_;
+    std::uint64_t frames_ = 0;
+    bool started_ = false;
+    bool quitRequested_ = false;
+
+    TextureCache textures_;
+    std::shared_ptr<FontCache> fonts_;
+    std::unique_ptr<Renderer> renderer_;
+    std::shared_ptr<Group> stage_;
+    DisplayFactory display_{*this};
+    Input input_{*this};
 };
 
 }  // namespace platform

@@ -27,6 +27,14 @@ void EventDispatcher::removeEventListener(std::string_view name, const mv::Value
     }
 }
 
+void EventDispatcher::removeAllEventListeners() {
+    if (dispatching_ == 0) {
+        listeners_.clear();
+        return;
+    }
+    for (auto& e : listeners_) e.removed = true;
+}
+
 bool EventDispatcher::hasEventListener(std::string_view name) const {
     return std::any_of(listeners_.begin(), listeners_.end(),
                        [&](const Entry& e) { return !e.removed && e.name == name; });

@@ -19,7 +19,8 @@ public:
     void addEventListener(std::string_view name, mv::Value listener);
     void removeEventListener(std::string_view name, const mv::Value& listener);
     bool hasEventListener(std::string_view name) const;
-    void removeAllEventListeners() { listeners_.clear(); }
+    // Safe during a dispatch: the listeners still due are not called.
+    void removeAllEventListeners();
 
     // Calls the listeners of event.name in the order they were added, until one answers true.
     // Listeners added during the dispatch are not called by it; listeners removed are not called.

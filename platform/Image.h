@@ -1,0 +1,35 @@
+#pragma once
+// Images: a texture (shared through the engine's texture cache, one per file) drawn onto the
+// image's box. A source rectangle picks a part of the texture (for frames of a packed sheet).
+
+#include "platform/Display.h"
+#include "platform/Renderer.h"
+
+#include <memory>
+
+namespace platform {
+
+class Image : public DisplayObject {
+public:
+    // Shown at w × h content units; the whole texture unless `source` is set later.
+    Image(std::shared_ptr<Texture> texture, double w, double h, TextureFilter filter);
+    std::string_view typeName() const override { return "Image"; }
+
+    double width() const override { return w_; }
+    double height() const override { return h_; }
+    void setWidth(double w) override { w_ = w; }
+    void setHeight(double h) override { h_ = h; }
+    Bounds localBox() const override { return Bounds::of(0, 0, w_, h_); }
+    void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+
+    const std::shared_ptr<Texture>& texture() const { return texture_; }
+    TextureFilter filter;
+    // Texture pixels to show; w or h 0: the whole texture.
+    SDL_Rect source{0, 0, 0, 0};
+
+protected:
+    std::shared_ptr<Texture> texture_;
+    double w_, h_;
+};
+
+}  // namespace platform

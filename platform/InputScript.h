@@ -1,0 +1,38 @@
+#pragma once
+// A script of timed input for headless runs and demos: touches, keys and system events, each at a
+// time (ms since start) or at a frame number. The file is JSON:
+//
+//   {"events": [
+//     {"time": 500, "type": "touch", "phase": "began", "x": 240, "y": 160, "id": 1},
+//     {"frame": 40, "type": "key", "phase": "down", "keyName": "back"},
+//     {"time": 2000, "type": "system", "name": "applicationSuspend"}
+//   ]}
+//
+// (a bare array of events is accepted too). Touch coordinates are content units; "id" defaults to 0.
+// System names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run).
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+struct ScriptedEvent {
+    enum class Kind { Touch, Key, System };
+    Kind kind = Kind::Touch;
+    double time = 0;   // ms since start; used when frame is 0
+    std::uint64_t frame = 0;
+    std::string phase;  // touch and key
+    double x = 0, y = 0;
+    std::int64_t id = 0;
+    std::string keyName;
+    std::string name;  // system event type
+};
+
+// Events in the order they are due. Nothing, with a message in `error`, when the text is not a valid script.
+std::optional<std::vector<ScriptedEvent>> parseInputScript(std::string_view json, std::string& error);
+std::optional<std::vector<ScriptedEvent>> loadInputScript(const std::string& path, std::string& error);
+
+}  // namespace platform

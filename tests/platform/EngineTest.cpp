@@ -1,0 +1,106 @@
+#include "platform/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+using platform::Engine;
+using platform::FramePhase;
+
+TEST(Engine, PhasesRunInFrameOrderAndStepsInTheOrderAdded) {
+    Engine engine;
+    std::vector<std::string> order;
+    // Added out of phase order on purpose.
+    engine.addFrameStep(FramePhase::Render, [&](double) { order.push_back("render"); });
+    engine.addFrameStep(FramePhase::Physics, [&](double) { order.push_back("physics"); });
+    engine.addFrameStep(FramePhase::Timers, [&](double) { order.push_back("timers"); });
+    engine.addFrameStep(FramePhase::Deferred, [&](double) { order.push_back("deferred-step"); });
+    engine.addFrameStep(FramePhase::Input, [&](double) { order.push_back("input"); });
+    engine.addFrameStep(FramePhase::Tweens, [&](double) { order.push_back("tweens"); });
+    engine.addFrameStep(FramePhase::EnterFrame, [&](double) { order.push_back("enterFrame-step"); });
+    engine.addFrameStep(FramePhase::Timers, [&](double) { order.push_back("timers2"); });
+    engine.runtime().addEventListener("enterFrame", [&](mv::Args) { order.push_back("enterFrame"); });
+    engine.defer([&] { order.push_back("deferred"); });
+    engine.runFrame();
+    const std::vector<std::string> expected{"input",    "timers",        "timers2",    "tweens",
+                                            "physics",  "deferred",      "deferred-step", "enterFrame",
+                                            "enterFrame-step", "render"};
+    EXPECT_EQ(order, expected);
+}
+
+TEST(Engine, HeadlessClockAdvancesOneSixtiethPerFrame) {
+    Engine engine;
+    std::vector<double> times;
+    engine.runtime().addEventListener("enterFrame", [&](mv::Args a) {
+        times.push_back(mv::arg(a, 0).table()->number("time"));
+    });
+    engine.runFrames(3);
+    ASSERT_EQ(times.size(), 3u);
+    EXPECT_DOUBLE_EQ(times[0], 1000.0 / 60);
+    EXPECT_DOUBLE_EQ(times[2], 3000.0 / 60);
+    EXPECT_DOUBLE_EQ(engine.clock().nowMs(), 50);
+    EXPECT_EQ(engine.frameCount(), 3u);
+}
+
+TEST(Engine, WorkDeferredWhileDeferredWorkRunsWaitsForTheNextFrame) {
+    Engine engine;
+    int frameOfInner = 0;
+    engine.defer([&] { engine.defer([&] { frameOfInner = static_cast<int>(engine.frameCount()); }); });
+    engine.runFrame();
+    EXPECT_EQ(frameOfInner, 0);
+    engine.runFrame();
+    EXPECT_EQ(frameOfInner, 2);
+}
+
+TEST(Engine, StepsAddedOrRemovedDuringAFrameTakeEffectNextFrame) {
+    Engine engine;
+    int added = 0, removedCalls = 0;
+    std::size_t victim = 0;
+    engine.addFrameStep(FramePhase::Timers, [&](double) {
+        if (engine.frameCount() == 1) {
+            engine.addFrameStep(FramePhase::Timers, [&](double) { ++added; });
+            engine.removeFrameStep(victim);
+        }
+    });
+    victim = engine.addFrameStep(FramePhase::Timers, [&](double) { ++removedCalls; });
+    engine.runFrames(3);
+    EXPECT_EQ(removedCalls, 0);  // removed before its turn in frame 1
+    EXPECT_EQ(added, 2);         // frames 2 and 3
+}
+
+TEST(Engine, StartEventBeforeTheFirstFrameAndExitAtTheEndOfARun) {
+    Engine engine;
+    std::vector<std::string> seen;
+    engine.runtime().addEventListener("system", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("type")); });
+    engine.run([&] { return engine.frameCount() == 5; });
+    EXPECT_EQ(seen, (std::vector<std::string>{"applicationStart", "applicationExit"}));
+    EXPECT_EQ(engine.frameCount(), 5u);
+}
+
+TEST(Engine, QuitEndsTheRunAfterTheCurrentFrame) {
+    Engine engine;
+    engine.addFrameStep(FramePhase::Timers, [&](double) {
+        if (engine.frameCount() == 3) engine.quit();
+    });
+    int framesSeen = 0;
+    engine.runtime().addEventListener("enterFrame", [&](mv::Args) { ++framesSeen; });
+    engine.run();
+    EXPECT_EQ(framesSeen, 3);
+}
+
+TEST(Engine, ManyEnginesOneAfterAnother) {
+    // Each engine takes and gives back its own SDL resources.
+    for (int i = 0; i < 20; ++i) {
+        Engine engine;
+        engine.display().newRect(240, 160, 10, 10);
+        engine.render();
+        EXPECT_EQ(engine.renderer().metrics().pixelWidth, 960);
+    }
+}
+
+TEST(Engine, DocumentsFolderFromTheOptionsFirst) {
+    platform::EngineOptions o;
+    o.documentsDir = "/tmp/docs-here";
+    EXPECT_EQ(Engine(o).documentsDir(), "/tmp/docs-here");
+}
