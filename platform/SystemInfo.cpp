@@ -60,24 +60,6 @@ std::vector<std::string> DeviceProfile::ids() {
     return {"desktop", "android-phone", "android-tablet", "iphone", "ipad", "kindle-fire"};
 }
 
-ScreenMetrics ScreenMetrics::letterbox(double contentWidth, double contentHeight, double pixelWidth,
-                                       double pixelHeight) {
-    ScreenMetrics m;
-    if (contentWidth <= 0 || contentHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) {
-        m.visibleWidth = contentWidth;
-        m.visibleHeight = contentHeight;
-        return m;
-    }
-    // The whole content area fits; the longer side of the screen shows bars beyond it.
-    const double pixelsPerUnit = std::min(pixelWidth / contentWidth, pixelHeight / contentHeight);
-    m.contentScaleX = m.contentScaleY = 1 / pixelsPerUnit;
-    m.visibleWidth = pixelWidth / pixelsPerUnit;
-    m.visibleHeight = pixelHeight / pixelsPerUnit;
-    m.originX = -(m.visibleWidth - contentWidth) / 2;
-    m.originY = -(m.visibleHeight - contentHeight) / 2;
-    return m;
-}
-
 mv::TablePtr SystemInfo::toTable() const {
     const DeviceProfile& p = profile_;
     auto t = mv::table();

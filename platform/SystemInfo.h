@@ -40,15 +40,6 @@ struct ApplicationInfo {
     int versionCode = 1;
 };
 
-// The visible area when a content area is letterboxed and centred in a screen of some pixel size.
-struct ScreenMetrics {
-    double contentScaleX = 1, contentScaleY = 1;  // content units per device pixel
-    double originX = 0, originY = 0;              // content coordinates of the screen's top-left corner
-    double visibleWidth = 0, visibleHeight = 0;   // the whole screen in content units
-
-    static ScreenMetrics letterbox(double contentWidth, double contentHeight, double pixelWidth, double pixelHeight);
-};
-
 class SystemInfo {
 public:
     explicit SystemInfo(DeviceProfile profile = DeviceProfile::desktop(), ApplicationInfo app = {})

@@ -53,6 +53,7 @@ TEST_F(Http, GetDeliversBodyStatusAndHeadersOnlyFromPoll) {
     EXPECT_EQ(client.pending(), 1u);
 
     const HttpReply reply = get({.url = server.url("/ads.json")});
+    pollUntil(client, [&] { return called; });
     EXPECT_FALSE(reply.isError);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.response, "{\"configs\":{}}");

@@ -5,7 +5,6 @@
 #include <cmath>
 
 using platform::DeviceProfile;
-using platform::ScreenMetrics;
 using platform::SystemInfo;
 using platform::SystemServices;
 
@@ -69,28 +68,6 @@ TEST(SystemInfo, RecordCarriesProfileAndApplication) {
     EXPECT_EQ(t->string("densityName"), "mdpi");
     // Devices that report no display size leave the fields out.
     EXPECT_TRUE(SystemInfo(*DeviceProfile::named("iphone")).toTable()->get("displayWidthInches").isNil());
-}
-
-TEST(ScreenMetrics, LetterboxCentresTheContentArea) {
-    struct Case {
-        double cw, ch, pw, ph;
-        double originX, originY, width, height, scale;
-    };
-    const Case cases[] = {
-        {320, 480, 320, 568, 0, -44, 320, 568, 1},      // a taller phone, portrait
-        {480, 320, 568, 320, -44, 0, 568, 320, 1},      // the same in landscape
-        {480, 320, 960, 640, 0, 0, 480, 320, 0.5},      // an exact double
-        {480, 320, 2048, 1536, 0, -20, 480, 360, 480.0 / 2048},  // 4:3 tablet
-    };
-    for (const auto& c : cases) {
-        const auto m = ScreenMetrics::letterbox(c.cw, c.ch, c.pw, c.ph);
-        EXPECT_DOUBLE_EQ(m.originX, c.originX) << c.pw << "x" << c.ph;
-        EXPECT_DOUBLE_EQ(m.originY, c.originY) << c.pw << "x" << c.ph;
-        EXPECT_DOUBLE_EQ(m.visibleWidth, c.width) << c.pw << "x" << c.ph;
-        EXPECT_DOUBLE_EQ(m.visibleHeight, c.height) << c.pw << "x" << c.ph;
-        EXPECT_DOUBLE_EQ(m.contentScaleX, c.scale) << c.pw << "x" << c.ph;
-        EXPECT_DOUBLE_EQ(m.contentScaleY, c.scale) << c.pw << "x" << c.ph;
-    }
 }
 
 TEST(SystemServices, OpensOnlyWebAndMailAddresses) {
