@@ -14,6 +14,9 @@ constexpr double kDegreesPerRadian = 180.0 / M_PI;
 float metres(double units) { return static_cast<float>(units / kUnitsPerMetre); }
 double units(float m) { return static_cast<double>(m) * kUnitsPerMetre; }
 b2Vec2 toWorld(double x, double y) { return b2Vec2(metres(x), metres(y)); }
+// Box2D has no defence against a position or speed that is not a number: one such value spreads
+// through its broad phase and every body it touches. Such writes are ignored.
+bool finite(double a, double b = 0, double c = 0) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
 
 b2BodyType box2dType(BodyType t) {
     switch (t) {
@@ -25,6 +28,7 @@ b2BodyType box2dType(BodyType t) {
 
 // The shape of one fixture, in metres around the body's origin.
 std::unique_ptr<b2Shape> makeShape(const FixtureDef& def, const DisplayObject& object) {
+    mv::check(finite(def.radius, def.density), "physics: a fixture's radius or density is not a number");
     if (def.radius > 0) {
         auto circle = std::make_unique<b2CircleShape>();
         circle->m_radius = metres(def.radius);
@@ -43,7 +47,10 @@ std::unique_ptr<b2Shape> makeShape(const FixtureDef& def, const DisplayObject& o
         mv::check(n >= 3 && n <= static_cast<std::size_t>(b2_maxPolygonVertices),
                   "physics: a polygon shape needs 3 to " + std::to_string(b2_maxPolygonVertices) + " points, not " +
                       std::to_string(n));
-        for (std::size_t i = 0; i < n; ++i) points.push_back(toWorld(def.shape[2 * i], def.shape[2 * i + 1]));
+        for (std::size_t i = 0; i < n; ++i) {
+            mv::check(finite(def.shape[2 * i], def.shape[2 * i + 1]), "physics: a shape point is not a number");
+            points.push_back(toWorld(def.shape[2 * i], def.shape[2 * i + 1]));
+        }
     }
     // Box2D takes the convex hull; a shape whose points collapse (no area, or points closer than
     // Box2D merges) would silently become a default box instead.
@@ -107,6 +114,7 @@ void PhysicsWorld::stop() {
 }
 
 void PhysicsWorld::setGravity(double gx, double gy) {
+    if (!finite(gx, gy)) return;
     world_->SetGravity(b2Vec2(static_cast<float>(gx), static_cast<float>(gy)));
 }
 
@@ -124,6 +132,7 @@ PhysicsBody& PhysicsWorld::addBody(const std::shared_ptr<DisplayObject>& object,
                                    const std::vector<FixtureDef>& fixtures, const BodyOptions& options) {
     mv::check(object != nullptr && !object->removed(), "physics: addBody needs a display object on display");
     mv::check(body(object.get()) == nullptr, "physics: the object has a body already");
+    mv::check(finite(object->x, object->y, object->rotation), "physics: the object's position is not a number");
     // A body left from a freed object whose address the new one now has.
     if (auto stale = bodies_.find(object.get()); stale != bodies_.end()) destroyBody(stale->second.get());
     // Build every shape first, so that a bad one leaves no half-made body behind.
@@ -216,6 +225,12 @@ void PhysicsWorld::readMovedObjects() {
             continue;
         }
         if (o->x != b->syncedX_ || o->y != b->syncedY_ || o->rotation != b->syncedRotation_) {
+            if (!finite(o->x, o->y, o->rotation)) {
+                o->x = b->syncedX_;
+                o->y = b->syncedY_;
+                o->rotation = b->syncedRotation_;
+                continue;
+            }
             b->body_->SetTransform(toWorld(o->x, o->y), static_cast<float>(o->rotation / kDegreesPerRadian));
             b->body_->SetAwake(true);
             b->syncedX_ = o->x;
@@ -372,7 +387,9 @@ void PhysicsBody::setFixedRotation(bool fixed) { body_->SetFixedRotation(fixed);
 bool PhysicsBody::isFixedRotation() const { return body_->IsFixedRotation(); }
 void PhysicsBody::setBullet(bool bullet) { body_->SetBullet(bullet); }
 
-void PhysicsBody::setLinearVelocity(double vx, double vy) { body_->SetLinearVelocity(toWorld(vx, vy)); }
+void PhysicsBody::setLinearVelocity(double vx, double vy) {
+    if (finite(vx, vy)) body_->SetLinearVelocity(toWorld(vx, vy));
+}
 
 Point PhysicsBody::linearVelocity() const {
     const b2Vec2 v = body_->GetLinearVelocity();
@@ -380,20 +397,24 @@ Point PhysicsBody::linearVelocity() const {
 }
 
 void PhysicsBody::setAngularVelocity(double degreesPerSecond) {
+    if (!finite(degreesPerSecond)) return;
     body_->SetAngularVelocity(static_cast<float>(degreesPerSecond / kDegreesPerRadian));
 }
 
 double PhysicsBody::angularVelocity() const { return body_->GetAngularVelocity() * kDegreesPerRadian; }
 
 void PhysicsBody::applyForce(double fx, double fy, double px, double py) {
+    if (!finite(fx, fy) || !finite(px, py)) return;
     body_->ApplyForce(b2Vec2(static_cast<float>(fx), static_cast<float>(fy)), toWorld(px, py), true);
 }
 
 void PhysicsBody::applyForce(double fx, double fy) {
+    if (!finite(fx, fy)) return;
     body_->ApplyForceToCenter(b2Vec2(static_cast<float>(fx), static_cast<float>(fy)), true);
 }
 
 void PhysicsBody::applyLinearImpulse(double ix, double iy, double px, double py) {
+    if (!finite(ix, iy) || !finite(px, py)) return;
     body_->ApplyLinearImpulse(b2Vec2(static_cast<float>(ix), static_cast<float>(iy)), toWorld(px, py), true);
 }
 
@@ -421,7 +442,7 @@ bool PhysicsJoint::getProperty(std::string_view, double&) const { return false; 
 bool PhysicsJoint::setProperty(std::string_view, double) { return false; }
 
 void TouchJoint::setTarget(double x, double y) {
-    if (joint_) static_cast<b2MouseJoint*>(joint_)->SetTarget(toWorld(x, y));
+    if (joint_ && finite(x, y)) static_cast<b2MouseJoint*>(joint_)->SetTarget(toWorld(x, y));
 }
 
 Point TouchJoint::target() const {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <set>
 
 using platform::BodyOptions;
@@ -178,6 +179,31 @@ TEST_F(PhysicsTest, MovingTheObjectTeleportsTheBody) {
     world.start();
     world.step();
     EXPECT_NEAR(o->x, 0.5, 1e-3);
+}
+
+TEST_F(PhysicsTest, ValuesThatAreNotNumbersLeaveTheWorldIntact) {
+    const double nan = std::nan("");
+    auto o = object(10, 20), other = object(200, 20);
+    auto& b = world.addBody(o, BodyType::Dynamic, {box(5)}, {.gravityScale = 0});
+    world.addBody(other, BodyType::Dynamic, {box(5)}, {.gravityScale = 0});
+    b.setLinearVelocity(30, 0);
+    b.setLinearVelocity(nan, 0);
+    b.applyForce(nan, 1);
+    b.applyLinearImpulse(1, nan, 0, 0);
+    b.setAngularVelocity(nan);
+    world.setGravity(nan, 0);
+    o->x = nan;
+    steps(2);
+    EXPECT_TRUE(std::isfinite(o->x) && std::isfinite(o->y) && std::isfinite(other->x));
+    EXPECT_GT(o->x, 10) << "the body kept its place and its speed";
+    EXPECT_NEAR(world.gravity().y, 9.8, 1e-5);
+    auto joint = world.newTouchJoint(o.get(), o->x, o->y);
+    joint->setTarget(nan, nan);
+    EXPECT_TRUE(std::isfinite(joint->target().x));
+    auto bad = object(0, 0);
+    bad->y = std::numeric_limits<double>::infinity();
+    EXPECT_THROW(world.addBody(bad, BodyType::Dynamic), mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.shape = {0, 0, nan, 0, 0, 10}}}), mv::Error);
 }
 
 TEST_F(PhysicsTest, BodyPropertiesWrittenAtRunTime) {
