@@ -157,6 +157,8 @@ TEST_F(Http, HeaderWithALineBreakIsRefusedAndNothingIsSent) {
     EXPECT_TRUE(reply.isError);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(get({.url = server.url("/x"), .method = "G E T"}).isError);
+    // Only the web's schemes are spoken.
+    EXPECT_TRUE(get({.url = "file:///etc/hostname"}).isError);
 }
 
 TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
