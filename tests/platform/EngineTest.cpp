@@ -1,7 +1,6 @@
 #include "platform/Engine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -23,8 +22,8 @@ TEST(Engine, PhasesRunInFrameOrderAndStepsInTheOrderAdded) {
     engine.runtime().addEventListener("enterFrame", [&](mv::Args) { order.push_back("enterFrame"); });
     engine.defer([&] { order.push_back("deferred"); });
     engine.runFrame();
-    const std::vector<std::string> expected{"input",    "timers",        "timers2",    "tweens",
-                                            "physics",  "deferred",      "deferred-step", "enterFrame",
+    const std::vector<std::string> expected{"input",           "timers",   "timers2",       "tweens",
+                                            "physics",         "deferred", "deferred-step", "enterFrame",
                                             "enterFrame-step", "render"};
     EXPECT_EQ(order, expected);
 }
@@ -32,9 +31,8 @@ TEST(Engine, PhasesRunInFrameOrderAndStepsInTheOrderAdded) {
 TEST(Engine, HeadlessClockAdvancesOneSixtiethPerFrame) {
     Engine engine;
     std::vector<double> times;
-    engine.runtime().addEventListener("enterFrame", [&](mv::Args a) {
-        times.push_back(mv::arg(a, 0).table()->number("time"));
-    });
+    engine.runtime().addEventListener(
+        "enterFrame", [&](mv::Args a) { times.push_back(mv::arg(a, 0).table()->number("time")); });
     engine.runFrames(3);
     ASSERT_EQ(times.size(), 3u);
     EXPECT_DOUBLE_EQ(times[0], 1000.0 / 60);
@@ -72,7 +70,8 @@ TEST(Engine, StepsAddedOrRemovedDuringAFrameTakeEffectNextFrame) {
 TEST(Engine, StartEventBeforeTheFirstFrameAndExitAtTheEndOfARun) {
     Engine engine;
     std::vector<std::string> seen;
-    engine.runtime().addEventListener("system", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("type")); });
+    engine.runtime().addEventListener(
+        "system", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("type")); });
     engine.run([&] { return engine.frameCount() == 5; });
     EXPECT_EQ(seen, (std::vector<std::string>{"applicationStart", "applicationExit"}));
     EXPECT_EQ(engine.frameCount(), 5u);

@@ -1,10 +1,9 @@
 #include "platform/Engine.h"
 
 #include <SDL_image.h>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 using namespace platform;
@@ -23,13 +22,15 @@ std::string writeFixtureImage(const fs::path& dir) {
     return path;
 }
 
-std::uint32_t rgb(std::uint32_t rgba) { return rgba >> 8; }
+std::uint32_t rgb(std::uint32_t rgba) {
+    return rgba >> 8;
+}
 
 class Render : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("zavru-render-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -159,7 +160,8 @@ TEST_F(Render, TextMeasuresLinesAndWraps) {
     hello->y = 160;
     engine.render();
     int lit = 0;
-    for (int px = 480 - 60; px < 480 + 60; ++px) lit += (engine.renderer().pixel(px, 320) >> 24) > 128;
+    for (int px = 480 - 60; px < 480 + 60; ++px)
+        lit += (engine.renderer().pixel(px, 320) >> 24) > 128;
     EXPECT_GT(lit, 5);
     EXPECT_EQ(rgb(engine.renderer().pixel(480, 250)), 0u);
 }
