@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -102,4 +103,28 @@ TEST(Engine, DocumentsFolderFromTheOptionsFirst) {
     platform::EngineOptions o;
     o.documentsDir = "/tmp/docs-here";
     EXPECT_EQ(Engine(o).documentsDir(), "/tmp/docs-here");
+}
+
+TEST(Engine, WindowedEnginesOneAfterAnother) {
+    // SDL's dummy video driver gives windows without a display, and without loading the GL stack
+    // (whose own leaks the sanitizer would report).
+    const std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (int i = 0; i < 3; ++i) {
+        platform::EngineOptions o;
+        o.headless = false;
+        o.pixelWidth = 200;
+        o.pixelHeight = 100;
+        Engine engine(o);
+        EXPECT_EQ(engine.manualClock(), nullptr);
+        auto r = engine.display().newRect(240, 160, 480, 320);
+        r->setFillColor(0, 1, 0);
+        engine.runFrame();
+        engine.render();
+        EXPECT_TRUE(engine.renderer().windowed());
+        EXPECT_EQ(engine.renderer().pixel(100, 50) >> 8, 0x00ff00u) << "engine " << i;
+        EXPECT_EQ(engine.renderer().pixel(10, 50) >> 8, 0u) << "letterbox bar of engine " << i;
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
 }
