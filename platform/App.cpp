@@ -5,7 +5,8 @@
 
 namespace platform {
 
-int runProgram(const CommandLine& cl, const std::string& resourceDir, const std::function<void(Engine&)>& start) {
+int runProgram(const CommandLine& cl, const std::string& resourceDir,
+               const std::function<void(Engine&)>& start) {
     EngineOptions o;
     o.headless = cl.headless;
     o.pixelWidth = cl.width;
@@ -29,7 +30,8 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir, const std:
         std::error_code ec;
         std::filesystem::create_directories(cl.screenshotDir, ec);
         if (ec) {
-            std::fprintf(stderr, "zavru: cannot make %s: %s\n", cl.screenshotDir.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "zavru: cannot make %s: %s\n", cl.screenshotDir.c_str(),
+                         ec.message().c_str());
             return 1;
         }
     }
@@ -48,7 +50,8 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir, const std:
         engine.addFrameStep(FramePhase::Render, [&](double) {
             if (engine.frameCount() % cl.screenshotEvery != 0) return;
             char name[32];
-            std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine.frameCount()));
+            std::snprintf(name, sizeof name, "frame-%06llu.png",
+                          static_cast<unsigned long long>(engine.frameCount()));
             failed |= !engine.renderer().savePng((std::filesystem::path(cl.screenshotDir) / name).string());
         });
     }

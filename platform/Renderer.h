@@ -12,7 +12,6 @@
 #include "platform/Geometry.h"
 
 #include <SDL.h>
-
 #include <memory>
 #include <span>
 #include <string>
@@ -112,11 +111,17 @@ public:
     // Any simple polygon (convex or not).
     void fillPolygon(std::span<const Point> outline, const Affine& toPixels, Color color, BlendMode blend);
     // A stroke of `width` units centred on the path.
-    void strokePath(std::span<const Point> path, bool closed, double width, const Affine& toPixels, Color color,
-                    BlendMode blend);
+    void strokePath(std::span<const Point> path, bool closed, double width, const Affine& toPixels,
+                    Color color, BlendMode blend);
     // `source` (texture pixels; null: all) drawn onto the box `dest`.
     void drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& toPixels,
                      Color tint, BlendMode blend, TextureFilter filter);
+
+    // Triangles with a colour per vertex (gradients) and, with a texture, texture coordinates per vertex
+    // (0..1); points in box coordinates. `indices` picks three vertices per triangle.
+    void drawTriangles(std::span<const Point> points, std::span<const Color> colors,
+                       std::span<const Point> uv, std::span<const int> indices, const Affine& toPixels,
+                       Texture* texture, BlendMode blend);
 
     // Proves a texture belongs to this renderer and is still alive.
     const std::shared_ptr<void>& token() const { return token_; }
