@@ -188,6 +188,17 @@ TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
     EXPECT_EQ(unsaved.status, 200);
 }
 
+TEST_F(Http, ReplyBeyondItsLimitIsAnErrorAndSavesNothing) {
+    testing_support::TempDir dir;
+    server.on("/big", {.body = std::string(5000, 'x')});
+    const HttpReply reply = get({.url = server.url("/big"), .maxBodyBytes = 1000,
+                                 .download = HttpRequest::Download{dir / "big", "big", ""}});
+    EXPECT_TRUE(reply.isError);
+    EXPECT_NE(reply.response.find("1000"), std::string::npos) << reply.response;
+    EXPECT_FALSE(platform::files::exists(dir / "big"));
+    EXPECT_FALSE(get({.url = server.url("/big"), .maxBodyBytes = 5000}).isError) << "exactly at the limit";
+}
+
 TEST_F(Http, ValueListenerGetsTheEventRecord) {
     server.on("/doc", {.status = 200, .body = "[1,2]", .headers = {{"X-Id", "7"}}});
     mv::TablePtr event;
