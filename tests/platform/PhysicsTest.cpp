@@ -374,3 +374,31 @@ TEST_F(PhysicsTest, TinyDensityFollowersStayPinnedForTenMinutes) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frame loop's wiring: the step in the Physics phase, the delivery in the Deferred phase, so a
+// listener sees the positions of this frame and its changes count from the next.
+TEST(PhysicsInTheFrameLoop, StepsOncePerFrameAndDeliversInTheDeferredPhase) {
+    platform::Engine engine;
+    PhysicsWorld world;
+    world.start();
+    engine.addFrameStep(platform::FramePhase::Physics, [&](double) { world.step(); });
+    engine.addFrameStep(platform::FramePhase::Deferred, [&](double) { world.dispatchCollisions(); });
+    auto falling = engine.display().newRect(100, 0, 10, 10);
+    auto floor = engine.display().newRect(100, 100, 200, 10);
+    world.addBody(falling, BodyType::Dynamic, {FixtureDef{.isSensor = true}});
+    world.addBody(floor, BodyType::Static);
+    std::vector<double> seenAt;
+    falling->addEventListener("collision", mv::Value([&](mv::Args a) {
+                                  if (mv::arg(a, 0).table()->string("phase") == "began") seenAt.push_back(falling->y);
+                                  falling->removeSelf();
+                              }));
+    engine.runFrames(60);
+    ASSERT_EQ(seenAt.size(), 1u);
+    EXPECT_GT(seenAt[0], 85) << "it met the floor's top edge (y 95) with its own lower edge";
+    EXPECT_LT(seenAt[0], 100);
+    EXPECT_EQ(world.bodyCount(), 1u);
+}
+
+}  // namespace
