@@ -216,26 +216,29 @@ void PhysicsWorld::recordContact(bool began, b2Fixture* a, b2Fixture* b) {
                          static_cast<int>(b->GetUserData().pointer)});
 }
 
+bool PhysicsWorld::takePlace(PhysicsBody& b, DisplayObject& o) {
+    if (o.x == b.syncedX_ && o.y == b.syncedY_ && o.rotation == b.syncedRotation_) return true;
+    if (!finite(o.x, o.y, o.rotation)) {
+        o.x = b.syncedX_;
+        o.y = b.syncedY_;
+        o.rotation = b.syncedRotation_;
+        return false;
+    }
+    b.body_->SetTransform(toWorld(o.x, o.y), static_cast<float>(o.rotation / kDegreesPerRadian));
+    b.body_->SetAwake(true);
+    b.syncedX_ = o.x;
+    b.syncedY_ = o.y;
+    b.syncedRotation_ = o.rotation;
+    return true;
+}
+
 void PhysicsWorld::readMovedObjects() {
     std::vector<PhysicsBody*> dead;
     for (auto& [key, b] : bodies_) {
-        const auto o = owner(*b);
-        if (!o) {
+        if (const auto o = owner(*b)) {
+            takePlace(*b, *o);
+        } else {
             dead.push_back(b.get());
-            continue;
-        }
-        if (o->x != b->syncedX_ || o->y != b->syncedY_ || o->rotation != b->syncedRotation_) {
-            if (!finite(o->x, o->y, o->rotation)) {
-                o->x = b->syncedX_;
-                o->y = b->syncedY_;
-                o->rotation = b->syncedRotation_;
-                continue;
-            }
-            b->body_->SetTransform(toWorld(o->x, o->y), static_cast<float>(o->rotation / kDegreesPerRadian));
-            b->body_->SetAwake(true);
-            b->syncedX_ = o->x;
-            b->syncedY_ = o->y;
-            b->syncedRotation_ = o->rotation;
         }
     }
     for (PhysicsBody* b : dead) destroyBody(b);
@@ -321,6 +324,8 @@ std::shared_ptr<TouchJoint> PhysicsWorld::newTouchJoint(const DisplayObject* obj
                                                         const TouchJointOptions& options) {
     PhysicsBody* b = body(object);
     mv::check(b != nullptr, "physics: a touch joint needs an object with a body");
+    // The joint is anchored where the object is now, also when it was moved since the last step.
+    takePlace(*b, *owner(*b));
     b2MouseJointDef def;
     def.bodyA = ground_;
     def.bodyB = b->body_;
@@ -343,6 +348,8 @@ std::shared_ptr<PivotJoint> PhysicsWorld::newPivotJoint(const DisplayObject* a, 
     PhysicsBody* bb = body(b);
     mv::check(ba && bb, "physics: a pivot joint needs two objects with bodies");
     mv::check(ba != bb, "physics: a pivot joint needs two different bodies");
+    takePlace(*ba, *owner(*ba));
+    takePlace(*bb, *owner(*bb));
     b2RevoluteJointDef def;
     def.Initialize(ba->body_, bb->body_, toWorld(x, y));
     auto joint = std::shared_ptr<PivotJoint>(new PivotJoint(*this));

@@ -231,6 +231,8 @@ private:
     void destroyBody(PhysicsBody* body);
     void jointGone(b2Joint* joint);
     void recordContact(bool began, b2Fixture* a, b2Fixture* b);
+    // Moves the body to where the program put its object; false when that place is not a number.
+    bool takePlace(PhysicsBody& body, DisplayObject& object);
     void readMovedObjects();
     void pinFollowers();
     void writeBack();

@@ -284,6 +284,31 @@ TEST_F(PhysicsTest, TouchJointPullsToItsTargetAndTweensCanMoveTheTarget) {
     EXPECT_FALSE(target.setProperty("targetX", 1));
 }
 
+TEST_F(PhysicsTest, JointsAnchorWhereTheObjectsAreNowNotAtTheLastStep) {
+    world.setGravity(0, 0);
+    auto vehicle = object(100, 100), halo = object(0, 0);
+    auto& v = world.addBody(vehicle, BodyType::Dynamic, {box(15)}, {.isFixedRotation = true});
+    world.addBody(halo, BodyType::Dynamic, {FixtureDef{.radius = 30, .density = 1e-9, .isSensor = true}},
+                  {.gravityScale = 0, .isFixedRotation = true});
+    steps(1);
+    // Move the halo onto the vehicle and pin it there in the same breath, as the magnet does.
+    halo->x = vehicle->x;
+    halo->y = vehicle->y;
+    world.newPivotJoint(halo.get(), vehicle.get(), vehicle->x, vehicle->y);
+    v.setLinearVelocity(60, 30);
+    steps(30);
+    EXPECT_NEAR(halo->x, vehicle->x, 0.5);
+    EXPECT_NEAR(halo->y, vehicle->y, 0.5);
+
+    auto puck = object(0, 0);
+    world.addBody(puck, BodyType::Dynamic, {box(5)}, {.isFixedRotation = true});
+    steps(1);
+    puck->x = 300;
+    auto pull = world.newTouchJoint(puck.get(), 300, 0);
+    steps(30);
+    EXPECT_NEAR(puck->x, 300, 0.5) << "held where it was put, not pulled back towards 0";
+}
+
 TEST_F(PhysicsTest, RemovingABodyTakesItsJointsAlong) {
     auto a = object(0, 0), b = object(50, 0);
     world.addBody(a, BodyType::Dynamic, {box(5)});
