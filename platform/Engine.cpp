@@ -6,18 +6,30 @@
 
 namespace platform {
 
+namespace {
+FolderOptions folderOptions(const EngineOptions& o) {
+    FolderOptions f;
+    f.resourceDir = o.resourceDir;
+    f.documentsDir = o.documentsDir;
+    return f;
+}
+std::unique_ptr<Clock> makeClock(bool headless) {
+    if (headless) return std::make_unique<ManualClock>();
+    return std::make_unique<SystemClock>();
+}
+}  // namespace
+
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), random_(options_.seed), modules_(*this) {
+    : options_(std::move(options)), clock_(makeClock(options_.headless)), random_(options_.seed),
+      modules_(*this), folders_(folderOptions(options_)), system_(options_.device),
+      services_(options_.headless ? SystemServices::Opener{} : SystemServices::desktopOpener()) {
     if (options_.headless) {
-        auto manual = std::make_unique<ManualClock>();
-        manualClock_ = manual.get();
-        clock_ = std::move(manual);
+        manualClock_ = static_cast<ManualClock*>(clock_.get());
         // No display and no sound card: the drivers are chosen explicitly, never guessed.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     } else {
-        clock_ = std::make_unique<SystemClock>();
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
@@ -33,6 +45,11 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Globals may hold objects that refer back to the engine: release them first.
     globals_ = mv::table();
+    scenes_.reset();
+    tweens_.cancelAll();
+    timers_.cancelAll();
+    audio_.reset();
+    http_.reset();
     stage_->discardTree();
     renderer_.reset();
     fonts_.reset();
@@ -65,7 +82,7 @@ void Engine::runPhase(FramePhase phase, double now) {
     // A deque keeps its elements in place when steps are added during the walk.
     const std::size_t n = steps.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (steps[i].fn) steps[i].fn(now);
+        if (steps[i].fn) guarded([&] { steps[i].fn(now); });
     }
 }
 
@@ -79,31 +96,41 @@ void Engine::runFrame() {
     // Input
     if (!started_) {
         started_ = true;
-        input_.system("applicationStart");
+        guarded([&] { input_.system("applicationStart"); });
     }
     if (videoUp_) {
         SDL_Event e;
-        while (SDL_PollEvent(&e))
-            input_.handle(e, screen());
+        while (SDL_PollEvent(&e)) {
+            guarded([&] { input_.handle(e, screen()); });
+        }
     }
-    input_.deliverScript(now, frames_);
+    for (bool more = true; more;) {
+        more = false;
+        guarded([&] { more = input_.deliverNextScripted(now, frames_); });
+    }
     runPhase(FramePhase::Input, now);
 
+    guarded([&] { timers_.update(now); });
     runPhase(FramePhase::Timers, now);
+    guarded([&] { tweens_.update(now); });
     runPhase(FramePhase::Tweens, now);
     runPhase(FramePhase::Physics, now);
 
+    if (scenes_) guarded([&] { scenes_->update(now); });
+    if (audio_) guarded([&] { audio_->update(now); });
+    if (http_) guarded([&] { http_->poll(); });
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
     auto due = std::move(deferred_);
     deferred_.clear();
-    for (auto& fn : due)
-        fn();
+    for (auto& fn : due) {
+        guarded(fn);
+    }
     runPhase(FramePhase::Deferred, now);
 
     auto enterFrame = makeEvent("enterFrame");
     enterFrame->rawset("time", now);
     enterFrame->rawset("frame", static_cast<double>(frames_));
-    runtime_.dispatchEvent(enterFrame);
+    guarded([&] { runtime_.dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
     if (renderer_) renderer_->render(*stage_);
@@ -134,13 +161,42 @@ void Engine::run(const std::function<bool()>& stop) {
             }
         }
     }
-    input_.system("applicationExit");
+    guarded([&] { input_.system("applicationExit"); });
+}
+
+bool Engine::reportUncaught(const std::string& message) {
+    auto event = makeEvent("unhandledError");
+    event->rawset("errorMessage", message);
+    // Native code keeps no frames to show: the trace is headed by the message, as every trace is.
+    event->rawset("stackTrace", message + "\nstack traceback:\n\t[native]: in a callback of the frame loop");
+    return runtime_.dispatchEvent(event);
+}
+
+// ------------------------------------------------------------------------------------- subsystems
+
+SceneManager& Engine::scenes() {
+    if (!scenes_) scenes_ = std::make_unique<SceneManager>(modules_, *stage_);
+    return *scenes_;
+}
+
+Audio& Engine::audio() {
+    if (!audio_) {
+        AudioOptions o;
+        o.headless = options_.headless;
+        audio_ = std::make_unique<Audio>(*clock_, o);
+    }
+    return *audio_;
+}
+
+HttpClient& Engine::http() {
+    if (!http_) http_ = std::make_unique<HttpClient>();
+    return *http_;
 }
 
 // ---------------------------------------------------------------------------------------- display
 
 const std::shared_ptr<FontCache>& Engine::fonts() {
-    if (!fonts_) fonts_ = std::make_shared<FontCache>(options_.resourceDir);
+    if (!fonts_) fonts_ = std::make_shared<FontCache>(folders_.path(Folder::Resource));
     return fonts_;
 }
 
@@ -178,17 +234,9 @@ void Engine::windowResized() {
     if (renderer_) renderer_->refreshSize();
 }
 
-std::string Engine::resourcePath(const std::string& path) const {
+std::string Engine::resourcePath(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
-    return (std::filesystem::path(options_.resourceDir) / path).string();
-}
-
-std::string Engine::documentsDir() const {
-    if (!options_.documentsDir.empty()) return options_.documentsDir;
-    if (const char* env = std::getenv("ZAVRU_DOCUMENTS"); env && *env) return env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/zavru";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/zavru";
+    return (std::filesystem::path(folders_.path(Folder::Resource)) / path).string();
 }
 
 }  // namespace platform

@@ -345,26 +345,4 @@ void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bound
     geometry(v, idx, t);
 }
 
-void Renderer::drawTriangles(std::span<const Point> points, std::span<const Color> colors,
-                             std::span<const Point> uv, std::span<const int> indices, const Affine& m,
-                             Texture* texture, BlendMode blend) {
-    SDL_Texture* t = texture ? texture->texture(*this) : nullptr;
-    if (texture && !t) return;
-    vertices_.clear();
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        const Color c = i < colors.size() ? colors[i] : Color{};
-        const Point tc = i < uv.size() ? uv[i] : Point{};
-        vertices_.push_back({fpoint(m.apply(points[i])), sdlColor(c), fpoint(tc)});
-    }
-    for (int i : indices) {
-        if (i < 0 || static_cast<std::size_t>(i) >= points.size()) return;  // SDL would refuse the lot anyway
-    }
-    if (t) {
-        SDL_SetTextureBlendMode(t, sdlBlend(blend));
-    } else {
-        SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
-    }
-    geometry(vertices_, indices, t);
-}
-
 }  // namespace platform

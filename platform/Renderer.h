@@ -117,12 +117,6 @@ public:
     void drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& toPixels,
                      Color tint, BlendMode blend, TextureFilter filter);
 
-    // Triangles with a colour per vertex (gradients) and, with a texture, texture coordinates per vertex
-    // (0..1); points in box coordinates. `indices` picks three vertices per triangle.
-    void drawTriangles(std::span<const Point> points, std::span<const Color> colors,
-                       std::span<const Point> uv, std::span<const int> indices, const Affine& toPixels,
-                       Texture* texture, BlendMode blend);
-
     // Proves a texture belongs to this renderer and is still alive.
     const std::shared_ptr<void>& token() const { return token_; }
 

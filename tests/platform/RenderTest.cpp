@@ -210,31 +210,3 @@ TEST_F(Render, ShapesFillTheirOutlineAndStrokesTheirEdge) {
     EXPECT_EQ(at(419.1, 203.2), 0x0000ffu) << "far corner of the parallelogram";
     EXPECT_EQ(at(388.7, 205.7), 0x000000u) << "beyond the skewed image";
 }
-
-TEST_F(Render, TrianglesWithAColourPerVertex) {
-    Engine engine;  // 2 pixels per unit
-    // A horizontal gradient over a 100-unit square, red on the left, blue on the right, centred at (100,
-    // 100).
-    struct Gradient : DisplayObject {
-        Bounds localBox() const override { return Bounds::of(0, 0, 100, 100); }
-        void draw(Renderer& r, const Affine& m, float) const override {
-            const Point p[] = {{0, 0}, {100, 0}, {100, 100}, {0, 100}};
-            const Color c[] = {{1, 0, 0, 1}, {0, 0, 1, 1}, {0, 0, 1, 1}, {1, 0, 0, 1}};
-            const int idx[] = {0, 1, 2, 0, 2, 3};
-            r.drawTriangles(p, c, {}, idx, m, nullptr, blendMode);
-        }
-    };
-    auto g = std::make_shared<Gradient>();
-    g->x = g->y = 100;
-    engine.stage()->insert(g);
-    engine.render();
-    const std::uint32_t left = rgb(engine.renderer().pixel(110, 200)),
-                        right = rgb(engine.renderer().pixel(290, 200)),
-                        middle = rgb(engine.renderer().pixel(200, 200));
-    EXPECT_GT(left >> 16, 220u);
-    EXPECT_LT(left & 0xff, 30u);
-    EXPECT_GT(right & 0xff, 220u);
-    EXPECT_LT(right >> 16, 30u);
-    EXPECT_NEAR(static_cast<double>(middle >> 16), 128, 8);
-    EXPECT_NEAR(static_cast<double>(middle & 0xff), 128, 8);
-}
