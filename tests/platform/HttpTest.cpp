@@ -200,6 +200,19 @@ TEST_F(Http, ReplyBeyondItsLimitIsAnErrorAndSavesNothing) {
     EXPECT_FALSE(get({.url = server.url("/big"), .maxBodyBytes = 5000}).isError) << "exactly at the limit";
 }
 
+TEST(HttpTls, ACertificateNobodyVouchesForIsRefused) {
+    LoopbackServer tls(LoopbackServer::Tls::SelfSigned);
+    tls.on("/secret", {.body = "should not be read"});
+    HttpClient client;
+    std::optional<HttpReply> reply;
+    client.request({.url = tls.url("/secret")}, [&](const HttpReply& r) { reply = r; });
+    pollUntil(client, [&] { return reply.has_value(); });
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->isError);
+    EXPECT_EQ(reply->status, -1);
+    EXPECT_TRUE(tls.requests().empty()) << "the request never went out";
+}
+
 TEST_F(Http, ValueListenerGetsTheEventRecord) {
     server.on("/doc", {.status = 200, .body = "[1,2]", .headers = {{"X-Id", "7"}}});
     mv::TablePtr event;
