@@ -60,9 +60,13 @@ public:
     Color strokeColor;
     double strokeWidth = 0;
     void setFillColor(std::initializer_list<double> components);
-    void setFillColor(double r, double g, double b, double a = 1) { fillColor = Color{float(r), float(g), float(b), float(a)}; }
+    void setFillColor(double r, double g, double b, double a = 1) {
+        fillColor = Color{float(r), float(g), float(b), float(a)};
+    }
     void setStrokeColor(std::initializer_list<double> components);
-    void setStrokeColor(double r, double g, double b, double a = 1) { strokeColor = Color{float(r), float(g), float(b), float(a)}; }
+    void setStrokeColor(double r, double g, double b, double a = 1) {
+        strokeColor = Color{float(r), float(g), float(b), float(a)};
+    }
 
     // The group this object is in; null before insertion and once removed.
     Group* parent() const { return parent_; }
@@ -98,7 +102,7 @@ public:
     void toBack();
 
     // Detaches the object and destroys it with its children: each gets a "finalize" event
-    // (children before their group), then loses its listeners and children.
+    // (children before their group), then loses its listeners and children. The stage stays.
     void removeSelf();
 
     // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height.
@@ -125,7 +129,9 @@ public:
     // Bounds of the object when its local coordinates are mapped by `toTarget`.
     virtual Bounds boundsThrough(const Affine& toTarget) const;
 
-    std::shared_ptr<DisplayObject> self() { return std::static_pointer_cast<DisplayObject>(shared_from_this()); }
+    std::shared_ptr<DisplayObject> self() {
+        return std::static_pointer_cast<DisplayObject>(shared_from_this());
+    }
 
 private:
     friend class Group;

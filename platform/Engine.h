@@ -3,13 +3,18 @@
 //
 // Each frame runs its phases in this order:
 //   Input       SDL events (windowed), due events of an input script, then the Input steps
-//   Timers      engine timers
-//   Tweens      tweens
-//   Physics     the physics step (collisions are recorded and deferred)
-//   Deferred    callbacks queued with defer() (network replies, collisions, work put off), then the steps
+//   Timers      the engine timers that are due (timers()), then the steps
+//   Tweens      the engine tweens (tweens()), then the steps
+//   Physics     the steps: the physics step (collisions are recorded and deferred)
+//   Deferred    scene changes asked for, audio completions, HTTP replies; then callbacks queued with
+//               defer() (collisions, work put off); then the steps
 //   EnterFrame  the runtime event "enterFrame" {time = ms since start}, then the steps
 //   Render      the display tree is drawn (when there is a renderer), then the steps, then the frame shows
 // Subsystems that live elsewhere hook in with addFrameStep; steps of one phase run in the order added.
+//
+// An exception escaping a callback of the loop (a step, deferred work, a listener of input or of
+// "enterFrame") is posted as the runtime event "unhandledError" {errorMessage, stackTrace}; when a
+// listener answers true the loop goes on with the next callback, otherwise the exception leaves runFrame.
 //
 // Headless, the clock is virtual and advances exactly 1000/60 ms at the start of every frame, and the
 // loop runs as fast as the CPU allows. Windowed, the clock is real and frames are paced to 60 per second.
@@ -45,8 +50,9 @@ struct EngineOptions {
     int pixelWidth = 960, pixelHeight = 640;  // window size, or the headless picture
     bool fullscreen = false;
     std::uint64_t seed = 1;
-    std::string documentsDir;  // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
-    std::string resourceDir;   // where relative image and font paths are found; empty: looked for
+    std::string
+        documentsDir;         // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
+    std::string resourceDir;  // where relative image and font paths are found; empty: looked for
     DeviceProfile device = DeviceProfile::desktop();
     std::string title = "ZAVRU";
 };
@@ -74,7 +80,8 @@ public:
     WallClock& wallClock() { return wallClock_; }
     Random& random() { return random_; }
 
-    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches itself.
+    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches
+    // itself.
     EventDispatcher& runtime() { return runtime_; }
 
     ModuleSystem& modules() { return modules_; }
@@ -145,6 +152,18 @@ public:
 
     // Called by the input layer.
     void windowResized();
+    // Runs `fn`; an exception out of it is posted as "unhandledError" and rethrown unless a listener
+    // answers true.
+    template <class F>
+    void guarded(F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            if (!reportUncaught(e.what())) throw;
+        }
+    }
+    // Posts "unhandledError"; answers whether a listener took care of it.
+    bool reportUncaught(const std::string& message);
 
 private:
     struct Step {

@@ -10,7 +10,8 @@
 namespace platform {
 
 namespace {
-void collectHits(const Group& group, const Affine& frame, Point p, std::vector<std::shared_ptr<DisplayObject>>& out) {
+void collectHits(const Group& group, const Affine& frame, Point p,
+                 std::vector<std::shared_ptr<DisplayObject>>& out) {
     const auto& kids = group.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         const auto& c = *it;
@@ -49,11 +50,13 @@ bool Input::touch(std::string_view phase, double x, double y, std::int64_t id) {
     auto it = active_.find(id);
     if (began) {
         if (!multitouch && !active_.empty() && it == active_.end()) return false;
-        it = active_.insert_or_assign(id, ActiveTouch{x, y, 0}).first;
+        it = active_.insert_or_assign(id, ActiveTouch{x, y, x, y, 0}).first;
     } else if (it == active_.end()) {
         return false;  // never began here (or ignored for want of multitouch)
     }
     ActiveTouch t = it->second;
+    t.x = x;
+    t.y = y;
     t.wander = std::max(t.wander, std::hypot(x - t.xStart, y - t.yStart));
     if (ends) {
         active_.erase(it);
@@ -113,6 +116,12 @@ void Input::system(std::string_view type) {
     engine_.runtime().dispatchEvent(event);
 }
 
+void Input::cancelTouches() {
+    std::vector<std::pair<std::int64_t, ActiveTouch>> down(active_.begin(), active_.end());
+    for (const auto& [id, t] : down)
+        touch("cancelled", t.x, t.y, id);
+}
+
 void Input::setFocus(const std::shared_ptr<DisplayObject>& object, std::optional<std::int64_t> id) {
     if (id) {
         if (object) {
@@ -140,23 +149,27 @@ void Input::play(std::vector<ScriptedEvent> script) {
     next_ = 0;
 }
 
-void Input::deliverScript(double nowMs, std::uint64_t frame) {
-    while (next_ < script_.size()) {
-        const ScriptedEvent& e = script_[next_];
-        if (e.frame ? e.frame > frame : e.time > nowMs + 1e-9) return;
-        ++next_;
-        switch (e.kind) {
-        case ScriptedEvent::Kind::Touch: touch(e.phase, e.x, e.y, e.id); break;
-        case ScriptedEvent::Kind::Key: key(e.phase, e.keyName); break;
-        case ScriptedEvent::Kind::System:
-            if (e.name == "applicationExit") {
-                engine_.quit();  // the loop ends after this frame and sends the exit event then
-            } else {
-                system(e.name);
-            }
-            break;
+bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
+    if (next_ >= script_.size()) return false;
+    const ScriptedEvent e = script_[next_];  // a copy: a listener may play another script
+    if (e.frame ? e.frame > frame : e.time > nowMs + 1e-9) return false;
+    ++next_;
+    switch (e.kind) {
+    case ScriptedEvent::Kind::Touch:
+        touch(e.phase, e.x, e.y, e.id);
+        break;
+    case ScriptedEvent::Kind::Key:
+        key(e.phase, e.keyName);
+        break;
+    case ScriptedEvent::Kind::System:
+        if (e.name == "applicationExit") {
+            engine_.quit();  // the loop ends after this frame and sends the exit event then
+        } else {
+            system(e.name);
         }
+        break;
     }
+    return true;
 }
 
 std::string Input::keyName(SDL_Keycode key) {
@@ -201,6 +214,9 @@ void Input::handle(const SDL_Event& e, const ScreenMetrics& m) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // The button's release will never come: a pressed button must not stay pressed.
+            mouseDown_ = false;
+            cancelTouches();
             if (!suspended_) {
                 suspended_ = true;
                 system("applicationSuspend");
@@ -213,11 +229,17 @@ void Input::handle(const SDL_Event& e, const ScreenMetrics& m) {
                 system("applicationResume");
             }
             return;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: engine_.windowResized(); return;
-        default: return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            engine_.windowResized();
+            return;
+        default:
+            return;
         }
-    case SDL_QUIT: engine_.quit(); return;
-    default: return;
+    case SDL_QUIT:
+        engine_.quit();
+        return;
+    default:
+        return;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "platform/InputScript.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -38,6 +37,8 @@ public:
     // A system event {name "system", type}: "applicationStart", "applicationSuspend", "applicationResume",
     // "applicationExit".
     void system(std::string_view type);
+    // Ends every touch still down with phase "cancelled" at its last point (the window lost them).
+    void cancelTouches();
 
     // Focus for one touch id, or for all touches when no id is given; a null object releases it.
     void setFocus(const std::shared_ptr<DisplayObject>& object, std::optional<std::int64_t> id = {});
@@ -58,7 +59,8 @@ public:
     // Plays a script: its events are delivered in the Input phase of the frame they are due in.
     void play(std::vector<ScriptedEvent> script);
     bool scriptDone() const { return next_ >= script_.size(); }
-    void deliverScript(double nowMs, std::uint64_t frame);
+    // Delivers the next scripted event when it is due; answers whether one was.
+    bool deliverNextScripted(double nowMs, std::uint64_t frame);
 
     // SDL's key names made ours: lower case, Escape and the Android back key are "back".
     static std::string keyName(SDL_Keycode key);
@@ -66,6 +68,7 @@ public:
 private:
     struct ActiveTouch {
         double xStart = 0, yStart = 0;
+        double x = 0, y = 0;  // last seen
         double wander = 0;
     };
     bool deliver(const std::shared_ptr<DisplayObject>& target, const mv::TablePtr& event);
