@@ -45,6 +45,7 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Globals may hold objects that refer back to the engine: release them first.
     globals_ = mv::table();
+    modules_.unloadAll();  // module objects may hold the subsystems below
     scenes_.reset();
     tweens_.cancelAll();
     timers_.cancelAll();
