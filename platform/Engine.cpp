@@ -208,6 +208,13 @@ Renderer& Engine::renderer() {
         mv::check(renderer_ != nullptr, std::string("cannot make the offscreen renderer: ") + SDL_GetError());
     } else {
         std::string error = videoUp_ ? "" : SDL_GetError();
+        // With no display SDL falls back to a driver that shows nothing; a window nobody sees is an
+        // error, unless that driver was asked for.
+        const std::string driver = videoUp_ && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+            mv::check(false, "cannot open a window: no display (run with --headless, or set DISPLAY)");
+        }
         if (videoUp_) {
             renderer_ = Renderer::window(options_.title, options_.pixelWidth, options_.pixelHeight,
                                          options_.fullscreen, error);
