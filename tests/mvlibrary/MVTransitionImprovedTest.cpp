@@ -201,10 +201,16 @@ TEST_F(TweenEngineTest, DelayWritesNothingUntilItHasPassed) {
 TEST_F(TweenEngineTest, EasingByNameAndUnknownNamesEaseLinearly) {
     auto quad = box(0), unknown = box(0);
     tweens->to(quad, {.x = 100, .transition = "inQuad", .time = 100});
-    tweens->to(unknown, {.x = 100, .transition = "wobble", .time = 100});
+    tweens->to(unknown, {.x = 100,
+                         .transition = "wobble",
+                         .time = 100,
+                         .loopCount = 1,
+                         .loopDirection = LoopDirection::bounce});
     runTo(30);
     EXPECT_NEAR((*quad)["x"], 9, 1e-9);
     EXPECT_NEAR((*unknown)["x"], 30, 1e-9);
+    runTo(130); // and linearly on the way back
+    EXPECT_NEAR((*unknown)["x"], 70, 1e-9);
 }
 
 TEST_F(TweenEngineTest, DeltaValuesAreChangesFromThePresentValues) {
