@@ -1,5 +1,6 @@
 #include "mvlibrary/MVChronometer.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 
 #include <algorithm>
@@ -99,7 +100,7 @@ void Chronometer::reset() {
 }
 
 std::shared_ptr<Chronometers> chronometersOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVChronometer").as<Chronometers>();
+    return requireLibrary(engine, "MVChronometer").as<Chronometers>();
 }
 
 namespace {
@@ -109,6 +110,6 @@ const platform::RegisterModule kModule("mvlibrary.MVChronometer", [](platform::E
     engine.globals().set("kChronometerEvent", std::string(kChronometerEvent));
     return mv::Value(std::make_shared<Chronometers>(engine, std::move(timers)));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVColorTransition.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "mvlibrary/MVTransition.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
@@ -49,7 +50,7 @@ private:
         if (fromHasAlpha_) c.a = static_cast<float>(from_[3] + v * change_[3]);
     }
 
-    std::weak_ptr<platform::DisplayObject> obj_; // weak: the flash must not keep a removed object
+    std::weak_ptr<platform::DisplayObject> obj_;  // weak: the flash must not keep a removed object
     std::array<double, 4> from_, change_{};
     bool fromHasAlpha_;
     double step_ = 0;
@@ -59,7 +60,7 @@ bool isColor(const std::vector<double>& c) {
     return c.size() == 3 || c.size() == 4;
 }
 
-} // namespace
+}  // namespace
 
 platform::TweenPtr ColorTransitions::colorTransition(const std::shared_ptr<mv::Object>& obj,
                                                      const ColorTransitionOptions& options) const {
@@ -75,7 +76,7 @@ platform::TweenPtr ColorTransitions::colorTransition(const std::shared_ptr<mv::O
 }
 
 ColorTransitionsPtr colorTransitionsOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVColorTransition").as<ColorTransitions>();
+    return requireLibrary(engine, "MVColorTransition").as<ColorTransitions>();
 }
 
 namespace {
@@ -87,6 +88,6 @@ const platform::RegisterModule kModule("mvlibrary.MVColorTransition", [](platfor
             return transitions->to(std::move(target), std::move(params));
         }));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

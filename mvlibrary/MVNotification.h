@@ -91,13 +91,13 @@ public:
 private:
     struct Leaf {
         mv::Value method;
-        WeakObserver observer;  // empty: a plain listener
+        WeakObserver observer; // empty: a plain listener
     };
     struct Node;
     struct Child {
         mv::Value key;
         Leaf leaf;
-        std::shared_ptr<Node> node;  // set: a further event table
+        std::shared_ptr<Node> node; // set: a further event table
     };
     struct Node {
         std::vector<Child> children;
@@ -105,11 +105,24 @@ private:
     };
     struct Entry {
         Leaf leaf;
-        std::shared_ptr<Node> tree;  // set: an event table
+        std::shared_ptr<Node> tree; // set: an event table
         bool removed = false;
+        const void* key = nullptr; // where the index files it: the observer of a pair, else the listener
     };
     using EntryPtr = std::shared_ptr<Entry>;
     using EntryList = std::vector<EntryPtr>;
+    // A signal's entries in registration order. Removed entries stay behind as marks until enough
+    // have gathered to be swept; the index finds the entries of one observer or listener without
+    // walking the list, so that many objects leaving a signal one by one stay cheap.
+    struct SignalList {
+        EntryList entries;
+        std::size_t removed = 0;
+        std::size_t sweepAt = 16;
+        std::unordered_map<const void*, std::vector<Entry*>> index;
+        void add(EntryPtr entry);
+        void remove(Entry& entry);
+        std::size_t live() const { return entries.size() - removed; }
+    };
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -119,13 +132,14 @@ private:
     static void pruneTree(Node& node, const mv::Table& map, const mv::Value& observer);
     static bool matches(const Leaf& leaf, const mv::Value& observer, const mv::Value& method);
     // Calls one leaf; answers false when its observer is gone.
-    bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results, std::string_view signal) const;
+    bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
+              std::string_view signal) const;
     void append(std::string_view signal, EntryPtr entry);
-    // Drops entries marked removed, and the signal once it has none.
+    // Sweeps the marks of removed entries now and then, and drops the signal once it has none.
     void compact(std::string_view signal);
     void dropDeadObservers(std::string_view signal);
 
-    std::unordered_map<std::string, EntryList, NameHash, std::equal_to<>> signals_;
+    std::unordered_map<std::string, SignalList, NameHash, std::equal_to<>> signals_;
     Printer print_;
 };
 
@@ -157,7 +171,9 @@ public:
         container_.registerListeners(definition, observer);
     }
     void deregister(std::string_view signal) { container_.deregister(signal); }
-    void deregister(std::string_view signal, const mv::Value& listener) { container_.deregister(signal, listener); }
+    void deregister(std::string_view signal, const mv::Value& listener) {
+        container_.deregister(signal, listener);
+    }
     void deregister(std::string_view signal, const mv::Value& observer, const mv::Value& method) {
         container_.deregister(signal, observer, method);
     }
@@ -170,8 +186,8 @@ public:
     }
     // notify(signal, a, b, ...) with the arguments as values.
     template <class... A>
-        requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...))
-    mv::TablePtr notify(const mv::Value& signal, A&&... args) {
+    requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...)) mv::TablePtr
+        notify(const mv::Value& signal, A&&... args) {
         const mv::Value packed[] = {mv::Value(std::forward<A>(args))...};
         return notify(signal, mv::Args(packed, sizeof...(A)));
     }
@@ -190,4 +206,4 @@ private:
 
 using NotificationCentrePtr = std::shared_ptr<NotificationCentre>;
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

@@ -91,7 +91,7 @@ private:
     void store(mv::Value key, const PausableTimerPtr& timer);
     TimersPtr timers();
 
-    std::weak_ptr<Timers> timers_;  // weak: objects never keep the engine's timers alive
+    std::weak_ptr<Timers> timers_; // weak: objects never keep the engine's timers alive
     Running running_;
     Paused paused_;
     double nextAnonymous_ = 1;
@@ -101,4 +101,4 @@ private:
 // The engine's MVTimer module.
 TimersPtr timersOf(platform::Engine& engine);
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVTransition.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 namespace mvlibrary {
 
 TransitionsPtr transitionsOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVTransition").as<Transitions>();
+    return requireLibrary(engine, "MVTransition").as<Transitions>();
 }
 
 void TransitionControls::addTransitionControlsToTable(TransitionsPtr transitions) {
@@ -26,12 +27,13 @@ namespace {
 auto findId(auto& book, const mv::Value& id) {
     return std::find_if(book.begin(), book.end(), [&](const auto& e) { return e.first == id; });
 }
-}  // namespace
+} // namespace
 
 mv::Value TransitionControls::book(mv::Value id, const platform::TweenPtr& tween) {
     if (id.isNil()) {
         // Numbers of entries still in the book are skipped, so an anonymous id never replaces one.
-        while (findId(book_, mv::Value(nextAnonymous_)) != book_.end()) ++nextAnonymous_;
+        while (findId(book_, mv::Value(nextAnonymous_)) != book_.end())
+            ++nextAnonymous_;
         id = mv::Value(nextAnonymous_++);
     }
     if (book_.size() >= pruneAt_) {
@@ -94,19 +96,22 @@ std::vector<platform::TweenPtr> TransitionControls::live() const {
 // The all-methods walk a copy: the engine's listeners may start or cancel tweens of this object.
 void TransitionControls::pauseAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live()) t->pause(tween);
+        for (const auto& tween : live())
+            t->pause(tween);
     }
 }
 
 void TransitionControls::resumeAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live()) t->resume(tween);
+        for (const auto& tween : live())
+            t->resume(tween);
     }
 }
 
 void TransitionControls::cancelAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live()) t->cancel(tween);
+        for (const auto& tween : live())
+            t->cancel(tween);
     }
 }
 
@@ -118,10 +123,10 @@ platform::TweenPtr TransitionControls::transition(const mv::Value& id) const {
 namespace {
 // The engine's tweens, run by the frame loop, are reached through this module.
 const platform::RegisterModule kModule("mvlibrary.MVTransition", [](platform::Engine& engine) {
-    auto service = std::make_shared<platform::TweenService>(engine.clock());
-    engine.addFrameStep(platform::FramePhase::Tweens, [service](double now) { service->update(now); });
+    // The engine runs its tween service in the Tweens phase; this module only holds it.
+    auto service = std::shared_ptr<platform::TweenService>(&engine.tweens(), [](platform::TweenService*) {});
     return mv::Value(std::make_shared<Transitions>(service));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

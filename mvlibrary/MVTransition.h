@@ -86,7 +86,7 @@ private:
     mv::Value book(mv::Value id, const platform::TweenPtr& tween);
     std::vector<platform::TweenPtr> live() const;
 
-    std::weak_ptr<Transitions> transitions_;  // weak: objects never keep the engine's tweens alive
+    std::weak_ptr<Transitions> transitions_; // weak: objects never keep the engine's tweens alive
     Book book_;
     double nextAnonymous_ = 1;
     std::size_t pruneAt_ = 8;
@@ -95,4 +95,4 @@ private:
 // The engine's MVTransition module.
 TransitionsPtr transitionsOf(platform::Engine& engine);
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

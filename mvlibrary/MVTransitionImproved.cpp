@@ -1,5 +1,6 @@
 #include "mvlibrary/MVTransitionImproved.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Easing.h"
 #include "platform/Engine.h"
 #include "platform/Print.h"
@@ -94,7 +95,7 @@ const Entry* find(std::string_view name) {
     }
     return nullptr;
 }
-} // namespace
+}  // namespace
 
 std::span<const Entry> all() {
     return kTable;
@@ -110,7 +111,7 @@ std::string_view mirror(std::string_view name) {
     return e ? e->mirror : std::string_view();
 }
 
-} // namespace easings
+}  // namespace easings
 
 // ------------------------------------------------------------------------------------------- tweens
 
@@ -163,7 +164,7 @@ void call(const mv::Value& listener, const mv::Value& obj) {
     if (listener.isFunction()) listener(obj);
 }
 
-} // namespace
+}  // namespace
 
 std::string_view propertyName(TweenProperty p) {
     return kPropertyNames[static_cast<std::size_t>(p)];
@@ -186,7 +187,7 @@ ImprovedTweenPtr ImprovedTransitions::to(std::shared_ptr<platform::PropertyTarge
         if (!option) continue;
         double present = 0;
         if (!obj->getProperty(kPropertyNames[i], present)) {
-            if (isVelocity(property(i))) continue; // no physics body
+            if (isVelocity(property(i))) continue;  // no physics body
             throw mv::Error("MVTransitionImproved : to - the object has no property " +
                             std::string(kPropertyNames[i]));
         }
@@ -229,7 +230,7 @@ ImprovedTweenPtr ImprovedTransitions::from(std::shared_ptr<platform::PropertyTar
         std::optional<double>& option = params[property(i)];
         if (!option) continue;
         double present = 0;
-        if (!obj->getProperty(kPropertyNames[i], present)) continue; // to() leaves it out or reports it
+        if (!obj->getProperty(kPropertyNames[i], present)) continue;  // to() leaves it out or reports it
         if (params.delta) {
             obj->setProperty(kPropertyNames[i], present + *option);
             option = -*option;
@@ -275,10 +276,10 @@ void ImprovedTransitions::cancelAll() {
 }
 
 void ImprovedTransitions::end(ImprovedTween& t, bool completed, bool quietly) {
-    if (t.canceled_) return; // ended before: out of the list already, or leaving it after this frame
+    if (t.canceled_) return;  // ended before: out of the list already, or leaving it after this frame
     t.canceled_ = true;
     if (walking_) {
-        endedDuringWalk_ = true; // the frame's walk drops it when it is done
+        endedDuringWalk_ = true;  // the frame's walk drops it when it is done
     } else {
         const auto it = std::find_if(running_.rbegin(), running_.rend(),
                                      [&](const ImprovedTweenPtr& p) { return p.get() == &t; });
@@ -438,7 +439,7 @@ auto findKey(Book& book, const mv::Value& key) {
     return std::find_if(book.begin(), book.end(),
                         [&](const auto& e) { return e.first == key && !e.second.expired(); });
 }
-} // namespace
+}  // namespace
 
 ImprovedTransitionControls::~ImprovedTransitionControls() {
     // No listener runs for an owner that is going away.
@@ -536,7 +537,7 @@ std::vector<mv::Value> ImprovedTransitionControls::mvtransitions() const {
 }
 
 ImprovedTransitionsPtr improvedTransitionsOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVTransitionImproved").as<ImprovedTransitions>();
+    return requireLibrary(engine, "MVTransitionImproved").as<ImprovedTransitions>();
 }
 
 namespace {
@@ -549,6 +550,6 @@ const platform::RegisterModule kModule("mvlibrary.MVTransitionImproved", [](plat
                         });
     return mv::Value(module);
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

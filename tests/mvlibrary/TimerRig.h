@@ -33,8 +33,6 @@ struct TimerRig {
         }
     }
     void run(double ms) { runTo(now() + ms); }
-
-
 };
 
 // A callback that records the clock at each call.
