@@ -25,11 +25,11 @@ namespace mvlibrary {
 inline constexpr std::string_view kChronometerEvent = "chronometer";
 
 struct ChronometerOptions {
-    double tick = 1000; // ms between two updates; only its magnitude is used
+    double tick = 1000;  // ms between two updates; only its magnitude is used
     bool countdown = false;
-    double initialTime = 0;                                   // s, the time after a reset
-    double minTime = 0;                                       // s
-    double maxTime = std::numeric_limits<double>::infinity(); // s
+    double initialTime = 0;                                    // s, the time after a reset
+    double minTime = 0;                                        // s
+    double maxTime = std::numeric_limits<double>::infinity();  // s
 };
 
 class Chronometer final : public mv::Object, public TimerControls {
@@ -113,4 +113,4 @@ private:
 // The engine's MVChronometer module.
 std::shared_ptr<Chronometers> chronometersOf(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -25,12 +25,12 @@ class Engine;
 namespace mvlibrary {
 
 struct ColorTransitionOptions {
-    std::vector<double> colorFrom{1, 1, 1, 1}; // opaque white
-    std::vector<double> colorTo{0, 0, 0, 1};   // opaque black
-    double time = 1000;                        // ms
-    double delay = 0;                          // ms
+    std::vector<double> colorFrom{1, 1, 1, 1};  // opaque white
+    std::vector<double> colorTo{0, 0, 0, 1};    // opaque black
+    double time = 1000;                         // ms
+    double delay = 0;                           // ms
     platform::Easing ease = platform::easing::linear;
-    mv::Value onComplete; // the engine tween's completion listener
+    mv::Value onComplete;  // the engine tween's completion listener
 };
 
 // The module MVColorTransition.
@@ -55,4 +55,4 @@ using ColorTransitionsPtr = std::shared_ptr<ColorTransitions>;
 // The engine's MVColorTransition module.
 ColorTransitionsPtr colorTransitionsOf(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

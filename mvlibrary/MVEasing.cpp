@@ -24,11 +24,11 @@ double scaleOf(double delta, double a, double b) {
     return b == a ? 1 : delta / (b - a);
 }
 
-} // namespace
+}  // namespace
 
 double continuousLoop(double t, double tMax, double from, double delta) {
     const double half = tMax / 2;
-    if (!(half > 0)) return from; // a run of no length has ended where it began
+    if (!(half > 0)) return from;  // a run of no length has ended where it began
     return from + delta * (1 - std::abs(t - half) / half);
 }
 
@@ -87,6 +87,6 @@ Easing zigZagEasings(Easing e1, Easing e2) {
 namespace {
 // Loaded where it is needed; C++ callers use the functions above.
 const platform::RegisterModule kModule("mvlibrary.MVEasing", [](platform::Engine&) { return mv::Value(); });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::MVEasing
+}  // namespace mvlibrary::MVEasing

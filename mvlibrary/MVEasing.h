@@ -34,4 +34,4 @@ Easing chopEasing1D(Easing e, double startFrac, double endFrac, double tMax0, do
 // in the second.
 Easing zigZagEasings(Easing e1, Easing e2);
 
-} // namespace mvlibrary::MVEasing
+}  // namespace mvlibrary::MVEasing

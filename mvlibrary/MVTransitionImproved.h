@@ -80,7 +80,7 @@ double inOutBounce(double t, double b, double c, double d);
 struct Entry {
     std::string_view name;
     Function function;
-    std::string_view mirror; // the easing of the way back of a bounce loop
+    std::string_view mirror;  // the easing of the way back of a bounce loop
 };
 // The 31 easings, in the order declared above.
 std::span<const Entry> all();
@@ -90,7 +90,7 @@ Function byName(std::string_view name);
 // easings mirror themselves); empty for a name that is not in the table.
 std::string_view mirror(std::string_view name);
 
-} // namespace easings
+}  // namespace easings
 
 // ------------------------------------------------------------------------------------------- tweens
 
@@ -118,8 +118,8 @@ inline constexpr std::size_t kTweenPropertyCount = 17;
 std::string_view propertyName(TweenProperty property);
 
 enum class LoopDirection : std::uint8_t {
-    forward, // every run goes from the start values to the end values
-    bounce,  // every further run goes back the way the previous one came
+    forward,  // every run goes from the start values to the end values
+    bounce,   // every further run goes back the way the previous one came
 };
 
 // A parametric curve: at clock `startT + r` (r: run time in ms) the point to move to.
@@ -129,8 +129,8 @@ struct TweenCurve {
 };
 
 struct FractionListener {
-    double fraction = 0; // a share of the run, 0 to 1
-    mv::Value listener;  // called with (object, fraction)
+    double fraction = 0;  // a share of the run, 0 to 1
+    mv::Value listener;   // called with (object, fraction)
 };
 
 // Options of a tween. Members initialised here are the defaults; an absent property is not tweened.
@@ -142,15 +142,15 @@ struct TweenOptions {
     std::optional<double> targetX, targetY;
     bool delta = false;
     // Honoured only without `delta`; written after the properties, so a curve wins over x and y.
-    std::optional<TweenCurve> parametrizedCurve;       // moves the object's x and y
-    std::optional<TweenCurve> parametrizedCurveTarget; // moves the target point
+    std::optional<TweenCurve> parametrizedCurve;        // moves the object's x and y
+    std::optional<TweenCurve> parametrizedCurveTarget;  // moves the target point
     // An easing name; a name the table lacks eases linearly.
     std::string transition = "linear";
     // The easing of the way back of a bounce loop; absent: the mirror of `transition`.
     std::optional<std::string> transitionBounce;
-    double time = 500; // ms of one run
-    double delay = 0;  // ms before the first run
-    int loopCount = 0; // further runs after the first; negative: without end
+    double time = 500;  // ms of one run
+    double delay = 0;   // ms before the first run
+    int loopCount = 0;  // further runs after the first; negative: without end
     LoopDirection loopDirection = LoopDirection::forward;
     mv::Value onStart, onLoop, onStop, onCancel, onComplete;
     std::vector<FractionListener> onFrac;
@@ -331,7 +331,7 @@ private:
     mv::Value store(mv::Value key, const ImprovedTweenPtr& tween);
     std::vector<ImprovedTweenPtr> live() const;
 
-    std::weak_ptr<ImprovedTransitions> transitions_; // weak: objects never keep the module alive
+    std::weak_ptr<ImprovedTransitions> transitions_;  // weak: objects never keep the module alive
     Book mvtransitions_;
     double nextAnonymous_ = 1;
     std::size_t pruneAt_ = 8;
@@ -340,4 +340,4 @@ private:
 // The engine's MVTransitionImproved module.
 ImprovedTransitionsPtr improvedTransitionsOf(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -39,4 +39,4 @@ void LibraryTweensUpdatePerFrame(benchmark::State& state) {
 }
 BENCHMARK(LibraryTweensUpdatePerFrame)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
-} // namespace
+}  // namespace

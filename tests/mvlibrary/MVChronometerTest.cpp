@@ -16,7 +16,7 @@ class ChronometerTest : public ::testing::Test {
 protected:
     platform::Engine engine;
     std::vector<mv::TablePtr> events;
-    std::vector<double> eventClock; // seconds
+    std::vector<double> eventClock;  // seconds
 
     void SetUp() override {
         engine.runtime().addEventListener("chronometer", mv::Value([this](mv::Args a) {
@@ -52,7 +52,7 @@ TEST_F(ChronometerTest, ANewChronometerPostsOneTimeChangedEventAtZero) {
     EXPECT_EQ(e.number("elapsedTime", -1), 0);
     EXPECT_EQ(engine.globals().get("kChronometerEvent"), mv::Value("chronometer"));
     engine.runFrames(120);
-    EXPECT_EQ(events.size(), 1u); // not ticking until started
+    EXPECT_EQ(events.size(), 1u);  // not ticking until started
 }
 
 TEST_F(ChronometerTest, CountsUpByTheClockOnEveryTick) {
@@ -61,7 +61,7 @@ TEST_F(ChronometerTest, CountsUpByTheClockOnEveryTick) {
     eventClock.clear();
     const double started = nowSeconds();
     c->start();
-    engine.runFrames(30); // half a second
+    engine.runFrames(30);  // half a second
     ASSERT_GE(events.size(), 15u);
     double previousTime = 0;
     for (std::size_t i = 0; i < events.size(); ++i) {
@@ -81,7 +81,7 @@ TEST_F(ChronometerTest, CountsUpByTheClockOnEveryTick) {
 
 TEST_F(ChronometerTest, StartCountsFromTheMomentOfTheStart) {
     auto c = make({.tick = 30});
-    jump(2000); // the run hovers before the first touch
+    jump(2000);  // the run hovers before the first touch
     c->start();
     engine.runFrames(2);
     ASSERT_EQ(c->tickCount(), 1);
@@ -138,9 +138,9 @@ TEST_F(ChronometerTest, APauseIsNotCountedAndPostsTheTimeUpToIt) {
     ASSERT_EQ(events.size(), 1u);
     EXPECT_NEAR(last().number("time"), 1.25, 1e-7);
     jump(5000);
-    EXPECT_EQ(events.size(), 1u); // no ticks while paused
+    EXPECT_EQ(events.size(), 1u);  // no ticks while paused
     c->resume();
-    jump(50); // the rest of the interrupted period
+    jump(50);  // the rest of the interrupted period
     ASSERT_EQ(events.size(), 2u);
     EXPECT_NEAR(c->time(), 1.3, 1e-7);
 }
@@ -162,7 +162,7 @@ TEST_F(ChronometerTest, PauseWhileStoppedAndResumeWhileRunningDoNothing) {
     EXPECT_EQ(c->referenceTime(), reference);
     EXPECT_TRUE(events.empty());
     jump(50);
-    EXPECT_NEAR(c->time(), 0.2, 1e-7); // the 50 ms before the resume are counted
+    EXPECT_NEAR(c->time(), 0.2, 1e-7);  // the 50 ms before the resume are counted
 }
 
 TEST_F(ChronometerTest, DirectChangesAreClampedAndCountedBeforeClamping) {
@@ -182,7 +182,7 @@ TEST_F(ChronometerTest, DirectChangesAreClampedAndCountedBeforeClamping) {
         SCOPED_TRACE(k.name);
         auto c = make({.maxTime = 5});
         c->setTime(k.start);
-        EXPECT_EQ(c->elapsedTime(), 0); // setting adds nothing
+        EXPECT_EQ(c->elapsedTime(), 0);  // setting adds nothing
         if (k.change < 0) {
             c->decreaseTime(-k.change);
         } else {
@@ -226,4 +226,4 @@ TEST_F(ChronometerTest, StopEndsTheTicksAndADroppedChronometerTicksNoMore) {
     EXPECT_TRUE(events.empty());
 }
 
-} // namespace
+}  // namespace

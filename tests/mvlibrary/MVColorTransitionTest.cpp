@@ -28,7 +28,7 @@ void expectFill(const platform::DisplayObject& o, Rgba expected) {
 // The engine's tweens over a clock moved by hand; the module starts its tweens on them.
 class ColorTransitionTest : public ::testing::Test {
 protected:
-    platform::Engine engine; // for its display factory
+    platform::Engine engine;  // for its display factory
     platform::ManualClock clock;
     platform::TweenService engineTweens{clock};
     ColorTransitions colors{
@@ -50,7 +50,7 @@ TEST_F(ColorTransitionTest, WithoutColoursTheFillGoesFromWhiteToBlackInASecond) 
     rect->setFillColor(1, 0, 0, 1);
     auto handle = colors.colorTransition(rect, {.onComplete = onComplete});
     runTo(0);
-    runTo(0.0001); // the engine's first write: a ten-millionth of the way
+    runTo(0.0001);  // the engine's first write: a ten-millionth of the way
     expectFill(*rect, {1, 1, 1, 1});
     runTo(500);
     expectFill(*rect, {0.5, 0.5, 0.5, 1});
@@ -93,7 +93,7 @@ TEST_F(ColorTransitionTest, EasingAndDelayAreTheEngineTweens) {
     colors.colorTransition(rect, {.time = 100, .delay = 200, .ease = platform::easing::inQuad});
     runTo(0);
     runTo(150);
-    expectFill(*rect, {1, 1, 1, 1}); // waiting: nothing written (the rect's own white)
+    expectFill(*rect, {1, 1, 1, 1});  // waiting: nothing written (the rect's own white)
     rect->setFillColor(0.7, 0.7, 0.7, 1);
     runTo(199);
     expectFill(*rect, {0.7, 0.7, 0.7, 1});
@@ -135,4 +135,4 @@ TEST(ColorTransitionModule, StartsTheEnginesTweensOnTheFrames) {
     expectFill(*rect, {1, 1, 1, 1});
 }
 
-} // namespace
+}  // namespace

@@ -138,4 +138,4 @@ TEST(MVEasing, ZigZagOfOneEasingIsItsLoopAndUsesTheSecondOnTheWayBack) {
     EXPECT_DOUBLE_EQ(upThenQuad(300, kMax, kFrom, kDelta), pe::inQuad(200, kMax, kFrom, kDelta));
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,9 @@
 #include "mvlibrary/MVTransitionImproved.h"
 
+#include "mvlibrary/MVLibrary.h"
 #include "platform/Display.h"
 #include "platform/Engine.h"
+#include "support/Printed.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -83,7 +85,7 @@ protected:
 
 struct Known {
     const char* name;
-    double at100, at250, at330; // b = 10, c = 20, d = 400
+    double at100, at250, at330;  // b = 10, c = 20, d = 400
 };
 // Penner's published equations, worked out independently of this code.
 constexpr Known kKnown[] = {
@@ -209,7 +211,7 @@ TEST_F(TweenEngineTest, EasingByNameAndUnknownNamesEaseLinearly) {
     runTo(30);
     EXPECT_NEAR((*quad)["x"], 9, 1e-9);
     EXPECT_NEAR((*unknown)["x"], 30, 1e-9);
-    runTo(130); // and linearly on the way back
+    runTo(130);  // and linearly on the way back
     EXPECT_NEAR((*unknown)["x"], 70, 1e-9);
 }
 
@@ -230,7 +232,7 @@ TEST_F(TweenEngineTest, ForwardLoopsRestartFromTheStartValues) {
         b, {.x = 100, .time = 100, .loopCount = 2, .onLoop = logAs("loop"), .onComplete = logAs("complete")});
     runTo(50);
     EXPECT_DOUBLE_EQ((*b)["x"], 50);
-    runTo(100); // the frame that ends a run with runs left writes nothing
+    runTo(100);  // the frame that ends a run with runs left writes nothing
     EXPECT_DOUBLE_EQ((*b)["x"], 90);
     runTo(110);
     EXPECT_DOUBLE_EQ((*b)["x"], 10);
@@ -344,7 +346,7 @@ TEST_F(TweenEngineTest, PauseKeepsTheFractionAndDelaysTheEndByThePause) {
     EXPECT_DOUBLE_EQ(t->timePassed(), 500);
     ImprovedTransitions::resume(t);
     frame();
-    EXPECT_DOUBLE_EQ((*b)["x"], 51); // the first frame after the resume adds only its own time
+    EXPECT_DOUBLE_EQ((*b)["x"], 51);  // the first frame after the resume adds only its own time
     runTo(3000);
     EXPECT_EQ(log, std::vector<std::string>{"complete@3000"});
 }
@@ -424,9 +426,9 @@ TEST_F(TweenEngineTest, ARemovedObjectCancelsItsTweenWithAWarningOnTheNextActive
               std::vector<std::string>{"Transition Warning: Object Missing. Cancelling transition."});
     EXPECT_DOUBLE_EQ((*gone)["x"], 30);
     runTo(500);
-    EXPECT_EQ(tweens->runningCount(), 1u); // paused: waits until resumed
+    EXPECT_EQ(tweens->runningCount(), 1u);  // paused: waits until resumed
     ImprovedTransitions::resume(waiting);
-    frame(); // still in its delay, and yet gone
+    frame();  // still in its delay, and yet gone
     EXPECT_EQ(log.back(), "pausedCancel@510");
     EXPECT_EQ(printed.size(), 2u);
     EXPECT_EQ(tweens->runningCount(), 0u);
@@ -451,7 +453,7 @@ TEST_F(TweenEngineTest, ListenersMayCancelTheirOwnTweenAndStartNewOnes) {
                                                  })});
     frame();
     EXPECT_DOUBLE_EQ((*b)["x"], 0);
-    EXPECT_DOUBLE_EQ((*b)["y"], 0); // a tween started during a frame counts from the next one
+    EXPECT_DOUBLE_EQ((*b)["y"], 0);  // a tween started during a frame counts from the next one
     frame();
     EXPECT_DOUBLE_EQ((*b)["y"], 10);
     EXPECT_EQ(tweens->runningCount(), 1u);
@@ -628,7 +630,7 @@ TEST_F(TweenControlsTest, StartingUnderAnIdInUseCancelsTheFirstTween) {
     runTo(150);
     EXPECT_DOUBLE_EQ((*b)["x"], 50);
     EXPECT_DOUBLE_EQ((*b)["y"], 100);
-    EXPECT_EQ(owner->mvtransitions(), std::vector<mv::Value>{}); // both ended and nothing holds them
+    EXPECT_EQ(owner->mvtransitions(), std::vector<mv::Value>{});  // both ended and nothing holds them
 }
 
 TEST_F(TweenControlsTest, AnonymousTweensAreNumberedFromOne) {
@@ -719,4 +721,16 @@ TEST(TweenEngineModule, RunsOnTheEnginesFrames) {
     EXPECT_EQ(tweens, mvlibrary::improvedTransitionsOf(engine));
 }
 
-} // namespace
+TEST(TweenEngineModule, TheLibraryStartUpMakesItAProgramWideGlobal) {
+    platform::Engine engine;
+    const Printed printed = capturePrints(engine);
+    engine.globals().set("configMV", mv::record({{"debug", false}}));
+    mvlibrary::startLibrary(engine);
+    auto global = engine.globals().get("MVTransitionImproved").as<ImprovedTransitions>();
+    ASSERT_NE(global, nullptr);
+    EXPECT_EQ(global, mvlibrary::improvedTransitionsOf(engine));
+    for (const auto& line : *printed)
+        EXPECT_EQ(line.find("MVTransitionImproved"), std::string::npos) << line;
+}
+
+}  // namespace
