@@ -296,6 +296,7 @@ void ImprovedTransitions::end(ImprovedTween& t, bool completed, bool quietly) {
 }
 
 void ImprovedTransitions::update(double nowMs) {
+    if (walking_) return;  // a frame runs once: a listener cannot run another inside it
     walking_ = true;
     struct Done {
         ImprovedTransitions& m;

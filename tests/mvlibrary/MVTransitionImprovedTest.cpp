@@ -460,6 +460,20 @@ TEST_F(TweenEngineTest, ListenersMayCancelTheirOwnTweenAndStartNewOnes) {
     self.reset();
 }
 
+TEST_F(TweenEngineTest, AFrameAskedForInsideAFrameIsIgnored) {
+    auto a = box(0), b = box(0);
+    ImprovedTweenPtr second;
+    tweens->to(a, {.x = 100, .time = 100, .onStart = mv::Value([&](mv::Args) {
+                                              tweens->cancel(second);
+                                              tweens->update(now() + 50);
+                                          })});
+    second = tweens->to(b, {.x = 100, .time = 100});
+    frame();
+    EXPECT_DOUBLE_EQ((*a)["x"], 10);
+    EXPECT_EQ(tweens->runningCount(), 1u);
+    second.reset();
+}
+
 TEST_F(TweenEngineTest, CompleteListenerSeesTheTweenOutOfTheRunningList) {
     auto b = box(0);
     std::size_t runningInComplete = 99;
