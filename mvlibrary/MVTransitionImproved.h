@@ -265,7 +265,8 @@ public:
     void discard(const ImprovedTweenPtr& tween);
 
     // One frame at clock time `nowMs`: every tween started before it counts the time since its last
-    // frame. Tweens started during the frame are first counted on the next one.
+    // frame. Tweens started during the frame are first counted on the next one; a call from inside a
+    // listener of the frame does nothing.
     void update(double nowMs);
 
     // Tweens started that have neither completed nor been cancelled, first started first.
