@@ -105,9 +105,12 @@ public:
     // (children before their group), then loses its listeners and children. The stage stays.
     void removeSelf();
 
-    // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height.
+    // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height; any
+    // other name goes to `bodyProperties` when the object has a physics body (its velocity "vx", "vy").
     bool getProperty(std::string_view name, double& out) const override;
     bool setProperty(std::string_view name, double value) override;
+    // Set by the physics world while the object has a body.
+    PropertyTarget* bodyProperties = nullptr;
 
     // Whether this object takes touches: visible and not transparent, or hit-testable.
     bool takesTouches() const { return (isVisible && alpha > 0) || isHitTestable; }

@@ -1,5 +1,7 @@
 #include "platform/Engine.h"
 
+#include "platform/AlertPanel.h"
+
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +48,7 @@ Engine::~Engine() {
     // Globals may hold objects that refer back to the engine: release them first.
     globals_ = mv::table();
     modules_.unloadAll();  // module objects may hold the subsystems below
+    alertPanel_.reset();
     scenes_.reset();
     tweens_.cancelAll();
     timers_.cancelAll();
@@ -115,11 +118,21 @@ void Engine::runFrame() {
     runPhase(FramePhase::Timers, now);
     guarded([&] { tweens_.update(now); });
     runPhase(FramePhase::Tweens, now);
+    guarded([&] { physics_.step(); });
     runPhase(FramePhase::Physics, now);
 
+    guarded([&] { physics_.dispatchCollisions(); });
     if (scenes_) guarded([&] { scenes_->update(now); });
     if (audio_) guarded([&] { audio_->update(now); });
     if (http_) guarded([&] { http_->poll(); });
+    guarded([&] { nativeModules_.poll(); });
+    guarded([&] { nativeUI_.poll(); });
+    if (store_) guarded([&] { store_->poll(); });
+    if (localNotifications_) {
+        guarded([&] {
+            localNotifications_->poll([this](const LocalNotification& n) { runtime_.dispatchEvent(n.toEvent()); });
+        });
+    }
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
     auto due = std::move(deferred_);
     deferred_.clear();
@@ -134,9 +147,13 @@ void Engine::runFrame() {
     guarded([&] { runtime_.dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
+    // The alert panel is made with the first alert, so a program without alerts draws none.
+    if (!alertPanel_ && nativeUI_.alertsOpen() > 0) alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
+    if (alertPanel_) guarded([&] { alertPanel_->update(); });
     if (renderer_) renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);
     if (renderer_) renderer_->present();
+    if (services_.exitRequested()) quit();
 }
 
 void Engine::runFrames(int n) {
@@ -187,6 +204,19 @@ Audio& Engine::audio() {
         audio_ = std::make_unique<Audio>(*clock_, o);
     }
     return *audio_;
+}
+
+Store& Engine::store() {
+    if (!store_) store_ = std::make_unique<Store>(folders_.path("store-account.json", Folder::Documents));
+    return *store_;
+}
+
+LocalNotifications& Engine::localNotifications() {
+    if (!localNotifications_) {
+        localNotifications_ = std::make_unique<LocalNotifications>(
+            folders_.path("local-notifications.json", Folder::Documents), wallClock_);
+    }
+    return *localNotifications_;
 }
 
 HttpClient& Engine::http() {

@@ -27,9 +27,14 @@
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Input.h"
+#include "platform/LocalNotifications.h"
+#include "platform/NativeModules.h"
+#include "platform/NativeUI.h"
+#include "platform/Physics.h"
 #include "platform/Modules.h"
 #include "platform/Renderer.h"
 #include "platform/Scenes.h"
+#include "platform/Store.h"
 #include "platform/SystemInfo.h"
 #include "platform/Text.h"
 #include "platform/Timers.h"
@@ -44,6 +49,8 @@
 #include <vector>
 
 namespace platform {
+
+class AlertPanel;
 
 struct EngineOptions {
     bool headless = true;
@@ -124,6 +131,17 @@ public:
     Audio& audio();
     HttpClient& http();
     Folders& folders() { return folders_; }
+    // Stepped in the Physics phase; collisions are delivered first thing in the Deferred phase.
+    PhysicsWorld& physics() { return physics_; }
+    // The optional native extension modules: none unless installed (tests install fakes).
+    NativeModules& nativeModules() { return nativeModules_; }
+    // Alerts (drawn as a modal panel over the stage), text boxes, web panels, mail, rating.
+    NativeUI& nativeUI() { return nativeUI_; }
+    // Made on first use; what was bought is kept in the documents folder.
+    Store& store();
+    // Made on first use; what is pending is kept in the documents folder. Due notifications are
+    // dispatched as runtime events.
+    LocalNotifications& localNotifications();
     // The machine, or the device profile standing in for a phone or tablet.
     const SystemInfo& system() const { return system_; }
     SystemServices& services() { return services_; }
@@ -185,6 +203,9 @@ private:
     SystemServices services_;
     TimerService timers_{*clock_};
     TweenService tweens_{*clock_};
+    PhysicsWorld physics_;
+    NativeModules nativeModules_;
+    NativeUI nativeUI_{services_};
 
     bool videoUp_ = false;
     std::array<std::deque<Step>, kFramePhaseCount> steps_;
@@ -203,6 +224,9 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<LocalNotifications> localNotifications_;
+    std::unique_ptr<AlertPanel> alertPanel_;
 };
 
 }  // namespace platform

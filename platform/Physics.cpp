@@ -101,6 +101,9 @@ PhysicsWorld::~PhysicsWorld() {
     for (auto& [joint, handle] : joints_)
         if (auto h = handle.lock()) h->joint_ = nullptr;
     joints_.clear();
+    for (auto& [key, body] : bodies_) {
+        if (auto object = body->owner_.lock()) object->bodyProperties = nullptr;
+    }
     destroying_ = true;
     world_.reset();
 }
@@ -167,6 +170,7 @@ PhysicsBody& PhysicsWorld::addBody(const std::shared_ptr<DisplayObject>& object,
         body->body_->CreateFixture(&fd);
     }
     body->key_ = object.get();
+    object->bodyProperties = body.get();
     body->syncedX_ = object->x;
     body->syncedY_ = object->y;
     body->syncedRotation_ = object->rotation;
@@ -191,12 +195,30 @@ bool PhysicsWorld::removeBody(const DisplayObject* object) {
     return true;
 }
 
+bool PhysicsBody::getProperty(std::string_view name, double& out) const {
+    if (name != "vx" && name != "vy") return false;
+    const Point v = linearVelocity();
+    out = name == "vx" ? v.x : v.y;
+    return true;
+}
+
+bool PhysicsBody::setProperty(std::string_view name, double value) {
+    if (name != "vx" && name != "vy") return false;
+    const Point v = linearVelocity();
+    if (name == "vx")
+        setLinearVelocity(value, v.y);
+    else
+        setLinearVelocity(v.x, value);
+    return true;
+}
+
 void PhysicsWorld::destroyBody(PhysicsBody* body) {
     // Destroying touching fixtures reports their contacts as ended: those are not collisions.
     destroying_ = true;
     world_->DestroyBody(body->body_);
     destroying_ = false;
     bodyIds_.erase(body);
+    if (auto object = body->owner_.lock()) object->bodyProperties = nullptr;
     bodies_.erase(body->key_);
 }
 

@@ -63,8 +63,13 @@ struct BodyOptions {
 
 class PhysicsWorld;
 
-class PhysicsBody {
+// A body answers its velocity as the named properties "vx" and "vy" (units per second), so that
+// tweens can animate it through its display object.
+class PhysicsBody final : public PropertyTarget {
 public:
+    bool getProperty(std::string_view name, double& out) const override;
+    bool setProperty(std::string_view name, double value) override;
+
     DisplayObject* object() const { return owner_.lock().get(); }
     BodyType type() const { return type_; }
 

@@ -427,3 +427,30 @@ TEST(PhysicsInTheFrameLoop, StepsOncePerFrameAndDeliversInTheDeferredPhase) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(PhysicsBodyProperties, VelocityIsANamedPropertyOfTheObjectWhileItHasABody) {
+    platform::Engine engine;
+    auto rect = engine.display().newRect(100, 100, 10, 10);
+    double v = 0;
+    EXPECT_FALSE(rect->getProperty("vx", v)) << "no body, no velocity";
+    {
+        PhysicsWorld world;
+        world.addBody(rect, BodyType::Dynamic);
+        EXPECT_TRUE(rect->setProperty("vx", 60));
+        EXPECT_TRUE(rect->setProperty("vy", -30));
+        const auto velocity = world.body(rect.get())->linearVelocity();
+        EXPECT_NEAR(velocity.x, 60, 1e-3);
+        EXPECT_NEAR(velocity.y, -30, 1e-3);
+        ASSERT_TRUE(rect->getProperty("vy", v));
+        EXPECT_NEAR(v, -30, 1e-3);
+        world.removeBody(rect.get());
+        EXPECT_FALSE(rect->getProperty("vx", v));
+        world.addBody(rect, BodyType::Dynamic);
+    }
+    // The world is gone: the object no longer reaches into it.
+    EXPECT_FALSE(rect->setProperty("vx", 1));
+}
+
+}  // namespace
