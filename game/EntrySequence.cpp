@@ -3,6 +3,7 @@
 #include "game/Constants.h"
 #include "game/MVConfig.h"
 #include "mvlibrary/MVRequire.h"
+#include "mvlibrary/MVVersion.h"
 #include "platform/Print.h"
 
 #include <cmath>
@@ -68,7 +69,13 @@ mv::Value makeSystemEventHandler(platform::Engine& engine, ReminderCalls calls, 
     };
 }
 
-StartupCalls programStartupCalls() { return {}; }
+StartupCalls programStartupCalls() {
+    StartupCalls calls;
+    calls.library.initDataVersion = [](const mv::Value& version) {
+        if (auto v = version.as<mvlibrary::MVVersion>()) v->init();
+    };
+    return calls;
+}
 
 void runEntrySequence(platform::Engine& engine, const StartupCalls& calls) {
     auto& globals = engine.globals();

@@ -1,5 +1,7 @@
 #include "game/EntrySequence.h"
 #include "platform/Engine.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +35,12 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
             EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
         }
         EXPECT_TRUE(engine.runtime().hasEventListener("system"));
+        // The first launch recorded this build's data version in the settings document.
+        const auto settings = platform::files::read((documents / "MVSettingsFile.json").string());
+        ASSERT_TRUE(settings.has_value());
+        const auto doc = mv::json::decode(*settings);
+        ASSERT_TRUE(doc && doc->isTable());
+        EXPECT_EQ(doc->table()->get("MVVersionNumber"), mv::Value(1));
     }
     std::filesystem::remove_all(documents);
 }
