@@ -1,6 +1,7 @@
 #include "mvlibrary/MVTableToFile.h"
 
 #include "StoreRig.h"
+#include "mvlibrary/MVRequire.h"
 #include "mvlibrary/MVTable.h"
 
 #include <csignal>
@@ -179,6 +180,23 @@ TEST(TableToFileFolders, AFolderBelowARegularFileFailsEveryWriteAndReadsAsMissin
         "MVTableToFile: Failed to open 'doc.json-new' as 'w'. Code 20, Reason: Not a directory";
     EXPECT_EQ(rig.hits(), (Lines{hit, hit, hit}));
     EXPECT_EQ(store->read("doc.json"), mv::Value(false));
+}
+
+TEST(BuildSettingsInfo, IsTheResourceFoldersBuildSettingsReadOnceAndNothingWithoutThem) {
+    testing_support::StoreRig rig;
+    rig.put(rig.resources / "MVBuildSettings.json",
+            R"({"appName":"ZAVRU","version":"1.2.0","versionCode":12})");
+    const mv::Value info = mvlibrary::requireLibrary(rig.engine, "MVBuildSettingsInfo");
+    ASSERT_TRUE(info.isTable());
+    EXPECT_EQ(info.table()->string("appName"), "ZAVRU");
+    EXPECT_EQ(info.table()->number("versionCode"), 12);
+    rig.put(rig.resources / "MVBuildSettings.json", R"({"versionCode":13})");
+    EXPECT_EQ(mvlibrary::requireLibrary(rig.engine, "MVBuildSettingsInfo"), info)
+        << "read once, at the first load";
+
+    testing_support::StoreRig without;
+    EXPECT_TRUE(mvlibrary::buildSettingsInfo(without.engine).isNil());
+    EXPECT_TRUE(without.hits().empty());
 }
 
 mv::Value bigDocument(int version, int keys = 200) {
