@@ -195,7 +195,14 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
     mv::check(!record.isNil(), "ERROR : MVTableToFile : write - table to write is nil!");
     mv::check(directory != platform::Folder::Resource,
               "ERROR : MVTableToFile : write - the resource folder is read-only!");
-    const std::string text = mv::json::encode(record);
+    std::string text;
+    try {
+        text = mv::json::encode(record);
+    } catch (const mv::Error& e) {
+        // A value JSON cannot hold (a function, an object): nothing is written, the old document stays.
+        fail("Failed to encode the record for '" + fileName + "': " + e.what());
+        return false;
+    }
     const std::string file = path(fileName, directory);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         switch (attemptWrite(text, file, fileName)) {

@@ -68,6 +68,15 @@ TEST_F(TableToFile, WritingNothingStopsWithTheAssertionAndLeavesTheDocument) {
     EXPECT_EQ(rig.text(rig.doc("doc.json")), "{\"a\":1}");
 }
 
+TEST_F(TableToFile, ARecordJsonCannotHoldIsReportedAndLeavesTheDocument) {
+    rig.put(rig.doc("doc.json"), "{\"a\":1}");
+    const mv::Value withFunction(mv::record({{"onTap", mv::Value([](mv::Args) {})}}));
+    EXPECT_FALSE(store->write(withFunction, "doc.json"));
+    ASSERT_EQ(rig.hits().size(), 1u);
+    EXPECT_EQ(rig.hits()[0].rfind("MVTableToFile: Failed to encode the record for 'doc.json': ", 0), 0u);
+    EXPECT_EQ(rig.text(rig.doc("doc.json")), "{\"a\":1}");
+}
+
 TEST_F(TableToFile, ADefaultIsCopiedInSoALaterReadWithoutItGivesTheSameRecord) {
     rig.put(rig.resources / "seed.json", "{\"gems\":5}");
     const mv::Value first = store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
@@ -273,12 +282,13 @@ TEST(TableToFileDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocum
         }
         ::close(done[1]);
         char byte = 0;
-        ASSERT_EQ(::read(done[0], &byte, 1), 1) << "the writer died before its first write";
+        const ssize_t firstWrite = ::read(done[0], &byte, 1);
         ::close(done[0]);
         ::usleep(static_cast<useconds_t>(delayUs(random)));
-        ::kill(child, SIGKILL);
+        ::kill(child, SIGKILL);  // before any assertion can leave the writer running
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(firstWrite, 1) << "the writer died before its first write";
         ASSERT_TRUE(WIFSIGNALED(status));
 
         // On the disk as it was left: the document is whole, and never older than before.
