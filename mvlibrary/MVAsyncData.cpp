@@ -6,6 +6,7 @@
 #include "mvlibrary/MVUtil.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
 #include <utility>
 
@@ -20,10 +21,10 @@ mv::TablePtr nameList(const mv::Value& v) {
     return nullptr;
 }
 
-} // namespace
+}  // namespace
 
 mv::TablePtr MVAsyncData::tidyConfig(const mv::TablePtr& given) {
-    auto config = given ? mvlib::table::copy(given) : mv::table();
+    auto config = given ? table::copy(given) : mv::table();
 
     if (!config->get("filename").isString()) config->set("filename", std::string(kDefaultFileName));
 
@@ -48,14 +49,14 @@ mv::TablePtr MVAsyncData::tidyConfig(const mv::TablePtr& given) {
 }
 
 AsyncDataStore::AsyncDataStore(mv::TablePtr config, NotificationCentrePtr centre, MVTableToFilePtr file,
-                               bool debug)
-    : config_(std::move(config)), centre_(std::move(centre)), file_(std::move(file)), debug_(debug) {
+                               proxy::WarningSink warn)
+    : config_(std::move(config)), centre_(std::move(centre)), file_(std::move(file)), warn_(std::move(warn)) {
     mv::check(centre_ != nullptr, "ERROR : MVAsyncData : new - notification centre not found!");
     mv::check(file_ != nullptr, "ERROR : MVAsyncData : new - JSON file store not found!");
 }
 
 mv::Value AsyncDataStore::getLocalData(const mv::Value& key) const {
-    if (key.isNil()) return mv::Value(mvlib::proxy::newReadOnly(data_, debug_));
+    if (key.isNil()) return mv::Value(proxy::newReadOnly(data_, warn_));
     return data_->get(key);
 }
 
@@ -129,15 +130,15 @@ void AsyncDataStore::notifyWithPrefix(const mv::TablePtr& path, const mv::Value&
     centre_->notify(mv::Value(signal), value, key);
 }
 
-MVAsyncData::MVAsyncData(NotificationCentrePtr centre, MVTableToFilePtr file, bool debug)
-    : centre_(std::move(centre)), file_(std::move(file)), debug_(debug) {}
+MVAsyncData::MVAsyncData(NotificationCentrePtr centre, MVTableToFilePtr file, proxy::WarningSink warn)
+    : centre_(std::move(centre)), file_(std::move(file)), warn_(std::move(warn)) {}
 
 std::shared_ptr<MVAsyncData> MVAsyncData::of(platform::Engine& engine) {
     return requireLibrary(engine, "MVAsyncData").as<MVAsyncData>();
 }
 
 AsyncDataStorePtr MVAsyncData::newStore(const mv::TablePtr& config) const {
-    return std::make_shared<AsyncDataStore>(tidyConfig(config), centre_, file_, debug_);
+    return std::make_shared<AsyncDataStore>(tidyConfig(config), centre_, file_, warn_);
 }
 
 mv::Value MVAsyncData::peekDataFile(const mv::Value& key, const std::string& filename) const {
@@ -150,11 +151,14 @@ namespace {
 
 const platform::RegisterModule registration("mvlibrary.MVAsyncData", [](platform::Engine& engine) {
     requireLibrary(engine, "MVTable");
+    // Debug builds say so when a caller writes through the read-only view of a store's data.
+    proxy::WarningSink warn;
+    if (util::debugBuild(engine))
+        warn = [&engine](const std::string& text) { platform::print(engine, text); };
     return mv::Value(std::make_shared<MVAsyncData>(NotificationCentre::defaultCentre(engine),
-                                                   MVTableToFile::of(engine),
-                                                   mvlib::util::debugBuild(engine)));
+                                                   MVTableToFile::of(engine), std::move(warn)));
 });
 
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

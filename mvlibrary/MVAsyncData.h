@@ -15,6 +15,7 @@
 //   staticFields        false: a key without a path gets {key} the first time it is notified
 
 #include "mvlibrary/MVNotification.h"
+#include "mvlibrary/MVTableProxy.h"
 #include "mvlibrary/MVTableToFile.h"
 #include "platform/Value.h"
 
@@ -30,7 +31,9 @@ namespace mvlibrary {
 
 class AsyncDataStore final : public mv::Object {
 public:
-    AsyncDataStore(mv::TablePtr config, NotificationCentrePtr centre, MVTableToFilePtr file, bool debug);
+    // `warn`: where writes through the read-only view of the data are reported (none: ignored silently).
+    AsyncDataStore(mv::TablePtr config, NotificationCentrePtr centre, MVTableToFilePtr file,
+                   proxy::WarningSink warn);
     std::string_view typeName() const override { return "MVAsyncData"; }
 
     // The tidied configuration (its dataNotifications grow as keys are first notified).
@@ -65,7 +68,7 @@ private:
     mv::TablePtr data_ = mv::table();
     NotificationCentrePtr centre_;
     MVTableToFilePtr file_;
-    bool debug_;
+    proxy::WarningSink warn_;
 };
 
 using AsyncDataStorePtr = std::shared_ptr<AsyncDataStore>;
@@ -75,7 +78,7 @@ class MVAsyncData final : public mv::Object {
 public:
     static constexpr std::string_view kDefaultFileName = "mvasyncdata.json";
 
-    MVAsyncData(NotificationCentrePtr centre, MVTableToFilePtr file, bool debug);
+    MVAsyncData(NotificationCentrePtr centre, MVTableToFilePtr file, proxy::WarningSink warn);
     std::string_view typeName() const override { return "MVAsyncData"; }
     static std::shared_ptr<MVAsyncData> of(platform::Engine& engine);
 
@@ -92,7 +95,7 @@ public:
 private:
     NotificationCentrePtr centre_;
     MVTableToFilePtr file_;
-    bool debug_;
+    proxy::WarningSink warn_;
 };
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -14,4 +14,4 @@ std::shared_ptr<platform::Database> libraryDatabase(platform::Engine& engine) {
     return database;
 }
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVLazyTable.h"
 
+#include "mvlibrary/MVTableProxy.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
 
@@ -18,7 +19,7 @@ class Store {
 public:
     struct Slot {
         Value key;
-        Value value; // a thunk when `thunk` is set
+        Value value;  // a thunk when `thunk` is set
         bool thunk = false;
         bool live = false;
     };
@@ -87,8 +88,17 @@ bool wholeIndex(const Value& key, std::int64_t& index) {
     return key.integer(index) && index >= 1;
 }
 
-class LazyBehaviour final : public mv::TableBehaviour {
+// A lazy table walks like a proxy: the library's walks ask it for keys and read each one through the
+// table, which forces thunks.
+class LazyBehaviour final : public proxy::IterableBehaviour {
 public:
+    bool nextKey(const mv::Table&, const Value& key, Value& next) const override {
+        Value ignored;
+        return this->next(key, next, ignored);
+    }
+    std::vector<Value> keys(const mv::Table&) const override { return keysValuesFirst(); }
+    std::size_t len(const mv::Table&) const override { return length_; }
+
     // The four method names are the table's own fields, so they never reach these rules.
     Value missing(const mv::Table&, const Value& key) const override { return read(key); }
     bool write(mv::Table&, const Value& key, const Value& value) override {
@@ -142,7 +152,7 @@ public:
             const Store::Slot& slot = store_.at(i);
             if (!slot.live) continue;
             const Value k = slot.key;
-            Value v = read(k); // forces a thunk in its place
+            Value v = read(k);  // forces a thunk in its place
             if (v.isNil()) continue;
             nextKey = k;
             nextValue = std::move(v);
@@ -231,11 +241,11 @@ struct Methods {
 };
 
 const Methods& methods() {
-    static const Methods m; // immutable once made
+    static const Methods m;  // immutable once made
     return m;
 }
 
-} // namespace
+}  // namespace
 
 Value thunk(Value f) {
     if (!f.isFunction()) return f;
@@ -290,6 +300,6 @@ namespace {
 const platform::RegisterModule registration("mvlibrary.MVLazyTable", [](platform::Engine&) {
     return Value(std::make_shared<LazyTableModule>());
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::lazy
+}  // namespace mvlibrary::lazy

@@ -37,7 +37,7 @@ void drain(const Value& stepper, F&& f) {
 Value copyOf(const Value& v, std::unordered_map<const mv::Table*, TablePtr>& copies) {
     if (!v.isTable()) return v;
     // A read-only view answers a new view of a nested record at every read: its record is what counts.
-    const TablePtr wrapped = mvlib::proxy::wrappedBy(*v.table());
+    const TablePtr wrapped = proxy::wrappedBy(*v.table());
     const mv::Table* source = wrapped ? wrapped.get() : v.table().get();
     if (auto it = copies.find(source); it != copies.end()) return Value(it->second);
     auto copy = mv::table();
@@ -46,7 +46,7 @@ Value copyOf(const Value& v, std::unordered_map<const mv::Table*, TablePtr>& cop
     return Value(copy);
 }
 
-} // namespace
+}  // namespace
 
 bool generalNext(const Value& table, const Value& key, Value& nextKey, Value& nextValue) {
     if (!table.isTable()) return false;
@@ -57,7 +57,7 @@ bool generalNext(const Value& table, const Value& key, Value& nextKey, Value& ne
 
 void generalPairs(const Value& table, const std::function<void(const Value&, const Value&)>& f) {
     if (!table.isTable()) return;
-    const TablePtr t = table.table(); // held: the callback may drop the caller's last reference
+    const TablePtr t = table.table();  // held: the callback may drop the caller's last reference
     if (const Value m = method(*t, "pairs"); !m.isNil()) {
         drain(m(table), f);
         return;
@@ -93,6 +93,6 @@ namespace {
 const platform::RegisterModule registration("mvlibrary.MVNonStandardTableUtil", [](platform::Engine&) {
     return Value(std::make_shared<NonStandardTableUtilModule>());
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary::nonstandard
+}  // namespace mvlibrary::nonstandard

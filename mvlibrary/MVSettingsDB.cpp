@@ -61,12 +61,11 @@ namespace {
 
 const platform::RegisterModule registration("mvlibrary.MVSettingsDB", [](platform::Engine& engine) {
     requireLibrary(engine, "MVDB");
-    auto store =
-        std::make_shared<MVSettingsDB>(engine, libraryDatabase(engine), mvlib::util::debugBuild(engine));
+    auto store = std::make_shared<MVSettingsDB>(engine, libraryDatabase(engine), util::debugBuild(engine));
     store->init();
     return mv::Value(store);
 });
 
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -101,6 +101,6 @@ const platform::RegisterModule registration("mvlibrary.MVVersion", [](platform::
                                                  requireConfig(engine, "MVVersionConfig").tableOr(nullptr)));
 });
 
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

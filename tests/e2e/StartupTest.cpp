@@ -3,16 +3,16 @@
 #include "platform/Files.h"
 #include "platform/Json.h"
 
-#include <gtest/gtest.h>
-
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
 // The program's own start-up, with every module this build registers, in a documents folder of its own.
 TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
-    const auto documents = std::filesystem::temp_directory_path() /
-                           ("zavru-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto documents =
+        std::filesystem::temp_directory_path() /
+        ("zavru-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(documents);
     std::filesystem::create_directories(documents);
     {
@@ -25,7 +25,8 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         ASSERT_NO_THROW(game::runEntrySequence(engine));
 
         auto& g = engine.globals();
-        for (const char* record : {"application", "configMV", "MVStore", "MVRequireConfig", "configMVStyle"}) {
+        for (const char* record :
+             {"application", "configMV", "MVStore", "MVRequireConfig", "configMVStyle"}) {
             EXPECT_TRUE(g.get(record).isTable()) << record;
         }
         // Whatever is still missing was said, never thrown; the configuration records themselves load.
@@ -41,6 +42,11 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         const auto doc = mv::json::decode(*settings);
         ASSERT_TRUE(doc && doc->isTable());
         EXPECT_EQ(doc->table()->get("MVVersionNumber"), mv::Value(1));
+        // The display and device defaults of the start-up reach the engine.
+        EXPECT_FALSE(engine.services().statusBarVisible());
+        EXPECT_FALSE(engine.services().idleTimer());
+        EXPECT_TRUE(engine.scenes().purgeOnSceneChange);
+        EXPECT_EQ(engine.display().textureFilter, platform::TextureFilter::Nearest);
     }
     std::filesystem::remove_all(documents);
 }

@@ -152,12 +152,23 @@ TEST(LazyTable, ThroughTheMethodValuesLikeAReadOnlyView) {
     EXPECT_EQ(first.table()->get(1), Value(1));
 }
 
+TEST(LazyTable, TheLibrarysOwnWalksFollowItAsTheyFollowReadOnlyViews) {
+    auto t = lazy::newTable();
+    t->set(1, "a");
+    t->set(3, lazy::thunk(Value([](mv::Args) -> Value { return "c"; })));
+    EXPECT_EQ(mvlibrary::proxy::len(*t), 3u);
+    std::vector<std::string> seen;
+    mvlibrary::proxy::pairs(
+        *t, [&](const Value& k, const Value& v) { seen.push_back(k.toString() + "=" + v.toString()); });
+    EXPECT_EQ(seen, (std::vector<std::string>{"1=a", "3=c"}));
+}
+
 TEST(NonStandardTableUtil, LengthAndIterationFollowTheTablesOwnMethodsWhenItHasThem) {
     auto plain = mv::list({1, 2, 3});
     auto lazyList = lazy::newTable();
     lazyList->set(1, 1);
     lazyList->set(3, 3);
-    auto view = mvlib::proxy::newReadOnly(mv::list({"x", "y"}), false);
+    auto view = mvlibrary::proxy::newReadOnly(mv::list({"x", "y"}));
     EXPECT_EQ(nonstandard::generalLen(Value(plain)), 3u);
     EXPECT_EQ(nonstandard::generalLen(Value(lazyList)), 3u) << "the tracked length, hole included";
     EXPECT_EQ(nonstandard::generalLen(Value(view)), 2u);
@@ -184,7 +195,7 @@ TEST(NonStandardTableUtil, ACopyIsPlainAndWritableWithThunksForcedAtEveryLevel) 
     auto item = lazy::newTable();
     item->set("upgradable", inner);
     item->set("stats",
-              mvlib::proxy::newReadOnly(mv::record({{"hp", 10}, {"deep", mv::record({{"x", 1}})}}), false));
+              mvlibrary::proxy::newReadOnly(mv::record({{"hp", 10}, {"deep", mv::record({{"x", 1}})}})));
     item->set("name", "kVehicleRed");
 
     const Value copy = nonstandard::generalCopy(Value(item));
@@ -212,4 +223,4 @@ TEST(NonStandardTableUtil, ACycleIsCopiedAsACycle) {
     copy.table()->set("self", Value());
 }
 
-} // namespace
+}  // namespace

@@ -22,7 +22,7 @@ namespace {
 
 bool equal(const mv::Value& a, const mv::Value& b) {
     if (!a.isTable() || !b.isTable()) return a == b;
-    return mvlib::table::compare(a.table(), b.table()) && mvlib::table::compare(b.table(), a.table());
+    return mvlibrary::table::compare(a.table(), b.table()) && mvlibrary::table::compare(b.table(), a.table());
 }
 
 class TableToFile : public ::testing::Test {
@@ -242,7 +242,8 @@ TEST(TableToFileDisk, AFullDiskFailsTheWriteAndKeepsTheOldDocument) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int writeFailures = 0;
         MVTableToFile store(
-            platform::FolderOptions{.documentsDir = dir.path()}, [&](const std::string& text) {
+            platform::Folders(platform::FolderOptions{.documentsDir = dir.path()}),
+            [&](const std::string& text) {
                 if (text.rfind("MVTableToFile: Failed to write to file 'big.json-new'. Code 27", 0) == 0)
                     ++writeFailures;
             });
@@ -259,7 +260,7 @@ TEST(TableToFileDisk, AFullDiskFailsTheWriteAndKeepsTheOldDocument) {
 
 TEST(TableToFileDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocumentWhole) {
     testing_support::TempDir dir;
-    const platform::FolderOptions folders{.documentsDir = dir.path()};
+    const platform::Folders folders(platform::FolderOptions{.documentsDir = dir.path()});
     ASSERT_TRUE(MVTableToFile(folders, nullptr).write(bigDocument(0), "big.json"));
 
     std::mt19937 random(20261227);
@@ -303,4 +304,4 @@ TEST(TableToFileDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocum
     }
 }
 
-} // namespace
+}  // namespace
