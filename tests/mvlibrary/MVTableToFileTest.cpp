@@ -2,6 +2,7 @@
 
 #include "StoreRig.h"
 #include "mvlibrary/MVRequire.h"
+#include "mvlibrary/MVSettingsFile.h"
 #include "mvlibrary/MVTable.h"
 
 #include <csignal>
@@ -258,14 +259,28 @@ TEST(TableToFileDisk, AFullDiskFailsTheWriteAndKeepsTheOldDocument) {
     EXPECT_FALSE(platform::files::exists(dir / "big.json-new"));
 }
 
-TEST(TableToFileDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocumentWhole) {
+// A settings store over a file store of its own (no engine: it also runs in a forked writer).
+std::shared_ptr<mvlibrary::MVSettingsFile> settingsIn(const platform::Folders& folders) {
+    return std::make_shared<mvlibrary::MVSettingsFile>(std::make_shared<MVTableToFile>(folders, nullptr),
+                                                       nullptr);
+}
+
+// Every key set to the version in memory, then one write that saves the whole document.
+void writeVersion(mvlibrary::MVSettingsFile& settings, int version) {
+    const mv::Value doc = bigDocument(version);
+    doc.table()->forEach([&](const mv::Value& k, const mv::Value& v) { settings.write(k, v, true); });
+    settings.write("version", version);
+}
+
+TEST(SettingsDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocumentWhole) {
     testing_support::TempDir dir;
     const platform::Folders folders(platform::FolderOptions{.documentsDir = dir.path()});
-    ASSERT_TRUE(MVTableToFile(folders, nullptr).write(bigDocument(0), "big.json"));
+    const std::string doc = dir / "MVSettingsFile.json";
+    writeVersion(*settingsIn(folders), 0);
 
     std::mt19937 random(20261227);
-    // A write here takes some milliseconds (two flushes to the disk): the kill lands anywhere in the
-    // first write or two after the one the writer reports.
+    // A save here takes some milliseconds (two flushes to the disk): the kill lands anywhere in the
+    // first save or two after the one the writer reports.
     std::uniform_int_distribution<int> delayUs(0, 25000);
     int last = 0;
     for (int round = 0; round < 15; ++round) {
@@ -275,32 +290,32 @@ TEST(TableToFileDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocum
         ASSERT_NE(child, -1);
         if (child == 0) {
             ::close(done[0]);
-            MVTableToFile store(folders, nullptr);
+            auto settings = settingsIn(folders);
             for (int version = last + 1;; ++version) {
-                store.write(bigDocument(version), "big.json");
+                writeVersion(*settings, version);
                 if (version == last + 1) (void)!::write(done[1], "w", 1);
             }
         }
         ::close(done[1]);
         char byte = 0;
-        const ssize_t firstWrite = ::read(done[0], &byte, 1);
+        const ssize_t firstSave = ::read(done[0], &byte, 1);
         ::close(done[0]);
         ::usleep(static_cast<useconds_t>(delayUs(random)));
         ::kill(child, SIGKILL);  // before any assertion can leave the writer running
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
-        ASSERT_EQ(firstWrite, 1) << "the writer died before its first write";
+        ASSERT_EQ(firstSave, 1) << "the writer died before its first save";
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        // On the disk as it was left: the document is whole, and never older than before.
-        const auto text = platform::files::read(dir / "big.json");
+        // On the disk as it was left: the document is whole, and newer than before.
+        const auto text = platform::files::read(doc);
         ASSERT_TRUE(text.has_value()) << "round " << round << ": the document vanished";
         const int version = wholeVersion(mv::json::decode(*text).value_or(mv::Value()));
         ASSERT_GT(version, last) << "round " << round << ": not a whole document, or an old one";
-        // And as the store reads it, with whatever side file the kill left.
-        const int read = wholeVersion(MVTableToFile(folders, nullptr).read("big.json"));
-        ASSERT_GE(read, version) << "round " << round;
-        last = read;
+        // And as the next launch loads it, with whatever side file the kill left.
+        const int loaded = wholeVersion(mv::Value(settingsIn(folders)->get()));
+        ASSERT_GE(loaded, version) << "round " << round;
+        last = loaded;
     }
 }
 
