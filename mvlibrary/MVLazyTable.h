@@ -33,8 +33,9 @@ bool isLazy(const mv::Table& t);
 // The tracked length: raised by a write above it, lowered only by removing the last index (to the
 // highest index below that holds a value or a thunk), so a hole below it stays covered.
 std::size_t len(const mv::Table& lazy);
-// One step of the walk over every key: the value keys first, then the thunk keys, each thunk forced
-// as it is returned. No key starts; false at the end.
+// One step of the walk over every key, in the order the keys were stored, each thunk forced as it is
+// returned; a walk visits every key once even while forcing changes thunks into values (also thunks
+// that read other keys of the table). No key starts; false at the end.
 bool next(const mv::Table& lazy, const Value& key, Value& nextKey, Value& nextValue);
 // Every key held at the start, value keys then thunk keys (forced), each once; keys added meanwhile
 // are not visited.
