@@ -6,6 +6,7 @@
 #include "mvlibrary/MVTable.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -178,6 +179,16 @@ TEST_F(TableToFile, AWriteThatCannotCreateItsSideFileFailsThreeTimesAndKeepsTheD
         "MVTableToFile: Failed to open 'doc.json-new' as 'w'. Code 21, Reason: Is a directory";
     EXPECT_EQ(rig.hits(), (Lines{hit, hit, hit}));
     EXPECT_EQ(rig.text(rig.doc("doc.json")), "{\"coins\":7}");
+}
+
+TEST_F(TableToFile, AFailedAttemptDropsItsSideFileAndTheNextAttemptSucceeds) {
+    // A side file that cannot be flushed to the disk (a device standing in for it) fails the first attempt.
+    std::filesystem::create_symlink("/dev/null", rig.doc("doc.json-new"));
+    EXPECT_TRUE(store->write(sample, "doc.json"));
+    EXPECT_EQ(rig.hits(), Lines{"MVTableToFile: Failed to flush file 'doc.json-new' to the disk. Code 22, "
+                                "Reason: Invalid argument"});
+    EXPECT_TRUE(equal(rig.onDisk("doc.json"), sample));
+    EXPECT_FALSE(std::filesystem::is_symlink(rig.doc("doc.json"))) << "the document is a file of its own";
 }
 
 TEST(TableToFileFolders, AFolderBelowARegularFileFailsEveryWriteAndReadsAsMissing) {
