@@ -1,7 +1,10 @@
 #include "game/config.h"
 
 #include "platform/Engine.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
 namespace game {
 
@@ -26,8 +29,24 @@ mv::TablePtr makeApplicationRecord() {
 
 namespace {
 
+// The game's font names ("minecraftia") and the files behind them, a platform setting like the content area.
+void registerFonts(platform::Engine& engine) {
+    const std::string path = engine.resourcePath(kFontTable);
+    const auto text = platform::files::read(path);
+    if (!text) return;  // without game data every text is in the system font
+    const auto table = mv::json::decode(*text);
+    if (!table || !table->isTable()) {
+        platform::print(engine, "WARNING : config : the font table " + path + " is not JSON");
+        return;
+    }
+    table->table()->forEach([&](const mv::Value& name, const mv::Value& file) {
+        if (name.isString() && file.isString()) engine.fonts()->alias(name.string(), file.string());
+    });
+}
+
 const platform::RegisterModule registration("config", [](platform::Engine& engine) {
     engine.globals().set("application", makeApplicationRecord());
+    registerFonts(engine);
     return mv::Value();
 });
 

@@ -7,6 +7,9 @@
 
 namespace game {
 
+// The font names the screens use and the files behind them, in the resource folder.
+inline constexpr const char* kFontTable = "assets/Fonts/fonts.json";
+
 mv::TablePtr makeApplicationRecord();
 
 }  // namespace game

@@ -23,6 +23,11 @@ FontCache::~FontCache() {
 
 std::string FontCache::resolve(const std::string& name) const {
     std::error_code ec;
+    if (auto alias = aliases_.find(name); alias != aliases_.end()) {
+        const fs::path p(alias->second);
+        const fs::path file = p.is_absolute() ? p : fs::path(resourceDir_) / p;
+        if (fs::is_regular_file(file, ec)) return file.string();
+    }
     if (!name.empty()) {
         const fs::path p(name);
         const fs::path candidates[] = {p, fs::path(resourceDir_) / p,

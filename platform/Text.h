@@ -29,9 +29,12 @@ public:
     std::string resolve(const std::string& name) const;
     // Null when the file cannot be opened.
     TTF_Font* get(const std::string& path, int pixelSize);
+    // From now on `name` means the font file `path` (relative paths are in the resource folder).
+    void alias(const std::string& name, const std::string& path) { aliases_[name] = path; }
 
 private:
     std::string resourceDir_;
+    std::map<std::string, std::string, std::less<>> aliases_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
     bool initialised_ = false;
 };

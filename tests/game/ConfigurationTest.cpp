@@ -139,3 +139,15 @@ TEST_F(Records, EachEngineGetsItsOwnRecords) {
 }
 
 }  // namespace
+
+TEST(ApplicationFonts, TheGamesFontNamesReachTheFontFiles) {
+    platform::EngineOptions options;
+    options.resourceDir = ZAVRU_SOURCE_DIR;
+    platform::Engine engine(options);
+    EXPECT_EQ(engine.fonts()->resolve("minecraftia").find("PixelifySans"), std::string::npos)
+        << "before the configuration the name is unknown";
+    engine.require("config");
+    const std::string file = engine.fonts()->resolve("minecraftia");
+    EXPECT_NE(file.find("PixelifySans-Regular.woff"), std::string::npos) << file;
+    EXPECT_NE(engine.fonts()->get(file, 16), nullptr) << "the font file opens";
+}
