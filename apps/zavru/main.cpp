@@ -1,4 +1,6 @@
 #include "DemoScene.h"
+#include "game/Constants.h"
+#include "game/EntrySequence.h"
 #include "platform/App.h"
 #include "platform/CommandLine.h"
 
@@ -22,7 +24,11 @@ int main(int argc, char** argv) {
         std::puts("zavru " ZAVRU_VERSION);
         return 0;
     }
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, zavru::buildDemoScene);
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [](platform::Engine& engine) {
+        game::runEntrySequence(engine);
+        // Until the home screen is part of the build, the platform's demo scene shows instead.
+        if (!engine.modules().exists(game::homeScreenZekFile)) zavru::buildDemoScene(engine);
+    });
     SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
     return rc;
 }
