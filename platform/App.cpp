@@ -35,6 +35,7 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
     o.pixelHeight = cl.height;
     o.fullscreen = cl.fullscreen;
     o.documentsDir = cl.documents;
+    o.device = *DeviceProfile::named(cl.device);
     o.resourceDir = resourceDir;
     if (cl.seed) o.seed = *cl.seed;
 

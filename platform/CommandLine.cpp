@@ -1,5 +1,7 @@
 #include "platform/CommandLine.h"
 
+#include "platform/SystemInfo.h"
+
 #include <charconv>
 #include <cmath>
 #include <vector>
@@ -28,6 +30,11 @@ bool toSize(std::string_view s, int& w, int& h) {
     w = static_cast<int>(a);
     h = static_cast<int>(b);
     return true;
+}
+std::string deviceIds() {
+    std::string out;
+    for (const auto& id : DeviceProfile::ids()) out += (out.empty() ? "" : ", ") + id;
+    return out;
 }
 }  // namespace
 
@@ -99,6 +106,10 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
         } else if (arg == "--documents") {
             if (!value(v) || v.empty()) return fail("--documents needs a folder");
             c.documents = v;
+        } else if (arg == "--device") {
+            if (!value(v) || !DeviceProfile::named(v))
+                return fail("--device needs one of: " + deviceIds());
+            c.device = v;
         } else if (arg == "--size") {
             if (!value(v) || !toSize(v, c.width, c.height))
                 return fail("--size needs WIDTHxHEIGHT in pixels, as 960x640");
@@ -128,6 +139,8 @@ std::string usage() {
   --documents DIR            where saves live (also $ZAVRU_DOCUMENTS; default $XDG_DATA_HOME/zavru)
   --size WxH                 window or picture size in pixels (default 960x640)
   --fullscreen               fullscreen window
+  --device ID                the device the program believes it runs on: desktop (default),
+                             android-phone, android-tablet, iphone, ipad, kindle-fire
   --help                     this text
   --version                  the program's version
 )";

@@ -21,6 +21,7 @@ struct CommandLine {
     std::string documents;
     int width = 960, height = 640;
     bool fullscreen = false;
+    std::string device = "desktop";  // a device profile standing in for a phone or tablet
     bool help = false, version = false;
 };
 

@@ -25,7 +25,7 @@ TEST(CommandLine, DefaultsAreAWindowAt960x640) {
 TEST(CommandLine, EveryOption) {
     const auto r = parse({"--headless", "--frames", "120", "--seconds=2.5", "--screenshot", "out.png",
                           "--screenshot-every", "10", "shots", "--input", "in.json", "--seed", "42",
-                          "--documents=/tmp/d", "--size", "1280x720", "--fullscreen"});
+                          "--documents=/tmp/d", "--size", "1280x720", "--fullscreen", "--device", "ipad"});
     ASSERT_TRUE(r.options) << r.error;
     const auto& o = *r.options;
     EXPECT_TRUE(o.headless);
@@ -40,6 +40,8 @@ TEST(CommandLine, EveryOption) {
     EXPECT_EQ(o.width, 1280);
     EXPECT_EQ(o.height, 720);
     EXPECT_TRUE(o.fullscreen);
+    EXPECT_EQ(o.device, "ipad");
+    EXPECT_EQ(parse({}).options->device, "desktop");
     EXPECT_TRUE(parse({"--help"}).options->help);
     EXPECT_TRUE(parse({"--version"}).options->version);
 }
@@ -64,6 +66,8 @@ TEST(CommandLine, Errors) {
         {{"--seed", "-1"}, "--seed needs a whole number"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--input"}, "--input needs a file name"},
+        {{"--device", "toaster"},
+         "--device needs one of: desktop, android-phone, android-tablet, iphone, ipad, kindle-fire"},
         {{"--headless"},
          "--headless needs --frames N, --seconds S or an --input script to know when to stop"},
     };
