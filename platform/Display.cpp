@@ -12,11 +12,16 @@ namespace platform {
 Color colorFrom(std::span<const double> c, Color fallback) {
     auto f = [](double v) { return static_cast<float>(v); };
     switch (c.size()) {
-    case 1: return {f(c[0]), f(c[0]), f(c[0]), 1};
-    case 2: return {f(c[0]), f(c[0]), f(c[0]), f(c[1])};
-    case 3: return {f(c[0]), f(c[1]), f(c[2]), 1};
-    case 4: return {f(c[0]), f(c[1]), f(c[2]), f(c[3])};
-    default: return fallback;
+    case 1:
+        return {f(c[0]), f(c[0]), f(c[0]), 1};
+    case 2:
+        return {f(c[0]), f(c[0]), f(c[0]), f(c[1])};
+    case 3:
+        return {f(c[0]), f(c[1]), f(c[2]), 1};
+    case 4:
+        return {f(c[0]), f(c[1]), f(c[2]), f(c[3])};
+    default:
+        return fallback;
     }
 }
 
@@ -33,7 +38,8 @@ void DisplayObject::setStrokeColor(std::initializer_list<double> components) {
 
 bool DisplayObject::onStage() const {
     const DisplayObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     auto* g = dynamic_cast<const Group*>(o);
     return g && g->isStage();
 }
@@ -67,7 +73,8 @@ Affine DisplayObject::localTransform() const {
 
 Affine DisplayObject::contentTransform() const {
     Affine m = localTransform();
-    for (const DisplayObject* p = parent_; p; p = p->parent_) m = p->localTransform() * m;
+    for (const DisplayObject* p = parent_; p; p = p->parent_)
+        m = p->localTransform() * m;
     return m;
 }
 
@@ -133,12 +140,18 @@ struct PropertySlot {
     double DisplayObject::*field;
 };
 constexpr PropertySlot kProperties[] = {
-    {"x", &DisplayObject::x},           {"y", &DisplayObject::y},
-    {"xScale", &DisplayObject::xScale}, {"yScale", &DisplayObject::yScale},
-    {"rotation", &DisplayObject::rotation}, {"alpha", &DisplayObject::alpha},
-    {"anchorX", &DisplayObject::anchorX},   {"anchorY", &DisplayObject::anchorY},
-    {"maskX", &DisplayObject::maskX},       {"maskY", &DisplayObject::maskY},
-    {"maskScaleX", &DisplayObject::maskScaleX}, {"maskScaleY", &DisplayObject::maskScaleY},
+    {"x", &DisplayObject::x},
+    {"y", &DisplayObject::y},
+    {"xScale", &DisplayObject::xScale},
+    {"yScale", &DisplayObject::yScale},
+    {"rotation", &DisplayObject::rotation},
+    {"alpha", &DisplayObject::alpha},
+    {"anchorX", &DisplayObject::anchorX},
+    {"anchorY", &DisplayObject::anchorY},
+    {"maskX", &DisplayObject::maskX},
+    {"maskY", &DisplayObject::maskY},
+    {"maskScaleX", &DisplayObject::maskScaleX},
+    {"maskScaleY", &DisplayObject::maskScaleY},
     {"maskRotation", &DisplayObject::maskRotation},
 };
 }  // namespace
@@ -150,9 +163,12 @@ bool DisplayObject::getProperty(std::string_view name, double& out) const {
             return true;
         }
     }
-    if (name == "width") out = width();
-    else if (name == "height") out = height();
-    else return false;
+    if (name == "width")
+        out = width();
+    else if (name == "height")
+        out = height();
+    else
+        return false;
     return true;
 }
 
@@ -163,20 +179,25 @@ bool DisplayObject::setProperty(std::string_view name, double value) {
             return true;
         }
     }
-    if (name == "width") setWidth(value);
-    else if (name == "height") setHeight(value);
-    else return false;
+    if (name == "width")
+        setWidth(value);
+    else if (name == "height")
+        setHeight(value);
+    else
+        return false;
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------- Group
 
 Group::~Group() {
-    for (auto& c : children_) c->parent_ = nullptr;
+    for (auto& c : children_)
+        c->parent_ = nullptr;
 }
 
 std::shared_ptr<DisplayObject> Group::detach(DisplayObject* child) {
-    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
     if (it == children_.end()) return nullptr;
     auto kept = std::move(*it);
     children_.erase(it);
@@ -196,7 +217,9 @@ void Group::discardTree() {
     removeAllEventListeners();
 }
 
-void Group::insert(const std::shared_ptr<DisplayObject>& child) { insert(children_.size(), child); }
+void Group::insert(const std::shared_ptr<DisplayObject>& child) {
+    insert(children_.size(), child);
+}
 
 void Group::insert(std::size_t index, const std::shared_ptr<DisplayObject>& child) {
     mv::check(child != nullptr, "ERROR : display : insert - object expected, got nil");
@@ -224,7 +247,8 @@ void Group::remove(std::size_t index) {
 
 Bounds Group::childrenBounds() const {
     Bounds b;
-    for (const auto& c : children_) b.add(c->boundsThrough(c->localTransform()));
+    for (const auto& c : children_)
+        b.add(c->boundsThrough(c->localTransform()));
     return b;
 }
 
@@ -237,7 +261,8 @@ Point Group::anchorOffset() const {
 
 Bounds Group::boundsThrough(const Affine& toTarget) const {
     Bounds b;
-    for (const auto& c : children_) b.add(c->boundsThrough(toTarget * c->localTransform()));
+    for (const auto& c : children_)
+        b.add(c->boundsThrough(toTarget * c->localTransform()));
     if (b.empty()) b.add(toTarget.apply({}));  // an empty group is a point at its origin
     return b;
 }
@@ -272,7 +297,8 @@ bool insidePolygon(std::span<const Point> poly, Point p) {
     bool inside = false;
     for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Point a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
     }
     return inside;
 }
@@ -285,7 +311,9 @@ void arc(std::vector<Point>& out, Point centre, double radius, double from, doub
     }
 }
 
-int arcSteps(double radius) { return std::clamp(static_cast<int>(radius / 2), 4, 24); }
+int arcSteps(double radius) {
+    return std::clamp(static_cast<int>(radius / 2), 4, 24);
+}
 }  // namespace
 
 void Rect::draw(Renderer& r, const Affine& m, float opacity) const {
@@ -330,7 +358,9 @@ std::vector<Point> Circle::outline() const {
     return out;
 }
 
-bool Circle::hitTest(Point p) const { return std::hypot(p.x, p.y) <= radius; }
+bool Circle::hitTest(Point p) const {
+    return std::hypot(p.x, p.y) <= radius;
+}
 
 void Circle::draw(Renderer& r, const Affine& m, float opacity) const {
     const auto o = outline();
@@ -338,15 +368,21 @@ void Circle::draw(Renderer& r, const Affine& m, float opacity) const {
 }
 
 Polygon::Polygon(std::span<const double> flat) {
-    for (std::size_t i = 0; i + 1 < flat.size(); i += 2) vertices_.push_back({flat[i], flat[i + 1]});
+    for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
+        vertices_.push_back({flat[i], flat[i + 1]});
     Bounds b;
-    for (const auto& v : vertices_) b.add(v);
+    for (const auto& v : vertices_)
+        b.add(v);
     const Point centre{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-    for (auto& v : vertices_) v = {v.x - centre.x, v.y - centre.y};
-    for (const auto& v : vertices_) box_.add(v);
+    for (auto& v : vertices_)
+        v = {v.x - centre.x, v.y - centre.y};
+    for (const auto& v : vertices_)
+        box_.add(v);
 }
 
-bool Polygon::hitTest(Point p) const { return vertices_.size() >= 3 && insidePolygon(vertices_, p); }
+bool Polygon::hitTest(Point p) const {
+    return vertices_.size() >= 3 && insidePolygon(vertices_, p);
+}
 
 void Polygon::draw(Renderer& r, const Affine& m, float opacity) const {
     if (vertices_.size() >= 3) drawOutline(r, *this, vertices_, m, opacity);
@@ -359,11 +395,14 @@ Line::Line(double x1, double y1, double x2, double y2) : first_{x1, y1} {
     points_ = {{0, 0}, {x2 - x1, y2 - y1}};
 }
 
-void Line::append(double px, double py) { points_.push_back({px - first_.x, py - first_.y}); }
+void Line::append(double px, double py) {
+    points_.push_back({px - first_.x, py - first_.y});
+}
 
 Bounds Line::localBox() const {
     Bounds b;
-    for (const auto& p : points_) b.add(p);
+    for (const auto& p : points_)
+        b.add(p);
     return b;
 }
 

@@ -67,9 +67,13 @@ public:
     Color strokeColor;
     double strokeWidth = 0;
     void setFillColor(std::initializer_list<double> components);
-    void setFillColor(double r, double g, double b, double a = 1) { fillColor = Color{float(r), float(g), float(b), float(a)}; }
+    void setFillColor(double r, double g, double b, double a = 1) {
+        fillColor = Color{float(r), float(g), float(b), float(a)};
+    }
     void setStrokeColor(std::initializer_list<double> components);
-    void setStrokeColor(double r, double g, double b, double a = 1) { strokeColor = Color{float(r), float(g), float(b), float(a)}; }
+    void setStrokeColor(double r, double g, double b, double a = 1) {
+        strokeColor = Color{float(r), float(g), float(b), float(a)};
+    }
 
     // The group this object is in; null before insertion and once removed.
     Group* parent() const { return parent_; }
@@ -133,7 +137,9 @@ public:
     // Bounds of the object when its local coordinates are mapped by `toTarget`.
     virtual Bounds boundsThrough(const Affine& toTarget) const;
 
-    std::shared_ptr<DisplayObject> self() { return std::static_pointer_cast<DisplayObject>(shared_from_this()); }
+    std::shared_ptr<DisplayObject> self() {
+        return std::static_pointer_cast<DisplayObject>(shared_from_this());
+    }
 
 private:
     friend class Group;

@@ -30,7 +30,8 @@ public:
                                                 Group* parent = nullptr);
     std::shared_ptr<Circle> newCircle(double x, double y, double radius, Group* parent = nullptr);
     // Flat vertex list {x1, y1, x2, y2, ...}, centred on (x, y).
-    std::shared_ptr<Polygon> newPolygon(double x, double y, std::span<const double> vertices, Group* parent = nullptr);
+    std::shared_ptr<Polygon> newPolygon(double x, double y, std::span<const double> vertices,
+                                        Group* parent = nullptr);
     std::shared_ptr<Line> newLine(double x1, double y1, double x2, double y2, Group* parent = nullptr);
     // An image file (relative paths from the resource folder) at its own size in pixels as units,
     // or at w × h. Null, with a warning, when the file cannot be read.

@@ -1,7 +1,6 @@
 #include "platform/Engine.h"
 
 #include <SDL.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -73,7 +72,8 @@ void Engine::runPhase(FramePhase phase, double now) {
 void Engine::runFrame() {
     if (manualClock_) manualClock_->advance(kFrameMs);
     ++frames_;
-    for (auto& phase : steps_) std::erase_if(phase, [](const Step& s) { return !s.fn; });
+    for (auto& phase : steps_)
+        std::erase_if(phase, [](const Step& s) { return !s.fn; });
     double now = clock_->nowMs();
 
     // Input
@@ -83,7 +83,8 @@ void Engine::runFrame() {
     }
     if (videoUp_) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) input_.handle(e, screen());
+        while (SDL_PollEvent(&e))
+            input_.handle(e, screen());
     }
     input_.deliverScript(now, frames_);
     runPhase(FramePhase::Input, now);
@@ -95,7 +96,8 @@ void Engine::runFrame() {
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
     auto due = std::move(deferred_);
     deferred_.clear();
-    for (auto& fn : due) fn();
+    for (auto& fn : due)
+        fn();
     runPhase(FramePhase::Deferred, now);
 
     auto enterFrame = makeEvent("enterFrame");
@@ -110,7 +112,8 @@ void Engine::runFrame() {
 }
 
 void Engine::runFrames(int n) {
-    for (int i = 0; i < n; ++i) runFrame();
+    for (int i = 0; i < n; ++i)
+        runFrame();
 }
 
 void Engine::run(const std::function<bool()>& stop) {
@@ -162,7 +165,9 @@ ScreenMetrics Engine::screen() const {
     return ScreenMetrics::fit(options_.pixelWidth, options_.pixelHeight);
 }
 
-void Engine::render() { renderer().render(*stage_); }
+void Engine::render() {
+    renderer().render(*stage_);
+}
 
 bool Engine::screenshot(const std::string& path) {
     render();

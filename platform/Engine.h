@@ -38,7 +38,8 @@ struct EngineOptions {
     int pixelWidth = 960, pixelHeight = 640;  // window size, or the headless picture
     bool fullscreen = false;
     std::uint64_t seed = 1;
-    std::string documentsDir;  // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
+    std::string
+        documentsDir;  // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
     std::string resourceDir = ".";  // where relative image and font paths are found
     std::string title = "ZAVRU";
 };
@@ -66,7 +67,8 @@ public:
     WallClock& wallClock() { return wallClock_; }
     Random& random() { return random_; }
 
-    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches itself.
+    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches
+    // itself.
     EventDispatcher& runtime() { return runtime_; }
 
     ModuleSystem& modules() { return modules_; }

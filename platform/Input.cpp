@@ -10,7 +10,8 @@
 namespace platform {
 
 namespace {
-void collectHits(const Group& group, const Affine& frame, Point p, std::vector<std::shared_ptr<DisplayObject>>& out) {
+void collectHits(const Group& group, const Affine& frame, Point p,
+                 std::vector<std::shared_ptr<DisplayObject>>& out) {
     const auto& kids = group.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         const auto& c = *it;
@@ -146,8 +147,12 @@ void Input::deliverScript(double nowMs, std::uint64_t frame) {
         if (e.frame ? e.frame > frame : e.time > nowMs + 1e-9) return;
         ++next_;
         switch (e.kind) {
-        case ScriptedEvent::Kind::Touch: touch(e.phase, e.x, e.y, e.id); break;
-        case ScriptedEvent::Kind::Key: key(e.phase, e.keyName); break;
+        case ScriptedEvent::Kind::Touch:
+            touch(e.phase, e.x, e.y, e.id);
+            break;
+        case ScriptedEvent::Kind::Key:
+            key(e.phase, e.keyName);
+            break;
         case ScriptedEvent::Kind::System:
             if (e.name == "applicationExit") {
                 engine_.quit();  // the loop ends after this frame and sends the exit event then
@@ -213,11 +218,17 @@ void Input::handle(const SDL_Event& e, const ScreenMetrics& m) {
                 system("applicationResume");
             }
             return;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: engine_.windowResized(); return;
-        default: return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            engine_.windowResized();
+            return;
+        default:
+            return;
         }
-    case SDL_QUIT: engine_.quit(); return;
-    default: return;
+    case SDL_QUIT:
+        engine_.quit();
+        return;
+    default:
+        return;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "platform/InputScript.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>

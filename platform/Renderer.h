@@ -12,7 +12,6 @@
 #include "platform/Geometry.h"
 
 #include <SDL.h>
-
 #include <functional>
 #include <memory>
 #include <span>
@@ -113,8 +112,8 @@ public:
     // Any simple polygon (convex or not).
     void fillPolygon(std::span<const Point> outline, const Affine& toPixels, Color color, BlendMode blend);
     // A stroke of `width` units centred on the path.
-    void strokePath(std::span<const Point> path, bool closed, double width, const Affine& toPixels, Color color,
-                    BlendMode blend);
+    void strokePath(std::span<const Point> path, bool closed, double width, const Affine& toPixels,
+                    Color color, BlendMode blend);
     // `source` (texture pixels; null: all) drawn onto the box `dest`.
     void drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& toPixels,
                      Color tint, BlendMode blend, TextureFilter filter);

@@ -6,7 +6,6 @@
 #include "platform/Renderer.h"
 
 #include <SDL_ttf.h>
-
 #include <map>
 #include <memory>
 #include <string>

@@ -1,5 +1,6 @@
 #include "platform/Value.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <limits>
@@ -263,8 +264,12 @@ void Table::insert(std::size_t pos, Value value) {
 
 Value Table::remove(std::size_t pos) {
     if (pos < 1 || pos > list_.size()) return {};
-    Value v = std::move(list_[pos - 1]);
-    list_.erase(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1));
+    // Rotated to the end and popped: the same result, and a shape GCC's -O3 flow analysis
+    // does not mistake for a read of an uninitialised variant.
+    std::rotate(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1), list_.begin() + static_cast<std::ptrdiff_t>(pos),
+                list_.end());
+    Value v = std::move(list_.back());
+    list_.pop_back();
     return v;
 }
 

@@ -1,6 +1,28 @@
-#include <cstdio>
+#include "DemoScene.h"
+#include "platform/App.h"
+#include "platform/CommandLine.h"
 
-int main() {
-    std::puts("zavru " ZAVRU_VERSION);
-    return 0;
+#include <SDL.h>
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+int main(int argc, char** argv) {
+    const std::vector<std::string_view> args(argv + 1, argv + argc);
+    const auto parsed = platform::parseCommandLine(args);
+    if (!parsed.options) {
+        std::fprintf(stderr, "zavru: %s\nTry 'zavru --help'.\n", parsed.error.c_str());
+        return 2;
+    }
+    if (parsed.options->help) {
+        std::fputs(platform::usage().c_str(), stdout);
+        return 0;
+    }
+    if (parsed.options->version) {
+        std::puts("zavru " ZAVRU_VERSION);
+        return 0;
+    }
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, zavru::buildDemoScene);
+    SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
+    return rc;
 }

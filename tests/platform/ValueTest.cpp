@@ -81,8 +81,8 @@ TEST(Table, IteratesListThenFieldsInInsertionOrder) {
 
 TEST(Table, ManyRemovalsKeepOrderAndCount) {
     auto t = mv::table();
-    for (int i = 0; i < 100; ++i) t->set("k" + std::to_string(i), i);
-    for (int i = 0; i < 100; i += 2) t->set("k" + std::to_string(i), Value());
+    for (int i = 0; i < 100; ++i) t->set(std::string("k").append(std::to_string(i)), i);
+    for (int i = 0; i < 100; i += 2) t->set(std::string("k").append(std::to_string(i)), Value());
     EXPECT_EQ(t->count(), 50u);
     t->set("new", 1);  // triggers compaction
     auto keys = t->keys();

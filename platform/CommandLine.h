@@ -1,0 +1,38 @@
+#pragma once
+// The program's command line, parsed without side effects so that every flag and error is testable.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+struct CommandLine {
+    bool headless = false;
+    std::optional<std::uint64_t> frames;
+    std::optional<double> seconds;
+    std::string screenshot;  // the last frame
+    std::uint64_t screenshotEvery = 0;
+    std::string screenshotDir;
+    std::string input;  // a JSON input script
+    std::optional<std::uint64_t> seed;
+    std::string documents;
+    int width = 960, height = 640;
+    bool fullscreen = false;
+    bool help = false, version = false;
+};
+
+struct ParsedCommandLine {
+    std::optional<CommandLine> options;  // nothing on error
+    std::string error;                   // one line, without the hint
+};
+
+// `args` without the program name. Options take their value as the next argument or after "=".
+ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
+
+// The --help text.
+std::string usage();
+
+}  // namespace platform
