@@ -272,8 +272,11 @@ void Group::draw(Renderer& renderer, const Affine& toPixels, float opacity) cons
         if (!c->isVisible || c->alpha <= 0) continue;
         const Affine local = toPixels * c->localTransform();
         const float o = opacity * static_cast<float>(std::min(1.0, c->alpha));
-        if (c->mask) drawMasked(renderer, *c, local, o);
-        else c->draw(renderer, local * c->boxTransform(), o);
+        if (c->mask) {
+            drawMasked(renderer, *c, local, o);  // platform/Mask.cpp
+        } else {
+            c->draw(renderer, local * c->boxTransform(), o);
+        }
     }
 }
 
@@ -318,8 +321,11 @@ int arcSteps(double radius) {
 
 void Rect::draw(Renderer& r, const Affine& m, float opacity) const {
     const Bounds box = localBox();
-    if (paint) paint->fill(r, box, m, opacity, blendMode);
-    else if (fillColor.a > 0) r.fillRect(box, m, withOpacity(fillColor, opacity), blendMode);
+    if (paint) {
+        paint->fill(r, box, m, opacity, blendMode);  // platform/Fills.cpp
+    } else if (fillColor.a > 0) {
+        r.fillRect(box, m, withOpacity(fillColor, opacity), blendMode);
+    }
     if (strokeWidth > 0 && strokeColor.a > 0) {
         const Point outline[] = {{0, 0}, {w_, 0}, {w_, h_}, {0, h_}};
         r.strokePath(outline, true, strokeWidth, m, withOpacity(strokeColor, opacity), blendMode);

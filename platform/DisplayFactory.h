@@ -47,8 +47,8 @@ public:
     // An image of frame `frame` (1-based); null when the sheet has no such frame.
     std::shared_ptr<SheetImage> newImage(const std::shared_ptr<ImageSheet>& sheet, std::size_t frame,
                                          Group* parent = nullptr, bool keepTrimmedSize = false);
-    std::shared_ptr<Sprite> newSprite(const std::shared_ptr<ImageSheet>& sheet, std::vector<SpriteSequence> sequences,
-                                      Group* parent = nullptr);
+    std::shared_ptr<Sprite> newSprite(const std::shared_ptr<ImageSheet>& sheet,
+                                      std::vector<SpriteSequence> sequences, Group* parent = nullptr);
     // Sequence records: one, or a list (SpriteSequence::listFrom).
     std::shared_ptr<Sprite> newSprite(const std::shared_ptr<ImageSheet>& sheet, const mv::Table& sequenceData,
                                       Group* parent = nullptr);

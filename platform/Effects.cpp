@@ -35,7 +35,9 @@ SDL_Surface* grayscaleCopy(SDL_Surface* from, const SDL_Rect* source) {
     return out;
 }
 
-bool sameRect(const SDL_Rect& a, const SDL_Rect& b) { return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h; }
+bool sameRect(const SDL_Rect& a, const SDL_Rect& b) {
+    return a.x == b.x && a.y == b.y && a.w == b.w && a.h == b.h;
+}
 }  // namespace
 
 void Image::drawPixels(Renderer& r, const SDL_Rect* source, const Bounds& dest, const Affine& m,

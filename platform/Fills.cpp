@@ -13,45 +13,70 @@
 namespace platform {
 
 bool gradientDirectionFrom(std::string_view t, GradientDirection& out) {
-    if (t == "down") out = GradientDirection::Down;
-    else if (t == "up") out = GradientDirection::Up;
-    else if (t == "right") out = GradientDirection::Right;
-    else if (t == "left") out = GradientDirection::Left;
-    else return false;
+    if (t == "down")
+        out = GradientDirection::Down;
+    else if (t == "up")
+        out = GradientDirection::Up;
+    else if (t == "right")
+        out = GradientDirection::Right;
+    else if (t == "left")
+        out = GradientDirection::Left;
+    else
+        return false;
     return true;
 }
 
 bool textureWrapFrom(std::string_view t, TextureWrap& out) {
-    if (t == "repeat") out = TextureWrap::Repeat;
-    else if (t == "clampToEdge") out = TextureWrap::ClampToEdge;
-    else return false;
+    if (t == "repeat")
+        out = TextureWrap::Repeat;
+    else if (t == "clampToEdge")
+        out = TextureWrap::ClampToEdge;
+    else
+        return false;
     return true;
 }
 
 namespace {
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-SDL_Color sdlColor(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
-SDL_FPoint fpoint(Point p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+Uint8 byte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+SDL_Color sdlColor(Color c) {
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+SDL_FPoint fpoint(Point p) {
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------- gradient
 
-void GradientPaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opacity, BlendMode blend) const {
+void GradientPaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opacity,
+                         BlendMode blend) const {
     if (box.empty()) return;
     Color a = from, b = to;
     a.a *= opacity;
     b.a *= opacity;
     // Corners clockwise from the top-left, and the colour of each.
-    const Point corners[] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
+    const Point corners[] = {
+        {box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
     Color c[4];
     switch (direction) {
-    case GradientDirection::Down: c[0] = c[1] = a, c[2] = c[3] = b; break;
-    case GradientDirection::Up: c[0] = c[1] = b, c[2] = c[3] = a; break;
-    case GradientDirection::Right: c[0] = c[3] = a, c[1] = c[2] = b; break;
-    case GradientDirection::Left: c[0] = c[3] = b, c[1] = c[2] = a; break;
+    case GradientDirection::Down:
+        c[0] = c[1] = a, c[2] = c[3] = b;
+        break;
+    case GradientDirection::Up:
+        c[0] = c[1] = b, c[2] = c[3] = a;
+        break;
+    case GradientDirection::Right:
+        c[0] = c[3] = a, c[1] = c[2] = b;
+        break;
+    case GradientDirection::Left:
+        c[0] = c[3] = b, c[1] = c[2] = a;
+        break;
     }
     SDL_Vertex v[4];
-    for (int i = 0; i < 4; ++i) v[i] = {fpoint(m.apply(corners[i])), sdlColor(c[i]), {0, 0}};
+    for (int i = 0; i < 4; ++i)
+        v[i] = {fpoint(m.apply(corners[i])), sdlColor(c[i]), {0, 0}};
     const int idx[] = {0, 1, 2, 0, 2, 3};
     r.drawTriangles(v, idx, nullptr, blend);
 }
@@ -90,7 +115,9 @@ bool clip(Span& s, double size) {
     return true;
 }
 
-int px(double v) { return static_cast<int>(std::lround(v)); }
+int px(double v) {
+    return static_cast<int>(std::lround(v));
+}
 }  // namespace
 
 void ImagePaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opacity, BlendMode blend) const {
@@ -107,7 +134,8 @@ void ImagePaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opa
     if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
         // Whole copies blitted and clipped to the rectangle; edges rounded to pixels so copies abut.
         const Bounds pb = toBox.mapBounds(Bounds::of(0, 0, w, h));
-        const SDL_Rect clipRect{px(pb.xMin), px(pb.yMin), px(pb.xMax) - px(pb.xMin), px(pb.yMax) - px(pb.yMin)};
+        const SDL_Rect clipRect{px(pb.xMin), px(pb.yMin), px(pb.xMax) - px(pb.xMin),
+                                px(pb.yMax) - px(pb.yMin)};
         std::vector<Renderer::Blit> blits;
         for (const Span& sy : ys) {
             const int y0 = px(toBox.ty + sy.d0 * toBox.d), y1 = px(toBox.ty + sy.d1 * toBox.d);
@@ -149,8 +177,10 @@ struct PaintSlot {
     std::string_view name;
     double ImagePaint::*field;
 };
-constexpr PaintSlot kPaintProperties[] = {
-    {"x", &ImagePaint::x}, {"y", &ImagePaint::y}, {"scaleX", &ImagePaint::scaleX}, {"scaleY", &ImagePaint::scaleY}};
+constexpr PaintSlot kPaintProperties[] = {{"x", &ImagePaint::x},
+                                          {"y", &ImagePaint::y},
+                                          {"scaleX", &ImagePaint::scaleX},
+                                          {"scaleY", &ImagePaint::scaleY}};
 }  // namespace
 
 bool ImagePaint::getProperty(std::string_view name, double& out) const {

@@ -78,7 +78,8 @@ void SheetImage::draw(Renderer& r, const Affine& m, float opacity) const {
     const SheetFrame& f = frame();
     const double kx = w_ / ownWidth(), ky = h_ / ownHeight();
     const double ox = untrimmed() ? f.sourceX : 0, oy = untrimmed() ? f.sourceY : 0;
-    drawPixels(r, &source, Bounds::of(ox * kx, oy * ky, (ox + f.width) * kx, (oy + f.height) * ky), m, opacity);
+    drawPixels(r, &source, Bounds::of(ox * kx, oy * ky, (ox + f.width) * kx, (oy + f.height) * ky), m,
+               opacity);
 }
 
 // ----------------------------------------------------------------------------------------- factory
@@ -92,8 +93,8 @@ std::shared_ptr<ImageSheet> DisplayFactory::newImageSheet(const std::string& pat
     return ImageSheet::fromRecord(std::move(texture), sheet);
 }
 
-std::shared_ptr<SheetImage> DisplayFactory::newImage(const std::shared_ptr<ImageSheet>& sheet, std::size_t frame,
-                                                     Group* parent, bool keepTrimmedSize) {
+std::shared_ptr<SheetImage> DisplayFactory::newImage(const std::shared_ptr<ImageSheet>& sheet,
+                                                     std::size_t frame, Group* parent, bool keepTrimmedSize) {
     if (!sheet || !sheet->frame(frame)) return nullptr;
     auto image = std::make_shared<SheetImage>(sheet, frame, textureFilter, keepTrimmedSize);
     (parent ? parent : engine_.stage().get())->insert(image);

@@ -5,7 +5,6 @@
 #include "platform/Renderer.h"
 
 #include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,20 +13,22 @@ namespace platform {
 
 Mask::Mask(const SDL_Surface* surface) {
     if (!surface) return;
-    SDL_Surface* argb = SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
+    SDL_Surface* argb =
+        SDL_ConvertSurfaceFormat(const_cast<SDL_Surface*>(surface), SDL_PIXELFORMAT_ARGB8888, 0);
     if (!argb) return;
     w_ = argb->w;
     h_ = argb->h;
     coverage_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
     SDL_LockSurface(argb);
     for (int y = 0; y < h_; ++y) {
-        const auto* row = reinterpret_cast<const std::uint32_t*>(static_cast<const std::uint8_t*>(argb->pixels) +
-                                                                 static_cast<std::ptrdiff_t>(y) * argb->pitch);
+        const auto* row = reinterpret_cast<const std::uint32_t*>(
+            static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch);
         for (int x = 0; x < w_; ++x) {
             const std::uint32_t p = row[x];
             const double lum = 0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
             const double cov = lum * static_cast<double>(p >> 24) / 255.0;
-            coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)] =
+            coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) +
+                      static_cast<std::size_t>(x)] =
                 static_cast<std::uint8_t>(std::clamp(std::lround(cov), 0L, 255L));
         }
     }
@@ -36,8 +37,8 @@ Mask::Mask(const SDL_Surface* surface) {
 }
 
 Affine maskTransform(const DisplayObject& o) {
-    return Affine::compose(o.maskX, o.maskY, o.maskRotation, o.maskScaleX, o.maskScaleY, o.mask->width() / 2.0,
-                           o.mask->height() / 2.0);
+    return Affine::compose(o.maskX, o.maskY, o.maskRotation, o.maskScaleX, o.maskScaleY,
+                           o.mask->width() / 2.0, o.mask->height() / 2.0);
 }
 
 void drawMasked(Renderer& r, const DisplayObject& object, const Affine& local, float opacity) {

@@ -13,7 +13,6 @@
 #include "platform/Display.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -29,7 +28,8 @@ public:
     // Coverage 0..255 of the mask pixel that holds (x, y) in mask pixels; 0 beyond the picture.
     std::uint8_t at(double x, double y) const {
         if (!(x >= 0 && y >= 0 && x < w_ && y < h_)) return 0;
-        return coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) + static_cast<std::size_t>(x)];
+        return coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) +
+                         static_cast<std::size_t>(x)];
     }
 
 private:

@@ -10,8 +10,12 @@
 namespace platform {
 
 namespace {
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-SDL_BlendMode sdlBlend(BlendMode b) { return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
+Uint8 byte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+SDL_BlendMode sdlBlend(BlendMode b) {
+    return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
 
 SDL_Texture* prepare(Renderer& r, Texture& texture, Color tint, BlendMode blend, TextureFilter filter) {
     SDL_Texture* t = texture.texture(r);
@@ -24,8 +28,8 @@ SDL_Texture* prepare(Renderer& r, Texture& texture, Color tint, BlendMode blend,
 }
 }  // namespace
 
-void Renderer::drawTriangles(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Texture* texture,
-                             BlendMode blend, TextureFilter filter) {
+void Renderer::drawTriangles(std::span<const SDL_Vertex> vertices, std::span<const int> indices,
+                             Texture* texture, BlendMode blend, TextureFilter filter) {
     SDL_Texture* t = nullptr;
     if (texture) {
         t = prepare(*this, *texture, {}, blend, filter);
@@ -47,7 +51,8 @@ void Renderer::blitClipped(Texture& texture, std::span<const Blit> blits, const 
     SDL_Rect c = clip;
     if (wasClipped && !SDL_IntersectRect(&clip, &saved, &c)) return;
     SDL_RenderSetClipRect(renderer_, &c);
-    for (const Blit& b : blits) SDL_RenderCopyF(renderer_, t, &b.source, &b.dest);
+    for (const Blit& b : blits)
+        SDL_RenderCopyF(renderer_, t, &b.source, &b.dest);
     SDL_RenderSetClipRect(renderer_, wasClipped ? &saved : nullptr);
 }
 
@@ -94,7 +99,8 @@ void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& pro
     const int w = l.region.w, h = l.region.h;
     const SDL_Rect all{0, 0, w, h};
     layerPixels_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-    const bool read = SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, layerPixels_.data(), w * 4) == 0;
+    const bool read =
+        SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, layerPixels_.data(), w * 4) == 0;
     --openLayers_;
     SDL_SetRenderTarget(renderer_, openLayers_ > 0 ? layers_[openLayers_ - 1].target : nullptr);
     if (!read) return;

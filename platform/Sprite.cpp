@@ -13,7 +13,8 @@ namespace platform {
 std::vector<std::size_t> SpriteSequence::frameList() const {
     if (!frames.empty()) return frames;
     std::vector<std::size_t> out;
-    for (std::size_t i = 0; i < count; ++i) out.push_back(start + i);
+    for (std::size_t i = 0; i < count; ++i)
+        out.push_back(start + i);
     return out;
 }
 
@@ -23,8 +24,8 @@ SpriteSequence SpriteSequence::fromRecord(const mv::Table& r) {
     if (const mv::TablePtr frames = r.table("frames")) {
         for (const auto& v : frames->items()) {
             std::int64_t n = 0;
-            mv::check(v.integer(n) && n >= 1,
-                      "ERROR : display : newSprite - sequence \"" + s.name + "\" has a frame that is not a number");
+            mv::check(v.integer(n) && n >= 1, "ERROR : display : newSprite - sequence \"" + s.name +
+                                                  "\" has a frame that is not a number");
             s.frames.push_back(static_cast<std::size_t>(n));
         }
     }
@@ -54,7 +55,9 @@ std::vector<SpriteSequence> SpriteSequence::listFrom(const mv::Table& data) {
 
 // -------------------------------------------------------------------------------------- animator
 
-void SpriteAnimator::add(const std::shared_ptr<Sprite>& sprite) { playing_.push_back(sprite); }
+void SpriteAnimator::add(const std::shared_ptr<Sprite>& sprite) {
+    playing_.push_back(sprite);
+}
 
 void SpriteAnimator::step(double nowMs) {
     walk_.clear();
@@ -64,8 +67,10 @@ void SpriteAnimator::step(double nowMs) {
     // Sprites that start playing during the walk are added to the emptied list and step next frame.
     playing_.clear();
     for (const auto& s : walk_) {
-        if (s->advance(nowMs)) playing_.push_back(s);
-        else s->listed_ = false;
+        if (s->advance(nowMs))
+            playing_.push_back(s);
+        else
+            s->listed_ = false;
     }
     walk_.clear();
 }
@@ -80,14 +85,15 @@ std::size_t SpriteAnimator::playingCount() const {
 // ---------------------------------------------------------------------------------------- sprite
 
 namespace {
-std::shared_ptr<ImageSheet> checkedSheet(std::shared_ptr<ImageSheet> sheet, const std::vector<SpriteSequence>& seqs) {
+std::shared_ptr<ImageSheet> checkedSheet(std::shared_ptr<ImageSheet> sheet,
+                                         const std::vector<SpriteSequence>& seqs) {
     mv::check(sheet != nullptr, "ERROR : display : newSprite - image sheet expected, got nil");
     mv::check(!seqs.empty(), "ERROR : display : newSprite - no sequence");
     for (const auto& s : seqs) {
         for (std::size_t f : s.frameList()) {
-            mv::check(sheet->frame(f) != nullptr, "ERROR : display : newSprite - sequence \"" + s.name +
-                                                      "\" names frame " + std::to_string(f) + ", the sheet has " +
-                                                      std::to_string(sheet->frameCount()));
+            mv::check(sheet->frame(f) != nullptr,
+                      "ERROR : display : newSprite - sequence \"" + s.name + "\" names frame " +
+                          std::to_string(f) + ", the sheet has " + std::to_string(sheet->frameCount()));
         }
     }
     return sheet;
@@ -114,8 +120,10 @@ void Sprite::select(std::size_t index) {
 }
 
 void Sprite::setSequence(std::string_view name) {
-    const auto it = std::find_if(sequences_.begin(), sequences_.end(), [&](const auto& s) { return s.name == name; });
-    mv::check(it != sequences_.end(), "ERROR : display : setSequence - no sequence \"" + std::string(name) + "\"");
+    const auto it =
+        std::find_if(sequences_.begin(), sequences_.end(), [&](const auto& s) { return s.name == name; });
+    mv::check(it != sequences_.end(),
+              "ERROR : display : setSequence - no sequence \"" + std::string(name) + "\"");
     current_ = static_cast<std::size_t>(it - sequences_.begin());
     frames_ = it->frameList();
     playing_ = paused_ = beganDue_ = false;
@@ -215,9 +223,10 @@ void Sprite::emit(std::string_view phase) {
 SpriteAnimator& DisplayFactory::spriteAnimator() {
     if (!sprites_) {
         sprites_ = std::make_shared<SpriteAnimator>(engine_.clock());
-        engine_.addFrameStep(FramePhase::Tweens, [weak = std::weak_ptr<SpriteAnimator>(sprites_)](double now) {
-            if (auto a = weak.lock()) a->step(now);
-        });
+        engine_.addFrameStep(FramePhase::Tweens,
+                             [weak = std::weak_ptr<SpriteAnimator>(sprites_)](double now) {
+                                 if (auto a = weak.lock()) a->step(now);
+                             });
     }
     return *sprites_;
 }

@@ -100,12 +100,12 @@ private:
 
     std::vector<SpriteSequence> sequences_;
     std::weak_ptr<SpriteAnimator> animator_;
-    std::size_t current_ = 0;         // sequence
+    std::size_t current_ = 0;          // sequence
     std::vector<std::size_t> frames_;  // its sheet frames
-    std::size_t index_ = 0;           // frame shown, 0-based
-    std::size_t slot_ = 0;            // frame slots since the start of the sequence
-    double startMs_ = 0;              // clock of slot 0 while playing
-    double pausedAtMs_ = 0;           // time into the sequence while paused
+    std::size_t index_ = 0;            // frame shown, 0-based
+    std::size_t slot_ = 0;             // frame slots since the start of the sequence
+    double startMs_ = 0;               // clock of slot 0 while playing
+    double pausedAtMs_ = 0;            // time into the sequence while paused
     double sizeX_ = 1, sizeY_ = 1;
     bool playing_ = false, paused_ = false, beganDue_ = false, listed_ = false;
 };

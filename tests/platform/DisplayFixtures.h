@@ -4,10 +4,9 @@
 #include "platform/Engine.h"
 
 #include <SDL_image.h>
-#include <gtest/gtest.h>
-
 #include <filesystem>
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <unistd.h>
 
@@ -16,10 +15,18 @@ namespace fixtures {
 namespace fs = std::filesystem;
 
 // 0xRRGGBB of a pixel read back as 0xRRGGBBAA.
-inline std::uint32_t rgb(std::uint32_t rgba) { return rgba >> 8; }
-inline int red(std::uint32_t rgba) { return static_cast<int>(rgba >> 24); }
-inline int green(std::uint32_t rgba) { return static_cast<int>((rgba >> 16) & 0xff); }
-inline int blue(std::uint32_t rgba) { return static_cast<int>((rgba >> 8) & 0xff); }
+inline std::uint32_t rgb(std::uint32_t rgba) {
+    return rgba >> 8;
+}
+inline int red(std::uint32_t rgba) {
+    return static_cast<int>(rgba >> 24);
+}
+inline int green(std::uint32_t rgba) {
+    return static_cast<int>((rgba >> 16) & 0xff);
+}
+inline int blue(std::uint32_t rgba) {
+    return static_cast<int>((rgba >> 8) & 0xff);
+}
 
 // A picture of w × h pixels whose colour at (x, y) is colour(x, y) as 0xAARRGGBB.
 inline std::string writePng(const fs::path& path, int w, int h,
@@ -27,15 +34,17 @@ inline std::string writePng(const fs::path& path, int w, int h,
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     for (int y = 0; y < h; ++y) {
         auto* row = reinterpret_cast<std::uint32_t*>(static_cast<std::uint8_t*>(s->pixels) + y * s->pitch);
-        for (int x = 0; x < w; ++x) row[x] = colour(x, y);
+        for (int x = 0; x < w; ++x)
+            row[x] = colour(x, y);
     }
     IMG_SavePNG(s, path.string().c_str());
     SDL_FreeSurface(s);
     return path.string();
 }
 
-inline constexpr std::uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff, kYellow = 0xffffff00,
-                               kCyan = 0xff00ffff, kMagenta = 0xffff00ff, kWhite = 0xffffffff, kClear = 0;
+inline constexpr std::uint32_t kRed = 0xffff0000, kGreen = 0xff00ff00, kBlue = 0xff0000ff,
+                               kYellow = 0xffffff00, kCyan = 0xff00ffff, kMagenta = 0xffff00ff,
+                               kWhite = 0xffffffff, kClear = 0;
 
 // The test sheet, 48 × 8 pixels:
 //   1  red 8 × 8 at (0, 0)
@@ -66,8 +75,8 @@ inline mv::TablePtr sheetRecord() {
     trimmed->set("sourceY", 4);
     trimmed->set("sourceWidth", 16);
     trimmed->set("sourceHeight", 10);
-    auto frames = mv::list({frame(0, 0, 8, 8), trimmed, frame(20, 0, 4, 4), frame(24, 0, 4, 4), frame(28, 0, 4, 4),
-                            frame(32, 0, 4, 4), frame(36, 0, 8, 4)});
+    auto frames = mv::list({frame(0, 0, 8, 8), trimmed, frame(20, 0, 4, 4), frame(24, 0, 4, 4),
+                            frame(28, 0, 4, 4), frame(32, 0, 4, 4), frame(36, 0, 8, 4)});
     return mv::record({{"frames", frames}, {"sheetContentWidth", 48}, {"sheetContentHeight", 8}});
 }
 

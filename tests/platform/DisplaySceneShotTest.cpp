@@ -2,12 +2,10 @@
 // pixels. With ZAVRU_KEEP_SHOTS set to a folder, the picture is also left there to look at.
 
 #include "DisplayFixtures.h"
-
 #include "platform/Engine.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 using namespace platform;
 using namespace fixtures;
@@ -22,9 +20,8 @@ TEST_F(SceneShot, SheetFrameSpriteGradientMaskedGroupAndWrappedFill) {
 
     // A wrapped fill over the whole lower band: 16 × 16 checks of red and blue, 40 units a copy.
     d.textureWrapX = d.textureWrapY = TextureWrap::Repeat;
-    auto tile = d.newImagePaint(writePng(dir / "check.png", 16, 16, [](int x, int y) {
-        return (x < 8) == (y < 8) ? kRed : kBlue;
-    }));
+    auto tile = d.newImagePaint(
+        writePng(dir / "check.png", 16, 16, [](int x, int y) { return (x < 8) == (y < 8) ? kRed : kBlue; }));
     d.textureWrapX = d.textureWrapY = TextureWrap::ClampToEdge;
     auto floor = d.newRect(240, 280, 480, 80);
     tile->scaleX = 40.0 / 480;
@@ -33,7 +30,8 @@ TEST_F(SceneShot, SheetFrameSpriteGradientMaskedGroupAndWrappedFill) {
 
     // A sky gradient at the top, white to blue downwards.
     auto sky = d.newRect(240, 40, 480, 80);
-    sky->paint = std::make_shared<GradientPaint>(Color{1, 1, 1, 1}, Color{0, 0, 1, 1}, GradientDirection::Down);
+    sky->paint =
+        std::make_shared<GradientPaint>(Color{1, 1, 1, 1}, Color{0, 0, 1, 1}, GradientDirection::Down);
 
     // The trimmed sheet frame, drawn four times its size with its top-left corner at (40, 100).
     auto sheet = d.newImageSheet(writeSheetPng(dir), *sheetRecord());

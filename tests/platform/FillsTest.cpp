@@ -1,7 +1,7 @@
-#include "DisplayFixtures.h"
-
-#include "platform/Engine.h"
 #include "platform/Fills.h"
+
+#include "DisplayFixtures.h"
+#include "platform/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -46,7 +46,8 @@ TEST_F(Fills, GradientDirections) {
         ASSERT_TRUE(gradientDirectionFrom(c.name, d));
         rect->paint = std::make_shared<GradientPaint>(Color{1, 0, 0, 1}, Color{0, 0, 1, 1}, d);
         engine.render();
-        const std::uint32_t from = at(engine, c.nearFrom.x, c.nearFrom.y), to = at(engine, c.nearTo.x, c.nearTo.y);
+        const std::uint32_t from = at(engine, c.nearFrom.x, c.nearFrom.y),
+                            to = at(engine, c.nearTo.x, c.nearTo.y);
         const std::uint32_t mid = at(engine, 240, 160);
         EXPECT_GT(red(from), 240) << c.name;
         EXPECT_LT(blue(from), 15) << c.name;
@@ -165,7 +166,8 @@ TEST_F(Fills, EmbossedTextDrawsAHighlightAndAShadow) {
     engine.render();
     highlight = 0;
     for (int py = 280; py < 360; ++py) {
-        for (int px = 320; px < 640; ++px) highlight += red(engine.renderer().pixel(px, py)) > 200;
+        for (int px = 320; px < 640; ++px)
+            highlight += red(engine.renderer().pixel(px, py)) > 200;
     }
     EXPECT_EQ(highlight, 0) << "the emboss colours are the ones set";
 }

@@ -1,7 +1,7 @@
-#include "DisplayFixtures.h"
-
-#include "platform/Engine.h"
 #include "platform/ImageSheet.h"
+
+#include "DisplayFixtures.h"
+#include "platform/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "DisplayFixtures.h"
-
-#include "platform/Engine.h"
 #include "platform/Mask.h"
+
+#include "DisplayFixtures.h"
+#include "platform/Engine.h"
 
 #include <gtest/gtest.h>
 
@@ -44,11 +44,11 @@ TEST_F(Masks, MaskOnAGroupShowsWhiteHidesBlackAndBeyond) {
         Point shown, hidden;
     };
     const Case cases[] = {
-        {"maskX", 110, {105, 100}, {95, 100}},          // moved right by 10
-        {"maskScaleX", 2, {85, 100}, {105, 100}},       // white part now 80..100
-        {"maskRotation", 180, {105, 100}, {95, 100}},   // turned: white on the right
-        {"maskScaleY", 0.5, {95, 100}, {95, 107}},      // 95..105 down only
-        {"maskY", 120, {95, 115}, {95, 95}},            // moved down by 20
+        {"maskX", 110, {105, 100}, {95, 100}},         // moved right by 10
+        {"maskScaleX", 2, {85, 100}, {105, 100}},      // white part now 80..100
+        {"maskRotation", 180, {105, 100}, {95, 100}},  // turned: white on the right
+        {"maskScaleY", 0.5, {95, 100}, {95, 107}},     // 95..105 down only
+        {"maskY", 120, {95, 115}, {95, 95}},           // moved down by 20
     };
     for (const auto& c : cases) {
         group->maskX = group->maskY = 100;

@@ -1,10 +1,9 @@
-#include "DisplayFixtures.h"
-
-#include "platform/Engine.h"
 #include "platform/Sprite.h"
 
-#include <gtest/gtest.h>
+#include "DisplayFixtures.h"
+#include "platform/Engine.h"
 
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -59,7 +58,7 @@ TEST_F(Sprites, SequenceTimingAndEventsOverTwoPasses) {
     EXPECT_TRUE(seen.empty()) << "events come from the frame step, not from play()";
     engine.runFrames(60);
     const std::vector<Seen> expected = {
-        {1, "began", 1}, {6, "next", 2},  {12, "next", 3}, {18, "next", 4}, {24, "loop", 1},
+        {1, "began", 1}, {6, "next", 2},  {12, "next", 3}, {18, "next", 4},  {24, "loop", 1},
         {30, "next", 2}, {36, "next", 3}, {42, "next", 4}, {48, "ended", 4},
     };
     EXPECT_EQ(seen, expected);
@@ -102,7 +101,8 @@ TEST_F(Sprites, EndlessLoopAndOneFramePerTickWithoutTime) {
     EXPECT_FALSE(ticking->isPlaying()) << "three frames, one per engine frame";
     engine.runFrames(57);  // one second: a new pass at 100, 200, … 1000 ms
     int loops = 0;
-    for (const auto& s : seen) loops += s.phase == "loop";
+    for (const auto& s : seen)
+        loops += s.phase == "loop";
     EXPECT_EQ(loops, 10);
     EXPECT_TRUE(endless->isPlaying());
 }
@@ -194,7 +194,8 @@ TEST_F(Sprites, SequenceRecordsAndErrors) {
 
     const std::pair<mv::TablePtr, const char*> bad[] = {
         {mv::record({{"name", "far"}, {"start", 6}, {"count", 3}}), "names frame 8, the sheet has 7"},
-        {mv::record({{"name", "back"}, {"start", 1}, {"loopDirection", "bounce"}}), "loopDirection \"bounce\""},
+        {mv::record({{"name", "back"}, {"start", 1}, {"loopDirection", "bounce"}}),
+         "loopDirection \"bounce\""},
         {mv::record({{"name", "odd"}, {"frames", mv::list({1, "x"})}}), "frame that is not a number"},
     };
     for (const auto& [record, message] : bad) {
