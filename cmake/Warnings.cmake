@@ -1,7 +1,10 @@
 # Warnings as errors on our own code only; third-party headers come in as SYSTEM.
 function(zavru_warnings target)
   target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Werror
-    -Wno-unused-parameter -Wno-missing-field-initializers)
+    -Wno-unused-parameter -Wno-missing-field-initializers
+    # GCC 12 reports moves of std::variant members as maybe-uninitialized, and std::string appends as
+    # overlapping copies, at -O2 and above: false alarms.
+    -Wno-maybe-uninitialized -Wno-restrict)
 endfunction()
 
 # Libraries whose modules register themselves at static initialisation must be linked whole,

@@ -33,7 +33,7 @@ RegisterModule::RegisterModule(const char* name, ModuleLoader loader) {
 const ModuleLoader* ModuleSystem::find(std::string_view name) const {
     auto it = local_.find(name);
     if (it != local_.end()) return &it->second;
-    return ModuleRegistry::builtin().find(name);
+    return builtinsVisible_ ? ModuleRegistry::builtin().find(name) : nullptr;
 }
 
 bool ModuleSystem::exists(std::string_view name) const { return find(name) != nullptr; }

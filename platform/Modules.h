@@ -58,6 +58,8 @@ public:
     void define(std::string name, ModuleLoader loader);
     // Forgets a loaded value so the next require runs the load-time code again.
     void unload(const std::string& name) { loaded_.erase(name); }
+    // Off: only the modules defined on this engine exist (a test's own registry).
+    void setBuiltinsVisible(bool visible) { builtinsVisible_ = visible; }
 
 private:
     const ModuleLoader* find(std::string_view name) const;
@@ -66,6 +68,7 @@ private:
     std::map<std::string, ModuleLoader, std::less<>> local_;
     std::unordered_map<std::string, mv::Value> loaded_;
     std::vector<std::string> loading_;
+    bool builtinsVisible_ = true;
 };
 
 }  // namespace platform

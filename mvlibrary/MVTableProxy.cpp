@@ -1,0 +1,151 @@
+#include "mvlibrary/MVTableProxy.h"
+
+#include "mvlibrary/MVUtil.h"
+#include "platform/Engine.h"
+#include "platform/Modules.h"
+
+namespace mvlib::proxy {
+
+namespace {
+
+const ProxyBehaviour* behaviourOf(const mv::Table& t) {
+    return dynamic_cast<const ProxyBehaviour*>(t.behaviour().get());
+}
+
+const TablePtr& selfOf(mv::Args args) {
+    const Value& self = mv::arg(args, 0);
+    mv::check(self.isTable(), "proxy method called without its proxy");
+    return self.table();
+}
+
+Value pair(const Value& k, const Value& v) { return mv::list({k, v}); }
+
+// The four methods, one set of function values shared by every proxy; each takes the proxy first.
+// Two results (key and value) come back as a list {key, value}, the end of an iteration as nil;
+// `pairs` and `indexPairs` answer a function that gives one step per call.
+struct Methods {
+    Value next = [](mv::Args a) -> Value {
+        Value k, v;
+        return proxy::next(*selfOf(a), mv::arg(a, 1), k, v) ? pair(k, v) : Value();
+    };
+    Value len = [](mv::Args a) -> Value { return static_cast<double>(proxy::len(*selfOf(a))); };
+    Value pairs = [](mv::Args a) -> Value {
+        struct Walk {
+            TablePtr self;
+            Value key;
+        };
+        auto walk = std::make_shared<Walk>(Walk{selfOf(a), Value()});
+        return Value([walk](mv::Args) -> Value {
+            const Value previous = walk->key;
+            Value v;
+            if (!proxy::next(*walk->self, previous, walk->key, v)) return Value();
+            return pair(walk->key, v);
+        });
+    };
+    Value indexPairs = [](mv::Args a) -> Value {
+        struct Walk {
+            TablePtr self;
+            std::size_t n, i;
+        };
+        const TablePtr& self = selfOf(a);
+        auto walk = std::make_shared<Walk>(Walk{self, proxy::len(*self), 0});
+        return Value([walk](mv::Args) -> Value {
+            if (walk->i >= walk->n) return Value();
+            ++walk->i;
+            const double i = static_cast<double>(walk->i);
+            return pair(i, walk->self->get(i));
+        });
+    };
+};
+
+const Methods& methods() {
+    static const Methods m;  // immutable once made
+    return m;
+}
+
+TablePtr makeProxy(std::shared_ptr<ProxyBehaviour> behaviour) {
+    auto p = mv::table();
+    const Methods& m = methods();
+    p->rawset("next", m.next);
+    p->rawset("pairs", m.pairs);
+    p->rawset("len", m.len);
+    p->rawset("indexPairs", m.indexPairs);
+    p->setBehaviour(std::move(behaviour));
+    return p;
+}
+
+}  // namespace
+
+Value ReadOnlyBehaviour::missing(const mv::Table&, const Value& key) const {
+    // The four method names are the proxy's own fields, so they never reach this rule.
+    Value v = wrapped()->get(key);
+    if (v.isTable()) return newReadOnly(v.table(), warn_);
+    return v;
+}
+
+bool ReadOnlyBehaviour::write(mv::Table&, const Value& key, const Value&) {
+    readOnlyNewIndex(key, warn_);
+    return true;
+}
+
+TablePtr newIterable(const TablePtr& t, std::shared_ptr<ProxyBehaviour> behaviour) {
+    mv::check(t != nullptr, "MVTableProxy : new - no table given");
+    if (!behaviour) behaviour = std::make_shared<ProxyBehaviour>(t);
+    mv::check(behaviour->wrapped() == t, "MVTableProxy : new - behaviour wraps another table");
+    return makeProxy(std::move(behaviour));
+}
+
+TablePtr newReadOnly(const TablePtr& t, bool warnOnWrite) {
+    mv::check(t != nullptr, "MVTableProxy : newReadOnly - no table given");
+    return makeProxy(std::make_shared<ReadOnlyBehaviour>(t, warnOnWrite));
+}
+
+std::string readOnlyWarning(const Value& key) {
+    return "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\t" + key.toString() + "\t.";
+}
+
+void readOnlyNewIndex(const Value& key, bool warn) {
+    if (warn) util::print(readOnlyWarning(key));
+}
+
+TablePtr wrappedBy(const mv::Table& t) {
+    const ProxyBehaviour* b = behaviourOf(t);
+    return b ? b->wrapped() : nullptr;
+}
+
+bool next(const mv::Table& t, const Value& key, Value& nextKey, Value& nextValue) {
+    const ProxyBehaviour* b = behaviourOf(t);
+    if (!b) return t.next(key, nextKey, nextValue);
+    Value ignored;
+    if (!b->wrapped()->next(key, nextKey, ignored)) return false;
+    nextValue = t.get(nextKey);
+    return true;
+}
+
+std::size_t len(const mv::Table& t) {
+    const ProxyBehaviour* b = behaviourOf(t);
+    return b ? b->wrapped()->length() : t.length();
+}
+
+void pairs(const mv::Table& t, const std::function<void(const Value&, const Value&)>& f) {
+    const ProxyBehaviour* b = behaviourOf(t);
+    if (!b) {
+        t.forEach(f);
+        return;
+    }
+    const TablePtr wrapped = b->wrapped();  // held: the callback may drop the proxy's last owner
+    wrapped->forEach([&](const Value& k, const Value&) { f(k, t.get(k)); });
+}
+
+void indexPairs(const mv::Table& t, const std::function<void(std::size_t, const Value&)>& f) {
+    const std::size_t n = len(t);
+    for (std::size_t i = 1; i <= n; ++i) f(i, t.get(static_cast<double>(i)));
+}
+
+namespace {
+const platform::RegisterModule registration("mvlibrary.MVTableProxy", [](platform::Engine& engine) {
+    return Value(std::make_shared<TableProxyModule>(util::debugBuild(engine)));
+});
+}  // namespace
+
+}  // namespace mvlib::proxy

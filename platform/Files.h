@@ -1,0 +1,124 @@
+#pragma once
+// Folders and files: where the program's data lives, and whole-file operations whose every failure
+// carries the failing step, an error code and a reason text (the system's errno and message).
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The step of a file operation that failed.
+enum class IoStep { None, Open, Read, Write, Sync, Close, Rename, Remove, MakeFolder, Name };
+
+struct IoStatus {
+    IoStep step = IoStep::None;
+    int code = 0;        // errno of the failing call; -1 when the call gives none
+    std::string reason;  // its text; "Unk" when the call gives none
+
+    bool ok() const { return step == IoStep::None; }
+    explicit operator bool() const { return ok(); }
+    // The status of a failed call, from errno as it stands.
+    static IoStatus fromErrno(IoStep step);
+    static IoStatus failure(IoStep step, int code, std::string reason);
+};
+
+// An open file: closed when it goes out of scope (a close failure there is lost; call close() to see it).
+class File {
+public:
+    enum class Mode {
+        Read,   // must exist
+        Write,  // created, or truncated when it exists
+    };
+
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    static File open(const std::string& path, Mode mode, IoStatus& status);
+
+    bool isOpen() const { return fd_ >= 0; }
+    IoStatus readAll(std::string& out);
+    IoStatus write(std::string_view data);
+    // Flushes the file's data to the disk.
+    IoStatus sync();
+    IoStatus close();
+
+private:
+    explicit File(int fd) : fd_(fd) {}
+    int fd_ = -1;
+};
+
+namespace files {
+
+// The whole text of a file; nothing when it cannot be opened or read (status says why).
+std::optional<std::string> read(const std::string& path, IoStatus* status = nullptr);
+// Replaces the file's contents; with `sync` the data is on the disk when this answers.
+IoStatus write(const std::string& path, std::string_view data, bool sync = false);
+// Renames `from` to `to`, replacing `to` in one step: a reader sees the old or the new file, never
+// a mix. With `sync` the folder of `to` is flushed so the rename survives a crash.
+IoStatus rename(const std::string& from, const std::string& to, bool sync = false);
+// Writes to a side file (path + "-new"), flushes it and renames it over the file.
+IoStatus writeAtomically(const std::string& path, std::string_view data);
+IoStatus remove(const std::string& path);
+bool exists(const std::string& path);
+bool isFolder(const std::string& path);
+IoStatus syncFile(const std::string& path);
+IoStatus syncFolder(const std::string& path);
+// Creates the folder and every missing parent; an existing folder is no failure.
+IoStatus makeFolders(const std::string& path);
+// Copies a file byte for byte, replacing the target.
+IoStatus copy(const std::string& from, const std::string& to);
+// The folder part of a path ("a/b/c.txt" -> "a/b"; "c.txt" -> ".").
+std::string parent(const std::string& path);
+
+}  // namespace files
+
+enum class Folder { Resource, Documents, Temporary, Caches };
+
+// The folders' names as the program's records write them: "ResourceDirectory", "DocumentsDirectory",
+// "TemporaryDirectory", "CachesDirectory".
+std::string_view folderName(Folder folder);
+std::optional<Folder> folderFromName(std::string_view name);
+
+struct FolderOptions {
+    // Read-only game data. Empty: found by resourceCandidates().
+    std::string resourceDir;
+    // Empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru.
+    std::string documentsDir;
+    // Empty: $XDG_CACHE_HOME/zavru, else ~/.cache/zavru.
+    std::string cachesDir;
+    // Empty: $TMPDIR (else /tmp) /zavru-<user id>.
+    std::string temporaryDir;
+    // Where the build tree keeps the game data: the last place the resource folder is looked for.
+    std::string sourceDir;
+};
+
+// The program's four folders. Documents, temporary and caches folders are created on first use;
+// the resource folder is never written.
+class Folders {
+public:
+    explicit Folders(FolderOptions options = {});
+
+    // The folder's path, created first when it is a writable one. A folder that cannot be created
+    // is answered all the same: the file operations in it then report the failure.
+    const std::string& path(Folder folder);
+    // The path of `name` inside the folder. A name that is absolute or climbs out of its folder
+    // ("..") is refused: mv::Error.
+    std::string path(std::string_view name, Folder base);
+
+    // Where a resource folder is looked for, in order: beside the program, the install prefix's
+    // share/zavru, the source tree. A folder counts when it holds "assets".
+    static std::string findResourceFolder(const std::string& programDir, const std::string& sourceDir);
+    // The folder of the running program (from /proc/self/exe); empty when unknown.
+    static std::string programFolder();
+
+private:
+    std::string dirs_[4];
+    bool made_[4] = {false, false, false, false};
+};
+
+}  // namespace platform

@@ -1,0 +1,138 @@
+#include "platform/SystemInfo.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <cctype>
+#include <spawn.h>
+#include <sys/utsname.h>
+#include <sys/wait.h>
+
+extern char** environ;
+
+namespace platform {
+
+DeviceProfile DeviceProfile::desktop() {
+    DeviceProfile p;
+    p.id = "desktop";
+    p.model = "Linux desktop";
+    p.platformName = "linux";
+    utsname u{};
+    if (::uname(&u) == 0) {
+        p.platformVersion = u.release;
+        p.architecture = u.machine;
+    }
+    return p;
+}
+
+std::optional<DeviceProfile> DeviceProfile::named(std::string_view id, bool simulator) {
+    DeviceProfile p;
+    if (id == "desktop") {
+        p = desktop();
+    } else if (id == "android-phone") {
+        p = {.id = "android-phone", .model = "Android Phone", .platformName = "Android", .platformVersion = "4.4.2",
+             .architecture = "armeabi-v7a", .approximateDpi = 320, .displayWidthInches = 2.25,
+             .displayHeightInches = 4.0, .densityName = "xhdpi", .pixelWidth = 1280, .pixelHeight = 720};
+    } else if (id == "android-tablet") {
+        p = {.id = "android-tablet", .model = "Android Tablet", .platformName = "Android", .platformVersion = "4.4.2",
+             .architecture = "armeabi-v7a", .approximateDpi = 160, .displayWidthInches = 5.0,
+             .displayHeightInches = 8.0, .densityName = "mdpi", .pixelWidth = 1280, .pixelHeight = 800};
+    } else if (id == "kindle-fire") {
+        p = {.id = "kindle-fire", .model = "Kindle Fire", .platformName = "Android", .platformVersion = "2.3.4",
+             .architecture = "armeabi-v7a", .approximateDpi = 169, .displayWidthInches = 3.55,
+             .displayHeightInches = 6.06, .densityName = "mdpi", .pixelWidth = 1024, .pixelHeight = 600};
+    } else if (id == "iphone") {
+        p = {.id = "iphone", .model = "iPhone", .platformName = "iPhone OS", .platformVersion = "7.1",
+             .architecture = "iPhone6,1", .approximateDpi = 326, .pixelWidth = 1136, .pixelHeight = 640};
+    } else if (id == "ipad") {
+        p = {.id = "ipad", .model = "iPad", .platformName = "iPhone OS", .platformVersion = "7.1",
+             .architecture = "iPad3,4", .approximateDpi = 264, .pixelWidth = 2048, .pixelHeight = 1536};
+    } else {
+        return std::nullopt;
+    }
+    if (simulator) {
+        p.environment = "simulator";
+        if (p.model == "iPad") p.model = "iPad Simulator";
+    }
+    return p;
+}
+
+std::vector<std::string> DeviceProfile::ids() {
+    return {"desktop", "android-phone", "android-tablet", "iphone", "ipad", "kindle-fire"};
+}
+
+
+mv::TablePtr SystemInfo::toTable() const {
+    const DeviceProfile& p = profile_;
+    auto t = mv::table();
+    t->set("model", p.model);
+    t->set("platformName", p.platformName);
+    t->set("platformVersion", p.platformVersion);
+    t->set("environment", p.environment);
+    t->set("architecture", p.architecture);
+    t->set("approximateDpi", p.approximateDpi);
+    if (p.displayWidthInches > 0) t->set("displayWidthInches", p.displayWidthInches);
+    if (p.displayHeightInches > 0) t->set("displayHeightInches", p.displayHeightInches);
+    t->set("densityName", p.densityName);
+    t->set("appName", app_.name);
+    t->set("appVersion", app_.version);
+    t->set("appVersionCode", app_.versionCode);
+    return t;
+}
+
+namespace {
+
+std::string schemeOf(std::string_view url) {
+    const auto colon = url.find(':');
+    if (colon == std::string_view::npos || colon == 0) return {};
+    std::string scheme(url.substr(0, colon));
+    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const bool valid = std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
+        return std::isalnum(c) || c == '+' || c == '-' || c == '.';
+    });
+    return valid ? scheme : std::string();
+}
+
+bool hasControlCharacters(std::string_view s) {
+    return std::any_of(s.begin(), s.end(), [](unsigned char c) { return c < 0x20 || c == 0x7f; });
+}
+
+}  // namespace
+
+SystemServices::Opener SystemServices::desktopOpener() {
+    return [](const std::string& url) {
+        // The address is one argument of the opener, never shell text; "--" is not used because
+        // xdg-open takes exactly one argument.
+        char program[] = "xdg-open";
+        std::string arg = url;
+        char* argv[] = {program, arg.data(), nullptr};
+        pid_t pid = 0;
+        if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+        int status = 0;
+        if (::waitpid(pid, &status, 0) < 0) return false;
+        return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    };
+}
+
+bool SystemServices::canOpen(std::string_view scheme) const {
+    return scheme == "http" || scheme == "https" || scheme == "mailto";
+}
+
+bool SystemServices::openUrl(const std::string& url) {
+    const std::string scheme = schemeOf(url);
+    if (!canOpen(scheme) || hasControlCharacters(url) || url.front() == '-') return false;
+    if (opener_ && !opener_(url)) return false;
+    opened_.push_back(url);
+    return true;
+}
+
+void SystemServices::setIdleTimer(bool enabled) {
+    idleTimer_ = enabled;
+    // Effective once video is up; before that SDL ignores it and the frame loop may apply idleTimer().
+    if (enabled) {
+        SDL_EnableScreenSaver();
+    } else {
+        SDL_DisableScreenSaver();
+    }
+}
+
+}  // namespace platform

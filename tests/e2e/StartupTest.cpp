@@ -1,0 +1,40 @@
+#include "game/EntrySequence.h"
+#include "platform/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The program's own start-up, with every module this build registers, in a documents folder of its own.
+TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
+    const auto documents = std::filesystem::temp_directory_path() /
+                           ("zavru-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    std::filesystem::remove_all(documents);
+    std::filesystem::create_directories(documents);
+    {
+        platform::EngineOptions options;
+        options.documentsDir = documents.string();
+        platform::Engine engine(options);
+        std::vector<std::string> printed;
+        engine.globals().set("print", [&](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
+
+        ASSERT_NO_THROW(game::runEntrySequence(engine));
+
+        auto& g = engine.globals();
+        for (const char* record : {"application", "configMV", "MVStore", "MVRequireConfig", "configMVStyle"}) {
+            EXPECT_TRUE(g.get(record).isTable()) << record;
+        }
+        // Whatever is still missing was said, never thrown; the configuration records themselves load.
+        for (const auto& line : printed) {
+            EXPECT_EQ(line.find("'Constants'"), std::string::npos) << line;
+            EXPECT_EQ(line.find("'MVConfig'"), std::string::npos) << line;
+            EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
+        }
+        EXPECT_TRUE(engine.runtime().hasEventListener("system"));
+    }
+    std::filesystem::remove_all(documents);
+}
+
+}  // namespace

@@ -1,0 +1,45 @@
+#pragma once
+// A virtual clock with the engine's timers and tweens, stepped in 10 ms frames, and the library's
+// timer modules over them.
+
+#include "mvlibrary/MVPausableTimer.h"
+#include "mvlibrary/MVTimer.h"
+#include "platform/Clock.h"
+#include "platform/Timers.h"
+#include "platform/Tweens.h"
+
+#include <memory>
+#include <vector>
+
+struct TimerRig {
+    platform::ManualClock clock;
+    platform::TimerService engineTimers{clock};
+    platform::TweenService engineTweens{clock};
+    std::shared_ptr<mvlibrary::PausableTimers> pausable =
+        std::make_shared<mvlibrary::PausableTimers>(engineTimers, clock);
+    std::shared_ptr<mvlibrary::Timers> timers = std::make_shared<mvlibrary::Timers>(pausable);
+
+    static constexpr double kStep = 10;
+
+    double now() const { return clock.nowMs(); }
+    // Runs frames until the clock reads `t` (ms).
+    void runTo(double t) {
+        while (clock.nowMs() + kStep <= t + 1e-9) {
+            clock.advance(kStep);
+            engineTimers.update(clock.nowMs());
+            engineTweens.update(clock.nowMs());
+        }
+    }
+    void run(double ms) { runTo(now() + ms); }
+
+    ~TimerRig() {
+        // Engine timers still waiting hold their pausable timers: let them go.
+        engineTimers.cancelAll();
+        engineTweens.cancelAll();
+    }
+};
+
+// A callback that records the clock at each call.
+inline mv::Value recordTimes(const TimerRig& rig, std::vector<double>& times) {
+    return mv::Value([&rig, &times](mv::Args) { times.push_back(rig.now()); });
+}

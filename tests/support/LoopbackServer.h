@@ -1,0 +1,130 @@
+#pragma once
+// A scripted HTTP server on 127.0.0.1 for tests: each path answers with the status, body, headers
+// and delay a test sets; every request is recorded (method, path, query, headers, body). It serves
+// on its own thread; the recordings are safe to read from the test's thread.
+
+#include <httplib.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <strings.h>
+#include <sys/socket.h>
+#include <netinet/in.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
+
+namespace testing_support {
+
+class LoopbackServer {
+public:
+    struct Reply {
+        int status = 200;
+        std::string body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        int delayMs = 0;  // wait this long before answering (cut short when the server stops)
+        std::string contentType = "text/plain";
+    };
+
+    struct Recorded {
+        std::string method, path, query, body;
+        std::vector<std::pair<std::string, std::string>> headers;
+        std::string header(const std::string& name) const {
+            for (const auto& [k, v] : headers)
+                if (strcasecmp(k.c_str(), name.c_str()) == 0) return v;
+            return {};
+        }
+    };
+
+    LoopbackServer() {
+        const auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
+        server_.Get(".*", handler);
+        server_.Post(".*", handler);
+        server_.Put(".*", handler);
+        server_.Delete(".*", handler);
+        server_.Patch(".*", handler);
+        server_.Options(".*", handler);
+        // The socket listens from here on: connections wait in its queue until the thread serves them.
+        port_ = server_.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        // A stop() before the thread runs would be lost: wait until it serves.
+        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+
+    ~LoopbackServer() { stop(); }
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    // Stops serving: later requests to it are refused.
+    void stop() {
+        {
+            std::lock_guard lock(mutex_);
+            stopping_ = true;
+        }
+        wake_.notify_all();
+        server_.stop();
+        if (thread_.joinable()) thread_.join();
+    }
+
+    int port() const { return port_; }
+    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+
+    // What `path` answers from now on (any method). Paths without a reply answer 404 "not found".
+    void on(const std::string& path, Reply reply) {
+        std::lock_guard lock(mutex_);
+        replies_[path] = std::move(reply);
+    }
+
+    std::vector<Recorded> requests() const {
+        std::lock_guard lock(mutex_);
+        return recorded_;
+    }
+
+    // An address on this machine where nobody listens: connecting to it is refused.
+    static std::string refusedUrl(const std::string& path) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        addr.sin_port = 0;
+        socklen_t len = sizeof addr;
+        ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+        ::close(fd);
+        return "http://127.0.0.1:" + std::to_string(ntohs(addr.sin_port)) + path;
+    }
+
+private:
+    void serve(const httplib::Request& req, httplib::Response& res) {
+        Recorded r{req.method, req.path, {}, req.body, {}};
+        const auto q = req.target.find('?');
+        if (q != std::string::npos) r.query = req.target.substr(q + 1);
+        for (const auto& [k, v] : req.headers) r.headers.emplace_back(k, v);
+        Reply reply{404, "not found"};
+        {
+            std::unique_lock lock(mutex_);
+            recorded_.push_back(std::move(r));
+            if (auto it = replies_.find(req.path); it != replies_.end()) reply = it->second;
+            if (reply.delayMs > 0)
+                wake_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
+        }
+        res.status = reply.status;
+        for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+        res.set_content(reply.body, reply.contentType.c_str());
+    }
+
+    httplib::Server server_;
+    std::thread thread_;
+    int port_ = 0;
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool stopping_ = false;
+    std::map<std::string, Reply> replies_;
+    std::vector<Recorded> recorded_;
+};
+
+}  // namespace testing_support
