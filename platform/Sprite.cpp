@@ -210,6 +210,7 @@ bool Sprite::advance(double nowMs) {
 }
 
 void Sprite::emit(std::string_view phase) {
+    if (!hasEventListener("sprite")) return;  // most sprites have no listener: no record to build
     auto event = makeEvent("sprite");
     event->rawset("phase", std::string(phase));
     if (auto me = weak_from_this().lock()) event->rawset("target", mv::Value(me));
