@@ -150,7 +150,7 @@ void ImagePaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opa
         r.blitClipped(*texture_, blits, clipRect, tint, blend, filter);
         return;
     }
-    // Rotated, mirrored or skewed: each visible piece of a copy is one textured quad.
+    // Rotated, mirrored or skewed: each visible part of a copy is one textured quad.
     std::vector<SDL_Vertex> v;
     std::vector<int> idx;
     const SDL_Color c = sdlColor(tint);

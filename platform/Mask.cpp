@@ -36,6 +36,21 @@ Mask::Mask(const SDL_Surface* surface) {
     SDL_FreeSurface(argb);
 }
 
+std::uint32_t Mask::at(double x, double y) const {
+    if (!(x > -0.5 && y > -0.5 && x < w_ + 0.5 && y < h_ + 0.5)) return 0;
+    const double u = x - 0.5, v = y - 0.5;
+    const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
+    const double fx = u - x0, fy = v - y0;
+    auto texel = [this](int tx, int ty) -> double {
+        if (tx < 0 || ty < 0 || tx >= w_ || ty >= h_) return 0;
+        return coverage_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(w_) +
+                         static_cast<std::size_t>(tx)];
+    };
+    const double top = texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx;
+    const double bottom = texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx;
+    return static_cast<std::uint32_t>(std::lround(top * (1 - fy) + bottom * fy));
+}
+
 Affine maskTransform(const DisplayObject& o) {
     return Affine::compose(o.maskX, o.maskY, o.maskRotation, o.maskScaleX, o.maskScaleY,
                            o.mask->width() / 2.0, o.mask->height() / 2.0);

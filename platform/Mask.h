@@ -25,12 +25,9 @@ public:
     explicit Mask(const SDL_Surface* surface);
     int width() const { return w_; }
     int height() const { return h_; }
-    // Coverage 0..255 of the mask pixel that holds (x, y) in mask pixels; 0 beyond the picture.
-    std::uint8_t at(double x, double y) const {
-        if (!(x >= 0 && y >= 0 && x < w_ && y < h_)) return 0;
-        return coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) +
-                         static_cast<std::size_t>(x)];
-    }
+    // Coverage 0..255 at (x, y) in mask pixels, blended between the four nearest pixel centres;
+    // 0 beyond the picture.
+    std::uint32_t at(double x, double y) const;
 
 private:
     int w_ = 0, h_ = 0;

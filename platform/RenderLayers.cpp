@@ -105,14 +105,16 @@ void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& pro
     SDL_SetRenderTarget(renderer_, openLayers_ > 0 ? layers_[openLayers_ - 1].target : nullptr);
     if (!read) return;
     // Blending into a transparent layer leaves colour premultiplied by alpha: make it straight again.
+    // Additive drawing adds colour without alpha; such light counts as opaque as its brightest channel.
     for (std::uint32_t& p : layerPixels_) {
-        const std::uint32_t a = p >> 24;
-        if (a == 0) {
-            p = 0;
-        } else if (a < 255) {
-            auto un = [a](std::uint32_t c) { return std::min<std::uint32_t>(255, (c * 255 + a / 2) / a); };
-            p = (a << 24) | (un((p >> 16) & 0xff) << 16) | (un((p >> 8) & 0xff) << 8) | un(p & 0xff);
+        const std::uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        const std::uint32_t a = std::max({p >> 24, r, g, b});
+        if (a == 0 || a == 255) {
+            p = a == 0 ? 0 : (0xffu << 24) | (p & 0xffffff);
+            continue;
         }
+        auto un = [a](std::uint32_t c) { return (c * 255 + a / 2) / a; };
+        p = (a << 24) | (un(r) << 16) | (un(g) << 8) | un(b);
     }
     if (process) process(layerPixels_.data(), w, h);
     SDL_UpdateTexture(l.upload, &all, layerPixels_.data(), w * 4);

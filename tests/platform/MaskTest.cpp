@@ -112,3 +112,16 @@ TEST_F(Masks, TranslucentContentKeepsItsBrightnessAndNestedMasksCombine) {
     EXPECT_EQ(red(at(engine, 95, 100)), 0);
     EXPECT_EQ(engine.display().newMask((dir / "missing.png").string()), nullptr);
 }
+
+TEST_F(Masks, AMaskedAdditiveObjectStillAddsItsLight) {
+    Engine engine;
+    auto back = engine.display().newRect(200, 100, 60, 60);
+    back->setFillColor(1, 0, 0);
+    auto light = engine.display().newRect(200, 100, 40, 40);
+    light->setFillColor(0, 1, 0);
+    light->blendMode = BlendMode::Additive;
+    light->mask = leftHalf(engine);
+    engine.render();
+    EXPECT_EQ(rgb(at(engine, 195, 100)), 0xffff00u) << "green added to red where the mask shows";
+    EXPECT_EQ(rgb(at(engine, 205, 100)), 0xff0000u) << "hidden: the red stays";
+}
