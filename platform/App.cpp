@@ -5,6 +5,28 @@
 
 namespace platform {
 
+namespace {
+// Runs frames until the command line's limit, the end of the script or the end of the program, and
+// writes the last frame when asked.
+void runUntilDone(Engine& engine, const CommandLine& cl, bool& failed) {
+    const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds;
+    bool shot = false;
+    auto takeShot = [&] {
+        if (cl.screenshot.empty() || shot) return;
+        shot = true;
+        failed |= !engine.screenshot(cl.screenshot);
+    };
+    engine.run([&] {
+        const bool stop = (cl.frames && engine.frameCount() >= *cl.frames) ||
+                          (cl.seconds && engine.clock().nowMs() >= *cl.seconds * 1000 - 1e-6) ||
+                          (scriptEnds && engine.input().scriptDone());
+        if (stop) takeShot();  // the frame just drawn, before the exit event changes anything
+        return stop;
+    });
+    takeShot();
+}
+}  // namespace
+
 int runProgram(const CommandLine& cl, const std::string& resourceDir,
                const std::function<void(Engine&)>& start) {
     EngineOptions o;
@@ -56,23 +78,13 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         });
     }
 
-    start(engine);
-
-    const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds;
-    bool shot = false;
-    auto takeShot = [&] {
-        if (cl.screenshot.empty() || shot) return;
-        shot = true;
-        failed |= !engine.screenshot(cl.screenshot);
-    };
-    engine.run([&] {
-        const bool stop = (cl.frames && engine.frameCount() >= *cl.frames) ||
-                          (cl.seconds && engine.clock().nowMs() >= *cl.seconds * 1000 - 1e-6) ||
-                          (scriptEnds && engine.input().scriptDone());
-        if (stop) takeShot();  // the frame just drawn, before the exit event changes anything
-        return stop;
-    });
-    takeShot();
+    try {
+        start(engine);
+        runUntilDone(engine, cl, failed);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zavru: error: %s\n", e.what());
+        return 1;
+    }
     return failed ? 1 : 0;
 }
 

@@ -96,6 +96,7 @@ void DisplayObject::toFront() {
     if (!parent_) return;
     Group* g = parent_;
     auto me = g->detach(this);
+    if (!me) return;
     g->children_.push_back(me);
     parent_ = g;
 }
@@ -104,12 +105,15 @@ void DisplayObject::toBack() {
     if (!parent_) return;
     Group* g = parent_;
     auto me = g->detach(this);
+    if (!me) return;
     g->children_.insert(g->children_.begin(), me);
     parent_ = g;
 }
 
 void DisplayObject::removeSelf() {
     if (removed_) return;
+    if (auto* g = dynamic_cast<Group*>(this); g && g->isStage())
+        return;  // the stage lives as long as its engine
     // Keep ourselves alive until the end: the parent may hold the last reference.
     auto keep = weak_from_this().lock();
     if (parent_) parent_->detach(this);

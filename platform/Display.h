@@ -109,7 +109,7 @@ public:
     void toBack();
 
     // Detaches the object and destroys it with its children: each gets a "finalize" event
-    // (children before their group), then loses its listeners and children.
+    // (children before their group), then loses its listeners and children. The stage stays.
     void removeSelf();
 
     // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height, maskX,

@@ -205,6 +205,8 @@ TEST(DisplayTree, RemoveSelfDestroysChildrenFirstAndFinalizes) {
     EXPECT_THROW(engine.stage()->insert(child), mv::Error);
     g->removeSelf();  // twice: nothing more
     EXPECT_EQ(finalized.size(), 2u);
+    engine.stage()->removeSelf();
+    EXPECT_FALSE(engine.stage()->removed());
 }
 
 TEST(DisplayTree, AGroupCannotGoInsideItself) {

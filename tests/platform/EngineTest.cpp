@@ -128,3 +128,26 @@ TEST(Engine, WindowedEnginesOneAfterAnother) {
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
     setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
 }
+
+TEST(Engine, UncaughtErrorsArePostedAndTheFrameGoesOnWhenAListenerTakesThem) {
+    Engine engine;
+    std::vector<std::string> messages;
+    bool take = true;
+    engine.runtime().addEventListener("unhandledError", [&](mv::Args a) {
+        auto e = mv::arg(a, 0).table();
+        messages.push_back(e->string("errorMessage"));
+        EXPECT_EQ(e->string("stackTrace").rfind(e->string("errorMessage"), 0), 0u);
+        return take;
+    });
+    int after = 0;
+    engine.addFrameStep(FramePhase::Timers, [](double) { throw mv::Error("timer failed"); });
+    engine.addFrameStep(FramePhase::Timers, [&](double) { ++after; });
+    engine.defer([] { throw mv::Error("deferred failed"); });
+    engine.runFrame();
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{"timer failed", "deferred failed"}));
+
+    take = false;  // nobody takes it: the error leaves the frame
+    EXPECT_THROW(engine.runFrame(), mv::Error);
+    EXPECT_EQ(messages.size(), 3u);
+}
