@@ -66,11 +66,21 @@ void SpriteAnimator::step(double nowMs) {
     }
     // Sprites that start playing during the walk are added to the emptied list and step next frame.
     playing_.clear();
-    for (const auto& s : walk_) {
-        if (s->advance(nowMs))
-            playing_.push_back(s);
-        else
-            s->listed_ = false;
+    for (std::size_t i = 0; i < walk_.size(); ++i) {
+        bool goesOn = false;
+        try {
+            goesOn = walk_[i]->advance(nowMs);
+        } catch (...) {
+            // A listener failed: this sprite and those not yet stepped stay listed for the next frame.
+            playing_.insert(playing_.end(), walk_.begin() + static_cast<std::ptrdiff_t>(i), walk_.end());
+            walk_.clear();
+            throw;
+        }
+        if (goesOn) {
+            playing_.push_back(walk_[i]);
+        } else {
+            walk_[i]->listed_ = false;
+        }
     }
     walk_.clear();
 }

@@ -130,7 +130,16 @@ TEST_F(Fills, GrayscaleImageAndAdditiveImage) {
     added->x = 200;
     added->y = 100;
     added->blendMode = BlendMode::Additive;
+    auto sheet = engine.display().newImageSheet(writeSheetPng(dir), *sheetRecord());
+    auto greyFrame = engine.display().newImage(sheet, 2);  // the green trimmed frame
+    greyFrame->x = 300;
+    greyFrame->y = 100;
+    greyFrame->effect = ImageEffect::Grayscale;
     engine.render();
+    const std::uint32_t f = at(engine, 300, 101);
+    EXPECT_NEAR(green(f), 150, 1);  // 0.587 × 255, only the frame's own pixels
+    EXPECT_EQ(red(f), green(f));
+    EXPECT_EQ(rgb(at(engine, 293, 97)), 0u) << "still drawn at its trimmed offset";
     const std::uint32_t g = at(engine, 100, 100);
     EXPECT_NEAR(red(g), 76, 1);  // 0.299 × 255
     EXPECT_EQ(red(g), green(g));

@@ -209,3 +209,29 @@ TEST_F(Sprites, SequenceRecordsAndErrors) {
     EXPECT_THROW(sprite->setSequence("missing"), mv::Error);
     EXPECT_THROW(sprite->setFrame(3), mv::Error);
 }
+
+TEST_F(Sprites, AFailingListenerDoesNotStopTheOtherSprites) {
+    Engine engine;
+    bool failed = false;
+    engine.runtime().addEventListener("unhandledError", [&failed](mv::Args) {
+        failed = true;
+        return true;  // handled: the loop goes on
+    });
+    auto faulty = make(engine, {seq("walk", 3, 2, 200, 0)});
+    auto other = make(engine, {seq("walk", 3, 2, 200, 0)});
+    faulty->addEventListener("sprite", [](mv::Args a) {
+        if (a[0].table()->string("phase") == "next") throw mv::Error("listener failed");
+    });
+    faulty->play();
+    other->play();        // stepped after the faulty one
+    engine.runFrames(6);  // 100 ms: the faulty listener throws at "next"
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(faulty->frame(), 2u);
+    EXPECT_EQ(other->frame(), 1u) << "not stepped in the frame that failed";
+    engine.runFrame();
+    EXPECT_EQ(other->frame(), 2u) << "caught up on the next frame";
+    engine.runFrames(5);  // 200 ms
+    EXPECT_EQ(faulty->frame(), 1u);
+    EXPECT_EQ(other->frame(), 1u);
+    EXPECT_EQ(engine.display().spriteAnimator().playingCount(), 2u);
+}
