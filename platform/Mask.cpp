@@ -18,37 +18,48 @@ Mask::Mask(const SDL_Surface* surface) {
     if (!argb) return;
     w_ = argb->w;
     h_ = argb->h;
-    coverage_.resize(static_cast<std::size_t>(w_) * static_cast<std::size_t>(h_));
+    const std::size_t stride = static_cast<std::size_t>(w_) + 2;
+    coverage_.assign(stride * (static_cast<std::size_t>(h_) + 2), 0);
     SDL_LockSurface(argb);
     for (int y = 0; y < h_; ++y) {
         const auto* row = reinterpret_cast<const std::uint32_t*>(
             static_cast<const std::uint8_t*>(argb->pixels) + static_cast<std::ptrdiff_t>(y) * argb->pitch);
+        std::uint8_t* out = &coverage_[(static_cast<std::size_t>(y) + 1) * stride + 1];
         for (int x = 0; x < w_; ++x) {
             const std::uint32_t p = row[x];
             const double lum = 0.299 * ((p >> 16) & 0xff) + 0.587 * ((p >> 8) & 0xff) + 0.114 * (p & 0xff);
-            const double cov = lum * static_cast<double>(p >> 24) / 255.0;
-            coverage_[static_cast<std::size_t>(y) * static_cast<std::size_t>(w_) +
-                      static_cast<std::size_t>(x)] =
-                static_cast<std::uint8_t>(std::clamp(std::lround(cov), 0L, 255L));
+            out[x] = static_cast<std::uint8_t>(std::clamp(std::lround(lum * (p >> 24) / 255.0), 0L, 255L));
         }
     }
     SDL_UnlockSurface(argb);
     SDL_FreeSurface(argb);
 }
 
-std::uint32_t Mask::at(double x, double y) const {
-    if (!(x > -0.5 && y > -0.5 && x < w_ + 0.5 && y < h_ + 0.5)) return 0;
-    const double u = x - 0.5, v = y - 0.5;
-    const int x0 = static_cast<int>(std::floor(u)), y0 = static_cast<int>(std::floor(v));
-    const double fx = u - x0, fy = v - y0;
-    auto texel = [this](int tx, int ty) -> double {
-        if (tx < 0 || ty < 0 || tx >= w_ || ty >= h_) return 0;
-        return coverage_[static_cast<std::size_t>(ty) * static_cast<std::size_t>(w_) +
-                         static_cast<std::size_t>(tx)];
-    };
-    const double top = texel(x0, y0) * (1 - fx) + texel(x0 + 1, y0) * fx;
-    const double bottom = texel(x0, y0 + 1) * (1 - fx) + texel(x0 + 1, y0 + 1) * fx;
-    return static_cast<std::uint32_t>(std::lround(top * (1 - fy) + bottom * fy));
+void Mask::multiplyRow(std::uint32_t* px, int n, Point start, Point step) const {
+    // 16.16 fixed point, shifted by half a pixel: the whole part is then the index, in the bordered
+    // array, of the texel left of (above) the point's centre and the fraction the weight of the next.
+    constexpr double kOne = 65536.0;
+    auto fixed = [](double v) { return static_cast<std::int64_t>(std::llround(v * kOne)); };
+    std::int64_t u = fixed(start.x + 0.5), v = fixed(start.y + 0.5);
+    const std::int64_t du = fixed(step.x), dv = fixed(step.y);
+    const std::int64_t stride = w_ + 2;
+    for (int i = 0; i < n; ++i, u += du, v += dv) {
+        std::uint32_t& c = px[i];
+        const std::uint32_t a = c >> 24;
+        if (a == 0) continue;
+        const std::int64_t x0 = u >> 16, y0 = v >> 16;
+        std::uint32_t cov = 0;
+        if (x0 >= 0 && y0 >= 0 && x0 <= w_ && y0 <= h_) {
+            const auto fx = static_cast<std::uint32_t>((u >> 8) & 0xff),
+                       fy = static_cast<std::uint32_t>((v >> 8) & 0xff);
+            const std::uint8_t* t = &coverage_[static_cast<std::size_t>(y0 * stride + x0)];
+            const std::uint32_t top = t[0] * (256 - fx) + t[1] * fx;
+            const std::uint32_t bottom = t[stride] * (256 - fx) + t[stride + 1] * fx;
+            cov = (top * (256 - fy) + bottom * fy) >> 16;
+        }
+        if (cov >= 255) continue;
+        c = (((a * cov + 127) / 255) << 24) | (c & 0xffffff);
+    }
 }
 
 Affine maskTransform(const DisplayObject& o) {
@@ -81,15 +92,8 @@ void drawMasked(Renderer& r, const DisplayObject& object, const Affine& local, f
     r.endLayer(
         [&](std::uint32_t* px, int w, int h) {
             for (int y = 0; y < h; ++y) {
-                Point p = toMask.apply({0.5, y + 0.5});
-                for (int x = 0; x < w; ++x, p.x += toMask.a, p.y += toMask.b) {
-                    std::uint32_t& c = px[static_cast<std::size_t>(y) * static_cast<std::size_t>(w) +
-                                          static_cast<std::size_t>(x)];
-                    const std::uint32_t cov = mask.at(p.x, p.y);
-                    if (cov == 255) continue;
-                    const std::uint32_t a = ((c >> 24) * cov + 127) / 255;
-                    c = (a << 24) | (c & 0xffffff);
-                }
+                mask.multiplyRow(px + static_cast<std::ptrdiff_t>(y) * w, w, toMask.apply({0.5, y + 0.5}),
+                                 {toMask.a, toMask.b});
             }
         },
         object.blendMode);

@@ -11,6 +11,7 @@
 // mode. Touches are not clipped by the mask.
 
 #include "platform/Display.h"
+#include "platform/Geometry.h"
 
 #include <SDL.h>
 #include <cstdint>
@@ -25,13 +26,14 @@ public:
     explicit Mask(const SDL_Surface* surface);
     int width() const { return w_; }
     int height() const { return h_; }
-    // Coverage 0..255 at (x, y) in mask pixels, blended between the four nearest pixel centres;
-    // 0 beyond the picture.
-    std::uint32_t at(double x, double y) const;
+    // Multiplies the alpha of `n` ARGB8888 pixels by the coverage where their centres fall: the first at
+    // `start` in mask pixels, each next one `step` further. Coverage is blended between the four nearest
+    // mask pixel centres (fixed point, for speed) and is 0 beyond the picture.
+    void multiplyRow(std::uint32_t* pixels, int n, Point start, Point step) const;
 
 private:
     int w_ = 0, h_ = 0;
-    std::vector<std::uint8_t> coverage_;
+    std::vector<std::uint8_t> coverage_;  // with a border of one transparent pixel all round
 };
 
 // Mask pixels to the object's local coordinates.

@@ -37,6 +37,9 @@ TEST_F(Masks, MaskOnAGroupShowsWhiteHidesBlackAndBeyond) {
     EXPECT_FALSE(lit(engine, 105, 100)) << "black part of the mask";
     EXPECT_FALSE(lit(engine, 85, 100)) << "beyond the mask";
     EXPECT_FALSE(lit(engine, 95, 115)) << "beyond the mask";
+    // The white-to-black edge at x 100 (pixel 200) blends over one mask pixel (two screen pixels).
+    const int edge[] = {255, 191, 64, 0};
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(red(engine.renderer().pixel(198 + i, 200)), edge[i], 2) << i;
 
     struct Case {
         const char* property;
