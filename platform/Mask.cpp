@@ -67,6 +67,11 @@ Affine maskTransform(const DisplayObject& o) {
                            o.mask->width() / 2.0, o.mask->height() / 2.0);
 }
 
+bool maskShows(const DisplayObject& object, const Affine& local, Point content) {
+    const Affine m = local * maskTransform(object);
+    return m.invertible() && object.mask->coverage(m.inverse().apply(content)) > 0;
+}
+
 void drawMasked(Renderer& r, const DisplayObject& object, const Affine& local, float opacity) {
     const Mask& mask = *object.mask;
     const Affine maskToPixels = local * maskTransform(object);

@@ -8,7 +8,7 @@
 //
 // Drawing: the object is drawn into a layer the size of its bounds (within the mask's), the layer's
 // alpha is multiplied by the mask, and the layer is blended onto the picture with the object's blend
-// mode. Touches are not clipped by the mask.
+// mode. Touches reach the object only where the mask shows it.
 
 #include "platform/Display.h"
 #include "platform/Geometry.h"
@@ -30,6 +30,12 @@ public:
     // `start` in mask pixels, each next one `step` further. Coverage is blended between the four nearest
     // mask pixel centres (fixed point, for speed) and is 0 beyond the picture.
     void multiplyRow(std::uint32_t* pixels, int n, Point start, Point step) const;
+    // The coverage 0..255 at a point in mask pixels, as multiplyRow applies it.
+    std::uint32_t coverage(Point p) const {
+        std::uint32_t px = 0xff000000u;
+        multiplyRow(&px, 1, p, {});
+        return px >> 24;
+    }
 
 private:
     int w_ = 0, h_ = 0;
@@ -38,6 +44,10 @@ private:
 
 // Mask pixels to the object's local coordinates.
 Affine maskTransform(const DisplayObject& object);
+
+// Whether a content point falls where the object's mask shows anything; `local` maps the object's
+// local coordinates to content. Touches pass a masked object (and its children) only there.
+bool maskShows(const DisplayObject& object, const Affine& local, Point content);
 
 // Draws `object` through its mask; `local` maps the object's local coordinates to pixels of the
 // present target. Called by groups for every masked child.

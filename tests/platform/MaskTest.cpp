@@ -3,6 +3,7 @@
 #include "DisplayFixtures.h"
 #include "platform/Engine.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -39,7 +40,8 @@ TEST_F(Masks, MaskOnAGroupShowsWhiteHidesBlackAndBeyond) {
     EXPECT_FALSE(lit(engine, 95, 115)) << "beyond the mask";
     // The white-to-black edge at x 100 (pixel 200) blends over one mask pixel (two screen pixels).
     const int edge[] = {255, 191, 64, 0};
-    for (int i = 0; i < 4; ++i) EXPECT_NEAR(red(engine.renderer().pixel(198 + i, 200)), edge[i], 2) << i;
+    for (int i = 0; i < 4; ++i)
+        EXPECT_NEAR(red(engine.renderer().pixel(198 + i, 200)), edge[i], 2) << i;
 
     struct Case {
         const char* property;
@@ -127,4 +129,27 @@ TEST_F(Masks, AMaskedAdditiveObjectStillAddsItsLight) {
     engine.render();
     EXPECT_EQ(rgb(at(engine, 195, 100)), 0xffff00u) << "green added to red where the mask shows";
     EXPECT_EQ(rgb(at(engine, 205, 100)), 0xff0000u) << "hidden: the red stays";
+}
+
+TEST_F(Masks, TouchesReachAMaskedGroupOnlyWhereTheMaskShows) {
+    Engine engine;
+    auto group = engine.display().newGroup();
+    auto rect = engine.display().newRect(100, 100, 40, 40, group.get());
+    group->mask = leftHalf(engine);
+    group->maskX = group->maskY = 100;
+    auto below = engine.display().newRect(100, 100, 60, 60);
+    below->toBack();
+    auto hits = [&](double x, double y) {
+        std::vector<DisplayObject*> out;
+        for (const auto& o : engine.input().hitList({x, y}))
+            out.push_back(o.get());
+        return out;
+    };
+    const auto shown = hits(95, 100);
+    EXPECT_NE(std::find(shown.begin(), shown.end(), rect.get()), shown.end());
+    const auto hidden = hits(105, 100);
+    EXPECT_EQ(std::find(hidden.begin(), hidden.end(), rect.get()), hidden.end());
+    EXPECT_EQ(std::find(hidden.begin(), hidden.end(), group.get()), hidden.end());
+    EXPECT_NE(std::find(hidden.begin(), hidden.end(), below.get()), hidden.end())
+        << "what lies below still gets it";
 }
