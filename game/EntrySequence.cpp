@@ -68,7 +68,17 @@ mv::Value makeSystemEventHandler(platform::Engine& engine, ReminderCalls calls, 
     };
 }
 
-StartupCalls programStartupCalls() { return {}; }
+StartupCalls programStartupCalls(platform::Engine& engine) {
+    StartupCalls calls;
+    calls.hideStatusBar = [&engine] { engine.services().setStatusBarVisible(false); };
+    calls.setIdleTimer = [&engine](bool enabled) { engine.services().setIdleTimer(enabled); };
+    calls.setTextureFilters = [&engine](std::string_view magnification, std::string_view) {
+        engine.display().textureFilter =
+            magnification == "linear" ? platform::TextureFilter::Linear : platform::TextureFilter::Nearest;
+    };
+    calls.discardPreviousScenes = [&engine] { engine.scenes().purgeOnSceneChange = true; };
+    return calls;
+}
 
 void runEntrySequence(platform::Engine& engine, const StartupCalls& calls) {
     auto& globals = engine.globals();

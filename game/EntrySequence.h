@@ -60,10 +60,11 @@ struct StartupCalls {
     ReminderCalls reminders;
 };
 
-// The calls wired so far in this build.
-StartupCalls programStartupCalls();
+// The calls wired so far in this build, on `engine`.
+StartupCalls programStartupCalls(platform::Engine& engine);
 
-void runEntrySequence(platform::Engine& engine, const StartupCalls& calls = programStartupCalls());
+void runEntrySequence(platform::Engine& engine, const StartupCalls& calls);
+inline void runEntrySequence(platform::Engine& engine) { runEntrySequence(engine, programStartupCalls(engine)); }
 
 // The handler of the engine's "system" events: on "applicationSuspend" and "applicationExit" it
 // clears the badge, cancels every reminder and schedules the three reminders of `config` again.

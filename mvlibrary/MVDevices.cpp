@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cmath>
 
-namespace mvlib::devices {
+namespace mvlibrary::devices {
 
 mv::TablePtr Platform::toRecord() const {
     auto r = mv::table();
@@ -45,7 +45,7 @@ Platform detectPlatform(const platform::DeviceProfile& profile) {
     return p;
 }
 
-platform::DeviceProfile deviceProfileOf(platform::Engine&) { return platform::DeviceProfile::desktop(); }
+platform::DeviceProfile deviceProfileOf(platform::Engine& engine) { return engine.system().profile(); }
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::Engine& engine) {
@@ -56,4 +56,4 @@ const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::
 });
 }  // namespace
 
-}  // namespace mvlib::devices
+}  // namespace mvlibrary::devices

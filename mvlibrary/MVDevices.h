@@ -11,7 +11,7 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::devices {
+namespace mvlibrary::devices {
 
 struct Platform {
     std::string name;  // the platform name in lower case
@@ -29,13 +29,14 @@ struct Platform {
 double displayDiagonalInches(const platform::DeviceProfile& profile);
 Platform detectPlatform(const platform::DeviceProfile& profile);
 
-// The device this engine runs on: the Linux desktop.
+// The device this engine runs on: the desktop, or the profile standing in for a phone or tablet.
 platform::DeviceProfile deviceProfileOf(platform::Engine& engine);
 
 // The module's value.
 class DevicesModule final : public mv::Object {
 public:
-    DevicesModule(platform::DeviceProfile profile, Platform p) : profile_(std::move(profile)), platform_(std::move(p)) {}
+    DevicesModule(platform::DeviceProfile profile, Platform p)
+        : profile_(std::move(profile)), platform_(std::move(p)) {}
     std::string_view typeName() const override { return "MVDevices"; }
     const platform::DeviceProfile& profile() const { return profile_; }
     const Platform& platform() const { return platform_; }
@@ -45,4 +46,4 @@ private:
     Platform platform_;
 };
 
-}  // namespace mvlib::devices
+}  // namespace mvlibrary::devices

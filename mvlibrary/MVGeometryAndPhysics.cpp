@@ -7,17 +7,20 @@
 #include <cmath>
 #include <numbers>
 
-namespace mvlib::geometry {
+namespace mvlibrary::geometry {
 
 namespace {
 constexpr double kDefaultDensity = 1;
 
-double coordinate(const mv::Table& shape, std::size_t i) { return shape.number(static_cast<double>(i)); }
+double coordinate(const mv::Table& shape, std::size_t i) {
+    return shape.number(static_cast<double>(i));
+}
 
 std::vector<TablePtr> copies(Parts parts) {
     std::vector<TablePtr> out;
     out.reserve(parts.size());
-    for (const auto& p : parts) out.push_back(table::copy(p));
+    for (const auto& p : parts)
+        out.push_back(table::copy(p));
     return out;
 }
 }  // namespace
@@ -48,7 +51,8 @@ void scalePartDimensions(const TablePtr& part, double scaleX, double scaleY, dou
 
 std::vector<TablePtr> scaleBodyDimensions(double scaleX, double scaleY, double scaleR, Parts parts) {
     auto out = copies(parts);
-    for (const auto& p : out) scalePartDimensions(p, scaleX, scaleY, scaleR);
+    for (const auto& p : out)
+        scalePartDimensions(p, scaleX, scaleY, scaleR);
     return out;
 }
 
@@ -74,7 +78,8 @@ double getPartArea(const TablePtr& part) {
 
 double getBodyArea(Parts parts) {
     double sum = 0;
-    for (const auto& p : parts) sum += getPartArea(p);
+    for (const auto& p : parts)
+        sum += getPartArea(p);
     return sum;
 }
 
@@ -84,15 +89,19 @@ void scalePartDensity(const TablePtr& part, double densityScale) {
 
 std::vector<TablePtr> scaleBodyDensity(double densityScale, Parts parts) {
     auto out = copies(parts);
-    for (const auto& p : out) scalePartDensity(p, densityScale);
+    for (const auto& p : out)
+        scalePartDensity(p, densityScale);
     return out;
 }
 
-double getPartMass(const TablePtr& part) { return getPartArea(part) * part->number("density", kDefaultDensity); }
+double getPartMass(const TablePtr& part) {
+    return getPartArea(part) * part->number("density", kDefaultDensity);
+}
 
 double getBodyMass(Parts parts) {
     double sum = 0;
-    for (const auto& p : parts) sum += getPartMass(p);
+    for (const auto& p : parts)
+        sum += getPartMass(p);
     return sum;
 }
 
@@ -108,4 +117,4 @@ const platform::RegisterModule registration("mvlibrary.MVGeometryAndPhysics",
                                             [](platform::Engine&) { return mv::Value(); });
 }  // namespace
 
-}  // namespace mvlib::geometry
+}  // namespace mvlibrary::geometry

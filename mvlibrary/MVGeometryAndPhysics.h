@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-namespace mvlib::geometry {
+namespace mvlibrary::geometry {
 
 using mv::TablePtr;
 using Parts = std::span<const TablePtr>;
@@ -38,4 +38,4 @@ double getBodyMass(Parts parts);
 // cannot be scaled to one: its copies are left as they are.
 std::vector<TablePtr> setBodyMass(double mass, Parts parts);
 
-}  // namespace mvlib::geometry
+}  // namespace mvlibrary::geometry

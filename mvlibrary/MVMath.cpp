@@ -6,14 +6,17 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
-namespace mvlib::math {
+namespace mvlibrary::math {
 
 namespace {
 
-Point minus(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
-double dot(Point a, Point b) { return a.x * b.x + a.y * b.y; }
+Point minus(Point a, Point b) {
+    return {a.x - b.x, a.y - b.y};
+}
+double dot(Point a, Point b) {
+    return a.x * b.x + a.y * b.y;
+}
 
 constexpr bool isPrime(int n) {
     if (n < 2) return false;
@@ -27,7 +30,8 @@ constexpr std::array<int, kNextPrimeCount> makeNextPrimes() {
     std::array<int, kNextPrimeCount> out{};
     for (int i = 0; i < kNextPrimeCount; ++i) {
         int p = i + 1;
-        while (!isPrime(p)) ++p;
+        while (!isPrime(p))
+            ++p;
         out[static_cast<std::size_t>(i)] = p;
     }
     return out;
@@ -41,11 +45,14 @@ Bits bitValue(int i) {
 
 }  // namespace
 
-double distanceBetweenTwoPoints(Point p1, Point p2) { return std::hypot(p2.x - p1.x, p2.y - p1.y); }
+double distanceBetweenTwoPoints(Point p1, Point p2) {
+    return std::hypot(p2.x - p1.x, p2.y - p1.y);
+}
 
 bool pPointInTriangle(Point p, Point t1, Point t2, Point t3) {
     const Point e0 = minus(t3, t1), e1 = minus(t2, t1), e2 = minus(p, t1);
-    const double d00 = dot(e0, e0), d01 = dot(e0, e1), d02 = dot(e0, e2), d11 = dot(e1, e1), d12 = dot(e1, e2);
+    const double d00 = dot(e0, e0), d01 = dot(e0, e1), d02 = dot(e0, e2), d11 = dot(e1, e1),
+                 d12 = dot(e1, e2);
     const double denominator = d00 * d11 - d01 * d01;
     if (denominator == 0) return false;
     const double u = (d11 * d02 - d01 * d12) / denominator;
@@ -54,7 +61,8 @@ bool pPointInTriangle(Point p, Point t1, Point t2, Point t3) {
 }
 
 bool pPointInRect(Point p, Point r1, Point r2, Point r3, Point r4) {
-    return pPointInTriangle(p, r1, r2, r3) || pPointInTriangle(p, r1, r3, r4) || pPointInTriangle(p, r2, r3, r4);
+    return pPointInTriangle(p, r1, r2, r3) || pPointInTriangle(p, r1, r3, r4) ||
+           pPointInTriangle(p, r2, r3, r4);
 }
 
 bool pPointInCircle(Point p, Point c, double r) {
@@ -79,8 +87,8 @@ double distanceToLineSegment(Point p, Point p1, Point p2) {
 }
 
 double distanceToBox(Point p, Point a, Point b, Point c, Point d) {
-    return std::min({distanceToLineSegment(p, a, b), distanceToLineSegment(p, c, d), distanceToLineSegment(p, a, c),
-                     distanceToLineSegment(p, b, d)});
+    return std::min({distanceToLineSegment(p, a, b), distanceToLineSegment(p, c, d),
+                     distanceToLineSegment(p, a, c), distanceToLineSegment(p, b, d)});
 }
 
 double distanceToRect(Point p, const Rect& r) {
@@ -108,7 +116,8 @@ Rect getObjectRect(Point contentOrigin, double contentWidth, double contentHeigh
 double normalRandom(double initial, double final, platform::Random& random, int count) {
     if (count < 1) count = 1;
     double sum = 0;
-    for (int i = 0; i < count; ++i) sum += initial + random.next() * (final - initial);
+    for (int i = 0; i < count; ++i)
+        sum += initial + random.next() * (final - initial);
     return sum / count;
 }
 
@@ -134,13 +143,16 @@ Value drawNumberFromDistribution(const TablePtr& distribution, platform::Random&
     return lastChosen;
 }
 
-Point drawPointOnElipsis(double a, double b, double angleStart, double angleVar, double fi, platform::Random& random) {
+Point drawPointOnElipsis(double a, double b, double angleStart, double angleVar, double fi,
+                         platform::Random& random) {
     const double t = angleStart + random.next() * angleVar;
     return {a * std::cos(t) * std::cos(fi) - b * std::sin(t) * std::sin(fi),
             a * std::cos(t) * std::sin(fi) + b * std::sin(t) * std::cos(fi)};
 }
 
-double vectorNorm(Point v) { return std::hypot(v.x, v.y); }
+double vectorNorm(Point v) {
+    return std::hypot(v.x, v.y);
+}
 
 Point& normalizeVector(Point& v) {
     const double n = vectorNorm(v);
@@ -183,7 +195,9 @@ Bits bitMask(std::span<const Value> values) {
     return out;
 }
 
-bool getBit(Bits bits, int i) { return (bits & bitValue(i)) != 0; }
+bool getBit(Bits bits, int i) {
+    return (bits & bitValue(i)) != 0;
+}
 
 Bits modifyBit(const std::function<int(int, bool)>& f, Bits bits, int i, bool val) {
     const int old = getBit(bits, i) ? 1 : 0;
@@ -210,15 +224,19 @@ std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex, c
     const bool single = lastIndex.isNil() && !firstIndex.isNil();
     const Value& last = single ? firstIndex : lastIndex;
     if (!single && !firstIndex.isNumber()) {
-        throw mv::Error("MVMath : bitRange : ERROR : type error in argument firstIndex : expected number, got " +
-                        util::injectiveToString(firstIndex) + " instead.");
+        throw mv::Error(
+            "MVMath : bitRange : ERROR : type error in argument firstIndex : expected number, got " +
+            util::injectiveToString(firstIndex) + " instead.");
     }
     if (!last.isNumber()) {
-        throw mv::Error("MVMath : bitRange : ERROR : type error in argument lastIndex : expected number, got " +
-                        util::injectiveToString(last) + " instead.");
+        throw mv::Error(
+            "MVMath : bitRange : ERROR : type error in argument lastIndex : expected number, got " +
+            util::injectiveToString(last) + " instead.");
     }
     // Bounds far outside the 64 bits are clamped before they become integers.
-    auto index = [](double d) { return std::isnan(d) ? 0 : static_cast<int>(std::clamp(std::floor(d), -1e6, 1e6)); };
+    auto index = [](double d) {
+        return std::isnan(d) ? 0 : static_cast<int>(std::clamp(std::floor(d), -1e6, 1e6));
+    };
     const int to = index(last.number());
     const int from = single ? 1 : index(firstIndex.number());
     if (!single && from > to) {
@@ -226,7 +244,8 @@ std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex, c
                         std::to_string(to) + "] is empty.");
     }
     std::vector<std::pair<int, bool>> out;
-    for (int i = std::max(from, 1); i <= std::min(to, 64); ++i) out.emplace_back(i, getBit(bits, i));
+    for (int i = std::max(from, 1); i <= std::min(to, 64); ++i)
+        out.emplace_back(i, getBit(bits, i));
     return out;
 }
 
@@ -241,7 +260,8 @@ const platform::RegisterModule registration("mvlibrary.MVMath", [](platform::Eng
     g.set("kRadiansToDegrees", kRadiansToDegrees);
     g.set("kDegreesToRadians", kDegreesToRadians);
     auto primes = mv::table();
-    for (int i = 0; i < kNextPrimeCount; ++i) primes->set(i, kNextPrimes[static_cast<std::size_t>(i)]);
+    for (int i = 0; i < kNextPrimeCount; ++i)
+        primes->set(i, kNextPrimes[static_cast<std::size_t>(i)]);
     g.set("nextPrime", primes);
     g.set("rotateVector", Value([](mv::Args a) -> Value {
               const Value& v = mv::arg(a, 0);
@@ -256,4 +276,4 @@ const platform::RegisterModule registration("mvlibrary.MVMath", [](platform::Eng
 });
 }  // namespace
 
-}  // namespace mvlib::math
+}  // namespace mvlibrary::math

@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-namespace mvlib::math {
+namespace mvlibrary::math {
 
 using mv::TablePtr;
 using mv::Value;
@@ -89,10 +89,11 @@ Bits xorBit(Bits bits, int i, bool val);
 // The positions firstIndex..lastIndex with whether each bit is set; with a single bound (lastIndex
 // nil), 1..firstIndex. Bounds that are no numbers, or an empty interval of two bounds, stop with the
 // module's messages.
-std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex, const Value& lastIndex = Value());
+std::vector<std::pair<int, bool>> bitRange(Bits bits, const Value& firstIndex,
+                                           const Value& lastIndex = Value());
 
 // The smallest prime greater than `index`, for the indexes 0 to 112.
 int nextPrime(int index);
 inline constexpr int kNextPrimeCount = 113;
 
-}  // namespace mvlib::math
+}  // namespace mvlibrary::math

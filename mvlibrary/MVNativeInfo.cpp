@@ -1,10 +1,11 @@
 #include "mvlibrary/MVNativeInfo.h"
 
-#include "mvlibrary/MVUtil.h"
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
-namespace mvlib::nativeinfo {
+namespace mvlibrary::nativeinfo {
 
 std::string NativeInfo::getUserAgent() const {
     if (!native_) return kIphoneUserAgent;
@@ -44,12 +45,13 @@ math::Point NativeInfo::convertVexaPointToNative(double x, double y) const {
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platform::Engine& engine) {
-    auto devicesModule = engine.require("mvlibrary.MVDevices").as<devices::DevicesModule>();
-    auto screenModule = engine.require("mvlibrary.MVScreenDimensions").as<screen::ScreenDimensionsModule>();
+    auto devicesModule = requireLibrary(engine, "MVDevices").as<devices::DevicesModule>();
+    auto screenModule = requireLibrary(engine, "MVScreenDimensions").as<screen::ScreenDimensionsModule>();
     mv::check(devicesModule && screenModule, "MVNativeInfo : device and screen modules expected");
     std::shared_ptr<NativeInfoProvider> native;
-    if (engine.modules().exists("MVNNativeInfo")) native = engine.require("MVNNativeInfo").as<NativeInfoProvider>();
-    if (!native) util::print("Vexa Enterprise: MVNNativeInfo missing.");
+    if (engine.modules().exists("MVNNativeInfo"))
+        native = engine.require("MVNNativeInfo").as<NativeInfoProvider>();
+    if (!native) platform::print(engine, "Vexa Enterprise: MVNNativeInfo missing.");
     NativeInputs in;
     in.platform = devicesModule->platform();
     in.approximateDpi = devicesModule->profile().approximateDpi;
@@ -61,4 +63,4 @@ const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platfor
 });
 }  // namespace
 
-}  // namespace mvlib::nativeinfo
+}  // namespace mvlibrary::nativeinfo

@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-namespace mvlib::nativeinfo {
+namespace mvlibrary::nativeinfo {
 
 inline constexpr const char* kAndroidUserAgent =
     "Mozilla/5.0 (Linux; U; Android 2.2; en-us; Nexus One Build/FRF91) AppleWebKit/533.1 (KHTML, like Gecko) "
@@ -56,4 +56,4 @@ private:
     std::shared_ptr<NativeInfoProvider> native_;
 };
 
-}  // namespace mvlib::nativeinfo
+}  // namespace mvlibrary::nativeinfo

@@ -5,28 +5,37 @@
 
 #include <algorithm>
 
-namespace mvlib::normalizer {
+namespace mvlibrary::normalizer {
 
 namespace {
 
 constexpr std::array<double, 44> makeLadder() {
     std::array<double, 44> out{};
     std::size_t n = 0;
-    for (int v = 1; v <= 20; ++v) out[n++] = v;
-    for (int v = 25; v <= 50; v += 5) out[n++] = v;
-    for (int v = 60; v <= 100; v += 10) out[n++] = v;
-    for (int v = 120; v <= 200; v += 20) out[n++] = v;
-    for (int v = 300; v <= 1000; v += 100) out[n++] = v;
+    for (int v = 1; v <= 20; ++v)
+        out[n++] = v;
+    for (int v = 25; v <= 50; v += 5)
+        out[n++] = v;
+    for (int v = 60; v <= 100; v += 10)
+        out[n++] = v;
+    for (int v = 120; v <= 200; v += 20)
+        out[n++] = v;
+    for (int v = 300; v <= 1000; v += 100)
+        out[n++] = v;
     return out;
 }
 constexpr auto kLadder = makeLadder();
 static_assert(kLadder.back() == 1000 && kLadder[43] == 1000);
 
-void checkLadder(std::span<const double> levels) { mv::check(!levels.empty(), "MVNormalizer : empty ladder"); }
+void checkLadder(std::span<const double> levels) {
+    mv::check(!levels.empty(), "MVNormalizer : empty ladder");
+}
 
 }  // namespace
 
-std::span<const double> defaultLadder() { return kLadder; }
+std::span<const double> defaultLadder() {
+    return kLadder;
+}
 
 double normalizeCeil(double value, double scale, std::span<const double> levels) {
     checkLadder(levels);
@@ -47,7 +56,8 @@ double normalizeFloor(double value, double scale, std::span<const double> levels
 }
 
 namespace {
-const platform::RegisterModule registration("mvlibrary.MVNormalizer", [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVNormalizer",
+                                            [](platform::Engine&) { return mv::Value(); });
 }  // namespace
 
-}  // namespace mvlib::normalizer
+}  // namespace mvlibrary::normalizer

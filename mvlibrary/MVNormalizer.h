@@ -4,7 +4,7 @@
 #include <array>
 #include <span>
 
-namespace mvlib::normalizer {
+namespace mvlibrary::normalizer {
 
 // 1..20 by 1, 25..50 by 5, 60..100 by 10, 120..200 by 20, 300..1000 by 100.
 std::span<const double> defaultLadder();
@@ -15,4 +15,4 @@ double normalizeCeil(double value, double scale = 1, std::span<const double> lev
 // above the top rung, the top rung times scale.
 double normalizeFloor(double value, double scale = 1, std::span<const double> levels = defaultLadder());
 
-}  // namespace mvlib::normalizer
+}  // namespace mvlibrary::normalizer

@@ -6,21 +6,32 @@
 
 #include <algorithm>
 
-namespace mvlib::screen {
+namespace mvlibrary::screen {
 
-ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, double pixelWidth, double pixelHeight) {
+ScreenInputs ScreenInputs::fromMetrics(const platform::ScreenMetrics& m) {
     ScreenInputs in;
-    in.contentWidth = contentWidth;
-    in.contentHeight = contentHeight;
-    in.centerX = contentWidth / 2;
-    in.centerY = contentHeight / 2;
-    if (contentWidth <= 0 || contentHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) return in;
-    // The whole content area shows; the screen's longer side has bars beyond it.
-    const double pixelsPerUnit = std::min(pixelWidth / contentWidth, pixelHeight / contentHeight);
-    in.contentScaleX = in.contentScaleY = 1 / pixelsPerUnit;
-    in.originX = -(pixelWidth / pixelsPerUnit - contentWidth) / 2;
-    in.originY = -(pixelHeight / pixelsPerUnit - contentHeight) / 2;
+    in.contentWidth = m.contentWidth;
+    in.contentHeight = m.contentHeight;
+    in.centerX = m.contentWidth / 2;
+    in.centerY = m.contentHeight / 2;
+    in.contentScaleX = in.contentScaleY = 1 / m.scale;
+    in.originX = m.originX;
+    in.originY = m.originY;
     return in;
+}
+
+ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, double pixelWidth,
+                                     double pixelHeight) {
+    if (contentWidth <= 0 || contentHeight <= 0 || pixelWidth <= 0 || pixelHeight <= 0) {
+        ScreenInputs in;
+        in.contentWidth = contentWidth;
+        in.contentHeight = contentHeight;
+        in.centerX = contentWidth / 2;
+        in.centerY = contentHeight / 2;
+        return in;
+    }
+    return fromMetrics(platform::ScreenMetrics::fit(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight),
+                                                    contentWidth, contentHeight));
 }
 
 ScreenDimensions computeScreenDimensions(const ScreenInputs& in, std::string_view model) {
@@ -71,7 +82,7 @@ void installScreenDimensions(platform::Engine& engine, const ScreenInputs& in, c
 }
 
 ScreenInputs screenInputsOf(platform::Engine& engine) {
-    return ScreenInputs::letterbox(480, 320, engine.options().pixelWidth, engine.options().pixelHeight);
+    return ScreenInputs::fromMetrics(engine.screen());
 }
 
 namespace {
@@ -83,4 +94,4 @@ const platform::RegisterModule registration("mvlibrary.MVScreenDimensions", [](p
 });
 }  // namespace
 
-}  // namespace mvlib::screen
+}  // namespace mvlibrary::screen

@@ -4,6 +4,7 @@
 // screenY, screenWidth, screenHeight, screenLeft, screenTop, screenRight, screenBottom and keeps the
 // content size they replace in MV.old.display.
 
+#include "platform/Renderer.h"
 #include "platform/Value.h"
 
 #include <string_view>
@@ -12,7 +13,7 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::screen {
+namespace mvlibrary::screen {
 
 // What the display reports of the content area and the screen around it.
 struct ScreenInputs {
@@ -21,8 +22,11 @@ struct ScreenInputs {
     double originX = 0, originY = 0;              // content coordinates of the screen's top-left corner
     double contentScaleX = 1, contentScaleY = 1;  // content units per device pixel
 
+    // What the renderer reports of where the content area lies in the picture.
+    static ScreenInputs fromMetrics(const platform::ScreenMetrics& metrics);
     // A content area letterboxed and centred in a screen of that many pixels.
-    static ScreenInputs letterbox(double contentWidth, double contentHeight, double pixelWidth, double pixelHeight);
+    static ScreenInputs letterbox(double contentWidth, double contentHeight, double pixelWidth,
+                                  double pixelHeight);
 };
 
 struct ScreenDimensions {
@@ -49,7 +53,8 @@ ScreenInputs screenInputsOf(platform::Engine& engine);
 // The module's value.
 class ScreenDimensionsModule final : public mv::Object {
 public:
-    ScreenDimensionsModule(const ScreenInputs& inputs, const ScreenDimensions& d) : inputs_(inputs), dimensions_(d) {}
+    ScreenDimensionsModule(const ScreenInputs& inputs, const ScreenDimensions& d)
+        : inputs_(inputs), dimensions_(d) {}
     std::string_view typeName() const override { return "MVScreenDimensions"; }
     const ScreenInputs& inputs() const { return inputs_; }
     const ScreenDimensions& dimensions() const { return dimensions_; }
@@ -59,4 +64,4 @@ private:
     ScreenDimensions dimensions_;
 };
 
-}  // namespace mvlib::screen
+}  // namespace mvlibrary::screen

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <utility>
 
-namespace mvlib::table {
+namespace mvlibrary::table {
 
 namespace {
 
@@ -48,7 +48,8 @@ TablePtr deepCopy(const mv::Table& source, CopyPath& path) {
             return;
         }
         const mv::Table* nested = value.table().get();
-        auto ancestor = std::find_if(path.begin(), path.end(), [&](const auto& p) { return p.first == nested; });
+        auto ancestor =
+            std::find_if(path.begin(), path.end(), [&](const auto& p) { return p.first == nested; });
         out->rawset(key, ancestor != path.end() ? Value(ancestor->second) : Value(deepCopy(*nested, path)));
     });
     path.pop_back();
@@ -78,8 +79,12 @@ bool contains(const mv::Table& t, const mv::Table& subset, ComparePath& path) {
     return equal;
 }
 
-Value at(const mv::Table& t, std::size_t i) { return t.get(static_cast<double>(i)); }
-void put(mv::Table& t, std::size_t i, Value v) { t.set(static_cast<double>(i), std::move(v)); }
+Value at(const mv::Table& t, std::size_t i) {
+    return t.get(static_cast<double>(i));
+}
+void put(mv::Table& t, std::size_t i, Value v) {
+    t.set(static_cast<double>(i), std::move(v));
+}
 
 void exchange(mv::Table& t, std::size_t i, std::size_t j) {
     if (i == j) return;
@@ -168,7 +173,8 @@ void concatArray(const TablePtr& list, const TablePtr& tail) {
     if (!tail) return;
     // Taken first: appending a list to itself doubles it once.
     const std::vector<Value> items = tail->items();
-    for (const auto& v : items) list->append(v);
+    for (const auto& v : items)
+        list->append(v);
 }
 
 TablePtr concatArrayCopy(const TablePtr& a, const TablePtr& b) {
@@ -231,10 +237,18 @@ void quicksort(const TablePtr& list, const Less& less) {
 
 WeakRef::WeakRef(const Value& v) : identity_(v.identity()) {
     switch (v.type()) {
-    case mv::Type::Table: ref_ = std::weak_ptr<mv::Table>(v.table()); break;
-    case mv::Type::Function: ref_ = std::weak_ptr<const mv::Function>(v.function()); break;
-    case mv::Type::Object: ref_ = std::weak_ptr<mv::Object>(v.object()); break;
-    default: ref_ = v; break;
+    case mv::Type::Table:
+        ref_ = std::weak_ptr<mv::Table>(v.table());
+        break;
+    case mv::Type::Function:
+        ref_ = std::weak_ptr<const mv::Function>(v.function());
+        break;
+    case mv::Type::Object:
+        ref_ = std::weak_ptr<mv::Object>(v.object());
+        break;
+    default:
+        ref_ = v;
+        break;
     }
 }
 
@@ -314,15 +328,21 @@ void WeakMap::forEach(const std::function<void(const Value&, const Value&)>& f) 
         Value k = keyOf(e), v = valueOf(e);
         if (!k.isNil() && !v.isNil()) live.emplace_back(std::move(k), std::move(v));
     }
-    for (const auto& [k, v] : live) f(k, v);
+    for (const auto& [k, v] : live)
+        f(k, v);
 }
 
-std::shared_ptr<WeakMap> newWeakTable() { return std::make_shared<WeakMap>(WeakMap::Weak::Values); }
-std::shared_ptr<WeakMap> newWeakDictionary() { return std::make_shared<WeakMap>(WeakMap::Weak::Keys); }
+std::shared_ptr<WeakMap> newWeakTable() {
+    return std::make_shared<WeakMap>(WeakMap::Weak::Values);
+}
+std::shared_ptr<WeakMap> newWeakDictionary() {
+    return std::make_shared<WeakMap>(WeakMap::Weak::Keys);
+}
 
 namespace {
 // The module has no value of its own; C++ callers use the functions above.
-const platform::RegisterModule registration("mvlibrary.MVTable", [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVTable",
+                                            [](platform::Engine&) { return mv::Value(); });
 }  // namespace
 
-}  // namespace mvlib::table
+}  // namespace mvlibrary::table

@@ -6,7 +6,9 @@
 #include "platform/Value.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -14,7 +16,7 @@
 #include <variant>
 #include <vector>
 
-namespace mvlib::table {
+namespace mvlibrary::table {
 
 using mv::TablePtr;
 using mv::Value;
@@ -84,14 +86,16 @@ public:
     bool refersTo(const Value& v) const;
 
 private:
-    std::variant<Value, std::weak_ptr<mv::Table>, std::weak_ptr<const mv::Function>, std::weak_ptr<mv::Object>>
+    std::variant<Value, std::weak_ptr<mv::Table>, std::weak_ptr<const mv::Function>,
+                 std::weak_ptr<mv::Object>>
         ref_;
     const void* identity_ = nullptr;
 };
 
 // A map in insertion order whose keys or values are held weakly: an entry vanishes once the object it
 // holds weakly is no longer held anywhere else. Sized for the handfuls of entries its users keep
-// (timers of one object, marked contents, caches): lookups walk the entries.
+// (timers of one object, marked contents, caches): lookups walk the entries. A value that holds its
+// own weak key keeps that key alive.
 class WeakMap : public mv::Object {
 public:
     enum class Weak { Keys, Values };
@@ -141,9 +145,16 @@ inline void option(const mv::Table* from, const Value& key, float& field) {
     if (from) field = static_cast<float>(from->get(key).numberOr(field));
 }
 template <class I>
-    requires(std::is_integral_v<I> && !std::is_same_v<I, bool>)
-void option(const mv::Table* from, const Value& key, I& field) {
-    if (from) field = static_cast<I>(from->get(key).numberOr(static_cast<double>(field)));
+requires(std::is_integral_v<I> && !std::is_same_v<I, bool>) void option(const mv::Table* from,
+                                                                        const Value& key, I& field) {
+    if (!from) return;
+    // Only a whole number the field can hold; anything else keeps the default.
+    std::int64_t n;
+    if (!from->get(key).integer(n)) return;
+    if (n < static_cast<std::int64_t>(std::numeric_limits<I>::min())) return;
+    if (n > 0 && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(std::numeric_limits<I>::max()))
+        return;
+    field = static_cast<I>(n);
 }
 inline void option(const mv::Table* from, const Value& key, bool& field) {
     if (from) field = from->get(key).booleanOr(field);
@@ -166,4 +177,4 @@ void option(const TablePtr& from, const Value& key, T& field) {
     option(from.get(), key, field);
 }
 
-}  // namespace mvlib::table
+}  // namespace mvlibrary::table

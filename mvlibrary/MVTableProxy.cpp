@@ -3,13 +3,14 @@
 #include "mvlibrary/MVUtil.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
-namespace mvlib::proxy {
+namespace mvlibrary::proxy {
 
 namespace {
 
-const ProxyBehaviour* behaviourOf(const mv::Table& t) {
-    return dynamic_cast<const ProxyBehaviour*>(t.behaviour().get());
+const IterableBehaviour* iterableOf(const mv::Table& t) {
+    return dynamic_cast<const IterableBehaviour*>(t.behaviour().get());
 }
 
 const TablePtr& selfOf(mv::Args args) {
@@ -18,7 +19,9 @@ const TablePtr& selfOf(mv::Args args) {
     return self.table();
 }
 
-Value pair(const Value& k, const Value& v) { return mv::list({k, v}); }
+Value pair(const Value& k, const Value& v) {
+    return mv::list({k, v});
+}
 
 // The four methods, one set of function values shared by every proxy; each takes the proxy first.
 // Two results (key and value) come back as a list {key, value}, the end of an iteration as nil;
@@ -95,57 +98,66 @@ TablePtr newIterable(const TablePtr& t, std::shared_ptr<ProxyBehaviour> behaviou
     return makeProxy(std::move(behaviour));
 }
 
-TablePtr newReadOnly(const TablePtr& t, bool warnOnWrite) {
+TablePtr newReadOnly(const TablePtr& t, WarningSink warn) {
     mv::check(t != nullptr, "MVTableProxy : newReadOnly - no table given");
-    return makeProxy(std::make_shared<ReadOnlyBehaviour>(t, warnOnWrite));
+    return makeProxy(std::make_shared<ReadOnlyBehaviour>(t, std::move(warn)));
 }
 
 std::string readOnlyWarning(const Value& key) {
     return "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\t" + key.toString() + "\t.";
 }
 
-void readOnlyNewIndex(const Value& key, bool warn) {
-    if (warn) util::print(readOnlyWarning(key));
+void readOnlyNewIndex(const Value& key, const WarningSink& warn) {
+    if (warn) warn(readOnlyWarning(key));
+}
+
+TableProxyModule::TableProxyModule(platform::Engine& engine, bool debug) {
+    if (debug) warn_ = [e = &engine](const std::string& warning) { platform::print(*e, warning); };
 }
 
 TablePtr wrappedBy(const mv::Table& t) {
-    const ProxyBehaviour* b = behaviourOf(t);
+    const auto* b = dynamic_cast<const ProxyBehaviour*>(t.behaviour().get());
     return b ? b->wrapped() : nullptr;
 }
 
-bool next(const mv::Table& t, const Value& key, Value& nextKey, Value& nextValue) {
-    const ProxyBehaviour* b = behaviourOf(t);
-    if (!b) return t.next(key, nextKey, nextValue);
+bool ProxyBehaviour::nextKey(const mv::Table&, const Value& key, Value& next) const {
     Value ignored;
-    if (!b->wrapped()->next(key, nextKey, ignored)) return false;
+    return wrapped_->next(key, next, ignored);
+}
+
+bool next(const mv::Table& t, const Value& key, Value& nextKey, Value& nextValue) {
+    const IterableBehaviour* b = iterableOf(t);
+    if (!b) return t.next(key, nextKey, nextValue);
+    if (!b->nextKey(t, key, nextKey)) return false;
     nextValue = t.get(nextKey);
     return true;
 }
 
 std::size_t len(const mv::Table& t) {
-    const ProxyBehaviour* b = behaviourOf(t);
-    return b ? b->wrapped()->length() : t.length();
+    const IterableBehaviour* b = iterableOf(t);
+    return b ? b->len(t) : t.length();
 }
 
 void pairs(const mv::Table& t, const std::function<void(const Value&, const Value&)>& f) {
-    const ProxyBehaviour* b = behaviourOf(t);
+    const IterableBehaviour* b = iterableOf(t);
     if (!b) {
         t.forEach(f);
         return;
     }
-    const TablePtr wrapped = b->wrapped();  // held: the callback may drop the proxy's last owner
-    wrapped->forEach([&](const Value& k, const Value&) { f(k, t.get(k)); });
+    for (const Value& k : b->keys(t))
+        f(k, t.get(k));
 }
 
 void indexPairs(const mv::Table& t, const std::function<void(std::size_t, const Value&)>& f) {
     const std::size_t n = len(t);
-    for (std::size_t i = 1; i <= n; ++i) f(i, t.get(static_cast<double>(i)));
+    for (std::size_t i = 1; i <= n; ++i)
+        f(i, t.get(static_cast<double>(i)));
 }
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVTableProxy", [](platform::Engine& engine) {
-    return Value(std::make_shared<TableProxyModule>(util::debugBuild(engine)));
+    return Value(std::make_shared<TableProxyModule>(engine, util::debugBuild(engine)));
 });
 }  // namespace
 
-}  // namespace mvlib::proxy
+}  // namespace mvlibrary::proxy

@@ -1,25 +1,20 @@
 #include "mvlibrary/MVUtil.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "mvlibrary/MVTable.h"
 #include "mvlibrary/MVTableProxy.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <regex>
 #include <unordered_set>
 
-namespace mvlib::util {
-
-void print(std::string_view message) {
-    std::fwrite(message.data(), 1, message.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
-}
+namespace mvlibrary::util {
 
 bool debugBuild(platform::Engine& engine) {
     const TablePtr config = engine.globals().table("configMV");
@@ -31,7 +26,8 @@ void seedRandom(platform::Engine& engine) {
     std::string digits = std::to_string(ms < 0 ? -ms : ms);
     std::reverse(digits.begin(), digits.end());
     engine.random().seed(std::stoull(digits.substr(0, 6)));
-    for (int i = 0; i < 5; ++i) engine.random().next();
+    for (int i = 0; i < 5; ++i)
+        engine.random().next();
 }
 
 std::string injectiveToString(const Value& value) {
@@ -44,7 +40,9 @@ std::string injectiveToString(const Value& value) {
 PrintTableOptions PrintTableOptions::from(const TablePtr& record) {
     PrintTableOptions o;
     if (!record) return o;
-    if (record->get("maxDepth").isNumber()) o.maxDepth = static_cast<int>(record->number("maxDepth"));
+    if (const double depth = record->number("maxDepth", -1); depth >= 0) {
+        o.maxDepth = static_cast<int>(std::min(std::floor(depth), 1e6));
+    }
     table::option(record, "skipKeys", o.skipKeys);
     table::option(record, "skipValues", o.skipValues);
     table::option(record, "indentSize", o.indentSize);
@@ -56,28 +54,31 @@ PrintTableOptions PrintTableOptions::from(const TablePtr& record) {
 
 namespace {
 
-constexpr std::size_t kPiecesPerMessage = 7000;
+constexpr std::size_t kLinesPerMessage = 7000;
 
 class TablePrinter {
 public:
     explicit TablePrinter(const PrintTableOptions& o)
-        : o_(o), unit_(o.customIndent ? *o.customIndent : std::string(static_cast<std::size_t>(std::max(0, o.indentSize)), ' ')) {}
+        : o_(o),
+          unit_(o.customIndent ? *o.customIndent
+                               : std::string(static_cast<std::size_t>(std::max(0, o.indentSize)), ' ')) {}
 
     std::vector<std::string> run(const Value& value) {
         if (!value.isTable()) {
-            pieces_.push_back(unit_ + injectiveToString(value));
+            lines_.push_back(unit_ + injectiveToString(value));
         } else {
             const TablePtr& t = value.table();
             seen_.insert(t.get());
             line(unit_ + injectiveToString(value) + " {");
             body(*t, 1);
-            pieces_.push_back(unit_ + "}");
+            lines_.push_back(unit_ + "}");
         }
         std::vector<std::string> messages;
-        for (std::size_t start = 0; start < pieces_.size(); start += kPiecesPerMessage) {
+        for (std::size_t start = 0; start < lines_.size(); start += kLinesPerMessage) {
             std::string m = start == 0 ? "printTable call :\n" : "printTable call (cont.) :\n";
-            const std::size_t end = std::min(pieces_.size(), start + kPiecesPerMessage);
-            for (std::size_t i = start; i < end; ++i) m += pieces_[i];
+            const std::size_t end = std::min(lines_.size(), start + kLinesPerMessage);
+            for (std::size_t i = start; i < end; ++i)
+                m += lines_[i];
             messages.push_back(std::move(m));
         }
         return messages;
@@ -86,11 +87,14 @@ public:
 private:
     std::string indent(int units) const {
         std::string s;
-        for (int i = 0; i < units; ++i) s += unit_;
+        for (int i = 0; i < units; ++i)
+            s += unit_;
         return s;
     }
-    void line(std::string s) { pieces_.push_back(std::move(s) + "\n"); }
-    static bool inSet(const TablePtr& set, const Value& v) { return set && !v.isNil() && set->get(v).truthy(); }
+    void line(std::string s) { lines_.push_back(std::move(s) + "\n"); }
+    static bool inSet(const TablePtr& set, const Value& v) {
+        return set && !v.isNil() && set->get(v).truthy();
+    }
 
     // The entries of a record whose entries lie at `level` (the top record's at 1).
     void body(const mv::Table& t, int level) {
@@ -98,8 +102,10 @@ private:
             proxy::pairs(t, [&](const Value& k, const Value& v) { entry(k, v, level); });
         }
         if (o_.printChildren) {
-            const auto n = static_cast<long long>(t.number("numChildren"));
-            for (long long i = 1; i <= n; ++i) entry(static_cast<double>(i), t.get(static_cast<double>(i)), level);
+            std::int64_t n = 0;
+            if (!t.get("numChildren").integer(n)) n = 0;
+            for (std::int64_t i = 1; i <= n; ++i)
+                entry(static_cast<double>(i), t.get(static_cast<double>(i)), level);
         }
     }
 
@@ -132,7 +138,7 @@ private:
 
     const PrintTableOptions& o_;
     std::string unit_;
-    std::vector<std::string> pieces_;
+    std::vector<std::string> lines_;
     std::unordered_set<const mv::Table*> seen_;
 };
 
@@ -143,8 +149,9 @@ std::vector<std::string> printTableMessages(const Value& value, const PrintTable
     return printer.run(value);
 }
 
-void printTable(const Value& value, const PrintTableOptions& options) {
-    for (const auto& m : printTableMessages(value, options)) print(m);
+void printTable(platform::Engine& engine, const Value& value, const PrintTableOptions& options) {
+    for (const auto& m : printTableMessages(value, options))
+        platform::print(engine, m);
 }
 
 // --------------------------------------------------------------------------------- Calls and binding
@@ -168,7 +175,8 @@ void postUnhandledError(platform::Engine& engine, const std::string& message) {
         engine.runtime().dispatchEvent(event);
     } catch (const std::exception& e) {
         // A failing error listener must not turn the protected call into an unprotected one.
-        print(std::string("ERROR : MVUtil : safeCall - unhandledError listener failed: ") + e.what());
+        platform::print(engine, std::string("ERROR : MVUtil : safeCall - unhandledError listener failed: ") +
+                                    e.what());
     }
 }
 
@@ -200,15 +208,20 @@ bool doesFileExist(const std::filesystem::path& file) {
 
 Value copyResultValue(CopyResult result) {
     switch (result) {
-    case CopyResult::SourceMissing: return Value();
-    case CopyResult::DestinationKept: return 1;
-    case CopyResult::Failed: return false;
-    case CopyResult::Copied: return 2;
+    case CopyResult::SourceMissing:
+        return Value();
+    case CopyResult::DestinationKept:
+        return 1;
+    case CopyResult::Failed:
+        return false;
+    case CopyResult::Copied:
+        return 2;
     }
     return Value();
 }
 
-CopyResult copyFile(const std::filesystem::path& source, const std::filesystem::path& destination, bool overwrite) {
+CopyResult copyFile(platform::Engine& engine, const std::filesystem::path& source,
+                    const std::filesystem::path& destination, bool overwrite) {
     if (!doesFileExist(source)) return CopyResult::SourceMissing;
     if (!overwrite && doesFileExist(destination)) return CopyResult::DestinationKept;
     std::string bytes;
@@ -216,19 +229,19 @@ CopyResult copyFile(const std::filesystem::path& source, const std::filesystem::
         std::ifstream in(source, std::ios::binary);
         bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
         if (in.bad()) {
-            print("read error!");
+            platform::print(engine, "read error!");
             return CopyResult::Failed;
         }
     }
     std::ofstream out(destination, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
-        print("writeFileName open error!");
+        platform::print(engine, "writeFileName open error!");
         return CopyResult::Failed;
     }
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
-        print("write error!");
+        platform::print(engine, "write error!");
         return CopyResult::Failed;
     }
     return CopyResult::Copied;
@@ -238,30 +251,48 @@ CopyResult copyFile(const std::filesystem::path& source, const std::filesystem::
 
 std::string_view referencePointName(ReferencePoint point) {
     switch (point) {
-    case ReferencePoint::Center: return "center";
-    case ReferencePoint::TopCenter: return "topCenter";
-    case ReferencePoint::BottomCenter: return "bottomCenter";
-    case ReferencePoint::CenterLeft: return "centerLeft";
-    case ReferencePoint::CenterRight: return "centerRight";
-    case ReferencePoint::TopLeft: return "topLeft";
-    case ReferencePoint::TopRight: return "topRight";
-    case ReferencePoint::BottomLeft: return "bottomLeft";
-    case ReferencePoint::BottomRight: return "bottomRight";
+    case ReferencePoint::Center:
+        return "center";
+    case ReferencePoint::TopCenter:
+        return "topCenter";
+    case ReferencePoint::BottomCenter:
+        return "bottomCenter";
+    case ReferencePoint::CenterLeft:
+        return "centerLeft";
+    case ReferencePoint::CenterRight:
+        return "centerRight";
+    case ReferencePoint::TopLeft:
+        return "topLeft";
+    case ReferencePoint::TopRight:
+        return "topRight";
+    case ReferencePoint::BottomLeft:
+        return "bottomLeft";
+    case ReferencePoint::BottomRight:
+        return "bottomRight";
     }
     return "center";
 }
 
 Anchor convertReferencePointConstantsToAnchor(ReferencePoint point) {
     switch (point) {
-    case ReferencePoint::Center: return {0.5, 0.5};
-    case ReferencePoint::TopCenter: return {0.5, 0};
-    case ReferencePoint::BottomCenter: return {0.5, 1};
-    case ReferencePoint::CenterLeft: return {0, 0.5};
-    case ReferencePoint::CenterRight: return {1, 0.5};
-    case ReferencePoint::TopLeft: return {0, 0};
-    case ReferencePoint::TopRight: return {1, 0};
-    case ReferencePoint::BottomLeft: return {0, 1};
-    case ReferencePoint::BottomRight: return {1, 1};
+    case ReferencePoint::Center:
+        return {0.5, 0.5};
+    case ReferencePoint::TopCenter:
+        return {0.5, 0};
+    case ReferencePoint::BottomCenter:
+        return {0.5, 1};
+    case ReferencePoint::CenterLeft:
+        return {0, 0.5};
+    case ReferencePoint::CenterRight:
+        return {1, 0.5};
+    case ReferencePoint::TopLeft:
+        return {0, 0};
+    case ReferencePoint::TopRight:
+        return {1, 0};
+    case ReferencePoint::BottomLeft:
+        return {0, 1};
+    case ReferencePoint::BottomRight:
+        return {1, 1};
     }
     return {};
 }
@@ -300,7 +331,8 @@ long long daysFromCivil(long long y, long long m, long long d) {
 std::optional<double> makeTimeStamp(std::string_view dateString) {
     // The zone is "Z" alone, or a sign (Z or any punctuation; "-" west of Greenwich) with hours and
     // minutes. The result is the moment itself: the zone's offset is taken off the written time.
-    static const std::regex pattern(R"((\d+)-(\d+)-(\d+)[A-Za-z](\d+):(\d+):([\d.]+)(?:([Z[:punct:]])(\d\d):?(\d\d)|Z))");
+    static const std::regex pattern(
+        R"((\d+)-(\d+)-(\d+)[A-Za-z](\d+):(\d+):([\d.]+)(?:([Z[:punct:]])(\d\d):?(\d\d)|Z))");
     std::cmatch m;
     const std::string text(dateString);
     if (!std::regex_search(text.c_str(), m, pattern)) return std::nullopt;
@@ -308,7 +340,8 @@ std::optional<double> makeTimeStamp(std::string_view dateString) {
     const double secondsField = std::strtod(m[6].str().c_str(), nullptr);
     const long long y = std::stoll(m[1].str()), mo = std::stoll(m[2].str()), d = std::stoll(m[3].str());
     if (mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
-    double t = static_cast<double>(daysFromCivil(y, mo, d)) * 86400 + number(4) * 3600 + number(5) * 60 + secondsField;
+    double t = static_cast<double>(daysFromCivil(y, mo, d)) * 86400 + number(4) * 3600 + number(5) * 60 +
+               secondsField;
     if (m[7].matched) {
         const double offset = number(8) * 3600 + number(9) * 60;
         t -= m[7].str() == "-" ? -offset : offset;
@@ -329,7 +362,8 @@ TablePtr setCollisionFilterForShapes(const Value& filter, std::span<const TableP
 std::optional<double> minElement(const TablePtr& list) {
     if (!list || list->length() == 0) return std::nullopt;
     double smallest = list->items().front().number();
-    for (const auto& v : list->items()) smallest = std::min(smallest, v.number());
+    for (const auto& v : list->items())
+        smallest = std::min(smallest, v.number());
     return smallest;
 }
 
@@ -351,7 +385,7 @@ std::vector<TablePtr> tablesFrom(mv::Args args, std::size_t first) {
 }
 
 const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Engine& engine) {
-    engine.require("mvlibrary.MVMath");
+    requireLibrary(engine, "MVMath");
     seedRandom(engine);
     platform::Engine* e = &engine;
     auto keys = std::make_shared<KeyEnumeration>(debugBuild(engine));
@@ -359,8 +393,8 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
     g.set("kfEmpty", Value([](mv::Args) {}));
     g.set("kfIdentity", Value([](mv::Args a) -> Value { return mv::arg(a, 0); }));
     g.set("injectiveToString", Value([](mv::Args a) -> Value { return injectiveToString(mv::arg(a, 0)); }));
-    g.set("printTable", Value([](mv::Args a) {
-              printTable(mv::arg(a, 0), PrintTableOptions::from(mv::arg(a, 1).tableOr(nullptr)));
+    g.set("printTable", Value([e](mv::Args a) {
+              printTable(*e, mv::arg(a, 0), PrintTableOptions::from(mv::arg(a, 1).tableOr(nullptr)));
           }));
     g.set("bind", Value([](mv::Args a) -> Value {
               std::vector<Value> bound(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
@@ -370,11 +404,14 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
               return safeCall(*e, mv::arg(a, 0), a.size() > 1 ? a.subspan(1) : mv::Args());
           }));
     g.set("newKeyGroup", Value([keys](mv::Args a) -> Value { return keys->newKeyGroup(mv::arg(a, 0)); }));
-    g.set("newKey", Value([keys](mv::Args a) -> Value { return keys->newKey(mv::arg(a, 0), mv::arg(a, 1)); }));
-    g.set("doesFileExist", Value([](mv::Args a) -> Value { return doesFileExist(inFolder(mv::arg(a, 0), mv::arg(a, 1))); }));
-    g.set("copyFile", Value([](mv::Args a) -> Value {
-              return copyResultValue(copyFile(inFolder(mv::arg(a, 0), mv::arg(a, 1)),
-                                              inFolder(mv::arg(a, 2), mv::arg(a, 3)), mv::arg(a, 4).truthy()));
+    g.set("newKey",
+          Value([keys](mv::Args a) -> Value { return keys->newKey(mv::arg(a, 0), mv::arg(a, 1)); }));
+    g.set("doesFileExist",
+          Value([](mv::Args a) -> Value { return doesFileExist(inFolder(mv::arg(a, 0), mv::arg(a, 1))); }));
+    g.set("copyFile", Value([e](mv::Args a) -> Value {
+              return copyResultValue(copyFile(*e, inFolder(mv::arg(a, 0), mv::arg(a, 1)),
+                                              inFolder(mv::arg(a, 2), mv::arg(a, 3)),
+                                              mv::arg(a, 4).truthy()));
           }));
     auto anchors = anchorForReferencePoint();
     g.set("anchorForReferencePoint", anchors);
@@ -403,4 +440,4 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
 
 }  // namespace
 
-}  // namespace mvlib::util
+}  // namespace mvlibrary::util

@@ -22,13 +22,11 @@ namespace platform {
 class Engine;
 }
 
-namespace mvlib::util {
+namespace mvlibrary::util {
 
 using mv::TablePtr;
 using mv::Value;
 
-// One console message, followed by a line break.
-void print(std::string_view message);
 // Whether this is a debug build: `configMV.debug` of the engine's globals, read by each module once
 // when it loads.
 bool debugBuild(platform::Engine& engine);
@@ -44,13 +42,13 @@ std::string injectiveToString(const Value& value);
 // ------------------------------------------------------------------------------------ Table printer
 
 struct PrintTableOptions {
-    std::optional<int> maxDepth;  // levels of entries listed; none: unlimited
-    TablePtr skipKeys;            // set of keys whose record values are not expanded
-    TablePtr skipValues;          // set of record values not expanded
-    int indentSize = 4;           // blanks per indent unit; negative counts as 0
+    std::optional<int> maxDepth;              // levels of entries listed; none: unlimited
+    TablePtr skipKeys;                        // set of keys whose record values are not expanded
+    TablePtr skipValues;                      // set of record values not expanded
+    int indentSize = 4;                       // blanks per indent unit; negative counts as 0
     std::optional<std::string> customIndent;  // replaces the indent unit
-    bool printChildren = false;         // also the numbered children 1..numChildren
-    bool dontPrintNonChildren = false;  // not the record's keys
+    bool printChildren = false;               // also the numbered children 1..numChildren
+    bool dontPrintNonChildren = false;        // not the record's keys
 
     // Completed from an options record (the typed options idiom).
     static PrintTableOptions from(const TablePtr& record);
@@ -59,7 +57,7 @@ struct PrintTableOptions {
 // The console messages that printTable prints: the first headed "printTable call :", each further
 // one (every 7000 lines) "printTable call (cont.) :".
 std::vector<std::string> printTableMessages(const Value& value, const PrintTableOptions& options = {});
-void printTable(const Value& value, const PrintTableOptions& options = {});
+void printTable(platform::Engine& engine, const Value& value, const PrintTableOptions& options = {});
 
 // --------------------------------------------------------------------------------- Calls and binding
 
@@ -129,15 +127,26 @@ enum class CopyResult {
 Value copyResultValue(CopyResult result);
 // Copies a file's bytes. The source is read whole before the destination is opened, so a failed read
 // never truncates the destination and a file copied onto itself stays intact.
-CopyResult copyFile(const std::filesystem::path& source, const std::filesystem::path& destination, bool overwrite);
+CopyResult copyFile(platform::Engine& engine, const std::filesystem::path& source,
+                    const std::filesystem::path& destination, bool overwrite);
 
 // ------------------------------------------------------------------------------------------ Anchors
 
-enum class ReferencePoint { Center, TopCenter, BottomCenter, CenterLeft, CenterRight, TopLeft, TopRight, BottomLeft, BottomRight };
+enum class ReferencePoint {
+    Center,
+    TopCenter,
+    BottomCenter,
+    CenterLeft,
+    CenterRight,
+    TopLeft,
+    TopRight,
+    BottomLeft,
+    BottomRight
+};
 inline constexpr ReferencePoint kReferencePoints[] = {
-    ReferencePoint::Center,     ReferencePoint::TopCenter, ReferencePoint::BottomCenter,
+    ReferencePoint::Center,     ReferencePoint::TopCenter,   ReferencePoint::BottomCenter,
     ReferencePoint::CenterLeft, ReferencePoint::CenterRight, ReferencePoint::TopLeft,
-    ReferencePoint::TopRight,   ReferencePoint::BottomLeft, ReferencePoint::BottomRight};
+    ReferencePoint::TopRight,   ReferencePoint::BottomLeft,  ReferencePoint::BottomRight};
 // The name of a reference point among the globals ("center", "topLeft" ...).
 std::string_view referencePointName(ReferencePoint point);
 
@@ -161,4 +170,4 @@ TablePtr setCollisionFilterForShapes(const Value& filter, std::span<const TableP
 // The smallest element of a list of numbers; nothing for an empty list.
 std::optional<double> minElement(const TablePtr& list);
 
-}  // namespace mvlib::util
+}  // namespace mvlibrary::util

@@ -6,18 +6,30 @@
 
 namespace platform {
 
+namespace {
+FolderOptions folderOptions(const EngineOptions& o) {
+    FolderOptions f;
+    f.resourceDir = o.resourceDir;
+    f.documentsDir = o.documentsDir;
+    return f;
+}
+std::unique_ptr<Clock> makeClock(bool headless) {
+    if (headless) return std::make_unique<ManualClock>();
+    return std::make_unique<SystemClock>();
+}
+}  // namespace
+
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), random_(options_.seed), modules_(*this) {
+    : options_(std::move(options)), clock_(makeClock(options_.headless)), random_(options_.seed),
+      modules_(*this), folders_(folderOptions(options_)), system_(options_.device),
+      services_(options_.headless ? SystemServices::Opener{} : SystemServices::desktopOpener()) {
     if (options_.headless) {
-        auto manual = std::make_unique<ManualClock>();
-        manualClock_ = manual.get();
-        clock_ = std::move(manual);
+        manualClock_ = static_cast<ManualClock*>(clock_.get());
         // No display and no sound card: the drivers are chosen explicitly, never guessed.
         SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "offscreen", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_AUDIODRIVER, "dummy", SDL_HINT_OVERRIDE);
         SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_OVERRIDE);
     } else {
-        clock_ = std::make_unique<SystemClock>();
         SDL_ResetHint(SDL_HINT_VIDEODRIVER);
         SDL_ResetHint(SDL_HINT_AUDIODRIVER);
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
@@ -33,6 +45,12 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Globals may hold objects that refer back to the engine: release them first.
     globals_ = mv::table();
+    modules_.unloadAll();  // module objects may hold the subsystems below
+    scenes_.reset();
+    tweens_.cancelAll();
+    timers_.cancelAll();
+    audio_.reset();
+    http_.reset();
     stage_->discardTree();
     renderer_.reset();
     fonts_.reset();
@@ -93,10 +111,15 @@ void Engine::runFrame() {
     }
     runPhase(FramePhase::Input, now);
 
+    guarded([&] { timers_.update(now); });
     runPhase(FramePhase::Timers, now);
+    guarded([&] { tweens_.update(now); });
     runPhase(FramePhase::Tweens, now);
     runPhase(FramePhase::Physics, now);
 
+    if (scenes_) guarded([&] { scenes_->update(now); });
+    if (audio_) guarded([&] { audio_->update(now); });
+    if (http_) guarded([&] { http_->poll(); });
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
     auto due = std::move(deferred_);
     deferred_.clear();
@@ -150,10 +173,31 @@ bool Engine::reportUncaught(const std::string& message) {
     return runtime_.dispatchEvent(event);
 }
 
+// ------------------------------------------------------------------------------------- subsystems
+
+SceneManager& Engine::scenes() {
+    if (!scenes_) scenes_ = std::make_unique<SceneManager>(modules_, *stage_);
+    return *scenes_;
+}
+
+Audio& Engine::audio() {
+    if (!audio_) {
+        AudioOptions o;
+        o.headless = options_.headless;
+        audio_ = std::make_unique<Audio>(*clock_, o);
+    }
+    return *audio_;
+}
+
+HttpClient& Engine::http() {
+    if (!http_) http_ = std::make_unique<HttpClient>();
+    return *http_;
+}
+
 // ---------------------------------------------------------------------------------------- display
 
 const std::shared_ptr<FontCache>& Engine::fonts() {
-    if (!fonts_) fonts_ = std::make_shared<FontCache>(options_.resourceDir);
+    if (!fonts_) fonts_ = std::make_shared<FontCache>(folders_.path(Folder::Resource));
     return fonts_;
 }
 
@@ -164,6 +208,13 @@ Renderer& Engine::renderer() {
         mv::check(renderer_ != nullptr, std::string("cannot make the offscreen renderer: ") + SDL_GetError());
     } else {
         std::string error = videoUp_ ? "" : SDL_GetError();
+        // With no display SDL falls back to a driver that shows nothing; a window nobody sees is an
+        // error, unless that driver was asked for.
+        const std::string driver = videoUp_ && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+            mv::check(false, "cannot open a window: no display (run with --headless, or set DISPLAY)");
+        }
         if (videoUp_) {
             renderer_ = Renderer::window(options_.title, options_.pixelWidth, options_.pixelHeight,
                                          options_.fullscreen, error);
@@ -191,17 +242,9 @@ void Engine::windowResized() {
     if (renderer_) renderer_->refreshSize();
 }
 
-std::string Engine::resourcePath(const std::string& path) const {
+std::string Engine::resourcePath(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
-    return (std::filesystem::path(options_.resourceDir) / path).string();
-}
-
-std::string Engine::documentsDir() const {
-    if (!options_.documentsDir.empty()) return options_.documentsDir;
-    if (const char* env = std::getenv("ZAVRU_DOCUMENTS"); env && *env) return env;
-    if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/zavru";
-    const char* home = std::getenv("HOME");
-    return std::string(home && *home ? home : ".") + "/.local/share/zavru";
+    return (std::filesystem::path(folders_.path(Folder::Resource)) / path).string();
 }
 
 }  // namespace platform

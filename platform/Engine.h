@@ -3,10 +3,11 @@
 //
 // Each frame runs its phases in this order:
 //   Input       SDL events (windowed), due events of an input script, then the Input steps
-//   Timers      engine timers
-//   Tweens      tweens
-//   Physics     the physics step (collisions are recorded and deferred)
-//   Deferred    callbacks queued with defer() (network replies, collisions, work put off), then the steps
+//   Timers      the engine timers that are due (timers()), then the steps
+//   Tweens      the engine tweens (tweens()), then the steps
+//   Physics     the steps: the physics step (collisions are recorded and deferred)
+//   Deferred    scene changes asked for, audio completions, HTTP replies; then callbacks queued with
+//               defer() (collisions, work put off); then the steps
 //   EnterFrame  the runtime event "enterFrame" {time = ms since start}, then the steps
 //   Render      the display tree is drawn (when there is a renderer), then the steps, then the frame shows
 // Subsystems that live elsewhere hook in with addFrameStep; steps of one phase run in the order added.
@@ -18,14 +19,21 @@
 // Headless, the clock is virtual and advances exactly 1000/60 ms at the start of every frame, and the
 // loop runs as fast as the CPU allows. Windowed, the clock is real and frames are paced to 60 per second.
 
+#include "platform/Audio.h"
 #include "platform/Clock.h"
 #include "platform/Display.h"
 #include "platform/DisplayFactory.h"
 #include "platform/Events.h"
+#include "platform/Files.h"
+#include "platform/Http.h"
 #include "platform/Input.h"
 #include "platform/Modules.h"
 #include "platform/Renderer.h"
+#include "platform/Scenes.h"
+#include "platform/SystemInfo.h"
 #include "platform/Text.h"
+#include "platform/Timers.h"
+#include "platform/Tweens.h"
 #include "platform/Value.h"
 
 #include <array>
@@ -43,8 +51,9 @@ struct EngineOptions {
     bool fullscreen = false;
     std::uint64_t seed = 1;
     std::string
-        documentsDir;  // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
-    std::string resourceDir = ".";  // where relative image and font paths are found
+        documentsDir;         // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
+    std::string resourceDir;  // where relative image and font paths are found; empty: looked for
+    DeviceProfile device = DeviceProfile::desktop();
     std::string title = "ZAVRU";
 };
 
@@ -104,6 +113,21 @@ public:
     // Frames run so far.
     std::uint64_t frameCount() const { return frames_; }
 
+    // ------------------------------------------------------------------------------- subsystems
+    // Timers run in the Timers phase, tweens in the Tweens phase; scene changes, finished sounds and
+    // network replies are delivered in the Deferred phase, before the callbacks queued with defer().
+    TimerService& timers() { return timers_; }
+    TweenService& tweens() { return tweens_; }
+    // Made on first use: the scene manager keeps its views at the bottom of the stage.
+    SceneManager& scenes();
+    // Made on first use: opens the sound device (the dummy one when headless).
+    Audio& audio();
+    HttpClient& http();
+    Folders& folders() { return folders_; }
+    // The machine, or the device profile standing in for a phone or tablet.
+    const SystemInfo& system() const { return system_; }
+    SystemServices& services() { return services_; }
+
     // ------------------------------------------------------------------------------- display
     const std::shared_ptr<Group>& stage() const { return stage_; }
     DisplayFactory& display() { return display_; }
@@ -122,9 +146,9 @@ public:
     bool screenshot(const std::string& path);
 
     // A path under the resource folder (absolute paths stay as they are).
-    std::string resourcePath(const std::string& path) const;
-    // The documents folder, as the options and environment choose it (not created here).
-    std::string documentsDir() const;
+    std::string resourcePath(const std::string& path);
+    // The documents folder, as the options and environment choose it, made on first use.
+    std::string documentsDir() { return folders_.path(Folder::Documents); }
 
     // Called by the input layer.
     void windowResized();
@@ -156,6 +180,11 @@ private:
     EventDispatcher runtime_;
     ModuleSystem modules_;
     mv::TablePtr globals_ = mv::table();
+    Folders folders_;
+    SystemInfo system_;
+    SystemServices services_;
+    TimerService timers_{*clock_};
+    TweenService tweens_{*clock_};
 
     bool videoUp_ = false;
     std::array<std::deque<Step>, kFramePhaseCount> steps_;
@@ -171,6 +200,9 @@ private:
     std::shared_ptr<Group> stage_;
     DisplayFactory display_{*this};
     Input input_{*this};
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<HttpClient> http_;
 };
 
 }  // namespace platform

@@ -33,6 +33,11 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
             EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
         }
         EXPECT_TRUE(engine.runtime().hasEventListener("system"));
+        // The display and device defaults of the start-up reach the engine.
+        EXPECT_FALSE(engine.services().statusBarVisible());
+        EXPECT_FALSE(engine.services().idleTimer());
+        EXPECT_TRUE(engine.scenes().purgeOnSceneChange);
+        EXPECT_EQ(engine.display().textureFilter, platform::TextureFilter::Nearest);
     }
     std::filesystem::remove_all(documents);
 }

@@ -1,16 +1,16 @@
 #include "mvlibrary/MVDevices.h"
+
 #include "mvlibrary/MVNativeInfo.h"
 #include "mvlibrary/MVScreenDimensions.h"
-
 #include "platform/Engine.h"
-
-#include <gtest/gtest.h>
+#include "support/Printed.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 
-namespace d = mvlib::devices;
-namespace s = mvlib::screen;
-namespace n = mvlib::nativeinfo;
+namespace d = mvlibrary::devices;
+namespace s = mvlibrary::screen;
+namespace n = mvlibrary::nativeinfo;
 using mv::Value;
 using platform::DeviceProfile;
 
@@ -35,7 +35,7 @@ TEST(Devices, PlatformRecordForEachProfile) {
         {"android-tablet", false, "android", true, false, false, false, true},
         {"iphone", false, "iphone os", false, true, false, false, false},
         {"ipad", false, "iphone os", false, true, true, false, true},
-        {"ipad", true, "iphone os", false, true, true, false, true},  // "iPad Simulator"
+        {"ipad", true, "iphone os", false, true, true, false, true},        // "iPad Simulator"
         {"kindle-fire", false, "android", true, false, false, true, true},  // 3.55 x 6.06 in: 7.02
     };
     for (const auto& c : cases) {
@@ -69,8 +69,7 @@ TEST(Devices, AndroidTabletsByDiagonalAndKindlesByModel) {
         {6, 3.5, "Phone", false, false},  // 6.95 in
         {6, 4, "Tab", true, false},       // 7.2 in
         {0, 0, "Unknown", false, false},  // not reported: the square root of 2
-        {3.5, 6.5, "KFTT", true, true},
-        {2, 3, "KFOT", false, true},
+        {3.5, 6.5, "KFTT", true, true},  {2, 3, "KFOT", false, true},
     };
     for (const auto& c : cases) {
         DeviceProfile p = profile("android-phone");
@@ -95,11 +94,14 @@ TEST(ScreenDimensions, LetterboxedScreens) {
     };
     const Case cases[] = {
         {"portrait 320x568", 320, 480, 320, 568, "iPhone", 0, -44, 320, 568, 320, 524, 240, 568},
-        {"the same on the corrected model", 320, 480, 320, 568, "Kindle Fire", 0, -44, 320, 558, 320, 514, 235, 568},
+        {"the same on the corrected model", 320, 480, 320, 568, "Kindle Fire", 0, -44, 320, 558, 320, 514,
+         235, 568},
         {"a KF model is not corrected", 320, 480, 320, 568, "KFTT", 0, -44, 320, 568, 320, 524, 240, 568},
         {"landscape, exact fit", 480, 320, 960, 640, "Linux desktop", 0, 0, 480, 320, 480, 320, 160, 320},
-        {"landscape, wider window", 480, 320, 1136, 640, "Linux desktop", -44, 0, 568, 320, 524, 320, 160, 320},
-        {"landscape, square window", 480, 320, 800, 800, "Linux desktop", 0, -80, 480, 480, 480, 400, 160, 480},
+        {"landscape, wider window", 480, 320, 1136, 640, "Linux desktop", -44, 0, 568, 320, 524, 320, 160,
+         320},
+        {"landscape, square window", 480, 320, 800, 800, "Linux desktop", 0, -80, 480, 480, 480, 400, 160,
+         480},
         {"the corrected model's own screen", 480, 320, 1024, 600, "Kindle Fire", -(1024 / 1.875 - 480) / 2, 0,
          1024 / 1.875, 310, 1024 / 1.875 - (1024 / 1.875 - 480) / 2, 310, 155, 320},
     };
@@ -164,14 +166,26 @@ TEST(Devices, TheModuleSetsTheGlobalPlatformForTheDesktop) {
     EXPECT_EQ(module->platform().name, "linux");
 }
 
+TEST(Devices, TheModuleFollowsTheEnginesDeviceProfile) {
+    platform::EngineOptions options;
+    options.device = *platform::DeviceProfile::named("ipad");
+    platform::Engine engine(options);
+    engine.require("mvlibrary.MVDevices");
+    auto record = engine.globals().table("platform");
+    ASSERT_NE(record, nullptr);
+    EXPECT_EQ(record->get("ios"), Value(true));
+    EXPECT_EQ(record->get("iPad"), Value(true));
+}
+
 namespace {
 class FakeNative : public n::NativeInfoProvider {
 public:
-    explicit FakeNative(std::string agent, bool converts = false) : agent_(std::move(agent)), converts_(converts) {}
+    explicit FakeNative(std::string agent, bool converts = false)
+        : agent_(std::move(agent)), converts_(converts) {}
     std::string userAgent() override { return agent_; }
-    std::optional<mvlib::math::Point> convertPoint(double x, double y) override {
+    std::optional<mvlibrary::math::Point> convertPoint(double x, double y) override {
         if (!converts_) return std::nullopt;
-        return mvlib::math::Point{x * 100, y * 100};
+        return mvlibrary::math::Point{x * 100, y * 100};
     }
 
 private:
@@ -205,7 +219,7 @@ TEST(NativeInfo, ScaleFactorsByDevice) {
         double fx, fy;
     };
     const Case cases[] = {
-        {"ipad", 0.25, 0.25, 264, 0.5, 0.5},           // below 0.3: doubled
+        {"ipad", 0.25, 0.25, 264, 0.5, 0.5},  // below 0.3: doubled
         {"ipad", 0.5, 0.5, 264, 0.5, 0.5},
         {"android-tablet", 0.5, 0.4, 240, 0.75, 0.6},  // times dpi / 160
         {"android-phone", 0.5, 0.4, 320, 1.0, 0.8},
@@ -213,7 +227,8 @@ TEST(NativeInfo, ScaleFactorsByDevice) {
         {"desktop", 0.5, 0.5, 96, 1, 1},
     };
     for (const auto& c : cases) {
-        const auto [fx, fy] = n::NativeInfo(inputsFor(c.id, c.scaleX, c.scaleY, c.dpi), nullptr).calculateVexaToNativeScale();
+        const auto [fx, fy] =
+            n::NativeInfo(inputsFor(c.id, c.scaleX, c.scaleY, c.dpi), nullptr).calculateVexaToNativeScale();
         EXPECT_DOUBLE_EQ(fx, c.fx) << c.id;
         EXPECT_DOUBLE_EQ(fy, c.fy) << c.id;
     }
@@ -224,29 +239,30 @@ TEST(NativeInfo, PointConversion) {
     in.screenLeft = -44;
     in.screenTop = 10;
     const n::NativeInfo plain(in, nullptr);
-    EXPECT_EQ(plain.convertVexaPointToNative(0, 10), (mvlib::math::Point{88, 0}));
-    EXPECT_EQ(plain.convertVexaPointToNative(6, 20), (mvlib::math::Point{100, 20}));
+    EXPECT_EQ(plain.convertVexaPointToNative(0, 10), (mvlibrary::math::Point{88, 0}));
+    EXPECT_EQ(plain.convertVexaPointToNative(6, 20), (mvlibrary::math::Point{100, 20}));
     const n::NativeInfo native(in, std::make_shared<FakeNative>("", true));
-    EXPECT_EQ(native.convertVexaPointToNative(1, 2), (mvlib::math::Point{100, 200}));
+    EXPECT_EQ(native.convertVexaPointToNative(1, 2), (mvlibrary::math::Point{100, 200}));
     const n::NativeInfo noConversion(in, std::make_shared<FakeNative>("", false));
-    EXPECT_EQ(noConversion.convertVexaPointToNative(0, 10), (mvlib::math::Point{88, 0}));
+    EXPECT_EQ(noConversion.convertVexaPointToNative(0, 10), (mvlibrary::math::Point{88, 0}));
 }
 
 TEST(NativeInfo, TheModuleTakesTheNativeModuleWhenInstalled) {
     {
         platform::Engine engine;
-        testing::internal::CaptureStdout();
+        const Printed printed = capturePrints(engine);
         auto info = engine.require("mvlibrary.MVNativeInfo").as<n::NativeInfo>();
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Vexa Enterprise: MVNNativeInfo missing.\n");
+        EXPECT_EQ(*printed, std::vector<std::string>{"Vexa Enterprise: MVNNativeInfo missing."});
         ASSERT_NE(info, nullptr);
         EXPECT_FALSE(info->hasNative());
         EXPECT_EQ(info->getUserAgent(), n::kIphoneUserAgent);
     }
     platform::Engine engine;
-    engine.modules().define("MVNNativeInfo", [](platform::Engine&) { return Value(std::make_shared<FakeNative>("X")); });
-    testing::internal::CaptureStdout();
+    const Printed printed = capturePrints(engine);
+    engine.modules().define("MVNNativeInfo",
+                            [](platform::Engine&) { return Value(std::make_shared<FakeNative>("X")); });
     auto info = engine.require("mvlibrary.MVNativeInfo").as<n::NativeInfo>();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(printed->empty());
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->getUserAgent(), "X");
 }

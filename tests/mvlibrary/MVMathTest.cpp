@@ -1,17 +1,16 @@
-#include "mvlibrary/MVGeometryAndPhysics.h"
 #include "mvlibrary/MVMath.h"
-#include "mvlibrary/MVNormalizer.h"
 
+#include "mvlibrary/MVGeometryAndPhysics.h"
+#include "mvlibrary/MVNormalizer.h"
 #include "platform/Engine.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 #include <map>
 
-namespace m = mvlib::math;
-namespace g = mvlib::geometry;
-namespace n = mvlib::normalizer;
+namespace m = mvlibrary::math;
+namespace g = mvlibrary::geometry;
+namespace n = mvlibrary::normalizer;
 using m::Point;
 using mv::TablePtr;
 using mv::Value;
@@ -23,13 +22,14 @@ TEST(MathPoints, TriangleRectAndCircle) {
         bool inTriangle;
     };
     const Case cases[] = {
-        {{0, 0}, true},    // a vertex
-        {{2, 2}, true},    // on the long edge
-        {{1, 1}, true},    // inside
-        {{3, 3}, false},   // beyond the long edge
+        {{0, 0}, true},   // a vertex
+        {{2, 2}, true},   // on the long edge
+        {{1, 1}, true},   // inside
+        {{3, 3}, false},  // beyond the long edge
         {{-0.1, 1}, false},
     };
-    for (const auto& k : cases) EXPECT_EQ(m::pPointInTriangle(k.p, a, b, c), k.inTriangle) << k.p.x << "," << k.p.y;
+    for (const auto& k : cases)
+        EXPECT_EQ(m::pPointInTriangle(k.p, a, b, c), k.inTriangle) << k.p.x << "," << k.p.y;
     EXPECT_FALSE(m::pPointInTriangle({0, 0}, {0, 0}, {1, 1}, {2, 2}));  // a flat triangle holds nothing
 
     // Corners around the rectangle and in reading order cover the same rectangle.
@@ -69,16 +69,15 @@ TEST(MathRects, DistanceToTheFourSidesAndOverlap) {
     const Case cases[] = {
         {{10, 20}, 2},  // the centre: 2 to the top and bottom (a diagonal would pass through it)
         {{7, 20}, 1},   // near the left side
-        {{13.5, 20}, 0.5},
-        {{10, 10}, 8},
-        {{17, 26}, 5},  // off the bottom-right corner
+        {{13.5, 20}, 0.5}, {{10, 10}, 8}, {{17, 26}, 5},  // off the bottom-right corner
     };
-    for (const auto& c : cases) EXPECT_DOUBLE_EQ(m::distanceToRect(c.p, r), c.distance) << c.p.x << "," << c.p.y;
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(m::distanceToRect(c.p, r), c.distance) << c.p.x << "," << c.p.y;
     // distanceToBox takes A, B, C, D as top-left, top-right, bottom-left, bottom-right.
     EXPECT_DOUBLE_EQ(m::distanceToBox({7, 20}, r.v1, r.v2, r.v4, r.v3), 1);
 
-    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({18, 20}, 8, 4)));   // shares the edge x = 14
-    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({10, 20}, 1, 1)));   // inside
+    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({18, 20}, 8, 4)));  // shares the edge x = 14
+    EXPECT_TRUE(m::rectIntersectsRect(r, m::getObjectRect({10, 20}, 1, 1)));  // inside
     EXPECT_FALSE(m::rectIntersectsRect(r, m::getObjectRect({18.1, 20}, 8, 4)));
     EXPECT_FALSE(m::rectIntersectsRect(r, m::getObjectRect({10, 30}, 8, 4)));
 }
@@ -107,10 +106,12 @@ TEST(MathVectors, NormRotationAndZeroVector) {
 
 TEST(MathRandom, WeightedDrawFollowsTheWeights) {
     platform::Random random(11);
-    auto distribution = mv::list({mv::record({{"number", 10}, {"freq", 0}}), mv::record({{"number", 20}, {"freq", 1}}),
-                                  mv::record({{"number", 30}, {"freq", 3}})});
+    auto distribution =
+        mv::list({mv::record({{"number", 10}, {"freq", 0}}), mv::record({{"number", 20}, {"freq", 1}}),
+                  mv::record({{"number", 30}, {"freq", 3}})});
     std::map<double, int> counts;
-    for (int i = 0; i < 4000; ++i) counts[m::drawNumberFromDistribution(distribution, random).number()]++;
+    for (int i = 0; i < 4000; ++i)
+        counts[m::drawNumberFromDistribution(distribution, random).number()]++;
     EXPECT_EQ(counts.count(10), 0u);
     const double ratio = static_cast<double>(counts[30]) / counts[20];
     EXPECT_GT(ratio, 2.6);
@@ -162,9 +163,14 @@ TEST(MathBits, RangeArgumentErrors) {
         const char* message;
     };
     const Case cases[] = {
-        {"1", 3, "MVMath : bitRange : ERROR : type error in argument firstIndex : expected number, got \"1\" instead."},
-        {1, true, "MVMath : bitRange : ERROR : type error in argument lastIndex : expected number, got true instead."},
-        {"x", Value(), "MVMath : bitRange : ERROR : type error in argument lastIndex : expected number, got \"x\" instead."},
+        {"1", 3,
+         "MVMath : bitRange : ERROR : type error in argument firstIndex : expected number, got \"1\" "
+         "instead."},
+        {1, true,
+         "MVMath : bitRange : ERROR : type error in argument lastIndex : expected number, got true instead."},
+        {"x", Value(),
+         "MVMath : bitRange : ERROR : type error in argument lastIndex : expected number, got \"x\" "
+         "instead."},
         {4, 2, "MVMath : bitRange : ERROR : index interval [4,2] is empty."},
     };
     for (const auto& c : cases) {
@@ -200,11 +206,13 @@ TEST(MathPrimes, TableAndGlobals) {
 
 namespace {
 TablePtr square(double side, double density) {
-    return mv::record({{"shape", mv::list({0, 0, side, 0, side, 1, 0, 1})}, {"density", density}, {"friction", 0.3}});
+    return mv::record(
+        {{"shape", mv::list({0, 0, side, 0, side, 1, 0, 1})}, {"density", density}, {"friction", 0.3}});
 }
 std::vector<double> coords(const TablePtr& shape) {
     std::vector<double> out;
-    for (const auto& v : shape->items()) out.push_back(v.number());
+    for (const auto& v : shape->items())
+        out.push_back(v.number());
     return out;
 }
 }  // namespace
@@ -239,7 +247,7 @@ TEST(GeometryAndPhysics, BodyCopiesAreScaledAndTheInputKept) {
     EXPECT_DOUBLE_EQ(heavy[1]->number("density"), 225);
     EXPECT_DOUBLE_EQ(g::getBodyMass(heavy), 900);
     EXPECT_DOUBLE_EQ(heavy[0]->number("friction"), 0.3);  // carried along
-    EXPECT_DOUBLE_EQ(parts[0]->number("density"), 1);    // the parts passed in are unchanged
+    EXPECT_DOUBLE_EQ(parts[0]->number("density"), 1);     // the parts passed in are unchanged
     EXPECT_NE(heavy[0]->table("shape"), parts[0]->table("shape"));
 
     auto wide = g::scaleBodyDimensions(2, 1, 1, parts);
@@ -265,8 +273,8 @@ TEST(Normalizer, LadderRungs) {
         double ceil, floor;
     };
     const Case cases[] = {
-        {23, 1, 25, 20}, {5000, 1, 1000, 1000}, {0.5, 1, 1, 0}, {1000, 1, 1000, 1000},
-        {23, 10, 30, 20}, {20, 1, 20, 20},     {250, 1, 300, 200}, {0, 0, 0, 0},
+        {23, 1, 25, 20},  {5000, 1, 1000, 1000}, {0.5, 1, 1, 0},     {1000, 1, 1000, 1000},
+        {23, 10, 30, 20}, {20, 1, 20, 20},       {250, 1, 300, 200}, {0, 0, 0, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(n::normalizeCeil(c.value, c.scale), c.ceil) << c.value << "/" << c.scale;

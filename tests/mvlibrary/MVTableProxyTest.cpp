@@ -1,10 +1,11 @@
 #include "mvlibrary/MVTableProxy.h"
 
 #include "platform/Engine.h"
+#include "support/Printed.h"
 
 #include <gtest/gtest.h>
 
-namespace p = mvlib::proxy;
+namespace p = mvlibrary::proxy;
 using mv::TablePtr;
 using mv::Value;
 
@@ -18,7 +19,7 @@ std::vector<std::pair<Value, Value>> walk(const TablePtr& proxy) {
 
 TEST(ReadOnlyProxy, ReadsTheRecordAndIgnoresWrites) {
     auto source = mv::record({{"a", 1}, {"s", "x"}});
-    auto ro = p::newReadOnly(source, false);
+    auto ro = p::newReadOnly(source);
     EXPECT_EQ(ro->get("a"), Value(1));
     ro->set("a", 2);
     ro->set("new", 3);
@@ -35,7 +36,7 @@ TEST(ReadOnlyProxy, ReadsTheRecordAndIgnoresWrites) {
 
 TEST(ReadOnlyProxy, NestedRecordsAreNewReadOnlyProxiesAtEachRead) {
     auto inner = mv::record({{"x", 1}});
-    auto ro = p::newReadOnly(mv::record({{"inner", inner}}), false);
+    auto ro = p::newReadOnly(mv::record({{"inner", inner}}));
     Value first = ro->get("inner"), second = ro->get("inner");
     ASSERT_TRUE(first.isTable());
     EXPECT_NE(first.table(), inner);
@@ -48,7 +49,7 @@ TEST(ReadOnlyProxy, NestedRecordsAreNewReadOnlyProxiesAtEachRead) {
 }
 
 TEST(ReadOnlyProxy, MethodNamesAnswerTheMethods) {
-    auto ro = p::newReadOnly(mv::record({{1, "a"}, {2, "b"}, {"len", 100}, {"pairs", "stored"}}), false);
+    auto ro = p::newReadOnly(mv::record({{1, "a"}, {2, "b"}, {"len", 100}, {"pairs", "stored"}}));
     const Value len = ro->get("len");
     ASSERT_TRUE(len.isFunction());
     EXPECT_EQ(len(ro).number(), 2);
@@ -58,25 +59,22 @@ TEST(ReadOnlyProxy, MethodNamesAnswerTheMethods) {
 }
 
 TEST(ReadOnlyProxy, WarnsOnWritesOnlyInDebugBuilds) {
-    EXPECT_EQ(p::readOnlyWarning("k"), "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\tk\t.");
-    struct Case {
-        bool debug;
-        std::string printed;
-    };
-    for (const Case& c : {Case{true, p::readOnlyWarning("k") + "\n"}, Case{false, ""}}) {
+    EXPECT_EQ(p::readOnlyWarning("k"),
+              "WARNING : MVTableProxy : \ttrying to modify a read-only table at key\tk\t.");
+    for (bool debug : {true, false}) {
         platform::Engine engine;
-        engine.globals().set("configMV", mv::record({{"debug", c.debug}}));
+        const Printed printed = capturePrints(engine);
+        engine.globals().set("configMV", mv::record({{"debug", debug}}));
         auto module = engine.require("mvlibrary.MVTableProxy").as<p::TableProxyModule>();
         ASSERT_NE(module, nullptr);
+        EXPECT_EQ(module->debug(), debug);
         auto ro = module->newReadOnly(mv::record({{"n", mv::table()}}));
-        testing::internal::CaptureStdout();
         ro->set("k", 1);
-        const std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(out, c.printed);
-        // Nested views keep the choice.
-        testing::internal::CaptureStdout();
-        ro->table("n")->set("k", 1);
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.printed);
+        ro->table("n")->set(7, 1);  // nested views keep the choice
+        const std::vector<std::string> expected =
+            debug ? std::vector<std::string>{p::readOnlyWarning("k"), p::readOnlyWarning(7)}
+                  : std::vector<std::string>{};
+        EXPECT_EQ(*printed, expected);
     }
 }
 
@@ -86,7 +84,7 @@ TEST(Proxy, IterationReadsThroughTheProxy) {
     source->set(1, "a");
     source->set(2, "b");
     source->set("inner", inner);
-    auto ro = p::newReadOnly(source, false);
+    auto ro = p::newReadOnly(source);
     auto entries = walk(ro);
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[0], (std::pair<Value, Value>{1, "a"}));
@@ -97,7 +95,8 @@ TEST(Proxy, IterationReadsThroughTheProxy) {
     // The same walk through the methods as values.
     Value step = ro->get("pairs")(ro);
     std::vector<Value> keys;
-    for (Value kv = step(); !kv.isNil(); kv = step()) keys.push_back(kv.table()->get(1));
+    for (Value kv = step(); !kv.isNil(); kv = step())
+        keys.push_back(kv.table()->get(1));
     EXPECT_EQ(keys, (std::vector<Value>{1, 2, "inner"}));
     Value after = ro->get("next")(ro, 2);
     EXPECT_EQ(after.table()->get(1), Value("inner"));
@@ -118,7 +117,8 @@ TEST(Proxy, ListIterationStopsAtTheLengthTakenAtItsStart) {
     Value step = proxy->get("indexPairs")(proxy);
     source->append("later");  // after the start: not visited
     int n = 0;
-    while (!step().isNil()) ++n;
+    while (!step().isNil())
+        ++n;
     EXPECT_EQ(n, 4);
 }
 
@@ -144,4 +144,33 @@ TEST(Proxy, PlainTablesIterateThemselves) {
     auto plain = mv::list({1, 2, 3});
     EXPECT_EQ(p::len(*plain), 3u);
     EXPECT_EQ(walk(plain).size(), 3u);
+}
+
+TEST(Proxy, AnyIterableBehaviourIsWalkedThroughItsMethods) {
+    // A table that computes its entries: the keys 1..3 with their squares.
+    struct Squares : p::IterableBehaviour {
+        Value missing(const mv::Table&, const Value& key) const override {
+            const double n = key.numberOr(0);
+            return n >= 1 && n <= 3 ? Value(n * n) : Value();
+        }
+        bool nextKey(const mv::Table&, const Value& key, Value& next) const override {
+            const double n = key.isNil() ? 1 : key.number() + 1;
+            if (n > 3) return false;
+            next = n;
+            return true;
+        }
+        std::vector<Value> keys(const mv::Table&) const override { return {1, 2, 3}; }
+        std::size_t len(const mv::Table&) const override { return 3; }
+    };
+    auto squares = mv::table();
+    squares->setBehaviour(std::make_shared<Squares>());
+    EXPECT_EQ(p::len(*squares), 3u);
+    auto entries = walk(squares);
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[2], (std::pair<Value, Value>{3, 9}));
+    Value k, v;
+    ASSERT_TRUE(p::next(*squares, 1, k, v));
+    EXPECT_EQ(v, Value(4));
+    EXPECT_FALSE(p::next(*squares, 3, k, v));
+    EXPECT_EQ(p::wrappedBy(*squares), nullptr);  // no proxy
 }

@@ -1,11 +1,11 @@
 #include "mvlibrary/MVTable.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
-
 #include <map>
 #include <set>
 
-namespace t = mvlib::table;
+namespace t = mvlibrary::table;
 using mv::Table;
 using mv::TablePtr;
 using mv::Value;
@@ -13,7 +13,8 @@ using mv::Value;
 namespace {
 std::vector<double> numbers(const TablePtr& list) {
     std::vector<double> out;
-    for (const auto& v : list->items()) out.push_back(v.number());
+    for (const auto& v : list->items())
+        out.push_back(v.number());
     return out;
 }
 }  // namespace
@@ -180,9 +181,11 @@ TEST(SortElem, DrawsAnElementAndNothingFromAnEmptyList) {
     platform::Random random(3);
     EXPECT_TRUE(t::sortElem(mv::table(), random).isNil());
     std::map<double, int> counts;
-    for (int i = 0; i < 300; ++i) counts[t::sortElem(mv::list({10, 20, 30}), random).number()]++;
+    for (int i = 0; i < 300; ++i)
+        counts[t::sortElem(mv::list({10, 20, 30}), random).number()]++;
     EXPECT_EQ(counts.size(), 3u);
-    for (const auto& [value, n] : counts) EXPECT_GT(n, 60) << value;
+    for (const auto& [value, n] : counts)
+        EXPECT_GT(n, 60) << value;
 }
 
 TEST(ListOperations, SwapConcatAndUnion) {
@@ -221,7 +224,8 @@ TEST(Quicksort, SortsRangesAndWholeLists) {
     };
     for (const auto& c : cases) {
         auto list = mv::table();
-        for (double d : c.in) list->append(d);
+        for (double d : c.in)
+            list->append(d);
         if (c.left == 0) {
             t::quicksort(list);
         } else {
@@ -240,7 +244,8 @@ TEST(Quicksort, CustomOrderAndBadComparisons) {
 
     // A long sorted list does not recurse once per element.
     auto big = mv::table();
-    for (int i = 0; i < 20000; ++i) big->append(i);
+    for (int i = 0; i < 20000; ++i)
+        big->append(i);
     t::quicksort(big);
     EXPECT_EQ(big->get(20000).number(), 19999);
 }
@@ -250,8 +255,10 @@ TEST(Partition, ReturnsThePivotsFinalPosition) {
     const std::size_t p = t::partition(list, 1, 5, 5, t::lessThan);  // pivot 5
     EXPECT_EQ(p, 3u);
     EXPECT_EQ(list->get(3).number(), 5);
-    for (std::size_t i = 1; i < p; ++i) EXPECT_LT(list->get(static_cast<double>(i)).number(), 5);
-    for (std::size_t i = p + 1; i <= 5; ++i) EXPECT_GT(list->get(static_cast<double>(i)).number(), 5);
+    for (std::size_t i = 1; i < p; ++i)
+        EXPECT_LT(list->get(static_cast<double>(i)).number(), 5);
+    for (std::size_t i = p + 1; i <= 5; ++i)
+        EXPECT_GT(list->get(static_cast<double>(i)).number(), 5);
 }
 
 TEST(WeakTable, ValuesVanishWithTheirObjects) {
@@ -290,8 +297,9 @@ TEST(WeakDictionary, KeysVanishWithTheirObjectsAndAreNotConfusedWithNewOnes) {
     EXPECT_EQ(weak->size(), 2u);
     EXPECT_EQ(weak->get(kept), Value("kept"));
     EXPECT_EQ(weak->get(f), Value("function"));
-    // New records, wherever they are allocated, are not the dead key.
-    for (int i = 0; i < 8; ++i) EXPECT_TRUE(weak->get(mv::table()).isNil());
+    // New records are not the dead key.
+    for (int i = 0; i < 8; ++i)
+        EXPECT_TRUE(weak->get(mv::table()).isNil());
     weak->set(kept, "changed");
     EXPECT_EQ(weak->get(kept), Value("changed"));
     EXPECT_EQ(weak->size(), 2u);
@@ -333,4 +341,14 @@ TEST(TypedOptions, MissingAndMistypedFieldsKeepTheirDefaults) {
     EXPECT_EQ(o.extra, extra);  // shared, not copied
     t::option(TablePtr(), "speed", o.speed);
     EXPECT_EQ(o.speed, 1.5);
+
+    // An integer field takes only whole numbers it can hold.
+    for (const Value& v : {Value(2.5), Value(1e300), Value(-1), Value(std::nan(""))}) {
+        unsigned char small = 7;
+        t::option(mv::record({{"n", v}}), "n", small);
+        EXPECT_EQ(small, 7) << v.toString();
+    }
+    unsigned char small = 7;
+    t::option(mv::record({{"n", 255}}), "n", small);
+    EXPECT_EQ(small, 255);
 }

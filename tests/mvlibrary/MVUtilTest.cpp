@@ -2,19 +2,21 @@
 
 #include "mvlibrary/MVTableProxy.h"
 #include "platform/Engine.h"
-
-#include <gtest/gtest.h>
+#include "support/Printed.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <tuple>
 
-namespace u = mvlib::util;
+namespace u = mvlibrary::util;
 using mv::TablePtr;
 using mv::Value;
 
 namespace {
-std::string text(const Value& v) { return u::injectiveToString(v); }
+std::string text(const Value& v) {
+    return u::injectiveToString(v);
+}
 }  // namespace
 
 TEST(InjectiveToString, TextsAreQuotedOthersConverted) {
@@ -24,10 +26,11 @@ TEST(InjectiveToString, TextsAreQuotedOthersConverted) {
         std::string expected;
     };
     const Case cases[] = {
-        {"nil", "\"nil\""}, {Value(), "nil"},     {"5", "\"5\""},         {5, "5"},
-        {2.5, "2.5"},       {true, "true"},       {"", "\"\""},           {t, Value(t).toString()},
+        {"nil", "\"nil\""}, {Value(), "nil"}, {"5", "\"5\""}, {5, "5"},
+        {2.5, "2.5"},       {true, "true"},   {"", "\"\""},   {t, Value(t).toString()},
     };
-    for (const auto& c : cases) EXPECT_EQ(u::injectiveToString(c.v), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(u::injectiveToString(c.v), c.expected);
 }
 
 TEST(PrintTable, LayoutOfNestedRecordsAndLists) {
@@ -38,14 +41,18 @@ TEST(PrintTable, LayoutOfNestedRecordsAndLists) {
     const auto messages = u::printTableMessages(t);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], "printTable call :\n"
-                           "    " + T + " {\n"
-                           "        [1] = \"first\",\n"
-                           "        [\"a\"] = 1,\n"
-                           "        [\"b\"] = \"x\",\n"
-                           "        [\"n\"] = " + N + " {\n"
-                           "            [\"c\"] = true,\n"
-                           "        },\n"
-                           "    }");
+                           "    " +
+                               T +
+                               " {\n"
+                               "        [1] = \"first\",\n"
+                               "        [\"a\"] = 1,\n"
+                               "        [\"b\"] = \"x\",\n"
+                               "        [\"n\"] = " +
+                               N +
+                               " {\n"
+                               "            [\"c\"] = true,\n"
+                               "        },\n"
+                               "    }");
     EXPECT_EQ(u::printTableMessages("hi")[0], "printTable call :\n    \"hi\"");
     EXPECT_EQ(u::printTableMessages(Value())[0], "printTable call :\n    nil");
 }
@@ -55,7 +62,8 @@ TEST(PrintTable, RecordsMetTwiceSkipsAndDepth) {
     auto skipped = mv::record({{"hidden", 1}});
     auto t = mv::table();
     t->set("self", t);
-    for (const auto& [k, v] : {std::pair<Value, Value>{"x", shared}, {"y", shared}, {"k", skipped}, {"s", skipped}}) {
+    for (const auto& [k, v] :
+         {std::pair<Value, Value>{"x", shared}, {"y", shared}, {"k", skipped}, {"s", skipped}}) {
         t->set(k, v);
     }
     const std::string T = text(t), S = text(shared), K = text(skipped);
@@ -65,19 +73,33 @@ TEST(PrintTable, RecordsMetTwiceSkipsAndDepth) {
     o.skipValues->set(skipped, true);
     o.indentSize = 2;
     EXPECT_EQ(u::printTableMessages(t, o)[0], "printTable call :\n"
-                                              "  " + T + " {\n"
-                                              "    [\"self\"] = " + T + " {\n"
-                                              "      *" + T + "\n"
-                                              "    },\n"
-                                              "    [\"x\"] = " + S + " {\n"
-                                              "      [\"v\"] = 1,\n"
-                                              "    },\n"
-                                              "    [\"y\"] = " + S + " {\n"
-                                              "      *" + S + "\n"
-                                              "    },\n"
-                                              "    [\"k\"] = (skipped),\n"
-                                              "    [\"s\"] = " + K + " { (skipped) },\n"
-                                              "  }");
+                                              "  " +
+                                                  T +
+                                                  " {\n"
+                                                  "    [\"self\"] = " +
+                                                  T +
+                                                  " {\n"
+                                                  "      *" +
+                                                  T +
+                                                  "\n"
+                                                  "    },\n"
+                                                  "    [\"x\"] = " +
+                                                  S +
+                                                  " {\n"
+                                                  "      [\"v\"] = 1,\n"
+                                                  "    },\n"
+                                                  "    [\"y\"] = " +
+                                                  S +
+                                                  " {\n"
+                                                  "      *" +
+                                                  S +
+                                                  "\n"
+                                                  "    },\n"
+                                                  "    [\"k\"] = (skipped),\n"
+                                                  "    [\"s\"] = " +
+                                                  K +
+                                                  " { (skipped) },\n"
+                                                  "  }");
     t->set("self", Value());
 
     u::PrintTableOptions shallow;
@@ -85,11 +107,15 @@ TEST(PrintTable, RecordsMetTwiceSkipsAndDepth) {
     shallow.customIndent = "\t";
     auto deep = mv::record({{"n", mv::record({{"m", 1}})}});
     EXPECT_EQ(u::printTableMessages(deep, shallow)[0], "printTable call :\n"
-                                                       "\t" + text(deep) + " {\n"
-                                                       "\t\t[\"n\"] = " + text(deep->get("n")) + " {\n"
-                                                       "\t\t\t(max depth limit reached)\n"
-                                                       "\t\t},\n"
-                                                       "\t}");
+                                                       "\t" +
+                                                           text(deep) +
+                                                           " {\n"
+                                                           "\t\t[\"n\"] = " +
+                                                           text(deep->get("n")) +
+                                                           " {\n"
+                                                           "\t\t\t(max depth limit reached)\n"
+                                                           "\t\t},\n"
+                                                           "\t}");
 }
 
 TEST(PrintTable, OptionsFromARecordAndChildren) {
@@ -99,10 +125,12 @@ TEST(PrintTable, OptionsFromARecordAndChildren) {
     auto options = mv::record({{"printChildren", true}, {"dontPrintNonChildren", true}, {"indentSize", 1}});
     const auto o = u::PrintTableOptions::from(options);
     EXPECT_EQ(u::printTableMessages(group, o)[0], "printTable call :\n"
-                                                  " " + text(group) + " {\n"
-                                                  "  [1] = \"c1\",\n"
-                                                  "  [2] = \"c2\",\n"
-                                                  " }");
+                                                  " " +
+                                                      text(group) +
+                                                      " {\n"
+                                                      "  [1] = \"c1\",\n"
+                                                      "  [2] = \"c2\",\n"
+                                                      " }");
 }
 
 TEST(PrintTable, NegativeIndentIsNoIndent) {
@@ -114,21 +142,24 @@ TEST(PrintTable, NegativeIndentIsNoIndent) {
 
 TEST(PrintTable, ProxiesAreListedThroughTheirOwnWalk) {
     auto source = mv::record({{"a", 1}});
-    auto view = mvlib::proxy::newReadOnly(source, false);
-    EXPECT_EQ(u::printTableMessages(view)[0], "printTable call :\n    " + text(view) + " {\n        [\"a\"] = 1,\n    }");
+    auto view = mvlibrary::proxy::newReadOnly(source);
+    EXPECT_EQ(u::printTableMessages(view)[0],
+              "printTable call :\n    " + text(view) + " {\n        [\"a\"] = 1,\n    }");
 }
 
-TEST(PrintTable, LongOutputIsSplitIntoMessagesOf7000Pieces) {
+TEST(PrintTable, LongOutputIsSplitIntoMessagesOf7000Lines) {
     auto t = mv::table();
-    for (int i = 1; i <= 7000; ++i) t->append(i);  // 7002 lines
+    for (int i = 1; i <= 7000; ++i)
+        t->append(i);  // 7002 lines
     const auto messages = u::printTableMessages(t);
     ASSERT_EQ(messages.size(), 2u);
     EXPECT_EQ(messages[1].rfind("printTable call (cont.) :\n", 0), 0u);
     EXPECT_EQ(messages[1], "printTable call (cont.) :\n        [7000] = 7000,\n    }");
     auto small = mv::list({1});
-    testing::internal::CaptureStdout();
-    u::printTable(small);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), u::printTableMessages(small)[0] + "\n");
+    platform::Engine engine;
+    const Printed printed = capturePrints(engine);
+    u::printTable(engine, small);
+    EXPECT_EQ(*printed, u::printTableMessages(small));
 }
 
 TEST(Bind, KeepsNilPositionsOnBothSides) {
@@ -153,7 +184,8 @@ TEST(Bind, KeepsNilPositionsOnBothSides) {
 TEST(SafeCall, ErrorsBecomeOneUnhandledErrorEvent) {
     platform::Engine engine;
     std::vector<TablePtr> events;
-    engine.runtime().addEventListener("unhandledError", Value([&](mv::Args a) { events.push_back(a[0].table()); }));
+    engine.runtime().addEventListener("unhandledError",
+                                      Value([&](mv::Args a) { events.push_back(a[0].table()); }));
 
     auto failed = u::safeCall(engine, []() -> int { throw mv::Error("boom"); });
     EXPECT_FALSE(failed.has_value());
@@ -162,7 +194,12 @@ TEST(SafeCall, ErrorsBecomeOneUnhandledErrorEvent) {
     EXPECT_EQ(events[0]->string("errorMessage"), "boom");
     EXPECT_EQ(events[0]->string("stackTrace").rfind("boom\n", 0), 0u);
 
-    auto both = u::safeCall(engine, [](int a) { return std::pair{a, a * 2}; }, 21);
+    auto both = u::safeCall(
+        engine,
+        [](int a) {
+            return std::pair{a, a * 2};
+        },
+        21);
     ASSERT_TRUE(both.has_value());
     EXPECT_EQ(*both, (std::pair{21, 42}));
     EXPECT_TRUE(u::safeCall(engine, [] {}));
@@ -181,10 +218,11 @@ TEST(SafeCall, ErrorsBecomeOneUnhandledErrorEvent) {
 
 TEST(SafeCall, AFailingErrorListenerDoesNotEscape) {
     platform::Engine engine;
+    const Printed printed = capturePrints(engine);
     engine.runtime().addEventListener("unhandledError", Value([](mv::Args) { throw mv::Error("listener"); }));
-    testing::internal::CaptureStdout();
     EXPECT_FALSE(u::safeCall(engine, []() -> int { throw mv::Error("first"); }).has_value());
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("listener"), std::string::npos);
+    ASSERT_EQ(printed->size(), 1u);
+    EXPECT_NE(printed->at(0).find("listener"), std::string::npos);
 }
 
 TEST(KeyEnumeration, ReleaseNumbersAndDebugNames) {
@@ -220,7 +258,8 @@ TEST(Random, SeededFromTheLowestDigitsOfTheTime) {
     engine.wallClock().pin(1234567.891);  // 1234567891 ms: reversed 1987654321, first six 198765
     u::seedRandom(engine);
     platform::Random expected(198765);
-    for (int i = 0; i < 5; ++i) expected.next();
+    for (int i = 0; i < 5; ++i)
+        expected.next();
     EXPECT_EQ(engine.random().next(), expected.next());
 }
 
@@ -244,6 +283,8 @@ protected:
 };
 
 TEST_F(Files, CopyFileResults) {
+    platform::Engine engine;
+    const Printed printed = capturePrints(engine);
     write("src", std::string("bytes\0and more", 14));
     write("old", "old content");
     write("empty", "");
@@ -251,21 +292,21 @@ TEST_F(Files, CopyFileResults) {
     EXPECT_FALSE(u::doesFileExist(dir / "missing"));
     EXPECT_FALSE(u::doesFileExist(dir));  // a folder is no file
 
-    EXPECT_EQ(u::copyFile(dir / "missing", dir / "x", true), u::CopyResult::SourceMissing);
+    EXPECT_EQ(u::copyFile(engine, dir / "missing", dir / "x", true), u::CopyResult::SourceMissing);
     EXPECT_FALSE(u::doesFileExist(dir / "x"));
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "old", false), u::CopyResult::DestinationKept);
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "old", false), u::CopyResult::DestinationKept);
     EXPECT_EQ(read("old"), "old content");
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "old", true), u::CopyResult::Copied);
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "old", true), u::CopyResult::Copied);
     EXPECT_EQ(read("old"), std::string("bytes\0and more", 14));
-    EXPECT_EQ(u::copyFile(dir / "empty", dir / "e2", false), u::CopyResult::Copied);
+    EXPECT_EQ(u::copyFile(engine, dir / "empty", dir / "e2", false), u::CopyResult::Copied);
     EXPECT_TRUE(u::doesFileExist(dir / "e2"));
     // Onto itself: the content survives.
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "src", true), u::CopyResult::Copied);
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "src", true), u::CopyResult::Copied);
     EXPECT_EQ(read("src").size(), 14u);
 
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(u::copyFile(dir / "src", dir / "no" / "folder", true), u::CopyResult::Failed);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "writeFileName open error!\n");
+    EXPECT_TRUE(printed->empty());
+    EXPECT_EQ(u::copyFile(engine, dir / "src", dir / "no" / "folder", true), u::CopyResult::Failed);
+    EXPECT_EQ(*printed, std::vector<std::string>{"writeFileName open error!"});
 
     EXPECT_TRUE(u::copyResultValue(u::CopyResult::SourceMissing).isNil());
     EXPECT_EQ(u::copyResultValue(u::CopyResult::DestinationKept), Value(1));
@@ -290,7 +331,7 @@ TEST(Anchors, ReferencePointsToAnchors) {
         double x, y;
     };
     using R = u::ReferencePoint;
-    const Case cases[] = {{R::Center, 0.5, 0.5}, {R::TopCenter, 0.5, 0},  {R::BottomCenter, 0.5, 1},
+    const Case cases[] = {{R::Center, 0.5, 0.5},   {R::TopCenter, 0.5, 0},   {R::BottomCenter, 0.5, 1},
                           {R::CenterLeft, 0, 0.5}, {R::CenterRight, 1, 0.5}, {R::TopLeft, 0, 0},
                           {R::TopRight, 1, 0},     {R::BottomLeft, 0, 1},    {R::BottomRight, 1, 1}};
     auto record = u::anchorForReferencePoint();
@@ -304,7 +345,9 @@ TEST(Anchors, ReferencePointsToAnchors) {
     }
     platform::Engine engine;
     engine.require("mvlibrary.MVUtil");
-    EXPECT_EQ(engine.globals().get("convertReferencePointConstantsToAnchor")("topRight").table()->number("anchorX"), 1);
+    EXPECT_EQ(
+        engine.globals().get("convertReferencePointConstantsToAnchor")("topRight").table()->number("anchorX"),
+        1);
     EXPECT_THROW(engine.globals().get("convertReferencePointConstantsToAnchor")("middle"), mv::Error);
 }
 
@@ -314,16 +357,14 @@ TEST(SmallConversions, TimeStamps) {
         std::optional<double> seconds;
     };
     const Case cases[] = {
-        {"2013-05-01T10:20:30Z", 1367403630},
-        {"2013-05-01T12:20:30+02:00", 1367403630},
-        {"2013-05-01T08:50:30-0130", 1367403630},
-        {"2013-05-01T10:20:30.5Z", 1367403630.5},
+        {"2013-05-01T10:20:30Z", 1367403630},     {"2013-05-01T12:20:30+02:00", 1367403630},
+        {"2013-05-01T08:50:30-0130", 1367403630}, {"2013-05-01T10:20:30.5Z", 1367403630.5},
         {"1999-12-31 23:59:59Z", std::nullopt},  // the date and time are joined by one letter
-        {"1999-12-31T23:59:59Z", 946684799},
-        {"yesterday", std::nullopt},
+        {"1999-12-31T23:59:59Z", 946684799},      {"yesterday", std::nullopt},
         {"2013-13-01T10:20:30Z", std::nullopt},
     };
-    for (const auto& c : cases) EXPECT_EQ(u::makeTimeStamp(c.text), c.seconds) << c.text;
+    for (const auto& c : cases)
+        EXPECT_EQ(u::makeTimeStamp(c.text), c.seconds) << c.text;
 }
 
 TEST(SmallConversions, MinElementDisplayObjectAndFilters) {
@@ -337,7 +378,8 @@ TEST(SmallConversions, MinElementDisplayObjectAndFilters) {
     EXPECT_EQ(u::isDisplayObject(5), Value(false));
 
     auto shapeList = mv::list({0, 0, 1, 1});
-    const TablePtr shapes[] = {mv::record({{"shape", shapeList}, {"density", 2}}), mv::record({{"radius", 3}})};
+    const TablePtr shapes[] = {mv::record({{"shape", shapeList}, {"density", 2}}),
+                               mv::record({{"radius", 3}})};
     auto filter = mv::record({{"categoryBits", 8}});
     auto out = u::setCollisionFilterForShapes(filter, shapes);
     ASSERT_EQ(out->length(), 2u);
@@ -355,4 +397,27 @@ TEST(Globals, TrivialFunctions) {
     EXPECT_EQ(engine.globals().get("injectiveToString")("5"), Value("\"5\""));
     EXPECT_TRUE(engine.globals().get("minElement")(mv::table()).isNil());
     EXPECT_TRUE(engine.globals().get("nextPrime").isTable());  // the math module came first
+}
+
+TEST(PrintTable, TablesWithIterationMethodsAreListedThroughThem) {
+    struct Two : mvlibrary::proxy::IterableBehaviour {
+        Value missing(const mv::Table&, const Value& key) const override {
+            return key == Value("a") ? Value(1) : key == Value("b") ? Value("two") : Value();
+        }
+        bool nextKey(const mv::Table&, const Value& key, Value& next) const override {
+            if (key.isNil())
+                next = "a";
+            else if (key == Value("a"))
+                next = "b";
+            else
+                return false;
+            return true;
+        }
+        std::vector<Value> keys(const mv::Table&) const override { return {"a", "b"}; }
+        std::size_t len(const mv::Table&) const override { return 0; }
+    };
+    auto t = mv::table();
+    t->setBehaviour(std::make_shared<Two>());
+    EXPECT_EQ(u::printTableMessages(t)[0], "printTable call :\n    " + text(t) +
+                                               " {\n        [\"a\"] = 1,\n        [\"b\"] = \"two\",\n    }");
 }

@@ -1,6 +1,7 @@
 #include "platform/Audio.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <SDL.h>
 
@@ -19,7 +20,8 @@ namespace {
 
 // A mono 16-bit sine tone of `ms` milliseconds, written as a WAV file.
 std::string writeTone(const std::string& name, int ms) {
-    const auto dir = std::filesystem::temp_directory_path() / "zavru_audio_test";
+    // One folder per process: ctest runs the tests of this file side by side.
+    const auto dir = std::filesystem::temp_directory_path() / ("zavru_audio_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     const std::string path = (dir / name).string();
     const std::uint32_t rate = 22050;

@@ -58,6 +58,7 @@ TEST_F(Http, GetDeliversBodyStatusAndHeadersOnlyFromPoll) {
     EXPECT_EQ(reply.response, "{\"configs\":{}}");
     EXPECT_EQ(reply.header("x-served-by"), "loopback");
     EXPECT_EQ(reply.header("Content-Type"), "text/plain");
+    pollUntil(client, [&] { return called; });  // the first transfer may finish after the second
     EXPECT_TRUE(called);
     EXPECT_EQ(client.pending(), 0u);
 

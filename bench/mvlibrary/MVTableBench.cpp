@@ -1,14 +1,14 @@
 #include "mvlibrary/MVTable.h"
 
 #include <benchmark/benchmark.h>
-
 #include <string>
 
 namespace {
 
 mv::TablePtr defaultsOf20Fields() {
     auto d = mv::table();
-    for (int i = 0; i < 18; ++i) d->set("option" + std::to_string(i), i);
+    for (int i = 0; i < 18; ++i)
+        d->set("option" + std::to_string(i), i);
     d->set("style", mv::record({{"size", 12}, {"font", "sans"}}));
     d->set("label", "text");
     return d;
@@ -18,8 +18,9 @@ mv::TablePtr defaultsOf20Fields() {
 void InsertDefaultKeys20Fields(benchmark::State& state) {
     const auto defaults = defaultsOf20Fields();
     for (auto _ : state) {
-        auto options = mv::record({{"option1", 5}, {"label", "given"}, {"style", mv::record({{"size", 20}})}});
-        benchmark::DoNotOptimize(mvlib::table::insertDefaultKeys(options, defaults));
+        auto options =
+            mv::record({{"option1", 5}, {"label", "given"}, {"style", mv::record({{"size", 20}})}});
+        benchmark::DoNotOptimize(mvlibrary::table::insertDefaultKeys(options, defaults));
     }
 }
 BENCHMARK(InsertDefaultKeys20Fields);
@@ -36,7 +37,8 @@ BENCHMARK(OptionsRecordOnly);
 void TableGetByStringKey(benchmark::State& state) {
     const auto t = defaultsOf20Fields();
     const mv::Value key("option7");
-    for (auto _ : state) benchmark::DoNotOptimize(t->get(key));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(t->get(key));
 }
 BENCHMARK(TableGetByStringKey);
 
@@ -44,7 +46,8 @@ void TableSetByStringKey(benchmark::State& state) {
     const auto t = defaultsOf20Fields();
     const mv::Value key("option7");
     double n = 0;
-    for (auto _ : state) t->set(key, ++n);
+    for (auto _ : state)
+        t->set(key, ++n);
 }
 BENCHMARK(TableSetByStringKey);
 
