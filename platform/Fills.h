@@ -1,5 +1,6 @@
 #pragma once
-// Paints: what fills a rectangle instead of its fill colour (Rect::paint).
+// Paints: what fills a rectangle instead of its fill colour (Rect::paint; a rounded rect keeps its
+// colour fill).
 //
 // - GradientPaint: two colours blended across the rectangle in a direction ("down": the first colour
 //   at the top edge, the second at the bottom; "up", "right", "left" likewise).
