@@ -98,8 +98,9 @@ namespace {
 std::shared_ptr<ImageSheet> checkedSheet(std::shared_ptr<ImageSheet> sheet,
                                          const std::vector<SpriteSequence>& seqs) {
     mv::check(sheet != nullptr, "ERROR : display : newSprite - image sheet expected, got nil");
-    mv::check(!seqs.empty(), "ERROR : display : newSprite - no sequence");
     for (const auto& s : seqs) {
+        mv::check(!s.frameList().empty(),
+                  "ERROR : display : newSprite - sequence \"" + s.name + "\" has no frames");
         for (std::size_t f : s.frameList()) {
             mv::check(sheet->frame(f) != nullptr,
                       "ERROR : display : newSprite - sequence \"" + s.name + "\" names frame " +
@@ -108,11 +109,20 @@ std::shared_ptr<ImageSheet> checkedSheet(std::shared_ptr<ImageSheet> sheet,
     }
     return sheet;
 }
+
+// Checked on its own: the compiler may take it before checkedSheet.
+std::size_t firstFrame(const std::vector<SpriteSequence>& seqs) {
+    mv::check(!seqs.empty(), "ERROR : display : newSprite - no sequence");
+    const auto frames = seqs.front().frameList();
+    mv::check(!frames.empty(),
+              "ERROR : display : newSprite - sequence \"" + seqs.front().name + "\" has no frames");
+    return frames.front();
+}
 }  // namespace
 
 Sprite::Sprite(std::shared_ptr<ImageSheet> sheet, std::vector<SpriteSequence> sequences,
                std::weak_ptr<SpriteAnimator> animator, TextureFilter filter)
-    : SheetImage(checkedSheet(std::move(sheet), sequences), sequences.front().frameList().front(), filter),
+    : SheetImage(checkedSheet(std::move(sheet), sequences), firstFrame(sequences), filter),
       sequences_(std::move(sequences)), animator_(std::move(animator)) {
     frames_ = sequences_.front().frameList();
 }

@@ -63,7 +63,8 @@ private:
 class Sprite final : public SheetImage {
 public:
     // Shows the first frame of the first sequence, not playing. Stops with mv::Error when there is no
-    // sequence or a sequence names a frame the sheet lacks.
+    // sequence, or a sequence has no frames or names a frame the sheet lacks. The display factory
+    // gives it the engine's animator; without one it never plays.
     Sprite(std::shared_ptr<ImageSheet> sheet, std::vector<SpriteSequence> sequences,
            std::weak_ptr<SpriteAnimator> animator, TextureFilter filter);
     std::string_view typeName() const override { return "Sprite"; }

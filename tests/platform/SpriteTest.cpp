@@ -206,6 +206,10 @@ TEST_F(Sprites, SequenceRecordsAndErrors) {
             EXPECT_NE(std::string(e.what()).find(message), std::string::npos) << e.what();
         }
     }
+    EXPECT_THROW(engine.display().newSprite(sheet, std::vector<SpriteSequence>{}), mv::Error);
+    SpriteSequence empty;
+    empty.count = 0;
+    EXPECT_THROW(engine.display().newSprite(sheet, {empty}), mv::Error);
     EXPECT_THROW(sprite->setSequence("missing"), mv::Error);
     EXPECT_THROW(sprite->setFrame(3), mv::Error);
 }
