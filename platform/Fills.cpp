@@ -115,8 +115,9 @@ bool clip(Span& s, double size) {
     return true;
 }
 
+// Pixels far off the picture are all alike; the clamp keeps the conversion defined.
 int px(double v) {
-    return static_cast<int>(std::lround(v));
+    return static_cast<int>(std::lround(std::clamp(v, -1e8, 1e8)));
 }
 }  // namespace
 
@@ -124,10 +125,14 @@ void ImagePaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opa
     if (!texture_ || box.empty() || texture_->width() <= 0 || texture_->height() <= 0) return;
     const double w = box.width(), h = box.height();
     const double cw = std::abs(scaleX) * w, ch = std::abs(scaleY) * h;
-    if (!(cw > 0) || !(ch > 0) || !std::isfinite(x) || !std::isfinite(y)) return;
+    // Where the centred copy begins; nonsense numbers (infinite, not a number) draw nothing.
+    const double ox = (w - cw) / 2 + x * cw, oy = (h - ch) / 2 + y * ch;
+    if (!(cw > 0) || !(ch > 0) || !std::isfinite(cw) || !std::isfinite(ch) || !std::isfinite(ox) ||
+        !std::isfinite(oy))
+        return;
     std::vector<Span> xs, ys;
-    spansOf(w, cw, (w - cw) / 2 + x * cw, texture_->width(), wrapX, xs);
-    spansOf(h, ch, (h - ch) / 2 + y * ch, texture_->height(), wrapY, ys);
+    spansOf(w, cw, ox, texture_->width(), wrapX, xs);
+    spansOf(h, ch, oy, texture_->height(), wrapY, ys);
     const Color tint{1, 1, 1, opacity};
     const Affine toBox = m * Affine::translate(box.xMin, box.yMin);
 

@@ -59,8 +59,9 @@ SDL_Rect ImageSheet::texturePixels(const SheetFrame& f) const {
 
 SheetImage::SheetImage(std::shared_ptr<ImageSheet> sheet, std::size_t frameNumber, TextureFilter filter,
                        bool keepTrimmedSize)
-    : Image(sheet->texture(), 0, 0, filter), sheet_(std::move(sheet)), frameNumber_(frameNumber),
-      keepTrimmedSize_(keepTrimmedSize) {
+    : Image(sheet ? sheet->texture() : nullptr, 0, 0, filter), sheet_(std::move(sheet)),
+      frameNumber_(frameNumber), keepTrimmedSize_(keepTrimmedSize) {
+    mv::check(sheet_ != nullptr, "ERROR : display : newImage - image sheet expected, got nil");
     mv::check(sheet_->frame(frameNumber) != nullptr,
               "ERROR : display : newImage - the sheet has no frame " + std::to_string(frameNumber));
     showFrame(frameNumber);

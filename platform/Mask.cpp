@@ -62,6 +62,16 @@ void Mask::multiplyRow(std::uint32_t* px, int n, Point start, Point step) const 
     }
 }
 
+namespace {
+// A placement that can be inverted and holds no infinite or undefined number.
+bool usable(const Affine& m) {
+    for (double v : {m.a, m.b, m.c, m.d, m.tx, m.ty}) {
+        if (!std::isfinite(v)) return false;
+    }
+    return m.invertible();
+}
+}  // namespace
+
 Affine maskTransform(const DisplayObject& o) {
     return Affine::compose(o.maskX, o.maskY, o.maskRotation, o.maskScaleX, o.maskScaleY,
                            o.mask->width() / 2.0, o.mask->height() / 2.0);
@@ -69,23 +79,27 @@ Affine maskTransform(const DisplayObject& o) {
 
 bool maskShows(const DisplayObject& object, const Affine& local, Point content) {
     const Affine m = local * maskTransform(object);
-    return m.invertible() && object.mask->coverage(m.inverse().apply(content)) > 0;
+    return usable(m) && object.mask->coverage(m.inverse().apply(content)) > 0;
 }
 
 void drawMasked(Renderer& r, const DisplayObject& object, const Affine& local, float opacity) {
     const Mask& mask = *object.mask;
     const Affine maskToPixels = local * maskTransform(object);
-    if (!maskToPixels.invertible() || mask.width() == 0 || mask.height() == 0) return;  // hides everything
+    if (!usable(maskToPixels) || mask.width() == 0 || mask.height() == 0) return;  // hides everything
 
     // The layer covers the object where the mask can show it, within the target.
     Bounds b = object.boundsThrough(local);
     const Bounds mb = maskToPixels.mapBounds(Bounds::of(0, 0, mask.width(), mask.height()));
     const SDL_Point size = r.targetSize();
-    // A little room for strokes and edge pixels beyond the object's box.
-    const int x0 = std::max(0, static_cast<int>(std::floor(std::max(b.xMin, mb.xMin))) - 2);
-    const int y0 = std::max(0, static_cast<int>(std::floor(std::max(b.yMin, mb.yMin))) - 2);
-    const int x1 = std::min(size.x, static_cast<int>(std::ceil(std::min(b.xMax, mb.xMax))) + 2);
-    const int y1 = std::min(size.y, static_cast<int>(std::ceil(std::min(b.yMax, mb.yMax))) + 2);
+    // A little room for strokes and edge pixels beyond the object's box; clamped to the target first,
+    // so that huge or infinite bounds convert safely.
+    auto edge = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, 0.0, static_cast<double>(limit)));
+    };
+    const int x0 = edge(std::floor(std::max(b.xMin, mb.xMin)) - 2, size.x);
+    const int y0 = edge(std::floor(std::max(b.yMin, mb.yMin)) - 2, size.y);
+    const int x1 = edge(std::ceil(std::min(b.xMax, mb.xMax)) + 2, size.x);
+    const int y1 = edge(std::ceil(std::min(b.yMax, mb.yMax)) + 2, size.y);
     if (x1 <= x0 || y1 <= y0) return;
     if (!r.beginLayer({x0, y0, x1 - x0, y1 - y0})) return;
 

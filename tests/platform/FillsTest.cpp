@@ -3,7 +3,9 @@
 #include "DisplayFixtures.h"
 #include "platform/Engine.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace platform;
 using namespace fixtures;
@@ -179,4 +181,26 @@ TEST_F(Fills, EmbossedTextDrawsAHighlightAndAShadow) {
             highlight += red(engine.renderer().pixel(px, py)) > 200;
     }
     EXPECT_EQ(highlight, 0) << "the emboss colours are the ones set";
+}
+
+TEST_F(Fills, NonsenseFillAndMaskNumbersDrawNothingInsteadOfFailing) {
+    Engine engine;
+    engine.display().textureWrapX = TextureWrap::Repeat;
+    auto rect = engine.display().newRect(240, 160, 80, 20);
+    auto paint = engine.display().newImagePaint(halves());
+    rect->paint = paint;
+    auto masked = engine.display().newRect(100, 100, 40, 40);
+    masked->setFillColor(1, 0, 0);
+    masked->mask = engine.display().newMask(halves());
+    const double nonsense[] = {std::numeric_limits<double>::infinity(),
+                               std::numeric_limits<double>::quiet_NaN(), 1e300};
+    for (double v : nonsense) {
+        paint->x = paint->scaleX = v;
+        masked->maskX = masked->maskScaleX = v;
+        engine.render();  // the sanitizers watch every conversion on the way
+        EXPECT_EQ(rgb(at(engine, 240, 160)), 0u) << v;
+        if (!std::isfinite(v)) {
+            EXPECT_EQ(rgb(at(engine, 100, 100)), 0u) << v;
+        }
+    }
 }
