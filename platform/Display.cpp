@@ -1,5 +1,7 @@
 #include "platform/Display.h"
 
+#include "platform/Fills.h"
+#include "platform/Mask.h"
 #include "platform/Renderer.h"
 
 #include <algorithm>
@@ -150,6 +152,11 @@ constexpr PropertySlot kProperties[] = {
     {"alpha", &DisplayObject::alpha},
     {"anchorX", &DisplayObject::anchorX},
     {"anchorY", &DisplayObject::anchorY},
+    {"maskX", &DisplayObject::maskX},
+    {"maskY", &DisplayObject::maskY},
+    {"maskScaleX", &DisplayObject::maskScaleX},
+    {"maskScaleY", &DisplayObject::maskScaleY},
+    {"maskRotation", &DisplayObject::maskRotation},
 };
 }  // namespace
 
@@ -269,7 +276,11 @@ void Group::draw(Renderer& renderer, const Affine& toPixels, float opacity) cons
         if (!c->isVisible || c->alpha <= 0) continue;
         const Affine local = toPixels * c->localTransform();
         const float o = opacity * static_cast<float>(std::min(1.0, c->alpha));
-        c->draw(renderer, local * c->boxTransform(), o);
+        if (c->mask) {
+            drawMasked(renderer, *c, local, o);  // platform/Mask.cpp
+        } else {
+            c->draw(renderer, local * c->boxTransform(), o);
+        }
     }
 }
 
@@ -314,7 +325,11 @@ int arcSteps(double radius) {
 
 void Rect::draw(Renderer& r, const Affine& m, float opacity) const {
     const Bounds box = localBox();
-    if (fillColor.a > 0) r.fillRect(box, m, withOpacity(fillColor, opacity), blendMode);
+    if (paint) {
+        paint->fill(r, box, m, opacity, blendMode);  // platform/Fills.cpp
+    } else if (fillColor.a > 0) {
+        r.fillRect(box, m, withOpacity(fillColor, opacity), blendMode);
+    }
     if (strokeWidth > 0 && strokeColor.a > 0) {
         const Point outline[] = {{0, 0}, {w_, 0}, {w_, h_}, {0, h_}};
         r.strokePath(outline, true, strokeWidth, m, withOpacity(strokeColor, opacity), blendMode);

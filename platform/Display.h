@@ -25,6 +25,8 @@ namespace platform {
 
 class Group;
 class Renderer;
+class Mask;
+class Paint;
 
 // Colour components 0..1.
 struct Color {
@@ -54,6 +56,11 @@ public:
     // Takes touches even while invisible or transparent.
     bool isHitTestable = false;
     BlendMode blendMode = BlendMode::Normal;
+
+    // A bitmap mask (platform/Mask.h): centred on (maskX, maskY) of the object's local coordinates,
+    // scaled and rotated (degrees) about that point. Null: no mask.
+    std::shared_ptr<Mask> mask;
+    double maskX = 0, maskY = 0, maskScaleX = 1, maskScaleY = 1, maskRotation = 0;
 
     // Fill colour (a tint on images and texts), stroke colour and width.
     Color fillColor;
@@ -105,8 +112,9 @@ public:
     // (children before their group), then loses its listeners and children. The stage stays.
     void removeSelf();
 
-    // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height; any
-    // other name goes to `bodyProperties` when the object has a physics body (its velocity "vx", "vy").
+    // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height, maskX,
+    // maskY, maskScaleX, maskScaleY, maskRotation; any other name goes to `bodyProperties` when the
+    // object has a physics body (its velocity "vx", "vy").
     bool getProperty(std::string_view name, double& out) const override;
     bool setProperty(std::string_view name, double value) override;
     // Set by the physics world while the object has a body.
@@ -201,6 +209,12 @@ public:
     void setHeight(double h) override { h_ = h; }
     Bounds localBox() const override { return Bounds::of(0, 0, w_, h_); }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+
+    // A gradient or image fill (platform/Fills.h) drawn instead of the fill colour; null: the colour.
+    std::shared_ptr<Paint> paint;
+    // Adds the paint's numeric properties with the prefix "fill": fillX, fillY, fillScaleX, fillScaleY.
+    bool getProperty(std::string_view name, double& out) const override;
+    bool setProperty(std::string_view name, double value) override;
 
 protected:
     double w_, h_;

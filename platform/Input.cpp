@@ -1,6 +1,7 @@
 #include "platform/Input.h"
 
 #include "platform/Engine.h"
+#include "platform/Mask.h"
 #include "platform/Renderer.h"
 
 #include <algorithm>
@@ -17,6 +18,7 @@ void collectHits(const Group& group, const Affine& frame, Point p,
         const auto& c = *it;
         if (!c->takesTouches()) continue;
         const Affine local = frame * c->localTransform();
+        if (c->mask && !maskShows(*c, local, p)) continue;  // hidden by its mask (platform/Mask.h)
         if (auto* g = dynamic_cast<const Group*>(c.get())) {
             const std::size_t before = out.size();
             collectHits(*g, local, p, out);

@@ -161,14 +161,18 @@ void Text::renderPixels(int pixelSize) const {
 }
 
 void Text::draw(Renderer& r, const Affine& m, float opacity) const {
+    Color tint = fillColor;
+    tint.a *= opacity;
+    drawTinted(r, m, tint);
+}
+
+void Text::drawTinted(Renderer& r, const Affine& m, Color tint) const {
     if (lines_.empty() || boxW_ <= 0) return;
     // Rendered at the size it is shown, so it stays sharp under the window's scale.
     const double shownScale = std::sqrt(std::abs(m.determinant()));
     const int pixelSize = std::clamp(static_cast<int>(std::lround(fontSize_ * shownScale)), 1, 512);
     if (!pixels_ || pixelSize != pixelSize_) renderPixels(pixelSize);
     if (!pixels_) return;
-    Color tint = fillColor;
-    tint.a *= opacity;
     const double s = pixelSize / std::max(fontSize_, 1e-6);
     const Bounds dest = Bounds::of(0, 0, pixels_->width() / s, pixels_->height() / s);
     r.drawTexture(*pixels_, nullptr, dest, m, tint, blendMode, TextureFilter::Linear);
