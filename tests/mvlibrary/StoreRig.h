@@ -1,0 +1,53 @@
+#pragma once
+// An engine over fresh documents and resource folders, with the analytics facade replaced by a
+// recorder of error hits and the program's printing captured.
+
+#include "mvlibrary/MVTableToFile.h"
+#include "platform/Engine.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace testing_support {
+
+class RecordingAnalytics final : public mv::Object, public mvlibrary::ErrorHitSender {
+public:
+    void sendErrorHit(const std::string& description) override { hits.push_back(description); }
+    std::vector<std::string> hits;
+};
+
+struct StoreRig {
+    TempDir documents, resources;
+    std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
+    std::vector<std::string> printed;
+    platform::Engine engine;
+
+    explicit StoreRig(std::string documentsDir = {})
+        : engine(
+              platform::EngineOptions{.documentsDir = documentsDir.empty() ? documents.path() : documentsDir,
+                                      .resourceDir = resources.path()}) {
+        engine.globals().set("print", [this](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
+        engine.modules().define("mvlibrary.MVAnalytics",
+                                [this](platform::Engine&) { return mv::Value(analytics); });
+    }
+
+    const std::vector<std::string>& hits() const { return analytics->hits; }
+    std::string doc(const std::string& name) const { return documents / name; }
+    void put(const std::string& path, const std::string& text) const {
+        ASSERT_TRUE(platform::files::write(path, text).ok()) << path;
+    }
+    std::string text(const std::string& path) const { return platform::files::read(path).value_or("<none>"); }
+    // The document decoded as it lies on the disk.
+    mv::Value onDisk(const std::string& name) const {
+        const auto t = platform::files::read(doc(name));
+        if (!t) return {};
+        return mv::json::decode(*t).value_or(mv::Value());
+    }
+};
+
+} // namespace testing_support
