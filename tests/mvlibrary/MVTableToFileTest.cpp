@@ -21,7 +21,7 @@ namespace {
 
 bool equal(const mv::Value& a, const mv::Value& b) {
     if (!a.isTable() || !b.isTable()) return a == b;
-    return mvlib::table::compare(a.table(), b.table()) && mvlib::table::compare(b.table(), a.table());
+    return mvlibrary::table::compare(a.table(), b.table()) && mvlibrary::table::compare(b.table(), a.table());
 }
 
 class TableToFile : public ::testing::Test {
