@@ -6,7 +6,6 @@
 
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>
-
 #include <chrono>
 #include <cmath>
 #include <memory>
@@ -42,7 +41,8 @@ struct TreeScene {
         }
         engine.addFrameStep(FramePhase::EnterFrame, [this](double now) {
             const double dx = std::sin(now / 500);
-            for (auto& img : images) img->x += dx;
+            for (auto& img : images)
+                img->x += dx;
         });
     }
     void frame() {
@@ -70,7 +70,8 @@ struct DirectScene {
         SDL_SetTextureAlphaMod(texture, 230);
         for (int g = 0; g < 10; ++g) {
             for (int s = 0; s < 5; ++s) {
-                for (int i = 0; i < 10; ++i) sprites.push_back({10.0f + g * 40 + i * 3.0f, 20.0f + s * 55 + i * 4.0f});
+                for (int i = 0; i < 10; ++i)
+                    sprites.push_back({10.0f + g * 40 + i * 3.0f, 20.0f + s * 55 + i * 4.0f});
             }
         }
     }
@@ -81,7 +82,8 @@ struct DirectScene {
     void frame() {
         now += 1000.0 / 60;
         const float dx = static_cast<float>(std::sin(now / 500));
-        for (auto& s : sprites) s.x += dx;
+        for (auto& s : sprites)
+            s.x += dx;
         SDL_SetRenderDrawColor(renderer, 0, 0, 0, 255);
         SDL_RenderClear(renderer);
         for (const auto& s : sprites) {
@@ -95,14 +97,16 @@ struct DirectScene {
 
 void BM_DisplayTreeFrame(benchmark::State& state) {
     TreeScene scene;
-    for (auto _ : state) scene.frame();
+    for (auto _ : state)
+        scene.frame();
     state.SetItemsProcessed(state.iterations() * kImages);
 }
 BENCHMARK(BM_DisplayTreeFrame)->Unit(benchmark::kMillisecond);
 
 void BM_DirectSdlFrame(benchmark::State& state) {
     DirectScene scene;
-    for (auto _ : state) scene.frame();
+    for (auto _ : state)
+        scene.frame();
     state.SetItemsProcessed(state.iterations() * kImages);
 }
 BENCHMARK(BM_DirectSdlFrame)->Unit(benchmark::kMillisecond);

@@ -5,7 +5,30 @@
 
 namespace platform {
 
-int runProgram(const CommandLine& cl, const std::string& resourceDir, const std::function<void(Engine&)>& start) {
+namespace {
+// Runs frames until the command line's limit, the end of the script or the end of the program, and
+// writes the last frame when asked.
+void runUntilDone(Engine& engine, const CommandLine& cl, bool& failed) {
+    const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds;
+    bool shot = false;
+    auto takeShot = [&] {
+        if (cl.screenshot.empty() || shot) return;
+        shot = true;
+        failed |= !engine.screenshot(cl.screenshot);
+    };
+    engine.run([&] {
+        const bool stop = (cl.frames && engine.frameCount() >= *cl.frames) ||
+                          (cl.seconds && engine.clock().nowMs() >= *cl.seconds * 1000 - 1e-6) ||
+                          (scriptEnds && engine.input().scriptDone());
+        if (stop) takeShot();  // the frame just drawn, before the exit event changes anything
+        return stop;
+    });
+    takeShot();
+}
+}  // namespace
+
+int runProgram(const CommandLine& cl, const std::string& resourceDir,
+               const std::function<void(Engine&)>& start) {
     EngineOptions o;
     o.headless = cl.headless;
     o.pixelWidth = cl.width;
@@ -29,7 +52,8 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir, const std:
         std::error_code ec;
         std::filesystem::create_directories(cl.screenshotDir, ec);
         if (ec) {
-            std::fprintf(stderr, "zavru: cannot make %s: %s\n", cl.screenshotDir.c_str(), ec.message().c_str());
+            std::fprintf(stderr, "zavru: cannot make %s: %s\n", cl.screenshotDir.c_str(),
+                         ec.message().c_str());
             return 1;
         }
     }
@@ -48,28 +72,19 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir, const std:
         engine.addFrameStep(FramePhase::Render, [&](double) {
             if (engine.frameCount() % cl.screenshotEvery != 0) return;
             char name[32];
-            std::snprintf(name, sizeof name, "frame-%06llu.png", static_cast<unsigned long long>(engine.frameCount()));
+            std::snprintf(name, sizeof name, "frame-%06llu.png",
+                          static_cast<unsigned long long>(engine.frameCount()));
             failed |= !engine.renderer().savePng((std::filesystem::path(cl.screenshotDir) / name).string());
         });
     }
 
-    start(engine);
-
-    const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds;
-    bool shot = false;
-    auto takeShot = [&] {
-        if (cl.screenshot.empty() || shot) return;
-        shot = true;
-        failed |= !engine.screenshot(cl.screenshot);
-    };
-    engine.run([&] {
-        const bool stop = (cl.frames && engine.frameCount() >= *cl.frames) ||
-                          (cl.seconds && engine.clock().nowMs() >= *cl.seconds * 1000 - 1e-6) ||
-                          (scriptEnds && engine.input().scriptDone());
-        if (stop) takeShot();  // the frame just drawn, before the exit event changes anything
-        return stop;
-    });
-    takeShot();
+    try {
+        start(engine);
+        runUntilDone(engine, cl, failed);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zavru: error: %s\n", e.what());
+        return 1;
+    }
     return failed ? 1 : 0;
 }
 

@@ -22,7 +22,8 @@ bool toPositive(std::string_view s, double& out) {
 bool toSize(std::string_view s, int& w, int& h) {
     const auto x = s.find('x');
     std::uint64_t a = 0, b = 0;
-    if (x == std::string_view::npos || !toUnsigned(s.substr(0, x), a) || !toUnsigned(s.substr(x + 1), b)) return false;
+    if (x == std::string_view::npos || !toUnsigned(s.substr(0, x), a) || !toUnsigned(s.substr(x + 1), b))
+        return false;
     if (a < 1 || b < 1 || a > 16384 || b > 16384) return false;
     w = static_cast<int>(a);
     h = static_cast<int>(b);
@@ -70,7 +71,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
             if (!flag(c.version)) return fail(name + " takes no value");
         } else if (arg == "--frames") {
             std::uint64_t n = 0;
-            if (!value(v) || !toUnsigned(v, n) || n == 0) return fail("--frames needs a whole number of frames, 1 or more");
+            if (!value(v) || !toUnsigned(v, n) || n == 0)
+                return fail("--frames needs a whole number of frames, 1 or more");
             c.frames = n;
         } else if (arg == "--seconds") {
             double s = 0;
@@ -81,8 +83,10 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
             c.screenshot = v;
         } else if (arg == "--screenshot-every") {
             std::uint64_t n = 0;
-            if (!value(v) || !toUnsigned(v, n) || n == 0) return fail("--screenshot-every needs a frame interval, 1 or more, and a folder");
-            if (i + 1 >= args.size() || args[i + 1].empty()) return fail("--screenshot-every needs a folder after the interval");
+            if (!value(v) || !toUnsigned(v, n) || n == 0)
+                return fail("--screenshot-every needs a frame interval, 1 or more, and a folder");
+            if (i + 1 >= args.size() || args[i + 1].empty())
+                return fail("--screenshot-every needs a folder after the interval");
             c.screenshotEvery = n;
             c.screenshotDir = args[++i];
         } else if (arg == "--input") {
@@ -96,7 +100,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
             if (!value(v) || v.empty()) return fail("--documents needs a folder");
             c.documents = v;
         } else if (arg == "--size") {
-            if (!value(v) || !toSize(v, c.width, c.height)) return fail("--size needs WIDTHxHEIGHT in pixels, as 960x640");
+            if (!value(v) || !toSize(v, c.width, c.height))
+                return fail("--size needs WIDTHxHEIGHT in pixels, as 960x640");
         } else if (arg.starts_with("-")) {
             return fail("unknown option '" + name + "'");
         } else {

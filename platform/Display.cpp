@@ -1,5 +1,7 @@
 #include "platform/Display.h"
 
+#include "platform/Fills.h"
+#include "platform/Mask.h"
 #include "platform/Renderer.h"
 
 #include <algorithm>
@@ -10,11 +12,16 @@ namespace platform {
 Color colorFrom(std::span<const double> c, Color fallback) {
     auto f = [](double v) { return static_cast<float>(v); };
     switch (c.size()) {
-    case 1: return {f(c[0]), f(c[0]), f(c[0]), 1};
-    case 2: return {f(c[0]), f(c[0]), f(c[0]), f(c[1])};
-    case 3: return {f(c[0]), f(c[1]), f(c[2]), 1};
-    case 4: return {f(c[0]), f(c[1]), f(c[2]), f(c[3])};
-    default: return fallback;
+    case 1:
+        return {f(c[0]), f(c[0]), f(c[0]), 1};
+    case 2:
+        return {f(c[0]), f(c[0]), f(c[0]), f(c[1])};
+    case 3:
+        return {f(c[0]), f(c[1]), f(c[2]), 1};
+    case 4:
+        return {f(c[0]), f(c[1]), f(c[2]), f(c[3])};
+    default:
+        return fallback;
     }
 }
 
@@ -31,7 +38,8 @@ void DisplayObject::setStrokeColor(std::initializer_list<double> components) {
 
 bool DisplayObject::onStage() const {
     const DisplayObject* o = this;
-    while (o->parent_) o = o->parent_;
+    while (o->parent_)
+        o = o->parent_;
     auto* g = dynamic_cast<const Group*>(o);
     return g && g->isStage();
 }
@@ -65,7 +73,8 @@ Affine DisplayObject::localTransform() const {
 
 Affine DisplayObject::contentTransform() const {
     Affine m = localTransform();
-    for (const DisplayObject* p = parent_; p; p = p->parent_) m = p->localTransform() * m;
+    for (const DisplayObject* p = parent_; p; p = p->parent_)
+        m = p->localTransform() * m;
     return m;
 }
 
@@ -87,6 +96,7 @@ void DisplayObject::toFront() {
     if (!parent_) return;
     Group* g = parent_;
     auto me = g->detach(this);
+    if (!me) return;
     g->children_.push_back(me);
     parent_ = g;
 }
@@ -95,12 +105,15 @@ void DisplayObject::toBack() {
     if (!parent_) return;
     Group* g = parent_;
     auto me = g->detach(this);
+    if (!me) return;
     g->children_.insert(g->children_.begin(), me);
     parent_ = g;
 }
 
 void DisplayObject::removeSelf() {
     if (removed_) return;
+    if (auto* g = dynamic_cast<Group*>(this); g && g->isStage())
+        return;  // the stage lives as long as its engine
     // Keep ourselves alive until the end: the parent may hold the last reference.
     auto keep = weak_from_this().lock();
     if (parent_) parent_->detach(this);
@@ -131,10 +144,19 @@ struct PropertySlot {
     double DisplayObject::*field;
 };
 constexpr PropertySlot kProperties[] = {
-    {"x", &DisplayObject::x},           {"y", &DisplayObject::y},
-    {"xScale", &DisplayObject::xScale}, {"yScale", &DisplayObject::yScale},
-    {"rotation", &DisplayObject::rotation}, {"alpha", &DisplayObject::alpha},
-    {"anchorX", &DisplayObject::anchorX},   {"anchorY", &DisplayObject::anchorY},
+    {"x", &DisplayObject::x},
+    {"y", &DisplayObject::y},
+    {"xScale", &DisplayObject::xScale},
+    {"yScale", &DisplayObject::yScale},
+    {"rotation", &DisplayObject::rotation},
+    {"alpha", &DisplayObject::alpha},
+    {"anchorX", &DisplayObject::anchorX},
+    {"anchorY", &DisplayObject::anchorY},
+    {"maskX", &DisplayObject::maskX},
+    {"maskY", &DisplayObject::maskY},
+    {"maskScaleX", &DisplayObject::maskScaleX},
+    {"maskScaleY", &DisplayObject::maskScaleY},
+    {"maskRotation", &DisplayObject::maskRotation},
 };
 }  // namespace
 
@@ -145,9 +167,12 @@ bool DisplayObject::getProperty(std::string_view name, double& out) const {
             return true;
         }
     }
-    if (name == "width") out = width();
-    else if (name == "height") out = height();
-    else return false;
+    if (name == "width")
+        out = width();
+    else if (name == "height")
+        out = height();
+    else
+        return false;
     return true;
 }
 
@@ -158,20 +183,25 @@ bool DisplayObject::setProperty(std::string_view name, double value) {
             return true;
         }
     }
-    if (name == "width") setWidth(value);
-    else if (name == "height") setHeight(value);
-    else return false;
+    if (name == "width")
+        setWidth(value);
+    else if (name == "height")
+        setHeight(value);
+    else
+        return false;
     return true;
 }
 
 // ---------------------------------------------------------------------------------------------- Group
 
 Group::~Group() {
-    for (auto& c : children_) c->parent_ = nullptr;
+    for (auto& c : children_)
+        c->parent_ = nullptr;
 }
 
 std::shared_ptr<DisplayObject> Group::detach(DisplayObject* child) {
-    auto it = std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
+    auto it =
+        std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == child; });
     if (it == children_.end()) return nullptr;
     auto kept = std::move(*it);
     children_.erase(it);
@@ -191,7 +221,9 @@ void Group::discardTree() {
     removeAllEventListeners();
 }
 
-void Group::insert(const std::shared_ptr<DisplayObject>& child) { insert(children_.size(), child); }
+void Group::insert(const std::shared_ptr<DisplayObject>& child) {
+    insert(children_.size(), child);
+}
 
 void Group::insert(std::size_t index, const std::shared_ptr<DisplayObject>& child) {
     mv::check(child != nullptr, "ERROR : display : insert - object expected, got nil");
@@ -219,7 +251,8 @@ void Group::remove(std::size_t index) {
 
 Bounds Group::childrenBounds() const {
     Bounds b;
-    for (const auto& c : children_) b.add(c->boundsThrough(c->localTransform()));
+    for (const auto& c : children_)
+        b.add(c->boundsThrough(c->localTransform()));
     return b;
 }
 
@@ -232,7 +265,8 @@ Point Group::anchorOffset() const {
 
 Bounds Group::boundsThrough(const Affine& toTarget) const {
     Bounds b;
-    for (const auto& c : children_) b.add(c->boundsThrough(toTarget * c->localTransform()));
+    for (const auto& c : children_)
+        b.add(c->boundsThrough(toTarget * c->localTransform()));
     if (b.empty()) b.add(toTarget.apply({}));  // an empty group is a point at its origin
     return b;
 }
@@ -242,7 +276,11 @@ void Group::draw(Renderer& renderer, const Affine& toPixels, float opacity) cons
         if (!c->isVisible || c->alpha <= 0) continue;
         const Affine local = toPixels * c->localTransform();
         const float o = opacity * static_cast<float>(std::min(1.0, c->alpha));
-        c->draw(renderer, local * c->boxTransform(), o);
+        if (c->mask) {
+            drawMasked(renderer, *c, local, o);  // platform/Mask.cpp
+        } else {
+            c->draw(renderer, local * c->boxTransform(), o);
+        }
     }
 }
 
@@ -266,7 +304,8 @@ bool insidePolygon(std::span<const Point> poly, Point p) {
     bool inside = false;
     for (std::size_t i = 0, j = poly.size() - 1; i < poly.size(); j = i++) {
         const Point a = poly[i], b = poly[j];
-        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x) inside = !inside;
+        if ((a.y > p.y) != (b.y > p.y) && p.x < (b.x - a.x) * (p.y - a.y) / (b.y - a.y) + a.x)
+            inside = !inside;
     }
     return inside;
 }
@@ -279,12 +318,18 @@ void arc(std::vector<Point>& out, Point centre, double radius, double from, doub
     }
 }
 
-int arcSteps(double radius) { return std::clamp(static_cast<int>(radius / 2), 4, 24); }
+int arcSteps(double radius) {
+    return std::clamp(static_cast<int>(radius / 2), 4, 24);
+}
 }  // namespace
 
 void Rect::draw(Renderer& r, const Affine& m, float opacity) const {
     const Bounds box = localBox();
-    if (fillColor.a > 0) r.fillRect(box, m, withOpacity(fillColor, opacity), blendMode);
+    if (paint) {
+        paint->fill(r, box, m, opacity, blendMode);  // platform/Fills.cpp
+    } else if (fillColor.a > 0) {
+        r.fillRect(box, m, withOpacity(fillColor, opacity), blendMode);
+    }
     if (strokeWidth > 0 && strokeColor.a > 0) {
         const Point outline[] = {{0, 0}, {w_, 0}, {w_, h_}, {0, h_}};
         r.strokePath(outline, true, strokeWidth, m, withOpacity(strokeColor, opacity), blendMode);
@@ -323,7 +368,9 @@ std::vector<Point> Circle::outline() const {
     return out;
 }
 
-bool Circle::hitTest(Point p) const { return std::hypot(p.x, p.y) <= radius; }
+bool Circle::hitTest(Point p) const {
+    return std::hypot(p.x, p.y) <= radius;
+}
 
 void Circle::draw(Renderer& r, const Affine& m, float opacity) const {
     const auto o = outline();
@@ -331,15 +378,21 @@ void Circle::draw(Renderer& r, const Affine& m, float opacity) const {
 }
 
 Polygon::Polygon(std::span<const double> flat) {
-    for (std::size_t i = 0; i + 1 < flat.size(); i += 2) vertices_.push_back({flat[i], flat[i + 1]});
+    for (std::size_t i = 0; i + 1 < flat.size(); i += 2)
+        vertices_.push_back({flat[i], flat[i + 1]});
     Bounds b;
-    for (const auto& v : vertices_) b.add(v);
+    for (const auto& v : vertices_)
+        b.add(v);
     const Point centre{(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2};
-    for (auto& v : vertices_) v = {v.x - centre.x, v.y - centre.y};
-    for (const auto& v : vertices_) box_.add(v);
+    for (auto& v : vertices_)
+        v = {v.x - centre.x, v.y - centre.y};
+    for (const auto& v : vertices_)
+        box_.add(v);
 }
 
-bool Polygon::hitTest(Point p) const { return vertices_.size() >= 3 && insidePolygon(vertices_, p); }
+bool Polygon::hitTest(Point p) const {
+    return vertices_.size() >= 3 && insidePolygon(vertices_, p);
+}
 
 void Polygon::draw(Renderer& r, const Affine& m, float opacity) const {
     if (vertices_.size() >= 3) drawOutline(r, *this, vertices_, m, opacity);
@@ -352,11 +405,14 @@ Line::Line(double x1, double y1, double x2, double y2) : first_{x1, y1} {
     points_ = {{0, 0}, {x2 - x1, y2 - y1}};
 }
 
-void Line::append(double px, double py) { points_.push_back({px - first_.x, py - first_.y}); }
+void Line::append(double px, double py) {
+    points_.push_back({px - first_.x, py - first_.y});
+}
 
 Bounds Line::localBox() const {
     Bounds b;
-    for (const auto& p : points_) b.add(p);
+    for (const auto& p : points_)
+        b.add(p);
     return b;
 }
 

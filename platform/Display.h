@@ -25,6 +25,8 @@ namespace platform {
 
 class Group;
 class Renderer;
+class Mask;
+class Paint;
 
 // Colour components 0..1.
 struct Color {
@@ -55,14 +57,23 @@ public:
     bool isHitTestable = false;
     BlendMode blendMode = BlendMode::Normal;
 
+    // A bitmap mask (platform/Mask.h): centred on (maskX, maskY) of the object's local coordinates,
+    // scaled and rotated (degrees) about that point. Null: no mask.
+    std::shared_ptr<Mask> mask;
+    double maskX = 0, maskY = 0, maskScaleX = 1, maskScaleY = 1, maskRotation = 0;
+
     // Fill colour (a tint on images and texts), stroke colour and width.
     Color fillColor;
     Color strokeColor;
     double strokeWidth = 0;
     void setFillColor(std::initializer_list<double> components);
-    void setFillColor(double r, double g, double b, double a = 1) { fillColor = Color{float(r), float(g), float(b), float(a)}; }
+    void setFillColor(double r, double g, double b, double a = 1) {
+        fillColor = Color{float(r), float(g), float(b), float(a)};
+    }
     void setStrokeColor(std::initializer_list<double> components);
-    void setStrokeColor(double r, double g, double b, double a = 1) { strokeColor = Color{float(r), float(g), float(b), float(a)}; }
+    void setStrokeColor(double r, double g, double b, double a = 1) {
+        strokeColor = Color{float(r), float(g), float(b), float(a)};
+    }
 
     // The group this object is in; null before insertion and once removed.
     Group* parent() const { return parent_; }
@@ -98,10 +109,11 @@ public:
     void toBack();
 
     // Detaches the object and destroys it with its children: each gets a "finalize" event
-    // (children before their group), then loses its listeners and children.
+    // (children before their group), then loses its listeners and children. The stage stays.
     void removeSelf();
 
-    // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height.
+    // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height, maskX,
+    // maskY, maskScaleX, maskScaleY, maskRotation.
     bool getProperty(std::string_view name, double& out) const override;
     bool setProperty(std::string_view name, double value) override;
 
@@ -125,7 +137,9 @@ public:
     // Bounds of the object when its local coordinates are mapped by `toTarget`.
     virtual Bounds boundsThrough(const Affine& toTarget) const;
 
-    std::shared_ptr<DisplayObject> self() { return std::static_pointer_cast<DisplayObject>(shared_from_this()); }
+    std::shared_ptr<DisplayObject> self() {
+        return std::static_pointer_cast<DisplayObject>(shared_from_this());
+    }
 
 private:
     friend class Group;
@@ -192,6 +206,12 @@ public:
     void setHeight(double h) override { h_ = h; }
     Bounds localBox() const override { return Bounds::of(0, 0, w_, h_); }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+
+    // A gradient or image fill (platform/Fills.h) drawn instead of the fill colour; null: the colour.
+    std::shared_ptr<Paint> paint;
+    // Adds the paint's numeric properties with the prefix "fill": fillX, fillY, fillScaleX, fillScaleY.
+    bool getProperty(std::string_view name, double& out) const override;
+    bool setProperty(std::string_view name, double value) override;
 
 protected:
     double w_, h_;

@@ -12,7 +12,9 @@ std::shared_ptr<T> DisplayFactory::place(std::shared_ptr<T> object, Group* paren
     return object;
 }
 
-std::shared_ptr<Group> DisplayFactory::newGroup(Group* parent) { return place(std::make_shared<Group>(), parent); }
+std::shared_ptr<Group> DisplayFactory::newGroup(Group* parent) {
+    return place(std::make_shared<Group>(), parent);
+}
 
 std::shared_ptr<Rect> DisplayFactory::newRect(double x, double y, double w, double h, Group* parent) {
     auto r = std::make_shared<Rect>(w, h);
@@ -21,8 +23,8 @@ std::shared_ptr<Rect> DisplayFactory::newRect(double x, double y, double w, doub
     return place(r, parent);
 }
 
-std::shared_ptr<RoundedRect> DisplayFactory::newRoundedRect(double x, double y, double w, double h, double radius,
-                                                            Group* parent) {
+std::shared_ptr<RoundedRect> DisplayFactory::newRoundedRect(double x, double y, double w, double h,
+                                                            double radius, Group* parent) {
     auto r = std::make_shared<RoundedRect>(w, h, radius);
     r->x = x;
     r->y = y;

@@ -1,7 +1,6 @@
 #include "platform/Engine.h"
 
 #include <SDL.h>
-
 #include <cstdlib>
 #include <filesystem>
 
@@ -83,26 +82,32 @@ void Engine::runPhase(FramePhase phase, double now) {
     // A deque keeps its elements in place when steps are added during the walk.
     const std::size_t n = steps.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (steps[i].fn) steps[i].fn(now);
+        if (steps[i].fn) guarded([&] { steps[i].fn(now); });
     }
 }
 
 void Engine::runFrame() {
     if (manualClock_) manualClock_->advance(kFrameMs);
     ++frames_;
-    for (auto& phase : steps_) std::erase_if(phase, [](const Step& s) { return !s.fn; });
+    for (auto& phase : steps_)
+        std::erase_if(phase, [](const Step& s) { return !s.fn; });
     double now = clock_->nowMs();
 
     // Input
     if (!started_) {
         started_ = true;
-        input_.system("applicationStart");
+        guarded([&] { input_.system("applicationStart"); });
     }
     if (videoUp_) {
         SDL_Event e;
-        while (SDL_PollEvent(&e)) input_.handle(e, screen());
+        while (SDL_PollEvent(&e)) {
+            guarded([&] { input_.handle(e, screen()); });
+        }
     }
-    input_.deliverScript(now, frames_);
+    for (bool more = true; more;) {
+        more = false;
+        guarded([&] { more = input_.deliverNextScripted(now, frames_); });
+    }
     runPhase(FramePhase::Input, now);
 
     timers_.update(now);
@@ -117,13 +122,15 @@ void Engine::runFrame() {
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
     auto due = std::move(deferred_);
     deferred_.clear();
-    for (auto& fn : due) fn();
+    for (auto& fn : due) {
+        guarded(fn);
+    }
     runPhase(FramePhase::Deferred, now);
 
     auto enterFrame = makeEvent("enterFrame");
     enterFrame->rawset("time", now);
     enterFrame->rawset("frame", static_cast<double>(frames_));
-    runtime_.dispatchEvent(enterFrame);
+    guarded([&] { runtime_.dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
     if (renderer_) renderer_->render(*stage_);
@@ -132,7 +139,8 @@ void Engine::runFrame() {
 }
 
 void Engine::runFrames(int n) {
-    for (int i = 0; i < n; ++i) runFrame();
+    for (int i = 0; i < n; ++i)
+        runFrame();
 }
 
 void Engine::run(const std::function<bool()>& stop) {
@@ -153,7 +161,15 @@ void Engine::run(const std::function<bool()>& stop) {
             }
         }
     }
-    input_.system("applicationExit");
+    guarded([&] { input_.system("applicationExit"); });
+}
+
+bool Engine::reportUncaught(const std::string& message) {
+    auto event = makeEvent("unhandledError");
+    event->rawset("errorMessage", message);
+    // Native code keeps no frames to show: the trace is headed by the message, as every trace is.
+    event->rawset("stackTrace", message + "\nstack traceback:\n\t[native]: in a callback of the frame loop");
+    return runtime_.dispatchEvent(event);
 }
 
 // ------------------------------------------------------------------------------------- subsystems
@@ -205,7 +221,9 @@ ScreenMetrics Engine::screen() const {
     return ScreenMetrics::fit(options_.pixelWidth, options_.pixelHeight);
 }
 
-void Engine::render() { renderer().render(*stage_); }
+void Engine::render() {
+    renderer().render(*stage_);
+}
 
 bool Engine::screenshot(const std::string& path) {
     render();

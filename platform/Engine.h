@@ -11,6 +11,10 @@
 //   Render      the display tree is drawn (when there is a renderer), then the steps, then the frame shows
 // Subsystems that live elsewhere hook in with addFrameStep; steps of one phase run in the order added.
 //
+// An exception escaping a callback of the loop (a step, deferred work, a listener of input or of
+// "enterFrame") is posted as the runtime event "unhandledError" {errorMessage, stackTrace}; when a
+// listener answers true the loop goes on with the next callback, otherwise the exception leaves runFrame.
+//
 // Headless, the clock is virtual and advances exactly 1000/60 ms at the start of every frame, and the
 // loop runs as fast as the CPU allows. Windowed, the clock is real and frames are paced to 60 per second.
 
@@ -74,7 +78,8 @@ public:
     WallClock& wallClock() { return wallClock_; }
     Random& random() { return random_; }
 
-    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches itself.
+    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches
+    // itself.
     EventDispatcher& runtime() { return runtime_; }
 
     ModuleSystem& modules() { return modules_; }
@@ -145,6 +150,18 @@ public:
 
     // Called by the input layer.
     void windowResized();
+    // Runs `fn`; an exception out of it is posted as "unhandledError" and rethrown unless a listener
+    // answers true.
+    template <class F>
+    void guarded(F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            if (!reportUncaught(e.what())) throw;
+        }
+    }
+    // Posts "unhandledError"; answers whether a listener took care of it.
+    bool reportUncaught(const std::string& message);
 
 private:
     struct Step {

@@ -7,10 +7,7 @@ Image::Image(std::shared_ptr<Texture> texture, double w, double h, TextureFilter
 
 void Image::draw(Renderer& r, const Affine& m, float opacity) const {
     if (!texture_) return;
-    Color tint = fillColor;
-    tint.a *= opacity;
-    const SDL_Rect* src = source.w > 0 && source.h > 0 ? &source : nullptr;
-    r.drawTexture(*texture_, src, localBox(), m, tint, blendMode, filter);
+    drawPixels(r, source.w > 0 && source.h > 0 ? &source : nullptr, localBox(), m, opacity);
 }
 
 }  // namespace platform

@@ -9,6 +9,9 @@
 
 namespace platform {
 
+// A filter on an image's pixels.
+enum class ImageEffect { None, Grayscale };
+
 class Image : public DisplayObject {
 public:
     // Shown at w × h content units; the whole texture unless `source` is set later.
@@ -26,10 +29,20 @@ public:
     TextureFilter filter;
     // Texture pixels to show; w or h 0: the whole texture.
     SDL_Rect source{0, 0, 0, 0};
+    // Grayscale draws a grey copy of the shown pixels, made on first draw (platform/Effects.cpp).
+    ImageEffect effect = ImageEffect::None;
 
 protected:
+    // Draws `source` of the texture (null: all) onto `dest`, tinted, through the effect.
+    void drawPixels(Renderer& renderer, const SDL_Rect* source, const Bounds& dest, const Affine& toPixels,
+                    float opacity) const;
+
     std::shared_ptr<Texture> texture_;
     double w_, h_;
+
+private:
+    mutable std::unique_ptr<Texture> filtered_;  // the effect's copy of filteredSource_
+    mutable SDL_Rect filteredSource_{0, 0, 0, 0};
 };
 
 }  // namespace platform

@@ -10,7 +10,8 @@
 namespace platform {
 
 namespace {
-void collectHits(const Group& group, const Affine& frame, Point p, std::vector<std::shared_ptr<DisplayObject>>& out) {
+void collectHits(const Group& group, const Affine& frame, Point p,
+                 std::vector<std::shared_ptr<DisplayObject>>& out) {
     const auto& kids = group.children();
     for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
         const auto& c = *it;
@@ -140,23 +141,27 @@ void Input::play(std::vector<ScriptedEvent> script) {
     next_ = 0;
 }
 
-void Input::deliverScript(double nowMs, std::uint64_t frame) {
-    while (next_ < script_.size()) {
-        const ScriptedEvent& e = script_[next_];
-        if (e.frame ? e.frame > frame : e.time > nowMs + 1e-9) return;
-        ++next_;
-        switch (e.kind) {
-        case ScriptedEvent::Kind::Touch: touch(e.phase, e.x, e.y, e.id); break;
-        case ScriptedEvent::Kind::Key: key(e.phase, e.keyName); break;
-        case ScriptedEvent::Kind::System:
-            if (e.name == "applicationExit") {
-                engine_.quit();  // the loop ends after this frame and sends the exit event then
-            } else {
-                system(e.name);
-            }
-            break;
+bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
+    if (next_ >= script_.size()) return false;
+    const ScriptedEvent e = script_[next_];  // a copy: a listener may play another script
+    if (e.frame ? e.frame > frame : e.time > nowMs + 1e-9) return false;
+    ++next_;
+    switch (e.kind) {
+    case ScriptedEvent::Kind::Touch:
+        touch(e.phase, e.x, e.y, e.id);
+        break;
+    case ScriptedEvent::Kind::Key:
+        key(e.phase, e.keyName);
+        break;
+    case ScriptedEvent::Kind::System:
+        if (e.name == "applicationExit") {
+            engine_.quit();  // the loop ends after this frame and sends the exit event then
+        } else {
+            system(e.name);
         }
+        break;
     }
+    return true;
 }
 
 std::string Input::keyName(SDL_Keycode key) {
@@ -213,11 +218,17 @@ void Input::handle(const SDL_Event& e, const ScreenMetrics& m) {
                 system("applicationResume");
             }
             return;
-        case SDL_WINDOWEVENT_SIZE_CHANGED: engine_.windowResized(); return;
-        default: return;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            engine_.windowResized();
+            return;
+        default:
+            return;
         }
-    case SDL_QUIT: engine_.quit(); return;
-    default: return;
+    case SDL_QUIT:
+        engine_.quit();
+        return;
+    default:
+        return;
     }
 }
 

@@ -13,7 +13,6 @@
 #include "platform/InputScript.h"
 
 #include <SDL.h>
-
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -58,7 +57,8 @@ public:
     // Plays a script: its events are delivered in the Input phase of the frame they are due in.
     void play(std::vector<ScriptedEvent> script);
     bool scriptDone() const { return next_ >= script_.size(); }
-    void deliverScript(double nowMs, std::uint64_t frame);
+    // Delivers the next scripted event when it is due; answers whether one was.
+    bool deliverNextScripted(double nowMs, std::uint64_t frame);
 
     // SDL's key names made ours: lower case, Escape and the Android back key are "back".
     static std::string keyName(SDL_Keycode key);

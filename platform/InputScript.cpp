@@ -31,10 +31,12 @@ bool readEvent(const mv::Table& t, std::size_t index, ScriptedEvent& e, std::str
         if (e.phase != "began" && e.phase != "moved" && e.phase != "ended" && e.phase != "cancelled") {
             return fail(error, index, "touch phase must be began, moved, ended or cancelled");
         }
-        if (!t.get("x").isNumber() || !t.get("y").isNumber()) return fail(error, index, "touch needs x and y");
+        if (!t.get("x").isNumber() || !t.get("y").isNumber())
+            return fail(error, index, "touch needs x and y");
         e.x = t.number("x");
         e.y = t.number("y");
-        if (!t.get("id").isNil() && !t.get("id").integer(e.id)) return fail(error, index, "touch id must be a whole number");
+        if (!t.get("id").isNil() && !t.get("id").integer(e.id))
+            return fail(error, index, "touch id must be a whole number");
     } else if (type == "key") {
         e.kind = ScriptedEvent::Kind::Key;
         e.phase = t.string("phase");
@@ -46,7 +48,8 @@ bool readEvent(const mv::Table& t, std::size_t index, ScriptedEvent& e, std::str
         e.kind = ScriptedEvent::Kind::System;
         e.name = t.string("name");
         if (e.name != "applicationSuspend" && e.name != "applicationResume" && e.name != "applicationExit") {
-            return fail(error, index, "system name must be applicationSuspend, applicationResume or applicationExit");
+            return fail(error, index,
+                        "system name must be applicationSuspend, applicationResume or applicationExit");
         }
     } else {
         return fail(error, index, "type must be touch, key or system");
@@ -81,7 +84,8 @@ std::optional<std::vector<ScriptedEvent>> parseInputScript(std::string_view json
     }
     // Frame-numbered events are due at the start of that frame: frame n runs at n × 1000/60 ms.
     auto due = [](const ScriptedEvent& e) { return e.frame ? e.frame * (1000.0 / 60.0) : e.time; };
-    std::stable_sort(events.begin(), events.end(), [&](const auto& a, const auto& b) { return due(a) < due(b); });
+    std::stable_sort(events.begin(), events.end(),
+                     [&](const auto& a, const auto& b) { return due(a) < due(b); });
     return events;
 }
 

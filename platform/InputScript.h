@@ -22,7 +22,7 @@ namespace platform {
 struct ScriptedEvent {
     enum class Kind { Touch, Key, System };
     Kind kind = Kind::Touch;
-    double time = 0;   // ms since start; used when frame is 0
+    double time = 0;  // ms since start; used when frame is 0
     std::uint64_t frame = 0;
     std::string phase;  // touch and key
     double x = 0, y = 0;

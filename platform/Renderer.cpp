@@ -1,7 +1,6 @@
 #include "platform/Renderer.h"
 
 #include <SDL_image.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -72,7 +71,8 @@ std::size_t TextureCache::size() const {
 
 std::unique_ptr<Renderer> Renderer::offscreen(int pw, int ph) {
     std::unique_ptr<Renderer> r(new Renderer());
-    r->target_ = SDL_CreateRGBSurfaceWithFormat(0, std::max(pw, 1), std::max(ph, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+    r->target_ =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(pw, 1), std::max(ph, 1), 32, SDL_PIXELFORMAT_ARGB8888);
     if (!r->target_) return nullptr;
     r->renderer_ = SDL_CreateSoftwareRenderer(r->target_);
     if (!r->renderer_) return nullptr;
@@ -85,7 +85,8 @@ std::unique_ptr<Renderer> Renderer::window(const std::string& title, int pw, int
     std::unique_ptr<Renderer> r(new Renderer());
     Uint32 flags = SDL_WINDOW_RESIZABLE;
     if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    r->window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, flags);
+    r->window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, flags);
     if (!r->window_) {
         error = SDL_GetError();
         return nullptr;
@@ -155,12 +156,22 @@ std::uint32_t Renderer::pixel(int px, int py) {
 }
 
 namespace {
-Uint8 byte(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255)); }
-SDL_Color sdlColor(Color c) { return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)}; }
-SDL_BlendMode sdlBlend(BlendMode b) { return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND; }
-SDL_FPoint fpoint(Point p) { return {static_cast<float>(p.x), static_cast<float>(p.y)}; }
+Uint8 byte(float v) {
+    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
+}
+SDL_Color sdlColor(Color c) {
+    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
+}
+SDL_BlendMode sdlBlend(BlendMode b) {
+    return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
+}
+SDL_FPoint fpoint(Point p) {
+    return {static_cast<float>(p.x), static_cast<float>(p.y)};
+}
 
-double cross(Point o, Point a, Point b) { return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x); }
+double cross(Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
 
 bool convex(std::span<const Point> p) {
     int sign = 0;
@@ -176,7 +187,7 @@ bool convex(std::span<const Point> p) {
 
 bool inTriangle(Point p, Point a, Point b, Point c) {
     const double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
-    const bool neg = d1 < 0 || d2 < 0 || d3 < 0, pos = d1 > 0 || d2 > 0 || d3 > 0;
+    const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
     return !(neg && pos);
 }
 
@@ -185,13 +196,16 @@ void triangulate(std::span<const Point> p, std::vector<int>& out) {
     const int n = static_cast<int>(p.size());
     if (n < 3) return;
     if (convex(p)) {
-        for (int i = 1; i + 1 < n; ++i) out.insert(out.end(), {0, i, i + 1});
+        for (int i = 1; i + 1 < n; ++i)
+            out.insert(out.end(), {0, i, i + 1});
         return;
     }
     double area = 0;
-    for (int i = 0; i < n; ++i) area += cross({}, p[i], p[(i + 1) % n]);
+    for (int i = 0; i < n; ++i)
+        area += cross({}, p[i], p[(i + 1) % n]);
     std::vector<int> idx(n);
-    for (int i = 0; i < n; ++i) idx[i] = i;
+    for (int i = 0; i < n; ++i)
+        idx[i] = i;
     const double orient = area > 0 ? 1 : -1;
     int guard = 0;
     while (idx.size() > 3 && guard++ < n * n) {
@@ -226,19 +240,21 @@ void Renderer::setDrawColor(Color c, BlendMode blend) {
 
 void Renderer::geometry(std::span<const SDL_Vertex> v, std::span<const int> i, SDL_Texture* texture) {
     if (v.empty() || i.empty()) return;
-    SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), i.data(), static_cast<int>(i.size()));
+    SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), i.data(),
+                       static_cast<int>(i.size()));
 }
 
 void Renderer::fillRect(const Bounds& box, const Affine& m, Color color, BlendMode blend) {
     if (m.b == 0 && m.c == 0) {
         const Bounds px = m.mapBounds(box);
-        const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin), static_cast<float>(px.width()),
-                          static_cast<float>(px.height())};
+        const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
+                          static_cast<float>(px.width()), static_cast<float>(px.height())};
         setDrawColor(color, blend);
         SDL_RenderFillRectF(renderer_, &r);
         return;
     }
-    const Point corners[] = {{box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
+    const Point corners[] = {
+        {box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
     fillPolygon(corners, m, color, blend);
 }
 
@@ -247,14 +263,15 @@ void Renderer::fillPolygon(std::span<const Point> outline, const Affine& m, Colo
     vertices_.clear();
     indices_.clear();
     const SDL_Color c = sdlColor(color);
-    for (const auto& p : outline) vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
+    for (const auto& p : outline)
+        vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
     triangulate(outline, indices_);
     SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
     geometry(vertices_, indices_, nullptr);
 }
 
-void Renderer::strokePath(std::span<const Point> path, bool closed, double width, const Affine& m, Color color,
-                          BlendMode blend) {
+void Renderer::strokePath(std::span<const Point> path, bool closed, double width, const Affine& m,
+                          Color color, BlendMode blend) {
     if (path.size() < 2 || width <= 0) return;
     vertices_.clear();
     indices_.clear();
@@ -267,18 +284,21 @@ void Renderer::strokePath(std::span<const Point> path, bool closed, double width
         if (len <= 0) continue;
         // Each segment is a quad reaching half the width beyond its ends, so corners close.
         const double ux = dx / len * half, uy = dy / len * half, nx = -uy, ny = ux;
-        const Point q[] = {{a.x - ux + nx, a.y - uy + ny}, {b.x + ux + nx, b.y + uy + ny},
-                           {b.x + ux - nx, b.y + uy - ny}, {a.x - ux - nx, a.y - uy - ny}};
+        const Point q[] = {{a.x - ux + nx, a.y - uy + ny},
+                           {b.x + ux + nx, b.y + uy + ny},
+                           {b.x + ux - nx, b.y + uy - ny},
+                           {a.x - ux - nx, a.y - uy - ny}};
         const int base = static_cast<int>(vertices_.size());
-        for (const auto& p : q) vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
+        for (const auto& p : q)
+            vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
         indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
     SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
     geometry(vertices_, indices_, nullptr);
 }
 
-void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& m, Color tint,
-                           BlendMode blend, TextureFilter filter) {
+void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& m,
+                           Color tint, BlendMode blend, TextureFilter filter) {
     SDL_Texture* t = texture.texture(*this);
     if (!t || dest.empty()) return;
     const SDL_Color c = sdlColor(tint);
@@ -290,8 +310,8 @@ void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bound
     // Fast path: axis-aligned and not mirrored.
     if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
         const Bounds px = m.mapBounds(dest);
-        const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin), static_cast<float>(px.width()),
-                          static_cast<float>(px.height())};
+        const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
+                          static_cast<float>(px.width()), static_cast<float>(px.height())};
         SDL_RenderCopyF(renderer_, t, source, &r);
         return;
     }

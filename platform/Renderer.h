@@ -12,7 +12,7 @@
 #include "platform/Geometry.h"
 
 #include <SDL.h>
-
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -112,16 +112,45 @@ public:
     // Any simple polygon (convex or not).
     void fillPolygon(std::span<const Point> outline, const Affine& toPixels, Color color, BlendMode blend);
     // A stroke of `width` units centred on the path.
-    void strokePath(std::span<const Point> path, bool closed, double width, const Affine& toPixels, Color color,
-                    BlendMode blend);
+    void strokePath(std::span<const Point> path, bool closed, double width, const Affine& toPixels,
+                    Color color, BlendMode blend);
     // `source` (texture pixels; null: all) drawn onto the box `dest`.
     void drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& toPixels,
                      Color tint, BlendMode blend, TextureFilter filter);
+
+    // Triangles in pixels with per-vertex colours, textured when `texture` is set (gradients,
+    // tiled fills). Defined with the layers in platform/RenderLayers.cpp.
+    void drawTriangles(std::span<const SDL_Vertex> vertices, std::span<const int> indices, Texture* texture,
+                       BlendMode blend, TextureFilter filter = TextureFilter::Nearest);
+    // Pieces of a texture onto pixel rectangles, every one clipped to `clip` (pixels).
+    struct Blit {
+        SDL_Rect source;
+        SDL_FRect dest;
+    };
+    void blitClipped(Texture& texture, std::span<const Blit> blits, const SDL_Rect& clip, Color tint,
+                     BlendMode blend, TextureFilter filter);
+
+    // Layers (masks): what is drawn between beginLayer and endLayer goes to a transparent layer over
+    // `region` (pixels of the present target); the layer's pixel (0, 0) is the region's corner, so
+    // the caller shifts its drawing by the region's position. endLayer
+    // reads the layer back with straight colour (SDL blends into it premultiplied), lets `process`
+    // change its ARGB8888 pixels (row after row, region.w per row) and blends it onto the target below.
+    // beginLayer answers false, and makes no layer, when the region is empty or SDL refuses.
+    bool beginLayer(const SDL_Rect& region);
+    void endLayer(const std::function<void(std::uint32_t* pixels, int w, int h)>& process, BlendMode blend);
+    // Size in pixels of the present target: the open layer's region, else the picture.
+    SDL_Point targetSize() const;
 
     // Proves a texture belongs to this renderer and is still alive.
     const std::shared_ptr<void>& token() const { return token_; }
 
 private:
+    struct Layer {
+        SDL_Texture* target = nullptr;  // drawn into
+        SDL_Texture* upload = nullptr;  // the processed pixels
+        int w = 0, h = 0;               // texture sizes (≥ the region)
+        SDL_Rect region{0, 0, 0, 0};    // in pixels of the target below
+    };
     Renderer() = default;
     void setDrawColor(Color c, BlendMode blend);
     void geometry(std::span<const SDL_Vertex> vertices, std::span<const int> indices, SDL_Texture* texture);
@@ -133,6 +162,9 @@ private:
     std::shared_ptr<void> token_ = std::make_shared<int>(0);
     std::vector<SDL_Vertex> vertices_;  // scratch
     std::vector<int> indices_;
+    std::vector<Layer> layers_;  // one per nesting depth, kept for reuse (SDL frees them with the renderer)
+    std::size_t openLayers_ = 0;
+    std::vector<std::uint32_t> layerPixels_;
 };
 
 }  // namespace platform

@@ -16,7 +16,8 @@ FontCache::FontCache(std::string resourceDir) : resourceDir_(std::move(resourceD
 }
 
 FontCache::~FontCache() {
-    for (auto& [key, font] : fonts_) TTF_CloseFont(font);
+    for (auto& [key, font] : fonts_)
+        TTF_CloseFont(font);
     if (initialised_) TTF_Quit();
 }
 
@@ -24,13 +25,15 @@ std::string FontCache::resolve(const std::string& name) const {
     std::error_code ec;
     if (!name.empty()) {
         const fs::path p(name);
-        const fs::path candidates[] = {p, fs::path(resourceDir_) / p, fs::path(resourceDir_) / (name + ".ttf")};
+        const fs::path candidates[] = {p, fs::path(resourceDir_) / p,
+                                       fs::path(resourceDir_) / (name + ".ttf")};
         for (const auto& c : candidates) {
             if (fs::is_regular_file(c, ec)) return c.string();
         }
     }
     std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
     return lower.find("bold") != std::string::npos ? kSystemFontBold : kSystemFont;
 }
 
@@ -41,7 +44,8 @@ TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
-    if (!font) std::fprintf(stderr, "WARNING : display : cannot open font %s: %s\n", path.c_str(), TTF_GetError());
+    if (!font)
+        std::fprintf(stderr, "WARNING : display : cannot open font %s: %s\n", path.c_str(), TTF_GetError());
     fonts_.emplace(key, font);
     return font;
 }
@@ -108,12 +112,14 @@ void Text::layout() {
     std::size_t start = 0;
     while (true) {
         const std::size_t nl = text_.find('\n', start);
-        wrap(font, text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start), wrapWidth_, lines_);
+        wrap(font, text_.substr(start, nl == std::string::npos ? std::string::npos : nl - start), wrapWidth_,
+             lines_);
         if (nl == std::string::npos) break;
         start = nl + 1;
     }
     double widest = 0;
-    for (const auto& l : lines_) widest = std::max<double>(widest, lineWidth(font, l));
+    for (const auto& l : lines_)
+        widest = std::max<double>(widest, lineWidth(font, l));
     const double skip = font ? TTF_FontLineSkip(font) : fontSize_;
     linesH_ = skip * static_cast<double>(lines_.size());
     boxW_ = wrapWidth_ > 0 ? wrapWidth_ : widest;
@@ -150,14 +156,18 @@ void Text::renderPixels(int pixelSize) const {
 }
 
 void Text::draw(Renderer& r, const Affine& m, float opacity) const {
+    Color tint = fillColor;
+    tint.a *= opacity;
+    drawTinted(r, m, tint);
+}
+
+void Text::drawTinted(Renderer& r, const Affine& m, Color tint) const {
     if (lines_.empty() || boxW_ <= 0) return;
     // Rendered at the size it is shown, so it stays sharp under the window's scale.
     const double shownScale = std::sqrt(std::abs(m.determinant()));
     const int pixelSize = std::clamp(static_cast<int>(std::lround(fontSize_ * shownScale)), 1, 512);
     if (!pixels_ || pixelSize != pixelSize_) renderPixels(pixelSize);
     if (!pixels_) return;
-    Color tint = fillColor;
-    tint.a *= opacity;
     const double s = pixelSize / std::max(fontSize_, 1e-6);
     const Bounds dest = Bounds::of(0, 0, pixels_->width() / s, pixels_->height() / s);
     r.drawTexture(*pixels_, nullptr, dest, m, tint, blendMode, TextureFilter::Linear);

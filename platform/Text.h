@@ -6,7 +6,6 @@
 #include "platform/Renderer.h"
 
 #include <SDL_ttf.h>
-
 #include <map>
 #include <memory>
 #include <string>
@@ -65,6 +64,10 @@ public:
 
     Bounds localBox() const override { return Bounds::of(0, 0, boxW_, boxH_); }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+
+protected:
+    // Draws the text's pixels with `tint` (alpha already multiplied by the opacity).
+    void drawTinted(Renderer& renderer, const Affine& toPixels, Color tint) const;
 
 private:
     void layout();

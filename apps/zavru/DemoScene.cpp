@@ -74,7 +74,8 @@ void buildDemoScene(Engine& engine) {
             auto e = mv::arg(a, 0).table();
             const std::string phase = e->string("phase");
             if (phase == "began") engine.input().setFocus(self, static_cast<std::int64_t>(e->number("id")));
-            if (phase == "ended" || phase == "cancelled") engine.input().setFocus(nullptr, static_cast<std::int64_t>(e->number("id")));
+            if (phase == "ended" || phase == "cancelled")
+                engine.input().setFocus(nullptr, static_cast<std::int64_t>(e->number("id")));
             self->x = e->number("x");
             self->y = e->number("y");
             return true;

@@ -3,7 +3,6 @@
 #include "platform/CommandLine.h"
 
 #include <SDL.h>
-
 #include <cstdio>
 #include <string_view>
 #include <vector>

@@ -1,14 +1,15 @@
 #include "platform/CommandLine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
 using platform::parseCommandLine;
 
 namespace {
-platform::ParsedCommandLine parse(std::vector<std::string_view> args) { return parseCommandLine(args); }
+platform::ParsedCommandLine parse(std::vector<std::string_view> args) {
+    return parseCommandLine(args);
+}
 }  // namespace
 
 TEST(CommandLine, DefaultsAreAWindowAt960x640) {
@@ -63,7 +64,8 @@ TEST(CommandLine, Errors) {
         {{"--seed", "-1"}, "--seed needs a whole number"},
         {{"--headless=yes"}, "--headless takes no value"},
         {{"--input"}, "--input needs a file name"},
-        {{"--headless"}, "--headless needs --frames N, --seconds S or an --input script to know when to stop"},
+        {{"--headless"},
+         "--headless needs --frames N, --seconds S or an --input script to know when to stop"},
     };
     for (const auto& [args, message] : cases) {
         const auto r = parseCommandLine(args);

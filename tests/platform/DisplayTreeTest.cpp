@@ -1,8 +1,7 @@
 #include "platform/Engine.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -95,7 +94,8 @@ TEST(DisplayTree, ContentBounds) {
              return std::static_pointer_cast<DisplayObject>(g);
          },
          195, 70, 205, 130},
-        {"circle", [](Engine& e) { return std::static_pointer_cast<DisplayObject>(e.display().newCircle(50, 60, 10)); },
+        {"circle",
+         [](Engine& e) { return std::static_pointer_cast<DisplayObject>(e.display().newCircle(50, 60, 10)); },
          40, 50, 60, 70},
         {"polygon around its centre",
          [](Engine& e) {
@@ -104,8 +104,10 @@ TEST(DisplayTree, ContentBounds) {
          },
          85, 90, 115, 110},
         {"line from its first point",
-         [](Engine& e) { return std::static_pointer_cast<DisplayObject>(e.display().newLine(10, 20, 40, 5)); }, 10, 5,
-         40, 20},
+         [](Engine& e) {
+             return std::static_pointer_cast<DisplayObject>(e.display().newLine(10, 20, 40, 5));
+         },
+         10, 5, 40, 20},
     };
     for (const auto& c : cases) {
         Engine engine;
@@ -203,6 +205,8 @@ TEST(DisplayTree, RemoveSelfDestroysChildrenFirstAndFinalizes) {
     EXPECT_THROW(engine.stage()->insert(child), mv::Error);
     g->removeSelf();  // twice: nothing more
     EXPECT_EQ(finalized.size(), 2u);
+    engine.stage()->removeSelf();
+    EXPECT_FALSE(engine.stage()->removed());
 }
 
 TEST(DisplayTree, AGroupCannotGoInsideItself) {

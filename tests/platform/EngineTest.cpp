@@ -1,7 +1,7 @@
 #include "platform/Engine.h"
 
+#include <cstdlib>
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -23,8 +23,8 @@ TEST(Engine, PhasesRunInFrameOrderAndStepsInTheOrderAdded) {
     engine.runtime().addEventListener("enterFrame", [&](mv::Args) { order.push_back("enterFrame"); });
     engine.defer([&] { order.push_back("deferred"); });
     engine.runFrame();
-    const std::vector<std::string> expected{"input",    "timers",        "timers2",    "tweens",
-                                            "physics",  "deferred",      "deferred-step", "enterFrame",
+    const std::vector<std::string> expected{"input",           "timers",   "timers2",       "tweens",
+                                            "physics",         "deferred", "deferred-step", "enterFrame",
                                             "enterFrame-step", "render"};
     EXPECT_EQ(order, expected);
 }
@@ -32,9 +32,8 @@ TEST(Engine, PhasesRunInFrameOrderAndStepsInTheOrderAdded) {
 TEST(Engine, HeadlessClockAdvancesOneSixtiethPerFrame) {
     Engine engine;
     std::vector<double> times;
-    engine.runtime().addEventListener("enterFrame", [&](mv::Args a) {
-        times.push_back(mv::arg(a, 0).table()->number("time"));
-    });
+    engine.runtime().addEventListener(
+        "enterFrame", [&](mv::Args a) { times.push_back(mv::arg(a, 0).table()->number("time")); });
     engine.runFrames(3);
     ASSERT_EQ(times.size(), 3u);
     EXPECT_DOUBLE_EQ(times[0], 1000.0 / 60);
@@ -72,7 +71,8 @@ TEST(Engine, StepsAddedOrRemovedDuringAFrameTakeEffectNextFrame) {
 TEST(Engine, StartEventBeforeTheFirstFrameAndExitAtTheEndOfARun) {
     Engine engine;
     std::vector<std::string> seen;
-    engine.runtime().addEventListener("system", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("type")); });
+    engine.runtime().addEventListener(
+        "system", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("type")); });
     engine.run([&] { return engine.frameCount() == 5; });
     EXPECT_EQ(seen, (std::vector<std::string>{"applicationStart", "applicationExit"}));
     EXPECT_EQ(engine.frameCount(), 5u);
@@ -103,4 +103,51 @@ TEST(Engine, DocumentsFolderFromTheOptionsFirst) {
     platform::EngineOptions o;
     o.documentsDir = "/tmp/docs-here";
     EXPECT_EQ(Engine(o).documentsDir(), "/tmp/docs-here");
+}
+
+TEST(Engine, WindowedEnginesOneAfterAnother) {
+    // SDL's dummy video driver gives windows without a display, and without loading the GL stack
+    // (whose own leaks the sanitizer would report).
+    const std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    for (int i = 0; i < 3; ++i) {
+        platform::EngineOptions o;
+        o.headless = false;
+        o.pixelWidth = 200;
+        o.pixelHeight = 100;
+        Engine engine(o);
+        EXPECT_EQ(engine.manualClock(), nullptr);
+        auto r = engine.display().newRect(240, 160, 480, 320);
+        r->setFillColor(0, 1, 0);
+        engine.runFrame();
+        engine.render();
+        EXPECT_TRUE(engine.renderer().windowed());
+        EXPECT_EQ(engine.renderer().pixel(100, 50) >> 8, 0x00ff00u) << "engine " << i;
+        EXPECT_EQ(engine.renderer().pixel(10, 50) >> 8, 0u) << "letterbox bar of engine " << i;
+    }
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
+}
+
+TEST(Engine, UncaughtErrorsArePostedAndTheFrameGoesOnWhenAListenerTakesThem) {
+    Engine engine;
+    std::vector<std::string> messages;
+    bool take = true;
+    engine.runtime().addEventListener("unhandledError", [&](mv::Args a) {
+        auto e = mv::arg(a, 0).table();
+        messages.push_back(e->string("errorMessage"));
+        EXPECT_EQ(e->string("stackTrace").rfind(e->string("errorMessage"), 0), 0u);
+        return take;
+    });
+    int after = 0;
+    engine.addFrameStep(FramePhase::Timers, [](double) { throw mv::Error("timer failed"); });
+    engine.addFrameStep(FramePhase::Timers, [&](double) { ++after; });
+    engine.defer([] { throw mv::Error("deferred failed"); });
+    engine.runFrame();
+    EXPECT_EQ(after, 1);
+    EXPECT_EQ(messages, (std::vector<std::string>{"timer failed", "deferred failed"}));
+
+    take = false;  // nobody takes it: the error leaves the frame
+    EXPECT_THROW(engine.runFrame(), mv::Error);
+    EXPECT_EQ(messages.size(), 3u);
 }

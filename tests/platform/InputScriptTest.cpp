@@ -1,11 +1,11 @@
-#include "platform/App.h"
-#include "platform/Engine.h"
 #include "platform/InputScript.h"
 
-#include <gtest/gtest.h>
+#include "platform/App.h"
+#include "platform/Engine.h"
 
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 
@@ -26,8 +26,10 @@ TEST(InputScript, EventsArriveInTheFrameTheyAreDue) {
     std::vector<std::string> seen;
     auto log = [&](const std::string& s) { seen.push_back(std::to_string(engine.frameCount()) + " " + s); };
     r->addEventListener("touch", [&](mv::Args a) { log(mv::arg(a, 0).table()->string("phase")); });
-    engine.runtime().addEventListener("key", [&](mv::Args a) { log(mv::arg(a, 0).table()->string("keyName")); });
-    engine.runtime().addEventListener("system", [&](mv::Args a) { log(mv::arg(a, 0).table()->string("type")); });
+    engine.runtime().addEventListener("key",
+                                      [&](mv::Args a) { log(mv::arg(a, 0).table()->string("keyName")); });
+    engine.runtime().addEventListener("system",
+                                      [&](mv::Args a) { log(mv::arg(a, 0).table()->string("type")); });
     engine.input().play(std::move(*script));
     engine.runFrames(8);
     // Frames at 16.7, 33.3, 50, 66.7, 83.3, 100, 116.7, 133.3 ms.
@@ -48,7 +50,8 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"time": 0, "type": "key", "phase": "up", "keyName": "a"}, {"time": 0, "type": "jump"}])",
          "event 2: type must be touch, key or system"},
         {R"([{"time": 0, "type": "system", "name": "reboot"}])", "event 1: system name must be"},
-        {R"([{"time": 0, "type": "touch", "phase": "pressed", "x": 1, "y": 1}])", "event 1: touch phase must be"},
+        {R"([{"time": 0, "type": "touch", "phase": "pressed", "x": 1, "y": 1}])",
+         "event 1: touch phase must be"},
     };
     for (const auto& [text, message] : bad) {
         error.clear();
@@ -63,7 +66,8 @@ TEST(Program, HeadlessRunStopsAtTheScriptsExitAndWritesScreenshots) {
     const fs::path dir = fs::temp_directory_path() / ("zavru-program-" + std::to_string(::getpid()));
     fs::create_directories(dir);
     {
-        std::ofstream(dir / "script.json") << R"([{"frame": 5, "type": "system", "name": "applicationExit"}])";
+        std::ofstream(dir / "script.json")
+            << R"([{"frame": 5, "type": "system", "name": "applicationExit"}])";
     }
     CommandLine cl;
     cl.headless = true;
@@ -77,7 +81,8 @@ TEST(Program, HeadlessRunStopsAtTheScriptsExitAndWritesScreenshots) {
     std::vector<std::string> system;
     const int rc = runProgram(cl, ".", [&](Engine& e) {
         e.runtime().addEventListener("enterFrame", [&](mv::Args) { ++frames; });
-        e.runtime().addEventListener("system", [&](mv::Args a) { system.push_back(mv::arg(a, 0).table()->string("type")); });
+        e.runtime().addEventListener(
+            "system", [&](mv::Args a) { system.push_back(mv::arg(a, 0).table()->string("type")); });
     });
     EXPECT_EQ(rc, 0);
     EXPECT_EQ(frames, 5u);

@@ -1,10 +1,9 @@
 #include "platform/Engine.h"
 
 #include <SDL_image.h>
-#include <gtest/gtest.h>
-
 #include <cstdio>
 #include <filesystem>
+#include <gtest/gtest.h>
 #include <string>
 
 using namespace platform;
@@ -23,13 +22,15 @@ std::string writeFixtureImage(const fs::path& dir) {
     return path;
 }
 
-std::uint32_t rgb(std::uint32_t rgba) { return rgba >> 8; }
+std::uint32_t rgb(std::uint32_t rgba) {
+    return rgba >> 8;
+}
 
 class Render : public ::testing::Test {
 protected:
     void SetUp() override {
         dir = fs::temp_directory_path() / ("zavru-render-" + std::to_string(::getpid()) + "-" +
-                                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
+                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::create_directories(dir);
     }
     void TearDown() override { fs::remove_all(dir); }
@@ -159,7 +160,53 @@ TEST_F(Render, TextMeasuresLinesAndWraps) {
     hello->y = 160;
     engine.render();
     int lit = 0;
-    for (int px = 480 - 60; px < 480 + 60; ++px) lit += (engine.renderer().pixel(px, 320) >> 24) > 128;
+    for (int px = 480 - 60; px < 480 + 60; ++px)
+        lit += (engine.renderer().pixel(px, 320) >> 24) > 128;
     EXPECT_GT(lit, 5);
     EXPECT_EQ(rgb(engine.renderer().pixel(480, 250)), 0u);
+}
+
+TEST_F(Render, ShapesFillTheirOutlineAndStrokesTheirEdge) {
+    Engine engine;  // 960 × 640: 2 pixels per unit
+    auto& d = engine.display();
+    // An L: the notch at its top-right stays empty (a fan from the first vertex would fill it).
+    const double ell[] = {0, 0, 20, 0, 20, 20, 40, 20, 40, 40, 0, 40};
+    d.newPolygon(60, 60, ell)->setFillColor(1, 0, 0);
+    auto framed = d.newRect(200, 60, 40, 40);
+    framed->setFillColor(0, 0, 1);
+    framed->strokeWidth = 4;
+    framed->setStrokeColor(1, 1, 1);
+    auto round = d.newRoundedRect(300, 60, 40, 40, 10);
+    round->setFillColor(0, 1, 0);
+    // Skewed: a rotated image inside a group stretched sideways takes the textured quad path.
+    auto g = d.newGroup();
+    g->x = 400;
+    g->y = 200;
+    g->xScale = 2;
+    auto skewed = d.newImage(writeFixtureImage(dir), g.get());
+    skewed->rotation = 45;
+    skewed->setFillColor(1, 0.5, 1);  // a tint: green comes out half green
+
+    engine.render();
+    Renderer& r = engine.renderer();
+    auto at = [&](double cx, double cy) {
+        return rgb(r.pixel(static_cast<int>(cx * 2), static_cast<int>(cy * 2)));
+    };
+    EXPECT_EQ(at(50, 50), 0xff0000u) << "polygon's upper-left arm";
+    EXPECT_EQ(at(70, 70), 0xff0000u) << "polygon's lower-right arm";
+    EXPECT_EQ(at(70, 57), 0x000000u) << "polygon's notch";
+    EXPECT_EQ(at(200, 60), 0x0000ffu) << "rect inside";
+    EXPECT_EQ(at(200, 40.5), 0xffffffu) << "rect's stroke on its edge";
+    EXPECT_EQ(at(200, 37), 0x000000u) << "beyond the stroke";
+    EXPECT_EQ(at(300, 60), 0x00ff00u) << "rounded rect inside";
+    EXPECT_EQ(at(281.5, 41.5), 0x000000u) << "rounded corner cut off";
+    EXPECT_EQ(at(300, 41.5), 0x00ff00u) << "rounded rect's straight edge";
+    // Image point (-5, 0) rotated 45° then stretched 2× sideways lands at (392.9, 196.5); (5, 0) at
+    // (407.1, 203.5); (0, 8), beyond the image, at (388.7, 205.7).
+    EXPECT_NEAR(static_cast<double>((at(392.9, 196.5) >> 8) & 0xff), 128, 2) << "tinted green half";
+    EXPECT_EQ(at(392.9, 196.5) & 0xff00ffu, 0u);
+    EXPECT_EQ(at(407.1, 203.5), 0x0000ffu) << "blue half";
+    // Image point (9, -4.5), near a corner: only a true parallelogram reaches (419.1, 203.2).
+    EXPECT_EQ(at(419.1, 203.2), 0x0000ffu) << "far corner of the parallelogram";
+    EXPECT_EQ(at(388.7, 205.7), 0x000000u) << "beyond the skewed image";
 }

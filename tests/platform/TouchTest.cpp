@@ -1,7 +1,6 @@
 #include "platform/Engine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -12,7 +11,8 @@ namespace {
 struct Recorder {
     std::vector<std::string> log;
     std::string takes;
-    void listen(const std::shared_ptr<DisplayObject>& o, const std::string& name, const char* event = "touch") {
+    void listen(const std::shared_ptr<DisplayObject>& o, const std::string& name,
+                const char* event = "touch") {
         o->addEventListener(event, [this, name](mv::Args a) {
             log.push_back(name + ":" + mv::arg(a, 0).table()->string("phase", "tap"));
             return takes.find(name) != std::string::npos;
@@ -20,7 +20,8 @@ struct Recorder {
     }
     std::string joined() const {
         std::string s;
-        for (const auto& l : log) s += (s.empty() ? "" : " ") + l;
+        for (const auto& l : log)
+            s += (s.empty() ? "" : " ") + l;
         return s;
     }
 };
@@ -60,8 +61,8 @@ TEST_F(Touch, InvisibleAndTransparentObjectsOnlyWhenHitTestable) {
         bool reached;
     };
     const Case cases[] = {
-        {true, 1, false, true},  {false, 1, false, false}, {true, 0, false, false},
-        {false, 1, true, true},  {true, 0, true, true},
+        {true, 1, false, true}, {false, 1, false, false}, {true, 0, false, false},
+        {false, 1, true, true}, {true, 0, true, true},
     };
     for (const auto& c : cases) {
         Engine e;
@@ -72,8 +73,8 @@ TEST_F(Touch, InvisibleAndTransparentObjectsOnlyWhenHitTestable) {
         bool reached = false;
         r->addEventListener("touch", [&](mv::Args) { reached = true; });
         e.input().touch("began", 50, 50);
-        EXPECT_EQ(reached, c.reached) << "visible " << c.visible << " alpha " << c.alpha << " hitTestable "
-                                      << c.hitTestable;
+        EXPECT_EQ(reached, c.reached)
+            << "visible " << c.visible << " alpha " << c.alpha << " hitTestable " << c.hitTestable;
     }
 }
 
@@ -201,8 +202,8 @@ TEST_F(Touch, ListenersMayChangeTheTreeAndListenersDuringDispatch) {
         rec.log.push_back("top");
         top->removeEventListener("touch", second);  // not yet called: it is not called now
         top->addEventListener("touch", [&](mv::Args) { rec.log.push_back("top-added"); });
-        middle->removeSelf();                     // removed before its turn: skipped
-        d.newRect(100, 100, 50, 50)->toFront();   // added during the dispatch: not reached now
+        middle->removeSelf();                    // removed before its turn: skipped
+        d.newRect(100, 100, 50, 50)->toFront();  // added during the dispatch: not reached now
     });
     top->addEventListener("touch", second);
     rec.listen(middle, "middle");
@@ -223,7 +224,7 @@ TEST_F(Touch, AnObjectRemovingItselfInItsOwnListener) {
         return false;
     });
     r->addEventListener("touch", [&](mv::Args) { ++calls; });  // dropped by the removal
-    r.reset();  // the tree held the last reference
+    r.reset();                                                 // the tree held the last reference
     engine.input().touch("began", 100, 100);
     EXPECT_EQ(calls, 1);
     EXPECT_EQ(engine.stage()->numChildren(), 0u);
@@ -236,7 +237,8 @@ TEST_F(Touch, KeysAndSystemEventsOnTheRuntimeBus) {
         seen.push_back(e->string("phase") + ":" + e->string("keyName"));
         return e->string("keyName") == "back";
     });
-    engine.runtime().addEventListener("system", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("type")); });
+    engine.runtime().addEventListener(
+        "system", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("type")); });
     EXPECT_TRUE(engine.input().key("down", Input::keyName(SDLK_ESCAPE)));
     EXPECT_FALSE(engine.input().key("up", Input::keyName(SDLK_a)));
     engine.input().system("applicationSuspend");
