@@ -102,8 +102,8 @@ platform::SoundPtr MVAudio::loadSound(const mv::Value& soundInfo) {
     } else if (isOldMediaEffect(*info)) {
         print("MVAudio : loading sound with old media api : \t" + file);
         // The legacy player plays by file name: nothing to load for it.
-        if (info->get("mediaAPIType") == mv::Value("sfx")) handle = audio().loadEventSound(path);
-        if (!handle) return nullptr;
+        if (info->get("mediaAPIType") != mv::Value("sfx")) return nullptr;
+        handle = audio().loadEventSound(path);
     } else {
         handle = audio().loadSound(path);
     }

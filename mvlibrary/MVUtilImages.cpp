@@ -31,7 +31,7 @@ void UntrimmedImage::setHeight(double h) {
 // ------------------------------------------------------------------------------------- sheets
 
 std::shared_ptr<ImageSheetCache> ImageSheetCache::of(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVImageSheets").as<ImageSheetCache>();
+    return requireLibrary(engine, "MVImageSheets").as<ImageSheetCache>();
 }
 
 std::shared_ptr<platform::ImageSheet> ImageSheetCache::find(const std::string& path,
@@ -86,10 +86,10 @@ SheetWithInfo newImageSheet(platform::Engine& engine, const std::string& imagePa
     if (sheet) {
         // The same image with another description is another sheet: its frames lie elsewhere.
         const auto cache = ImageSheetCache::of(engine);
-        made = cache->find(imagePath, sheet);
+        if (cache) made = cache->find(imagePath, sheet);
         if (!made) {
             made = engine.display().newImageSheet(imagePath, *sheet);
-            if (made) cache->add(imagePath, sheet, made);
+            if (made && cache) cache->add(imagePath, sheet, made);
         }
     }
     return checked({made, info});

@@ -48,6 +48,7 @@ private:
 class ImageSheetCache final : public mv::Object {
 public:
     std::string_view typeName() const override { return "MVImageSheets"; }
+    // The cache of an engine (null when the module cannot be loaded: sheets are then made every time).
     static std::shared_ptr<ImageSheetCache> of(platform::Engine& engine);
 
     std::shared_ptr<platform::ImageSheet> find(const std::string& path, const mv::TablePtr& sheet) const;
