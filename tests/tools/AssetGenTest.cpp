@@ -1,0 +1,45 @@
+// The committed assets are exactly what the generator writes: a change of art code without
+// regenerating, or a generator whose output varies between runs, fails here.
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string readAll(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TEST(AssetGenerator, RegeneratingGivesTheCommittedBytes) {
+    const fs::path out = fs::temp_directory_path() / ("zavru-assetgen-" + std::to_string(getpid()));
+    fs::remove_all(out);
+    const std::string command =
+        std::string(ZAVRU_BINARY_DIR "/tools/assetgen/zavru_assetgen --out ") + out.string();
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    int files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(out)) {
+        if (!e.is_regular_file()) continue;
+        ++files;
+        const fs::path rel = fs::relative(e.path(), out);
+        const fs::path committed = fs::path(ZAVRU_SOURCE_DIR) / rel;
+        ASSERT_TRUE(fs::exists(committed)) << rel << " is generated but not in the tree";
+        EXPECT_TRUE(readAll(e.path()) == readAll(committed))
+            << rel << " differs: run zavru_assetgen and commit";
+    }
+    // sheets and descriptions, models, shapes, layers, tile and close button, launch images, sounds,
+    // C++ table, contact sheet
+    EXPECT_GE(files, 26 + 2 + 10 + 2 + 10 + 61 + 1 + 1);
+    fs::remove_all(out);
+}
+
+} // namespace

@@ -1,0 +1,51 @@
+#pragma once
+// The run's models: player and enemy choppers, escort drones and bullets, with their frame names,
+// pictures and collision outlines.
+
+#include "tools/assetgen/Sheet.h"
+
+#include <string>
+#include <vector>
+
+namespace assetgen {
+
+struct VehicleModel {
+    std::string key;    // kPlayerA1 ...
+    std::string prefix; // frame names are <prefix>_1 ... <prefix>_<frames>
+    int width = 0, height = 0;
+    int frames = 3;
+    bool enemy = false;
+    int line = 0;  // colour family: 0..3 the player lines A-D, 4 the special; enemies 0..4 (A-E)
+    int level = 1; // 1..4, meaner with each
+};
+
+struct DroneModel {
+    std::string key; // kSideWeaponOrbitoid ...
+    std::string prefix;
+    int width = 0, height = 0;
+    int frames = 3;
+};
+
+struct BulletModel {
+    std::string key; // kBulletBigRoundRed ...
+    std::string frame;
+    int width = 0, height = 0;
+};
+
+std::vector<VehicleModel> vehicleModels();
+std::vector<DroneModel> droneModels();
+std::vector<BulletModel> bulletModels();
+
+std::vector<std::string> frameNames(const std::string& prefix, int frames);
+
+// A vehicle's picture in animation frame i (0-based), facing right for the player, left for enemies.
+Draw vehicleDraw(const VehicleModel& m, int i);
+// The chopper of a player line (0..3 for A-D, 4 the special) at any size, for icons.
+Draw chopperIcon(int line, int level, int i);
+Draw droneDraw(const DroneModel& m, int i);
+Draw bulletDraw(const BulletModel& m);
+
+// Convex pieces (3 to 8 vertices) covering the picture, in units around the picture's centre.
+std::vector<std::vector<Pt>> vehicleShape(const VehicleModel& m);
+
+} // namespace assetgen
