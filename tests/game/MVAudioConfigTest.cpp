@@ -3,6 +3,7 @@
 #include "mvlibrary/MVAudio.h"
 #include "mvlibrary/MVRequire.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -189,6 +190,27 @@ TEST(CataloguePlayed, OnAndroidPausingTheRunsGroupPausesTheRotorsAndTheReviveThe
     player->resumeGroup(run);
     for (const int ch : paused)
         EXPECT_TRUE(rig.audio().isPlaying(ch)) << ch;
+}
+
+}  // namespace
+
+namespace {
+
+TEST(CatalogueFiles, EveryFileOfTheCatalogueIsAGeneratedSoundThatLoads) {
+    AudioRig rig;
+    const auto sounds = catalogue(rig.engine)->table("sounds");
+    std::set<std::string> named;
+    for (const auto& info : records(sounds)) {
+        const std::string path = std::string(ZAVRU_SOURCE_DIR) + "/" + info->string("file");
+        named.insert(fileName(info));
+        EXPECT_TRUE(rig.audio().loadSound(path)) << path << ": " << rig.audio().lastError();
+    }
+    std::set<std::string> generated;
+    for (const auto& entry :
+         std::filesystem::directory_iterator(std::string(ZAVRU_SOURCE_DIR) + "/assets/Sounds")) {
+        generated.insert(entry.path().filename().string());
+    }
+    EXPECT_EQ(generated, named) << "no sound file without an entry";
 }
 
 }  // namespace

@@ -332,3 +332,25 @@ TEST_F(Images, ASpriteRemovesItselfAtItsPhaseAndCallsItsCallbackOnEveryEvent) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ImagesOfTheGame, AResultsButtonPackedSmallerThanItsPictureReadsItsWholeSize) {
+    platform::Engine engine{platform::EngineOptions{.resourceDir = ZAVRU_SOURCE_DIR}};
+    const auto made =
+        util::newImageSheet(engine, "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png",
+                            "assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet");
+    ASSERT_TRUE(made.sheet && made.info);
+    auto button = util::imageFromImageSheet(engine, made.sheet, made.info, "bt_noads_notpressed");
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->width(), 88);
+    EXPECT_EQ(button->trimWidth(), 72);
+    button->xScale = 2;
+    EXPECT_EQ(button->contentWidth(), 176);
+    EXPECT_EQ(util::imageFromImageSheet(engine, made.sheet, made.info, "bt_noads_notpressed", true)->width(),
+              72);
+    EXPECT_EQ(util::imageFromImageSheetSize(engine, made.info, "bt_noads_notpressed"),
+              (std::pair<double, double>{88, 30}));
+}
+
+}  // namespace
