@@ -18,6 +18,7 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
     {
         platform::EngineOptions options;
         options.documentsDir = documents.string();
+        options.resourceDir = ZAVRU_SOURCE_DIR;  // the generated assets
         platform::Engine engine(options);
         std::vector<std::string> printed;
         engine.globals().set("print", [&](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
