@@ -4,6 +4,7 @@
 #include "game/MVConfig.h"
 #include "mvlibrary/MVAudio.h"
 #include "mvlibrary/MVRequire.h"
+#include "mvlibrary/MVVersion.h"
 #include "platform/Print.h"
 
 #include <cmath>
@@ -64,13 +65,17 @@ mv::Value makeSystemEventHandler(platform::Engine& engine, ReminderCalls calls, 
             {"NightNotification", delays.night},
         };
         for (const auto& [record, delay] : reminders) {
-            if (const mv::TablePtr info = config->table(record)) calls.registerIfEnabled(notifications, info, delay);
+            if (const mv::TablePtr info = config->table(record))
+                calls.registerIfEnabled(notifications, info, delay);
         }
     };
 }
 
 StartupCalls programStartupCalls(platform::Engine& engine) {
     StartupCalls calls;
+    calls.library.initDataVersion = [](const mv::Value& version) {
+        if (auto v = version.as<mvlibrary::MVVersion>()) v->init();
+    };
     calls.hideStatusBar = [&engine] { engine.services().setStatusBarVisible(false); };
     calls.setIdleTimer = [&engine](bool enabled) { engine.services().setIdleTimer(enabled); };
     calls.setTextureFilters = [&engine](std::string_view magnification, std::string_view) {
@@ -127,7 +132,8 @@ void runEntrySequence(platform::Engine& engine, const StartupCalls& calls) {
         const mv::Value levelConfig = gameLoad(engine, configsPath, "PlayerLevelManagerConfig");
         const mv::Value analytics = mvlibrary::requireLibrary(engine, "MVAnalytics");
         std::optional<int> level;
-        if (!levels.isNil() && !levelConfig.isNil() && calls.playerLevel) level = calls.playerLevel(levels, levelConfig);
+        if (!levels.isNil() && !levelConfig.isNil() && calls.playerLevel)
+            level = calls.playerLevel(levels, levelConfig);
         if (level && !analytics.isNil() && calls.setScreenName) {
             char name[48];
             std::snprintf(name, sizeof name, "PlayerExperienceLevel-%d", *level);
@@ -140,7 +146,8 @@ void runEntrySequence(platform::Engine& engine, const StartupCalls& calls) {
     if (calls.setIdleTimer) calls.setIdleTimer(false);
 
     // 12. The reminder notifications and their records.
-    const mv::Value notifications = mvlibrary::loadLibraryGlobal(engine, "MVLocalNotifications", "MVLocalNotifications");
+    const mv::Value notifications =
+        mvlibrary::loadLibraryGlobal(engine, "MVLocalNotifications", "MVLocalNotifications");
     const mv::TablePtr notificationsConfig =
         mvlibrary::requireConfig(engine, "MVLocalNotificationsConfig").tableOr(nullptr);
 

@@ -1,7 +1,9 @@
 #include "mvlibrary/MVNotification.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "platform/Print.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -12,29 +14,39 @@ namespace mvlibrary {
 
 WeakObserver::WeakObserver(const mv::Value& observer) : kind_(observer.type()) {
     switch (kind_) {
-        case mv::Type::Table: table_ = observer.table(); break;
-        case mv::Type::Object: object_ = observer.object(); break;
-        default: plain_ = observer; break;
+    case mv::Type::Table:
+        table_ = observer.table();
+        break;
+    case mv::Type::Object:
+        object_ = observer.object();
+        break;
+    default:
+        plain_ = observer;
+        break;
     }
 }
 
 mv::Value WeakObserver::lock() const {
     switch (kind_) {
-        case mv::Type::Table:
-            if (auto t = table_.lock()) return mv::Value(std::move(t));
-            return {};
-        case mv::Type::Object:
-            if (auto o = object_.lock()) return mv::Value(std::move(o));
-            return {};
-        default: return plain_;
+    case mv::Type::Table:
+        if (auto t = table_.lock()) return mv::Value(std::move(t));
+        return {};
+    case mv::Type::Object:
+        if (auto o = object_.lock()) return mv::Value(std::move(o));
+        return {};
+    default:
+        return plain_;
     }
 }
 
 bool WeakObserver::expired() const {
     switch (kind_) {
-        case mv::Type::Table: return table_.expired();
-        case mv::Type::Object: return object_.expired();
-        default: return false;
+    case mv::Type::Table:
+        return table_.expired();
+    case mv::Type::Object:
+        return object_.expired();
+    default:
+        return false;
     }
 }
 
@@ -45,9 +57,12 @@ bool WeakObserver::refersTo(const mv::Value& observer) const {
         return !weak.owner_before(strong) && !strong.owner_before(weak);
     };
     switch (kind_) {
-        case mv::Type::Table: return same(table_, observer.table());
-        case mv::Type::Object: return same(object_, observer.object());
-        default: return plain_ == observer;
+    case mv::Type::Table:
+        return same(table_, observer.table());
+    case mv::Type::Object:
+        return same(object_, observer.object());
+    default:
+        return plain_ == observer;
     }
 }
 
@@ -60,19 +75,56 @@ const NotificationContainer::Child* NotificationContainer::Node::find(const mv::
     return nullptr;
 }
 
+void NotificationContainer::SignalList::add(EntryPtr entry) {
+    if (!entry->tree) index[entry->key].push_back(entry.get());
+    entries.push_back(std::move(entry));
+}
+
+void NotificationContainer::SignalList::remove(Entry& entry) {
+    if (entry.removed) return;
+    entry.removed = true;
+    ++removed;
+    if (entry.tree) return;
+    auto it = index.find(entry.key);
+    if (it == index.end()) return;
+    auto& bucket = it->second;
+    if (auto pos = std::find(bucket.begin(), bucket.end(), &entry); pos != bucket.end()) {
+        *pos = bucket.back();
+        bucket.pop_back();
+    }
+    if (bucket.empty()) index.erase(it);
+}
+
 void NotificationContainer::append(std::string_view signal, EntryPtr entry) {
     auto it = signals_.find(signal);
-    if (it == signals_.end()) it = signals_.emplace(std::string(signal), EntryList{}).first;
-    it->second.push_back(std::move(entry));
+    if (it == signals_.end()) it = signals_.emplace(std::string(signal), SignalList{}).first;
+    SignalList& list = it->second;
+    if (list.entries.size() >= list.sweepAt) {
+        // Pairs of observers that died without deregistering would otherwise pile up on a signal
+        // that is seldom notified.
+        for (const EntryPtr& e : list.entries) {
+            if (!e->tree && e->leaf.observer.expired()) list.remove(*e);
+        }
+        std::erase_if(list.entries, [](const EntryPtr& e) { return e->removed; });
+        list.removed = 0;
+        list.sweepAt = std::max<std::size_t>(16, list.entries.size() * 2);
+    }
+    list.add(std::move(entry));
 }
 
 void NotificationContainer::registerListener(std::string_view signal, mv::Value listener) {
-    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(listener), {}}, nullptr}));
+    const void* key = listener.identity();
+    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(listener), {}}, nullptr, false, key}));
 }
 
 void NotificationContainer::registerListener(std::string_view signal, const mv::Value& observer,
                                              mv::Value method) {
-    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(method), WeakObserver(observer)}, nullptr}));
+    if (observer.isNil()) {
+        registerListener(signal, std::move(method));
+        return;
+    }
+    append(signal, std::make_shared<Entry>(Entry{Leaf{std::move(method), WeakObserver(observer)}, nullptr,
+                                                 false, observer.identity()}));
 }
 
 std::shared_ptr<NotificationContainer::Node> NotificationContainer::copyTree(const mv::Table& map,
@@ -106,14 +158,23 @@ void NotificationContainer::registerListeners(const mv::TablePtr& definition, co
 void NotificationContainer::compact(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    std::erase_if(it->second, [](const EntryPtr& e) { return e->removed; });
-    if (it->second.empty()) signals_.erase(it);
+    SignalList& list = it->second;
+    if (list.live() == 0) {
+        signals_.erase(it);
+        return;
+    }
+    // Sweeping when half the list is marks keeps removal cheap on average.
+    if (list.removed * 2 >= list.entries.size()) {
+        std::erase_if(list.entries, [](const EntryPtr& e) { return e->removed; });
+        list.removed = 0;
+    }
 }
 
 void NotificationContainer::deregister(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second) e->removed = true;
+    for (const EntryPtr& e : it->second.entries)
+        e->removed = true;
     signals_.erase(it);
 }
 
@@ -131,9 +192,20 @@ void NotificationContainer::deregister(std::string_view signal, const mv::Value&
                                        const mv::Value& method) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second) {
-        if (!e->tree && matches(e->leaf, observer, method)) e->removed = true;
-    }
+    SignalList& list = it->second;
+    // Pairs are filed under their observer, plain entries under their listener.
+    const auto removeFiled = [&](const void* key) {
+        auto bucket = list.index.find(key);
+        if (bucket == list.index.end()) return;
+        std::vector<Entry*> found;
+        for (Entry* e : bucket->second) {
+            if (matches(e->leaf, observer, method)) found.push_back(e);
+        }
+        for (Entry* e : found)
+            list.remove(*e);
+    };
+    if (!observer.isNil()) removeFiled(observer.identity());
+    removeFiled(method.identity());
     compact(signal);
 }
 
@@ -162,17 +234,17 @@ void NotificationContainer::deregisterListeners(const mv::TablePtr& definition, 
         if (!value.isTable()) return;
         auto it = signals_.find(signal.string());
         if (it == signals_.end()) return;
-        for (const EntryPtr& e : it->second) {
+        for (const EntryPtr& e : it->second.entries) {
             if (!e->tree || e->removed) continue;
             pruneTree(*e->tree, *value.table(), observer);
-            if (e->tree->children.empty()) e->removed = true;
+            if (e->tree->children.empty()) it->second.remove(*e);
         }
         compact(signal.string());
     });
 }
 
 bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
-                                 std::string_view signal) {
+                                 std::string_view signal) const {
     // frame = [observer slot, subject, arguments...]
     mv::Args args(frame);
     if (leaf.observer.empty()) {
@@ -183,13 +255,19 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
     }
     if (!leaf.method.isFunction()) {
         frame[0] = {};
-        std::printf("MVNotification :: Warning :: Invalid element registered as listener for event %.*s\n",
-                    static_cast<int>(signal.size()), signal.data());
+        const std::string warning =
+            "MVNotification :: Warning :: Invalid element registered as listener for event " +
+            std::string(signal);
+        if (print_) {
+            print_(warning);
+        } else {
+            std::printf("%s\n", warning.c_str());
+        }
         return true;
     }
     struct Release {
         mv::Value& slot;
-        ~Release() { slot = {}; }  // the frame must not keep an observer alive past its call
+        ~Release() { slot = {}; } // the frame must not keep an observer alive past its call
     } release{frame[0]};
     mv::Value result = leaf.method.function()->call(args);
     if (!result.isNil()) results.append(std::move(result));
@@ -199,8 +277,8 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
 void NotificationContainer::dropDeadObservers(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second) {
-        if (!e->tree && e->leaf.observer.expired()) e->removed = true;
+    for (const EntryPtr& e : it->second.entries) {
+        if (!e->tree && e->leaf.observer.expired()) it->second.remove(*e);
     }
     compact(signal);
 }
@@ -230,7 +308,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
 
     bool dead = false;
     {
-        const EntryList taken = it->second;
+        const EntryList taken = it->second.entries;
         for (const EntryPtr& e : taken) {
             if (e->removed || e->tree) continue;
             if (!call(e->leaf, frame, *results, signalName)) dead = true;
@@ -241,7 +319,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
         // The event tables as they are after the plain pass.
         EntryList tables;
         if (auto again = signals_.find(signalName); again != signals_.end()) {
-            for (const EntryPtr& e : again->second) {
+            for (const EntryPtr& e : again->second.entries) {
                 if (e->tree) tables.push_back(e);
             }
         }
@@ -256,7 +334,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
                     node = child->node;
                     continue;
                 }
-                const Leaf leaf = child->leaf;  // the tree may change during the call
+                const Leaf leaf = child->leaf; // the tree may change during the call
                 call(leaf, frame, *results, signalName);
                 break;
             }
@@ -269,13 +347,13 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
 
 std::size_t NotificationContainer::entryCount(std::string_view signal) const {
     auto it = signals_.find(signal);
-    return it == signals_.end() ? 0 : it->second.size();
+    return it == signals_.end() ? 0 : it->second.live();
 }
 
 // --- NotificationCentre ---------------------------------------------------------------------
 
-std::shared_ptr<NotificationCentre> NotificationCentre::newCentre() {
-    return std::make_shared<NotificationCentre>(Key{});
+std::shared_ptr<NotificationCentre> NotificationCentre::newCentre(NotificationContainer::Printer printer) {
+    return std::make_shared<NotificationCentre>(Key{}, std::move(printer));
 }
 
 mv::Value NotificationCentre::signal(const std::shared_ptr<NotificationCentre>& centre, std::string name) {
@@ -285,16 +363,15 @@ mv::Value NotificationCentre::signal(const std::shared_ptr<NotificationCentre>& 
 }
 
 std::shared_ptr<NotificationCentre> NotificationCentre::defaultCentre(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVNotification").as<NotificationCentre>();
+    return requireLibrary(engine, "MVNotification").as<NotificationCentre>();
 }
 
 namespace {
+// The module value is the default centre; the start-up makes it the global MVNotification.
 const platform::RegisterModule kModule("mvlibrary.MVNotification", [](platform::Engine& engine) {
-    auto centre = NotificationCentre::newCentre();
-    engine.globals().set("MVNotification", mv::Value(centre));
-    engine.globals().set("kMVWillBlockUI", kMVWillBlockUI);
-    return mv::Value(centre);
+    return mv::Value(
+        NotificationCentre::newCentre([&engine](std::string_view text) { platform::print(engine, text); }));
 });
-}  // namespace
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

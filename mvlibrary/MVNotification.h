@@ -17,6 +17,7 @@
 
 #include "platform/Value.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -56,6 +57,10 @@ private:
 // the subject explicitly; every listener receives that subject first.
 class NotificationContainer {
 public:
+    // Where warnings go; without one, standard output.
+    using Printer = std::function<void(std::string_view)>;
+    explicit NotificationContainer(Printer printer = {}) : print_(std::move(printer)) {}
+
     // Plain listener.
     void registerListener(std::string_view signal, mv::Value listener);
     // Observer pair; with a nil observer the method is registered as a plain listener.
@@ -86,13 +91,13 @@ public:
 private:
     struct Leaf {
         mv::Value method;
-        WeakObserver observer;  // empty: a plain listener
+        WeakObserver observer; // empty: a plain listener
     };
     struct Node;
     struct Child {
         mv::Value key;
         Leaf leaf;
-        std::shared_ptr<Node> node;  // set: a further event table
+        std::shared_ptr<Node> node; // set: a further event table
     };
     struct Node {
         std::vector<Child> children;
@@ -100,11 +105,24 @@ private:
     };
     struct Entry {
         Leaf leaf;
-        std::shared_ptr<Node> tree;  // set: an event table
+        std::shared_ptr<Node> tree; // set: an event table
         bool removed = false;
+        const void* key = nullptr; // where the index files it: the observer of a pair, else the listener
     };
     using EntryPtr = std::shared_ptr<Entry>;
     using EntryList = std::vector<EntryPtr>;
+    // A signal's entries in registration order. Removed entries stay behind as marks until enough
+    // have gathered to be swept; the index finds the entries of one observer or listener without
+    // walking the list, so that many objects leaving a signal one by one stay cheap.
+    struct SignalList {
+        EntryList entries;
+        std::size_t removed = 0;
+        std::size_t sweepAt = 16;
+        std::unordered_map<const void*, std::vector<Entry*>> index;
+        void add(EntryPtr entry);
+        void remove(Entry& entry);
+        std::size_t live() const { return entries.size() - removed; }
+    };
     struct NameHash {
         using is_transparent = void;
         std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -114,14 +132,15 @@ private:
     static void pruneTree(Node& node, const mv::Table& map, const mv::Value& observer);
     static bool matches(const Leaf& leaf, const mv::Value& observer, const mv::Value& method);
     // Calls one leaf; answers false when its observer is gone.
-    static bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
-                     std::string_view signal);
+    bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
+              std::string_view signal) const;
     void append(std::string_view signal, EntryPtr entry);
-    // Drops entries marked removed, and the signal once it has none.
+    // Sweeps the marks of removed entries now and then, and drops the signal once it has none.
     void compact(std::string_view signal);
     void dropDeadObservers(std::string_view signal);
 
-    std::unordered_map<std::string, EntryList, NameHash, std::equal_to<>> signals_;
+    std::unordered_map<std::string, SignalList, NameHash, std::equal_to<>> signals_;
+    Printer print_;
 };
 
 // A centre: the container with the centre itself as the subject. The module value of
@@ -131,9 +150,11 @@ public:
     std::string_view typeName() const override { return "MVNotification"; }
 
     // MVNotification.new(): a private centre with its own empty container.
-    static std::shared_ptr<NotificationCentre> newCentre();
+    static std::shared_ptr<NotificationCentre> newCentre(NotificationContainer::Printer printer = {});
     // MVNotification.create(): a bare container whose notify takes the subject explicitly.
-    static std::unique_ptr<NotificationContainer> create() { return std::make_unique<NotificationContainer>(); }
+    static std::unique_ptr<NotificationContainer> create(NotificationContainer::Printer printer = {}) {
+        return std::make_unique<NotificationContainer>(std::move(printer));
+    }
     // MVNotification.signal(): a function that, called with any arguments, notifies `name` on the
     // centre with them and answers the result list.
     static mv::Value signal(const std::shared_ptr<NotificationCentre>& centre, std::string name);
@@ -150,7 +171,9 @@ public:
         container_.registerListeners(definition, observer);
     }
     void deregister(std::string_view signal) { container_.deregister(signal); }
-    void deregister(std::string_view signal, const mv::Value& listener) { container_.deregister(signal, listener); }
+    void deregister(std::string_view signal, const mv::Value& listener) {
+        container_.deregister(signal, listener);
+    }
     void deregister(std::string_view signal, const mv::Value& observer, const mv::Value& method) {
         container_.deregister(signal, observer, method);
     }
@@ -163,8 +186,8 @@ public:
     }
     // notify(signal, a, b, ...) with the arguments as values.
     template <class... A>
-        requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...))
-    mv::TablePtr notify(const mv::Value& signal, A&&... args) {
+    requires(sizeof...(A) > 0 && (std::is_constructible_v<mv::Value, A> && ...)) mv::TablePtr
+        notify(const mv::Value& signal, A&&... args) {
         const mv::Value packed[] = {mv::Value(std::forward<A>(args))...};
         return notify(signal, mv::Args(packed, sizeof...(A)));
     }
@@ -175,7 +198,7 @@ private:
     struct Key {};
 
 public:
-    explicit NotificationCentre(Key) {}
+    NotificationCentre(Key, NotificationContainer::Printer printer) : container_(std::move(printer)) {}
 
 private:
     NotificationContainer container_;
@@ -183,4 +206,4 @@ private:
 
 using NotificationCentrePtr = std::shared_ptr<NotificationCentre>;
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

@@ -1,5 +1,8 @@
 #include "mvlibrary/MVPausableTimer.h"
 
+#include "mvlibrary/MVRequire.h"
+#include "platform/Engine.h"
+
 #include <algorithm>
 
 namespace mvlibrary {
@@ -53,13 +56,25 @@ void PausableTimer::invoke(const mv::Value& callback, const mv::TablePtr& event)
 }
 
 void PausableTimer::arm(double delay, int iterations, Arm kind) {
+    auto module = module_.lock();
+    if (!module) return; // the engine is going away: nothing will run again
     const std::uint64_t generation = ++generation_;
     auto self = std::static_pointer_cast<PausableTimer>(shared_from_this());
     // The engine timer's listener holds this timer while a call is waiting.
-    t_ = module_->engine_.start(
-        delay * module_->speed_,
-        mv::Value([self, kind, generation](mv::Args a) { self->onEngineCall(mv::arg(a, 0), kind, generation); }),
-        iterations);
+    t_ = module->engine_->start(delay * module->speed_, mv::Value([self, kind, generation](mv::Args a) {
+                                    self->onEngineCall(mv::arg(a, 0), kind, generation);
+                                }),
+                                iterations);
+}
+
+double PausableTimer::now() const {
+    auto module = module_.lock();
+    return module ? module->now() : intervalStartTime_;
+}
+
+void PausableTimer::cancelEngineTimer() {
+    if (auto module = module_.lock()) module->engine_->cancel(t_.lock());
+    t_.reset();
 }
 
 void PausableTimer::callStep(const mv::TablePtr& event) {
@@ -78,11 +93,11 @@ void PausableTimer::callStep(const mv::TablePtr& event) {
         }
     }
     remainingTime_ = duration_;
-    intervalStartTime_ = module_->now();
+    intervalStartTime_ = now();
 }
 
 void PausableTimer::onEngineCall(const mv::Value& event, Arm kind, std::uint64_t generation) {
-    if (generation != generation_ || !event.isTable()) return;  // a call of an engine timer we left
+    if (generation != generation_ || !event.isTable()) return; // a call of an engine timer we left
     callStep(event.table());
     if (kind != Arm::AfterResume) return;
     // The single call after a resume is followed by full periods, unless the callback paused,
@@ -98,12 +113,13 @@ void PausableTimer::onEngineCall(const mv::Value& event, Arm kind, std::uint64_t
 }
 
 void PausableTimer::pause() {
-    module_->engine_.cancel(t_.lock());
-    t_.reset();
+    cancelEngineTimer();
     if (paused_) return;
+    auto module = module_.lock();
+    const double speed = module ? module->speed_ : 1;
     paused_ = true;
-    pausingTime_ = module_->now();
-    remainingTime_ = std::max(0.0, remainingTime_ - (pausingTime_ - intervalStartTime_) / module_->speed_);
+    pausingTime_ = now();
+    remainingTime_ = std::max(0.0, remainingTime_ - (pausingTime_ - intervalStartTime_) / speed);
 }
 
 void PausableTimer::resume() {
@@ -114,13 +130,12 @@ void PausableTimer::resume() {
         cancel();
         return;
     }
-    intervalStartTime_ = module_->now();
+    intervalStartTime_ = now();
     arm(remainingTime_, 1, Arm::AfterResume);
 }
 
 void PausableTimer::cancel() {
-    module_->engine_.cancel(t_.lock());
-    t_.reset();
+    cancelEngineTimer();
     shouldRemove_ = true;
     callback_ = {};
     if (auto r = registry_.lock()) r->remove(registryKey_);
@@ -129,9 +144,10 @@ void PausableTimer::cancel() {
 
 // --- PausableTimers -------------------------------------------------------------------------
 
-PausableTimerPtr PausableTimers::newTimer(double duration, mv::Value callback, int count, TimerParams params) {
+PausableTimerPtr PausableTimers::newTimer(double duration, mv::Value callback, int count,
+                                          TimerParams params) {
     auto self = std::static_pointer_cast<PausableTimers>(shared_from_this());
-    auto timer = std::make_shared<PausableTimer>(PausableTimer::Key{}, self);
+    auto timer = std::make_shared<PausableTimer>(PausableTimer::Key{}, std::weak_ptr<PausableTimers>(self));
     const double now = clock_.nowMs();
     timer->start_ = now;
     timer->duration_ = duration;
@@ -176,4 +192,47 @@ void PausableTimers::cancelAllTimers() {
     }
 }
 
-}  // namespace mvlibrary
+PausableTimersPtr pausableTimersOf(platform::Engine& engine) {
+    return requireLibrary(engine, "MVPausableTimer").as<PausableTimers>();
+}
+
+mv::TablePtr savedEngineFunctions(platform::Engine& engine) {
+    mv::Table& g = engine.globals();
+    mv::TablePtr mvRecord = g.table("MV");
+    if (!mvRecord) {
+        mvRecord = mv::table();
+        g.set("MV", mvRecord);
+    }
+    mv::TablePtr old = mvRecord->table("old");
+    if (!old) {
+        old = mv::table();
+        mvRecord->set("old", old);
+    }
+    return old;
+}
+
+namespace {
+// The engine's timers become this module's own: from here on every timer of the program is pausable.
+// Their plain operations are kept in MV.old.pausableTimer: start(delay, listener, iterations),
+// cancel(handle).
+const platform::RegisterModule kModule("mvlibrary.MVPausableTimer", [](platform::Engine& engine) {
+    // The engine runs its timer service in the Timers phase; this module only holds it.
+    auto service = std::shared_ptr<platform::TimerService>(&engine.timers(), [](platform::TimerService*) {});
+    std::weak_ptr<platform::TimerService> weak = service;
+    savedEngineFunctions(engine)->set(
+        "pausableTimer",
+        mv::record({{"start", mv::Value([weak](mv::Args a) -> mv::Value {
+                         auto s = weak.lock();
+                         if (!s) return {};
+                         return mv::Value(s->start(mv::arg(a, 0).numberOr(0), mv::arg(a, 1),
+                                                   static_cast<int>(mv::arg(a, 2).numberOr(1))));
+                     })},
+                    {"cancel", mv::Value([weak](mv::Args a) -> mv::Value {
+                         auto s = weak.lock();
+                         return s && s->cancel(mv::arg(a, 0).as<platform::EngineTimer>());
+                     })}}));
+    return mv::Value(std::make_shared<PausableTimers>(service, engine.clock()));
+});
+} // namespace
+
+} // namespace mvlibrary

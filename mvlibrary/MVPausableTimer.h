@@ -10,6 +10,8 @@
 //
 // Ownership: a running timer is held by its waiting engine timer, so nobody needs to keep its
 // handle; a paused timer lives as long as someone holds it. The lists of timers hold them weakly.
+// The module owns the engine timers it runs on (loading it hooks them into the frame loop); timers
+// refer to the module weakly, so pending timers never keep an engine's timers alive.
 
 #include "platform/Clock.h"
 #include "platform/Timers.h"
@@ -19,6 +21,10 @@
 #include <map>
 #include <memory>
 #include <vector>
+
+namespace platform {
+class Engine;
+}
 
 namespace mvlibrary {
 
@@ -45,7 +51,7 @@ private:
 
 struct TimerParams {
     mv::Value name, userData;
-    mv::Value onEnd;  // called after the last call of a finite timer, like the callback
+    mv::Value onEnd; // called after the last call of a finite timer, like the callback
 };
 
 class PausableTimer final : public mv::Object {
@@ -76,7 +82,7 @@ public:
     platform::EngineTimerPtr engineTimer() const { return t_.lock(); }
 
     struct Key {};
-    PausableTimer(Key, std::shared_ptr<PausableTimers> module) : module_(std::move(module)) {}
+    PausableTimer(Key, std::weak_ptr<PausableTimers> module) : module_(std::move(module)) {}
 
 private:
     friend class PausableTimers;
@@ -86,8 +92,10 @@ private:
     void onEngineCall(const mv::Value& event, Arm kind, std::uint64_t generation);
     void callStep(const mv::TablePtr& event);
     static void invoke(const mv::Value& callback, const mv::TablePtr& event);
+    double now() const;
+    void cancelEngineTimer();
 
-    std::shared_ptr<PausableTimers> module_;
+    std::weak_ptr<PausableTimers> module_;
     double start_ = 0, duration_ = 0;
     mv::Value callback_;
     int count_ = 1, counter_ = 0;
@@ -97,7 +105,7 @@ private:
     double intervalStartTime_ = 0, remainingTime_ = 0, pausingTime_ = 0;
     // Weak: the engine timer holds this timer through its listener, not the other way round.
     std::weak_ptr<platform::EngineTimer> t_;
-    std::uint64_t generation_ = 0;  // counts armings, so a call knows whether its callback re-armed
+    std::uint64_t generation_ = 0; // counts armings, so a call knows whether its callback re-armed
     // The lists this timer is in (module list, and the registry of the program-wide start).
     std::weak_ptr<WeakTimerList> allList_, registry_;
     std::uint64_t allKey_ = 0, registryKey_ = 0;
@@ -109,8 +117,8 @@ public:
     static constexpr double NORMAL = 1, FAST = 0.5, SLOW = 2;
 
     std::string_view typeName() const override { return "MVPausableTimer"; }
-    PausableTimers(platform::TimerService& engineTimers, const platform::Clock& clock)
-        : engine_(engineTimers), clock_(clock) {}
+    PausableTimers(std::shared_ptr<platform::TimerService> engineTimers, const platform::Clock& clock)
+        : engine_(std::move(engineTimers)), clock_(clock) {}
 
     // count: calls to make, 1 by default, 0 without end.
     PausableTimerPtr newTimer(double duration, mv::Value callback, int count = 1, TimerParams params = {});
@@ -129,7 +137,7 @@ public:
 
 private:
     friend class PausableTimer;
-    platform::TimerService& engine_;
+    std::shared_ptr<platform::TimerService> engine_;
     const platform::Clock& clock_;
     double speed_ = NORMAL;
     std::shared_ptr<WeakTimerList> all_ = std::make_shared<WeakTimerList>();
@@ -137,4 +145,10 @@ private:
 
 using PausableTimersPtr = std::shared_ptr<PausableTimers>;
 
-}  // namespace mvlibrary
+// The engine's MVPausableTimer module.
+PausableTimersPtr pausableTimersOf(platform::Engine& engine);
+
+// The global record MV.old, where library modules keep what they replace (made when missing).
+mv::TablePtr savedEngineFunctions(platform::Engine& engine);
+
+} // namespace mvlibrary

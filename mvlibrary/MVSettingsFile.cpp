@@ -59,6 +59,6 @@ const platform::RegisterModule registration("mvlibrary.MVSettingsFile", [](platf
     return mv::Value(store);
 });
 
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -31,9 +31,10 @@ void StateMachine::exitState(const mv::Value& params) {
     if (current_ && current_->onExit) current_->onExit(*this, params);
 }
 
-void StateMachine::setState(const mv::Value& state, const TransitionAction& onTransition, const mv::Value& params) {
+void StateMachine::setState(const mv::Value& state, const TransitionAction& onTransition,
+                            const mv::Value& params) {
     mv::check(!state.isNil(), "ERROR : MVUtil :  loadMachineState - Attempt to transition to nil state.");
-    const auto keep = states_;  // an action may set the machine up anew
+    const auto keep = states_; // an action may set the machine up anew
     const mv::Value from = state_;
     exitState(params);
     if (onTransition) onTransition(*this, params, from, state);
@@ -51,7 +52,8 @@ void StateMachine::process(const mv::Value& input, const mv::Value& params) {
         const auto keep = states_;
         if (current_) {
             auto it = current_->transitionTable.find(input);
-            if (it != current_->transitionTable.end()) setState(it->second.state, it->second.onTransition, params);
+            if (it != current_->transitionTable.end())
+                setState(it->second.state, it->second.onTransition, params);
         }
     } catch (...) {
         // Left on transition, the machine would queue every later input for ever.
@@ -77,7 +79,8 @@ void StateMachine::transitionWithInput(const mv::Value& input, const mv::Value& 
 
 namespace {
 // The machine is a C++ class; the module is there so the start-up can load it by name.
-const platform::RegisterModule kModule("mvlibrary.MVStateMachine", [](platform::Engine&) { return mv::Value(); });
-}  // namespace
+const platform::RegisterModule kModule("mvlibrary.MVStateMachine",
+                                       [](platform::Engine&) { return mv::Value(); });
+} // namespace
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

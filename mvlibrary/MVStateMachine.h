@@ -28,7 +28,8 @@ using TransitionAction =
 // An entry of a transition table: the next state's key, with or without a transition action.
 struct Transition {
     Transition(mv::Value next) : state(std::move(next)) {}
-    Transition(mv::Value next, TransitionAction action) : state(std::move(next)), onTransition(std::move(action)) {}
+    Transition(mv::Value next, TransitionAction action)
+        : state(std::move(next)), onTransition(std::move(action)) {}
     mv::Value state;
     TransitionAction onTransition;
 };
@@ -42,8 +43,8 @@ using StateMap = std::unordered_map<mv::Value, StateRecord, mv::ValueHash>;
 
 struct StateMachineDescription {
     mv::Value initialState;
-    mv::Value initialParameters;  // what a reset passes when it is given none
-    std::shared_ptr<const StateMap> states;  // shared, never copied
+    mv::Value initialParameters;            // what a reset passes when it is given none
+    std::shared_ptr<const StateMap> states; // shared, never copied
 };
 
 class StateMachine {
@@ -63,7 +64,8 @@ public:
     // the inputs still waiting are dropped.
     void transitionWithInput(const mv::Value& input, const mv::Value& params = {});
     // Moves at once, bypassing the transition table and the queue: onExit, onTransition, load, onEnter.
-    void setState(const mv::Value& state, const TransitionAction& onTransition = {}, const mv::Value& params = {});
+    void setState(const mv::Value& state, const TransitionAction& onTransition = {},
+                  const mv::Value& params = {});
     // setState(initialState) with params, or the initial parameters when params is nil.
     void resetState(const mv::Value& params = {});
     // Makes a state current without calling any action.
@@ -88,4 +90,4 @@ private:
     bool onTransition_ = false;
 };
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

@@ -20,9 +20,9 @@ bool missingFile(const platform::IoStatus& s) {
     return s.step == platform::IoStep::Open && (s.code == ENOENT || s.code == ENOTDIR);
 }
 
-} // namespace
+}  // namespace
 
-MVTableToFile::MVTableToFile(platform::FolderOptions folders, Report report)
+MVTableToFile::MVTableToFile(platform::Folders folders, Report report)
     : folders_(std::move(folders)), report_(std::move(report)) {}
 
 std::string MVTableToFile::path(const std::string& fileName, platform::Folder directory) {
@@ -195,7 +195,14 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
     mv::check(!record.isNil(), "ERROR : MVTableToFile : write - table to write is nil!");
     mv::check(directory != platform::Folder::Resource,
               "ERROR : MVTableToFile : write - the resource folder is read-only!");
-    const std::string text = mv::json::encode(record);
+    std::string text;
+    try {
+        text = mv::json::encode(record);
+    } catch (const mv::Error& e) {
+        // A value JSON cannot hold (a function, an object): nothing is written, the old document stays.
+        fail("Failed to encode the record for '" + fileName + "': " + e.what());
+        return false;
+    }
     const std::string file = path(fileName, directory);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         switch (attemptWrite(text, file, fileName)) {
@@ -227,11 +234,8 @@ const platform::RegisterModule registration("mvlibrary.MVTableToFile", [](platfo
     // Loading the store brings the analytics facade up; its error hits are used when it is there.
     const std::shared_ptr<ErrorHitSender> analytics =
         requireLibrary(engine, "MVAnalytics").as<ErrorHitSender>();
-    platform::FolderOptions folders;
-    folders.documentsDir = engine.documentsDir();
-    folders.resourceDir = engine.options().resourceDir;
     auto store =
-        std::make_shared<MVTableToFile>(std::move(folders), [&engine, analytics](const std::string& text) {
+        std::make_shared<MVTableToFile>(engine.folders(), [&engine, analytics](const std::string& text) {
             platform::print(engine, text);
             if (analytics) analytics->sendErrorHit(text);
         });
@@ -243,6 +247,6 @@ const platform::RegisterModule buildSettings("mvlibrary.MVBuildSettingsInfo", []
     return buildSettingsInfo(engine);
 });
 
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -50,8 +50,8 @@ public:
 
     using Report = std::function<void(const std::string& description)>;
 
-    // Files in the folders that `folders` describes; every failure's description goes to `report`.
-    MVTableToFile(platform::FolderOptions folders, Report report);
+    // Files in `folders`; every failure's description goes to `report`.
+    MVTableToFile(platform::Folders folders, Report report);
     std::string_view typeName() const override { return "MVTableToFile"; }
 
     // The store of an engine: the module value (documents and resource folders of the engine; failures
@@ -96,4 +96,4 @@ using MVTableToFilePtr = std::shared_ptr<MVTableToFile>;
 // versionCode}), read once when the module "MVBuildSettingsInfo" loads; nil without the file.
 mv::Value buildSettingsInfo(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVTimer.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 
 #include <algorithm>
@@ -18,10 +19,13 @@ PausableTimerPtr Timers::start(double delayMs, mv::Value callback, int count, bo
 }
 
 void Timers::cancelAll() {
-    while (PausableTimerPtr t = registry_->takeFirst()) t->cancel();
+    while (PausableTimerPtr t = registry_->takeFirst())
+        t->cancel();
 }
 
-TimersPtr timersOf(platform::Engine& engine) { return engine.require("mvlibrary.MVTimer").as<Timers>(); }
+TimersPtr timersOf(platform::Engine& engine) {
+    return requireLibrary(engine, "MVTimer").as<Timers>();
+}
 
 // --- TimerControls --------------------------------------------------------------------------
 
@@ -32,8 +36,9 @@ void TimerControls::addTimerControlsToTable(TimersPtr timers) {
 }
 
 TimersPtr TimerControls::timers() {
-    mv::check(timers_ != nullptr, "ERROR : MVTimer : startTimer - the object has no timer controls");
-    return timers_;
+    TimersPtr timers = timers_.lock();
+    mv::check(timers != nullptr, "ERROR : MVTimer : startTimer - the object has no timer controls");
+    return timers;
 }
 
 namespace {
@@ -41,7 +46,7 @@ template <class List>
 auto findKey(List& list, const mv::Value& key) {
     return std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == key; });
 }
-}  // namespace
+} // namespace
 
 void TimerControls::store(mv::Value key, const PausableTimerPtr& timer) {
     if (running_.size() >= pruneAt_) {
@@ -120,8 +125,10 @@ void TimerControls::stopAllTimers() {
     Paused paused = std::move(paused_);
     running_.clear();
     paused_.clear();
-    for (auto& [key, weak] : running) Timers::cancel(weak.lock());
-    for (auto& [key, timer] : paused) Timers::cancel(timer);
+    for (auto& [key, weak] : running)
+        Timers::cancel(weak.lock());
+    for (auto& [key, timer] : paused)
+        Timers::cancel(timer);
 }
 
 PausableTimerPtr TimerControls::runningTimer(const mv::Value& id) const {
@@ -139,4 +146,24 @@ std::size_t TimerControls::runningTimerCount() const {
         std::count_if(running_.begin(), running_.end(), [](const auto& e) { return !e.second.expired(); }));
 }
 
-}  // namespace mvlibrary
+namespace {
+// The pausable start and cancel that the registry wraps are kept in MV.old.timer.
+const platform::RegisterModule kModule("mvlibrary.MVTimer", [](platform::Engine& engine) {
+    PausableTimersPtr pausable = pausableTimersOf(engine);
+    mv::check(pausable != nullptr, "ERROR : MVTimer : load - no pausable timers");
+    std::weak_ptr<PausableTimers> weak = pausable;
+    savedEngineFunctions(engine)->set(
+        "timer",
+        mv::record(
+            {{"start", mv::Value([weak](mv::Args a) -> mv::Value {
+                  auto p = weak.lock();
+                  if (!p) return {};
+                  return mv::Value(p->newTimer(mv::arg(a, 0).numberOr(0), mv::arg(a, 1),
+                                               static_cast<int>(mv::arg(a, 2).numberOr(1))));
+              })},
+             {"cancel", mv::Value([](mv::Args a) { Timers::cancel(mv::arg(a, 0).as<PausableTimer>()); })}}));
+    return mv::Value(std::make_shared<Timers>(std::move(pausable)));
+});
+} // namespace
+
+} // namespace mvlibrary

@@ -54,6 +54,8 @@ using TimersPtr = std::shared_ptr<Timers>;
 // Mixin: an object's own timers. A key is the id of a named timer (any value but nil or a number)
 // or, for an anonymous timer, a number no other timer of the object has. Running timers are held
 // weakly (an ended timer drops out), paused ones strongly (nothing else would hold them).
+// The object's timers stop with it: destroying it cancels them all, so no callback runs for an
+// object that is gone.
 class TimerControls {
 public:
     // Gives the object its controls over the program-wide timers; again: both sets start empty.
@@ -79,7 +81,9 @@ public:
 
 protected:
     TimerControls() = default;
-    ~TimerControls() = default;
+    ~TimerControls() { stopAllTimers(); }
+    TimerControls(const TimerControls&) = delete;
+    TimerControls& operator=(const TimerControls&) = delete;
 
 private:
     using Running = std::vector<std::pair<mv::Value, std::weak_ptr<PausableTimer>>>;
@@ -87,7 +91,7 @@ private:
     void store(mv::Value key, const PausableTimerPtr& timer);
     TimersPtr timers();
 
-    TimersPtr timers_;
+    std::weak_ptr<Timers> timers_; // weak: objects never keep the engine's timers alive
     Running running_;
     Paused paused_;
     double nextAnonymous_ = 1;
@@ -97,4 +101,4 @@ private:
 // The engine's MVTimer module.
 TimersPtr timersOf(platform::Engine& engine);
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

@@ -1,5 +1,6 @@
 #include "mvlibrary/MVTransition.h"
 
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 
 #include <algorithm>
@@ -7,7 +8,7 @@
 namespace mvlibrary {
 
 TransitionsPtr transitionsOf(platform::Engine& engine) {
-    return engine.require("mvlibrary.MVTransition").as<Transitions>();
+    return requireLibrary(engine, "MVTransition").as<Transitions>();
 }
 
 void TransitionControls::addTransitionControlsToTable(TransitionsPtr transitions) {
@@ -16,21 +17,23 @@ void TransitionControls::addTransitionControlsToTable(TransitionsPtr transitions
     nextAnonymous_ = 1;
 }
 
-Transitions& TransitionControls::transitions() {
-    mv::check(transitions_ != nullptr, "ERROR : MVTransition : transitionTo - the object has no transition controls");
-    return *transitions_;
+TransitionsPtr TransitionControls::transitions() {
+    TransitionsPtr t = transitions_.lock();
+    mv::check(t != nullptr, "ERROR : MVTransition : transitionTo - the object has no transition controls");
+    return t;
 }
 
 namespace {
 auto findId(auto& book, const mv::Value& id) {
     return std::find_if(book.begin(), book.end(), [&](const auto& e) { return e.first == id; });
 }
-}  // namespace
+} // namespace
 
 mv::Value TransitionControls::book(mv::Value id, const platform::TweenPtr& tween) {
     if (id.isNil()) {
         // Numbers of entries still in the book are skipped, so an anonymous id never replaces one.
-        while (findId(book_, mv::Value(nextAnonymous_)) != book_.end()) ++nextAnonymous_;
+        while (findId(book_, mv::Value(nextAnonymous_)) != book_.end())
+            ++nextAnonymous_;
         id = mv::Value(nextAnonymous_++);
     }
     if (book_.size() >= pruneAt_) {
@@ -43,16 +46,16 @@ mv::Value TransitionControls::book(mv::Value id, const platform::TweenPtr& tween
 
 mv::Value TransitionControls::transitionTo(std::shared_ptr<platform::PropertyTarget> target,
                                            platform::TweenParams params, mv::Value id) {
-    Transitions& t = transitions();
+    TransitionsPtr t = transitions();
     cancelTransition(id);
-    return book(std::move(id), t.to(std::move(target), std::move(params)));
+    return book(std::move(id), t->to(std::move(target), std::move(params)));
 }
 
 mv::Value TransitionControls::transitionFrom(std::shared_ptr<platform::PropertyTarget> target,
                                              platform::TweenParams params, mv::Value id) {
-    Transitions& t = transitions();
+    TransitionsPtr t = transitions();
     cancelTransition(id);
-    return book(std::move(id), t.from(std::move(target), std::move(params)));
+    return book(std::move(id), t->from(std::move(target), std::move(params)));
 }
 
 mv::Value TransitionControls::addTransitionHandle(const platform::TweenPtr& handle, mv::Value id) {
@@ -62,11 +65,13 @@ mv::Value TransitionControls::addTransitionHandle(const platform::TweenPtr& hand
 }
 
 void TransitionControls::pauseTransition(const mv::Value& id) {
-    if (auto tween = transition(id)) transitions_->pause(tween);
+    auto t = transitions_.lock();
+    if (auto tween = transition(id); tween && t) t->pause(tween);
 }
 
 void TransitionControls::resumeTransition(const mv::Value& id) {
-    if (auto tween = transition(id)) transitions_->resume(tween);
+    auto t = transitions_.lock();
+    if (auto tween = transition(id); tween && t) t->resume(tween);
 }
 
 void TransitionControls::cancelTransition(const mv::Value& id) {
@@ -76,7 +81,7 @@ void TransitionControls::cancelTransition(const mv::Value& id) {
     platform::TweenPtr tween = it->second.lock();
     book_.erase(it);
     // Out of the book before the engine calls its cancel listener, which may start a tween under the id.
-    if (tween) transitions_->cancel(tween);
+    if (auto t = transitions_.lock(); tween && t) t->cancel(tween);
 }
 
 std::vector<platform::TweenPtr> TransitionControls::live() const {
@@ -90,18 +95,24 @@ std::vector<platform::TweenPtr> TransitionControls::live() const {
 
 // The all-methods walk a copy: the engine's listeners may start or cancel tweens of this object.
 void TransitionControls::pauseAllTransitions() {
-    if (!transitions_) return;
-    for (const auto& t : live()) transitions_->pause(t);
+    if (auto t = transitions_.lock()) {
+        for (const auto& tween : live())
+            t->pause(tween);
+    }
 }
 
 void TransitionControls::resumeAllTransitions() {
-    if (!transitions_) return;
-    for (const auto& t : live()) transitions_->resume(t);
+    if (auto t = transitions_.lock()) {
+        for (const auto& tween : live())
+            t->resume(tween);
+    }
 }
 
 void TransitionControls::cancelAllTransitions() {
-    if (!transitions_) return;
-    for (const auto& t : live()) transitions_->cancel(t);
+    if (auto t = transitions_.lock()) {
+        for (const auto& tween : live())
+            t->cancel(tween);
+    }
 }
 
 platform::TweenPtr TransitionControls::transition(const mv::Value& id) const {
@@ -109,4 +120,13 @@ platform::TweenPtr TransitionControls::transition(const mv::Value& id) const {
     return it == book_.end() ? nullptr : it->second.lock();
 }
 
-}  // namespace mvlibrary
+namespace {
+// The engine's tweens, run by the frame loop, are reached through this module.
+const platform::RegisterModule kModule("mvlibrary.MVTransition", [](platform::Engine& engine) {
+    // The engine runs its tween service in the Tweens phase; this module only holds it.
+    auto service = std::shared_ptr<platform::TweenService>(&engine.tweens(), [](platform::TweenService*) {});
+    return mv::Value(std::make_shared<Transitions>(service));
+});
+} // namespace
+
+} // namespace mvlibrary

@@ -24,29 +24,30 @@ namespace mvlibrary {
 class Transitions final : public mv::Object {
 public:
     std::string_view typeName() const override { return "MVTransition"; }
-    explicit Transitions(platform::TweenService& tweens) : engine_(tweens) {}
+    explicit Transitions(std::shared_ptr<platform::TweenService> tweens) : engine_(std::move(tweens)) {}
 
     // The engine's tween library.
     platform::TweenPtr to(std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params) {
-        return engine_.to(std::move(target), std::move(params));
+        return engine_->to(std::move(target), std::move(params));
     }
     platform::TweenPtr from(std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params) {
-        return engine_.from(std::move(target), std::move(params));
+        return engine_->from(std::move(target), std::move(params));
     }
-    bool pause(const platform::TweenPtr& tween) { return engine_.pause(tween); }
-    bool resume(const platform::TweenPtr& tween) { return engine_.resume(tween); }
-    bool cancel(const platform::TweenPtr& tween) { return engine_.cancel(tween); }
+    bool pause(const platform::TweenPtr& tween) { return engine_->pause(tween); }
+    bool resume(const platform::TweenPtr& tween) { return engine_->resume(tween); }
+    bool cancel(const platform::TweenPtr& tween) { return engine_->cancel(tween); }
     // Everything else the engine's tween library offers.
-    platform::TweenService& engine() { return engine_; }
+    platform::TweenService& engine() { return *engine_; }
 
 private:
-    platform::TweenService& engine_;
+    std::shared_ptr<platform::TweenService> engine_;
 };
 
 using TransitionsPtr = std::shared_ptr<Transitions>;
 
 // Mixin: an object's own book of engine tweens. An id is any value but nil; without one a tween gets
-// the next number that no entry of the book has (1, 2, ... in a fresh book).
+// the next number that no entry of the book has (1, 2, ... in a fresh book). Destroying the object
+// cancels the tweens of its book.
 class TransitionControls {
 public:
     // Gives the object an empty book; again: the book starts empty.
@@ -75,15 +76,17 @@ public:
 
 protected:
     TransitionControls() = default;
-    ~TransitionControls() = default;
+    ~TransitionControls() { cancelAllTransitions(); }
+    TransitionControls(const TransitionControls&) = delete;
+    TransitionControls& operator=(const TransitionControls&) = delete;
 
 private:
     using Book = std::vector<std::pair<mv::Value, std::weak_ptr<platform::Tween>>>;
-    Transitions& transitions();
+    TransitionsPtr transitions();
     mv::Value book(mv::Value id, const platform::TweenPtr& tween);
     std::vector<platform::TweenPtr> live() const;
 
-    TransitionsPtr transitions_;
+    std::weak_ptr<Transitions> transitions_; // weak: objects never keep the engine's tweens alive
     Book book_;
     double nextAnonymous_ = 1;
     std::size_t pruneAt_ = 8;
@@ -92,4 +95,4 @@ private:
 // The engine's MVTransition module.
 TransitionsPtr transitionsOf(platform::Engine& engine);
 
-}  // namespace mvlibrary
+} // namespace mvlibrary

@@ -172,7 +172,7 @@ bool DisplayObject::getProperty(std::string_view name, double& out) const {
     else if (name == "height")
         out = height();
     else
-        return false;
+        return bodyProperties && bodyProperties->getProperty(name, out);
     return true;
 }
 
@@ -188,7 +188,7 @@ bool DisplayObject::setProperty(std::string_view name, double value) {
     else if (name == "height")
         setHeight(value);
     else
-        return false;
+        return bodyProperties && bodyProperties->setProperty(name, value);
     return true;
 }
 

@@ -113,9 +113,12 @@ public:
     void removeSelf();
 
     // PropertyTarget: x, y, xScale, yScale, rotation, alpha, anchorX, anchorY, width, height, maskX,
-    // maskY, maskScaleX, maskScaleY, maskRotation.
+    // maskY, maskScaleX, maskScaleY, maskRotation; any other name goes to `bodyProperties` when the
+    // object has a physics body (its velocity "vx", "vy").
     bool getProperty(std::string_view name, double& out) const override;
     bool setProperty(std::string_view name, double value) override;
+    // Set by the physics world while the object has a body.
+    PropertyTarget* bodyProperties = nullptr;
 
     // Whether this object takes touches: visible and not transparent, or hit-testable.
     bool takesTouches() const { return (isVisible && alpha > 0) || isHitTestable; }

@@ -1,5 +1,7 @@
 #include "platform/Engine.h"
 
+#include "platform/AlertPanel.h"
+
 #include <SDL.h>
 #include <cstdlib>
 #include <filesystem>
@@ -45,6 +47,8 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Globals may hold objects that refer back to the engine: release them first.
     globals_ = mv::table();
+    modules_.unloadAll();  // module objects may hold the subsystems below
+    alertPanel_.reset();
     scenes_.reset();
     tweens_.cancelAll();
     timers_.cancelAll();
@@ -110,15 +114,25 @@ void Engine::runFrame() {
     }
     runPhase(FramePhase::Input, now);
 
-    timers_.update(now);
+    guarded([&] { timers_.update(now); });
     runPhase(FramePhase::Timers, now);
-    tweens_.update(now);
+    guarded([&] { tweens_.update(now); });
     runPhase(FramePhase::Tweens, now);
+    guarded([&] { physics_.step(); });
     runPhase(FramePhase::Physics, now);
 
-    if (scenes_) scenes_->update(now);
-    if (audio_) audio_->update(now);
-    if (http_) http_->poll();
+    guarded([&] { physics_.dispatchCollisions(); });
+    if (scenes_) guarded([&] { scenes_->update(now); });
+    if (audio_) guarded([&] { audio_->update(now); });
+    if (http_) guarded([&] { http_->poll(); });
+    guarded([&] { nativeModules_.poll(); });
+    guarded([&] { nativeUI_.poll(); });
+    if (store_) guarded([&] { store_->poll(); });
+    if (localNotifications_) {
+        guarded([&] {
+            localNotifications_->poll([this](const LocalNotification& n) { runtime_.dispatchEvent(n.toEvent()); });
+        });
+    }
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
     auto due = std::move(deferred_);
     deferred_.clear();
@@ -133,9 +147,13 @@ void Engine::runFrame() {
     guarded([&] { runtime_.dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
+    // The alert panel is made with the first alert, so a program without alerts draws none.
+    if (!alertPanel_ && nativeUI_.alertsOpen() > 0) alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
+    if (alertPanel_) guarded([&] { alertPanel_->update(); });
     if (renderer_) renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);
     if (renderer_) renderer_->present();
+    if (services_.exitRequested()) quit();
 }
 
 void Engine::runFrames(int n) {
@@ -188,6 +206,19 @@ Audio& Engine::audio() {
     return *audio_;
 }
 
+Store& Engine::store() {
+    if (!store_) store_ = std::make_unique<Store>(folders_.path("store-account.json", Folder::Documents));
+    return *store_;
+}
+
+LocalNotifications& Engine::localNotifications() {
+    if (!localNotifications_) {
+        localNotifications_ = std::make_unique<LocalNotifications>(
+            folders_.path("local-notifications.json", Folder::Documents), wallClock_);
+    }
+    return *localNotifications_;
+}
+
 HttpClient& Engine::http() {
     if (!http_) http_ = std::make_unique<HttpClient>();
     return *http_;
@@ -207,6 +238,13 @@ Renderer& Engine::renderer() {
         mv::check(renderer_ != nullptr, std::string("cannot make the offscreen renderer: ") + SDL_GetError());
     } else {
         std::string error = videoUp_ ? "" : SDL_GetError();
+        // With no display SDL falls back to a driver that shows nothing; a window nobody sees is an
+        // error, unless that driver was asked for.
+        const std::string driver = videoUp_ && SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
+        const char* asked = std::getenv("SDL_VIDEODRIVER");
+        if ((driver == "offscreen" || driver == "dummy") && !(asked && *asked)) {
+            mv::check(false, "cannot open a window: no display (run with --headless, or set DISPLAY)");
+        }
         if (videoUp_) {
             renderer_ = Renderer::window(options_.title, options_.pixelWidth, options_.pixelHeight,
                                          options_.fullscreen, error);

@@ -3,10 +3,11 @@
 //
 // Each frame runs its phases in this order:
 //   Input       SDL events (windowed), due events of an input script, then the Input steps
-//   Timers      engine timers
-//   Tweens      tweens
-//   Physics     the physics step (collisions are recorded and deferred)
-//   Deferred    callbacks queued with defer() (network replies, collisions, work put off), then the steps
+//   Timers      the engine timers that are due (timers()), then the steps
+//   Tweens      the engine tweens (tweens()), then the steps
+//   Physics     the steps: the physics step (collisions are recorded and deferred)
+//   Deferred    scene changes asked for, audio completions, HTTP replies; then callbacks queued with
+//               defer() (collisions, work put off); then the steps
 //   EnterFrame  the runtime event "enterFrame" {time = ms since start}, then the steps
 //   Render      the display tree is drawn (when there is a renderer), then the steps, then the frame shows
 // Subsystems that live elsewhere hook in with addFrameStep; steps of one phase run in the order added.
@@ -26,9 +27,14 @@
 #include "platform/Files.h"
 #include "platform/Http.h"
 #include "platform/Input.h"
+#include "platform/LocalNotifications.h"
+#include "platform/NativeModules.h"
+#include "platform/NativeUI.h"
+#include "platform/Physics.h"
 #include "platform/Modules.h"
 #include "platform/Renderer.h"
 #include "platform/Scenes.h"
+#include "platform/Store.h"
 #include "platform/SystemInfo.h"
 #include "platform/Text.h"
 #include "platform/Timers.h"
@@ -44,13 +50,16 @@
 
 namespace platform {
 
+class AlertPanel;
+
 struct EngineOptions {
     bool headless = true;
     int pixelWidth = 960, pixelHeight = 640;  // window size, or the headless picture
     bool fullscreen = false;
     std::uint64_t seed = 1;
-    std::string documentsDir;  // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
-    std::string resourceDir;   // where relative image and font paths are found; empty: looked for
+    std::string
+        documentsDir;         // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
+    std::string resourceDir;  // where relative image and font paths are found; empty: looked for
     DeviceProfile device = DeviceProfile::desktop();
     std::string title = "ZAVRU";
 };
@@ -122,6 +131,17 @@ public:
     Audio& audio();
     HttpClient& http();
     Folders& folders() { return folders_; }
+    // Stepped in the Physics phase; collisions are delivered first thing in the Deferred phase.
+    PhysicsWorld& physics() { return physics_; }
+    // The optional native extension modules: none unless installed (tests install fakes).
+    NativeModules& nativeModules() { return nativeModules_; }
+    // Alerts (drawn as a modal panel over the stage), text boxes, web panels, mail, rating.
+    NativeUI& nativeUI() { return nativeUI_; }
+    // Made on first use; what was bought is kept in the documents folder.
+    Store& store();
+    // Made on first use; what is pending is kept in the documents folder. Due notifications are
+    // dispatched as runtime events.
+    LocalNotifications& localNotifications();
     // The machine, or the device profile standing in for a phone or tablet.
     const SystemInfo& system() const { return system_; }
     SystemServices& services() { return services_; }
@@ -183,6 +203,9 @@ private:
     SystemServices services_;
     TimerService timers_{*clock_};
     TweenService tweens_{*clock_};
+    PhysicsWorld physics_;
+    NativeModules nativeModules_;
+    NativeUI nativeUI_{services_};
 
     bool videoUp_ = false;
     std::array<std::deque<Step>, kFramePhaseCount> steps_;
@@ -201,6 +224,9 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<LocalNotifications> localNotifications_;
+    std::unique_ptr<AlertPanel> alertPanel_;
 };
 
 }  // namespace platform

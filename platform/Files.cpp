@@ -224,9 +224,8 @@ std::optional<Folder> folderFromName(std::string_view name) {
 }
 
 Folders::Folders(FolderOptions o) {
-    std::string resource = o.resourceDir;
-    if (resource.empty()) resource = findResourceFolder(programFolder(), o.sourceDir);
-    if (resource.empty()) resource = ".";
+    std::string resource = o.resourceDir.empty() ? findResourceFolder(programFolder(), o.sourceDir) : o.resourceDir;
+    if (resource.empty()) resource.push_back('.');
 
     std::string documents = o.documentsDir;
     if (documents.empty()) documents = env("ZAVRU_DOCUMENTS");

@@ -60,6 +60,7 @@ struct HttpClient::Transfer {
     HttpListener listener;
     HttpReply reply;
     char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool tooLarge = false;
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -67,7 +68,12 @@ struct HttpClient::Transfer {
     }
 
     static size_t onBody(char* data, size_t size, size_t count, void* self) {
-        static_cast<Transfer*>(self)->reply.response.append(data, size * count);
+        auto* t = static_cast<Transfer*>(self);
+        if (t->reply.response.size() + size * count > t->request.maxBodyBytes) {
+            t->tooLarge = true;
+            return 0;  // libcurl ends the transfer
+        }
+        t->reply.response.append(data, size * count);
         return size * count;
     }
 
@@ -190,7 +196,9 @@ void HttpClient::finish(Transfer& t, int curlCode) {
         r.isError = true;
         r.status = -1;
         r.headers.clear();
-        r.response = t.errorBuffer[0] ? t.errorBuffer : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        r.response = t.tooLarge        ? "reply larger than " + std::to_string(t.request.maxBodyBytes) + " bytes"
+                     : t.errorBuffer[0] ? t.errorBuffer
+                                        : curl_easy_strerror(static_cast<CURLcode>(curlCode));
         return;
     }
     long status = 0;

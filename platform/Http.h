@@ -24,6 +24,9 @@ struct HttpRequest {
     HttpHeaders headers;
     std::string body;              // sent with POST and PUT
     double timeoutSeconds = 30;    // the whole transfer; 0: none
+    // A reply body beyond this many bytes ends the transfer as an error, so that a faulty or
+    // hostile server cannot fill the memory.
+    std::size_t maxBodyBytes = 64u << 20;
     // When set, the reply's body is saved to this file (written beside it, then renamed over it) and
     // the reply's `response` names the file instead of holding the body.
     struct Download {

@@ -50,11 +50,13 @@ bool Input::touch(std::string_view phase, double x, double y, std::int64_t id) {
     auto it = active_.find(id);
     if (began) {
         if (!multitouch && !active_.empty() && it == active_.end()) return false;
-        it = active_.insert_or_assign(id, ActiveTouch{x, y, 0}).first;
+        it = active_.insert_or_assign(id, ActiveTouch{x, y, x, y, 0}).first;
     } else if (it == active_.end()) {
         return false;  // never began here (or ignored for want of multitouch)
     }
     ActiveTouch t = it->second;
+    t.x = x;
+    t.y = y;
     t.wander = std::max(t.wander, std::hypot(x - t.xStart, y - t.yStart));
     if (ends) {
         active_.erase(it);
@@ -112,6 +114,12 @@ void Input::system(std::string_view type) {
     auto event = makeEvent("system");
     event->rawset("type", type);
     engine_.runtime().dispatchEvent(event);
+}
+
+void Input::cancelTouches() {
+    std::vector<std::pair<std::int64_t, ActiveTouch>> down(active_.begin(), active_.end());
+    for (const auto& [id, t] : down)
+        touch("cancelled", t.x, t.y, id);
 }
 
 void Input::setFocus(const std::shared_ptr<DisplayObject>& object, std::optional<std::int64_t> id) {
@@ -206,6 +214,9 @@ void Input::handle(const SDL_Event& e, const ScreenMetrics& m) {
         switch (e.window.event) {
         case SDL_WINDOWEVENT_MINIMIZED:
         case SDL_WINDOWEVENT_FOCUS_LOST:
+            // The button's release will never come: a pressed button must not stay pressed.
+            mouseDown_ = false;
+            cancelTouches();
             if (!suspended_) {
                 suspended_ = true;
                 system("applicationSuspend");

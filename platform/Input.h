@@ -37,6 +37,8 @@ public:
     // A system event {name "system", type}: "applicationStart", "applicationSuspend", "applicationResume",
     // "applicationExit".
     void system(std::string_view type);
+    // Ends every touch still down with phase "cancelled" at its last point (the window lost them).
+    void cancelTouches();
 
     // Focus for one touch id, or for all touches when no id is given; a null object releases it.
     void setFocus(const std::shared_ptr<DisplayObject>& object, std::optional<std::int64_t> id = {});
@@ -66,6 +68,7 @@ public:
 private:
     struct ActiveTouch {
         double xStart = 0, yStart = 0;
+        double x = 0, y = 0;  // last seen
         double wander = 0;
     };
     bool deliver(const std::shared_ptr<DisplayObject>& target, const mv::TablePtr& event);

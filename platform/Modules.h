@@ -58,6 +58,8 @@ public:
     void define(std::string name, ModuleLoader loader);
     // Forgets a loaded value so the next require runs the load-time code again.
     void unload(const std::string& name) { loaded_.erase(name); }
+    // Forgets every loaded value (the engine does this first when it shuts down).
+    void unloadAll() { loaded_.clear(); }
     // Off: only the modules defined on this engine exist (a test's own registry).
     void setBuiltinsVisible(bool visible) { builtinsVisible_ = visible; }
 

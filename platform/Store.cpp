@@ -1,6 +1,8 @@
 #include "platform/Store.h"
 
 #include "platform/Events.h"
+#include "platform/Files.h"
+#include "platform/Json.h"
 
 namespace platform {
 
@@ -20,6 +22,24 @@ mv::TablePtr StoreTransaction::toTable() const {
     if (isError || errorType != 0) t->set("errorType", errorType);
     if (!errorString.empty()) t->set("errorString", errorString);
     return t;
+}
+
+Store::Store(std::string file) : file_(std::move(file)) {
+    if (file_.empty()) return;
+    const auto text = files::read(file_);
+    const auto doc = text ? mv::json::decode(*text) : std::nullopt;
+    if (!doc || !doc->isTable()) return;
+    if (const auto owned = doc->table()->table("owned"))
+        for (const auto& id : owned->items())
+            if (id.isString()) owned_.insert(id.string());
+}
+
+void Store::save() const {
+    if (file_.empty()) return;
+    auto owned = mv::table();
+    for (const auto& id : owned_) owned->append(id);
+    // A failed save only costs the next launch its memory of purchases; this run goes on.
+    files::writeAtomically(file_, mv::json::encode(mv::record({{"owned", owned}})));
 }
 
 void Store::setCatalogue(std::vector<StoreProduct> products) { catalogue_ = std::move(products); }
@@ -88,7 +108,10 @@ void Store::purchase(const std::vector<std::string>& productIdentifiers) {
             t.errorType = o.errorType;
             t.errorString = o.errorString;
             t.isError = o.state != "purchased";
-            if (o.state == "purchased") owned_.insert(id);
+            if (o.state == "purchased") {
+                owned_.insert(id);
+                save();
+            }
         }
         deliver(std::move(t));
     }
@@ -111,6 +134,8 @@ void Store::consumePurchase(const std::vector<std::string>& productIdentifiers) 
         if (owned_.erase(id) == 0) {
             t.isError = true;
             t.errorString = "Item not owned.";
+        } else {
+            save();
         }
         deliver(std::move(t));
     }

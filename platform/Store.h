@@ -46,6 +46,10 @@ struct PurchaseOutcome {
 
 class Store {
 public:
+    // With a file, what the player owns survives to later launches, as a store account does
+    // (a restore then finds it); without one it lasts for this run.
+    explicit Store(std::string file = {});
+
     // Store events are records: {name = "storeTransaction", transaction = {...}} for the transaction
     // listener, {name = "productList", products = {...}, invalidProducts = {...}} for listings.
     using Listener = std::function<void(const mv::TablePtr& event)>;
@@ -87,7 +91,9 @@ private:
     const StoreProduct* find(const std::string& id) const;
     bool isConsumable(const std::string& id) const;
     void deliver(StoreTransaction t);
+    void save() const;
 
+    std::string file_;
     std::vector<StoreProduct> catalogue_;
     Answerer answerer_;
     bool canMakePurchases_ = true;

@@ -3,11 +3,10 @@
 #include <SDL.h>
 #include <algorithm>
 #include <cctype>
-#include <spawn.h>
+#include <cstdlib>
 #include <sys/utsname.h>
 #include <sys/wait.h>
-
-extern char** environ;
+#include <unistd.h>
 
 namespace platform {
 
@@ -60,7 +59,6 @@ std::vector<std::string> DeviceProfile::ids() {
     return {"desktop", "android-phone", "android-tablet", "iphone", "ipad", "kindle-fire"};
 }
 
-
 mv::TablePtr SystemInfo::toTable() const {
     const DeviceProfile& p = profile_;
     auto t = mv::table();
@@ -100,15 +98,38 @@ bool hasControlCharacters(std::string_view s) {
 
 SystemServices::Opener SystemServices::desktopOpener() {
     return [](const std::string& url) {
-        // The address is one argument of the opener, never shell text; "--" is not used because
-        // xdg-open takes exactly one argument.
-        char program[] = "xdg-open";
+        // The opener may live as long as the browser it starts: it runs detached (a grandchild of
+        // ours, in its own session) so the event thread never waits for it. The address is one
+        // argument, never shell text.
+        std::string program;
+        const char* path = std::getenv("PATH");
+        std::string dirs = path ? path : "/usr/bin:/bin";
+        for (std::size_t start = 0; start <= dirs.size();) {
+            std::size_t end = dirs.find(':', start);
+            if (end == std::string::npos) end = dirs.size();
+            const std::string candidate = dirs.substr(start, end - start) + "/xdg-open";
+            if (::access(candidate.c_str(), X_OK) == 0) {
+                program = candidate;
+                break;
+            }
+            start = end + 1;
+        }
+        if (program.empty()) return false;
         std::string arg = url;
-        char* argv[] = {program, arg.data(), nullptr};
-        pid_t pid = 0;
-        if (posix_spawnp(&pid, program, nullptr, nullptr, argv, environ) != 0) return false;
+        char* argv[] = {program.data(), arg.data(), nullptr};
+        const pid_t child = ::fork();
+        if (child < 0) return false;
+        if (child == 0) {
+            ::setsid();
+            const pid_t grandchild = ::fork();
+            if (grandchild == 0) {
+                ::execv(argv[0], argv);
+                ::_exit(127);
+            }
+            ::_exit(grandchild < 0 ? 1 : 0);
+        }
         int status = 0;
-        if (::waitpid(pid, &status, 0) < 0) return false;
+        if (::waitpid(child, &status, 0) < 0) return false;
         return WIFEXITED(status) && WEXITSTATUS(status) == 0;
     };
 }

@@ -2,17 +2,19 @@
 #include "mvlibrary/MVAudio.h"
 #include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
-
-#include <gtest/gtest.h>
+#include "platform/Files.h"
+#include "platform/Json.h"
 
 #include <filesystem>
+#include <gtest/gtest.h>
 
 namespace {
 
 // The program's own start-up, with every module this build registers, in a documents folder of its own.
 TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
-    const auto documents = std::filesystem::temp_directory_path() /
-                           ("zavru-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    const auto documents =
+        std::filesystem::temp_directory_path() /
+        ("zavru-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     std::filesystem::remove_all(documents);
     std::filesystem::create_directories(documents);
     {
@@ -26,7 +28,8 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         ASSERT_NO_THROW(game::runEntrySequence(engine));
 
         auto& g = engine.globals();
-        for (const char* record : {"application", "configMV", "MVStore", "MVRequireConfig", "configMVStyle"}) {
+        for (const char* record :
+             {"application", "configMV", "MVStore", "MVRequireConfig", "configMVStyle"}) {
             EXPECT_TRUE(g.get(record).isTable()) << record;
         }
         // Whatever is still missing was said, never thrown; the configuration records themselves load.
@@ -36,6 +39,12 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
             EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
         }
         EXPECT_TRUE(engine.runtime().hasEventListener("system"));
+        // The first launch recorded this build's data version in the settings document.
+        const auto settings = platform::files::read((documents / "MVSettingsFile.json").string());
+        ASSERT_TRUE(settings.has_value());
+        const auto doc = mv::json::decode(*settings);
+        ASSERT_TRUE(doc && doc->isTable());
+        EXPECT_EQ(doc->table()->get("MVVersionNumber"), mv::Value(1));
         // The display and device defaults of the start-up reach the engine.
         EXPECT_FALSE(engine.services().statusBarVisible());
         EXPECT_FALSE(engine.services().idleTimer());

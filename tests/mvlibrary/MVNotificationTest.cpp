@@ -3,7 +3,6 @@
 #include "platform/Engine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -34,7 +33,8 @@ struct Log {
     }
     static std::string join(mv::Args a) {
         std::string s;
-        for (const auto& v : a) s += (s.empty() ? "" : ",") + v.toString();
+        for (const auto& v : a)
+            s += (s.empty() ? "" : ",") + v.toString();
         return s;
     }
 };
@@ -48,7 +48,7 @@ protected:
 };
 
 TEST_F(Notification, PlainListenersRunInOrderWithCentreAndArgumentsAndResultsAreCompact) {
-    centre->registerListener("s", log.listener("a", centre));  // returns nothing
+    centre->registerListener("s", log.listener("a", centre)); // returns nothing
     centre->registerListener("s", log.listener("b", centre, 5));
     centre->registerListener("s", log.listener("c", centre, false));
     auto results = centre->notify("s", 1, "x");
@@ -78,12 +78,12 @@ TEST_F(Notification, ObserverPairsGetObserverThenCentreAndAreRemovedOnlyWithThei
     centre->notify("s", 7);
     EXPECT_EQ(log.calls, (Calls{"m@o:7"}));
 
-    centre->deregister("s", obs);  // no method: not a pair form, removes nothing of the pair
+    centre->deregister("s", obs); // no method: not a pair form, removes nothing of the pair
     centre->deregister("s", mv::record({{"id", "other"}}), m);
     centre->notify("s", 8);
     EXPECT_EQ(log.calls, (Calls{"m@o:7", "m@o:8"}));
 
-    centre->deregister("s", m);  // the plain form leaves pairs with this method alone
+    centre->deregister("s", m); // the plain form leaves pairs with this method alone
     EXPECT_EQ(centre->entryCount("s"), 1u);
     centre->deregister("s", obs, m);
     EXPECT_EQ(centre->entryCount("s"), 0u);
@@ -122,14 +122,25 @@ TEST_F(Notification, CollectedObserverIsNeverCalledNorKeptAliveAndIsDropped) {
     EXPECT_EQ(centre->entryCount("s"), 2u) << "the dead pair is dropped, the event table stays";
 }
 
+TEST_F(Notification, PairsOfDeadObserversDoNotPileUpOnASignalNeverNotified) {
+    const mv::Value m = log.method("m");
+    for (int i = 0; i < 1000; ++i)
+        centre->registerListener("rare", mv::record({{"id", i}}), m);
+    EXPECT_LT(centre->entryCount("rare"), 40u);
+    auto kept = mv::record({{"id", "kept"}});
+    centre->registerListener("rare", kept, m);
+    centre->notify("rare");
+    EXPECT_EQ(log.calls, (Calls{"m@kept:"}));
+}
+
 TEST_F(Notification, DeregisteringDuringNotifySkipsTheLaterListenerAndNewOnesWaitForTheNextNotify) {
     mv::Value later = log.listener("later", centre);
     mv::Value added = log.listener("added", centre);
     centre->registerListener("s", mv::Value([&](mv::Args) {
-        log.calls.push_back("first");
-        centre->deregister("s", later);
-        centre->registerListener("s", added);
-    }));
+                                 log.calls.push_back("first");
+                                 centre->deregister("s", later);
+                                 centre->registerListener("s", added);
+                             }));
     centre->registerListener("s", later);
     centre->notify("s");
     EXPECT_EQ(log.calls, (Calls{"first"}));
@@ -161,8 +172,9 @@ TEST_F(Notification, PhasedWalkCallsFirstLeafOnThePath) {
         Calls expected;
     };
     centre->registerListener("k", log.listener("plain", centre));
-    centre->registerListeners(mv::record({{"k", mv::record({{"a", mv::record({{"b", log.listener("ab", centre)}})},
-                                                            {"x", log.listener("x", centre)}})}}));
+    centre->registerListeners(
+        mv::record({{"k", mv::record({{"a", mv::record({{"b", log.listener("ab", centre)}})},
+                                      {"x", log.listener("x", centre)}})}}));
     const Case cases[] = {
         {mv::list({"k"}), {"plain:9"}},
         {mv::list({"k", "a"}), {"plain:9"}},
@@ -185,9 +197,9 @@ TEST_F(Notification, PhasedWalkCallsFirstLeafOnThePath) {
 TEST_F(Notification, PhasedResultsFollowPlainResultsAndTablesAddedInThePlainPassAreWalked) {
     auto def = mv::record({{"k", mv::record({{"claimed", log.listener("late", centre, "t")}})}});
     centre->registerListener("k", mv::Value([&](mv::Args) -> mv::Value {
-        centre->registerListeners(def);
-        return 1;
-    }));
+                                 centre->registerListeners(def);
+                                 return 1;
+                             }));
     auto results = centre->notify(mv::list({"k", "claimed"}));
     EXPECT_EQ(log.calls, (Calls{"late:"}));
     ASSERT_EQ(results->length(), 2u);
@@ -197,8 +209,8 @@ TEST_F(Notification, PhasedResultsFollowPlainResultsAndTablesAddedInThePlainPass
 
 TEST_F(Notification, EventTableLeavesWithObserverAreCalledAsMethods) {
     auto mgr = mv::record({{"id", "mgr"}});
-    auto def = mv::record({{"kDailyRewardAlarm", mv::record({{"start", log.method("start")},
-                                                             {"expire", log.method("expire")}})}});
+    auto def = mv::record({{"kDailyRewardAlarm",
+                            mv::record({{"start", log.method("start")}, {"expire", log.method("expire")}})}});
     centre->registerListeners(def, mgr);
     centre->notify(mv::list({"kDailyRewardAlarm", "expire"}), 42);
     EXPECT_EQ(log.calls, (Calls{"expire@mgr:42"}));
@@ -242,9 +254,8 @@ TEST_F(Notification, DefinitionIsCopiedAtRegistration) {
 }
 
 TEST_F(Notification, WrongListenerConfigurationStopsButEarlierSignalsStay) {
-    auto def = mv::record({{"good", log.listener("g", centre)},
-                           {"ignored", 5},
-                           {"bad", mv::record({{"a", 3}})}});
+    auto def =
+        mv::record({{"good", log.listener("g", centre)}, {"ignored", 5}, {"bad", mv::record({{"a", 3}})}});
     try {
         centre->registerListeners(def);
         FAIL() << "no error";
@@ -283,13 +294,13 @@ TEST_F(Notification, SignalFunctionNotifiesWithItsArguments) {
     EXPECT_EQ(results.table()->get(1), mv::Value("r"));
 }
 
-TEST(NotificationModule, DefaultCentreIsTheGlobalAndPrivateCentresAreSeparate) {
+TEST(NotificationModule, DefaultCentreIsOnePerEngineAndPrivateCentresAreSeparate) {
     platform::Engine engine;
     auto def = NotificationCentre::defaultCentre(engine);
     ASSERT_TRUE(def);
     EXPECT_EQ(def, NotificationCentre::defaultCentre(engine));
-    EXPECT_EQ(engine.globals().get("MVNotification").as<NotificationCentre>(), def);
-    EXPECT_EQ(engine.globals().get("kMVWillBlockUI"), mv::Value("kMVWillBlockUI"));
+    platform::Engine other;
+    EXPECT_NE(def, NotificationCentre::defaultCentre(other));
 
     auto priv = NotificationCentre::newCentre();
     int calls = 0;
@@ -300,6 +311,19 @@ TEST(NotificationModule, DefaultCentreIsTheGlobalAndPrivateCentresAreSeparate) {
     EXPECT_EQ(calls, 1);
 }
 
+TEST(NotificationModule, TheDefaultCentrePrintsThroughTheEngine) {
+    platform::Engine engine;
+    std::vector<std::string> printed;
+    engine.globals().set("print",
+                         mv::Value([&](mv::Args a) { printed.push_back(mv::arg(a, 0).toString()); }));
+    auto centre = NotificationCentre::defaultCentre(engine);
+    centre->registerListener("s", mv::Value(3));
+    centre->notify("s");
+    EXPECT_EQ(printed,
+              (std::vector<std::string>{
+                  "MVNotification :: Warning :: Invalid element registered as listener for event s"}));
+}
+
 TEST(NotificationContainer, LooseNotifyPassesTheGivenSubject) {
     auto container = NotificationCentre::create();
     mv::Value seen;
@@ -308,4 +332,4 @@ TEST(NotificationContainer, LooseNotifyPassesTheGivenSubject) {
     EXPECT_EQ(seen, mv::Value("subject"));
 }
 
-}  // namespace
+} // namespace

@@ -76,7 +76,7 @@ TEST_F(PausableTimer, SpeedScalesEveryDelayHandedToTheEngine) {
     rig.runTo(600);
     t->pause();
     EXPECT_DOUBLE_EQ(t->remainingTime(), 700);
-    t->resume();  // at 600: 700 ms left, 1400 real
+    t->resume(); // at 600: 700 ms left, 1400 real
     rig.runTo(6000);
     EXPECT_EQ(times, (Times{2000, 4000}));
 }
@@ -85,9 +85,10 @@ TEST_F(PausableTimer, CancelFromInsideTheCallback) {
     int ends = 0;
     PausableTimerPtr endless, last;
     endless = rig.pausable->newTimer(100, mv::Value([&](mv::Args) {
-        times.push_back(rig.now());
-        if (times.size() == 2) endless->cancel();
-    }), 0);
+                                         times.push_back(rig.now());
+                                         if (times.size() == 2) endless->cancel();
+                                     }),
+                                     0);
     last = rig.pausable->newTimer(50, mv::Value([&](mv::Args) { last->cancel(); }), 1,
                                   {{}, {}, mv::Value([&](mv::Args) { ++ends; })});
     rig.runTo(1000);
@@ -105,9 +106,10 @@ TEST_F(PausableTimer, CancelFromInsideTheCallback) {
 TEST_F(PausableTimer, PausedFromItsOwnCallResumesWithAFullPeriod) {
     PausableTimerPtr t;
     t = rig.pausable->newTimer(100, mv::Value([&](mv::Args) {
-        times.push_back(rig.now());
-        if (times.size() == 1) t->pause();
-    }), 0);
+                                   times.push_back(rig.now());
+                                   if (times.size() == 1) t->pause();
+                               }),
+                               0);
     rig.runTo(1000);
     t->resume();
     rig.runTo(1250);
@@ -117,12 +119,13 @@ TEST_F(PausableTimer, PausedFromItsOwnCallResumesWithAFullPeriod) {
 TEST_F(PausableTimer, PausedDuringTheFirstCallAfterAResumeStaysPaused) {
     PausableTimerPtr t;
     t = rig.pausable->newTimer(100, mv::Value([&](mv::Args) {
-        times.push_back(rig.now());
-        t->pause();
-    }), 0);
+                                   times.push_back(rig.now());
+                                   t->pause();
+                               }),
+                               0);
     rig.runTo(50);
     t->pause();
-    t->resume();  // 50 left: the next call is the single one after a resume
+    t->resume(); // 50 left: the next call is the single one after a resume
     rig.runTo(1000);
     EXPECT_EQ(times, (Times{100}));
     EXPECT_TRUE(t->paused());
@@ -132,15 +135,16 @@ TEST_F(PausableTimer, EventCarriesNameAndUserDataAndListenerRecordsGetTimerEnd) 
     auto record = mv::record({{"id", "rec"}});
     mv::Value seenSelf, seenName, seenData;
     record->set("timerEnd", mv::Value([&](mv::Args a) {
-        seenSelf = mv::arg(a, 0);
-        seenName = mv::arg(a, 1).table()->get("name");
-        seenData = mv::arg(a, 1).table()->get("userData");
-    }));
+                    seenSelf = mv::arg(a, 0);
+                    seenName = mv::arg(a, 1).table()->get("name");
+                    seenData = mv::arg(a, 1).table()->get("userData");
+                }));
     auto t = rig.pausable->newTimer(10, mv::Value(record), 1, {"n", 42, {}});
     auto plain = rig.pausable->newTimer(10, mv::Value([&](mv::Args a) {
-        EXPECT_TRUE(mv::arg(a, 0).table()->get("name").isNil()) << "the engine's event name stays";
-        times.push_back(1);
-    }));
+                                            EXPECT_TRUE(mv::arg(a, 0).table()->get("name").isNil())
+                                                << "the engine's event name stays";
+                                            times.push_back(1);
+                                        }));
     auto odd = rig.pausable->newTimer(10, mv::Value("not callable"), 2);
     rig.run(100);
     EXPECT_EQ(seenSelf, mv::Value(record));
@@ -175,4 +179,4 @@ TEST_F(PausableTimer, ModuleWidePauseResumeAndCancel) {
     EXPECT_EQ(rig.pausable->timerCount(), 0u);
 }
 
-}  // namespace
+} // namespace

@@ -1,7 +1,6 @@
 #include "mvlibrary/MVStateMachine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -23,12 +22,17 @@ protected:
 
     StateRecord logged(const std::string& name) {
         StateRecord r;
-        r.onEnter = [this, name](StateMachine&, const mv::Value& p) { log.push_back("enter " + name + ":" + p.toString()); };
-        r.onExit = [this, name](StateMachine&, const mv::Value& p) { log.push_back("exit " + name + ":" + p.toString()); };
+        r.onEnter = [this, name](StateMachine&, const mv::Value& p) {
+            log.push_back("enter " + name + ":" + p.toString());
+        };
+        r.onExit = [this, name](StateMachine&, const mv::Value& p) {
+            log.push_back("exit " + name + ":" + p.toString());
+        };
         return r;
     }
     void SetUp() override {
-        for (const char* s : {"A", "B", "C"}) states.emplace(s, logged(s));
+        for (const char* s : {"A", "B", "C"})
+            states.emplace(s, logged(s));
     }
     std::unique_ptr<StateMachine> make(mv::Value initialParams = {}) {
         return std::make_unique<StateMachine>(mvlibrary::StateMachineDescription{
@@ -52,11 +56,12 @@ TEST_F(Machine, StartsInInitialStateWithoutEnteringAndResetUsesInitialParameters
 
 TEST_F(Machine, TransitionActionGetsParamsFromAndToBetweenExitAndEnter) {
     states.at("A").transitionTable.emplace(
-        "go", Transition("B", [this](StateMachine& m, const mv::Value& p, const mv::Value& from, const mv::Value& to) {
-            log.push_back("move " + from.toString() + ">" + to.toString() + ":" + p.toString() +
-                          " now " + m.state().toString());
+        "go", Transition("B", [this](StateMachine& m, const mv::Value& p, const mv::Value& from,
+                                     const mv::Value& to) {
+            log.push_back("move " + from.toString() + ">" + to.toString() + ":" + p.toString() + " now " +
+                          m.state().toString());
         }));
-    states.at("B").transitionTable.emplace("again", Transition("B"));  // bare key, to itself
+    states.at("B").transitionTable.emplace("again", Transition("B")); // bare key, to itself
     auto m = make();
     m->transitionWithInput("go", 5);
     m->transitionWithInput("again", 6);
@@ -68,7 +73,7 @@ TEST_F(Machine, InputsRaisedDuringTransitionRunInOrderAgainstTheNewState) {
     states.at("A").transitionTable.emplace(
         "go", Transition("B", [&](StateMachine& m, const mv::Value&, const mv::Value&, const mv::Value&) {
             m.transitionWithInput("toC", "q1");
-            m.transitionWithInput("unknown", "q2");  // ignored; the queue goes on
+            m.transitionWithInput("unknown", "q2"); // ignored; the queue goes on
             m.transitionWithInput("toA", "q3");
             log.push_back("queued " + std::to_string(m.queuedInputs()) + " in " + m.state().toString());
         }));
@@ -107,9 +112,10 @@ TEST_F(Machine, ArbitraryStateKeys) {
     StateMap pages;
     pages[1].transitionTable.emplace("Next", Transition(2));
     pages[2].transitionTable.emplace("Next", Transition(true));
-    pages[true];  // a final state with an empty table
+    pages[true]; // a final state with an empty table
     StateMachine m({1, {}, std::make_shared<const StateMap>(pages)});
-    for (int i = 0; i < 4; ++i) m.transitionWithInput("Next");
+    for (int i = 0; i < 4; ++i)
+        m.transitionWithInput("Next");
     EXPECT_EQ(m.state(), mv::Value(true));
 }
 
@@ -128,7 +134,7 @@ TEST_F(Machine, NilAndUnknownStatesAreProgrammingErrors) {
 TEST_F(Machine, RaisingActionLeavesTheMachineUsable) {
     bool fail = true;
     states.at("B").onEnter = [&](StateMachine& m, const mv::Value&) {
-        m.transitionWithInput("back");  // waiting when the error comes
+        m.transitionWithInput("back"); // waiting when the error comes
         if (fail) throw mv::Error("enter failed");
     };
     states.at("A").transitionTable.emplace("go", Transition("B"));
@@ -144,4 +150,4 @@ TEST_F(Machine, RaisingActionLeavesTheMachineUsable) {
     EXPECT_EQ(m->state(), mv::Value("C")) << "the input was queued for ever instead of processed";
 }
 
-}  // namespace
+} // namespace

@@ -1,9 +1,12 @@
 #include "mvlibrary/MVTableToFile.h"
 
 #include "StoreRig.h"
+#include "mvlibrary/MVRequire.h"
+#include "mvlibrary/MVSettingsFile.h"
 #include "mvlibrary/MVTable.h"
 
 #include <csignal>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
@@ -64,6 +67,15 @@ TEST_F(TableToFile, WritingNothingStopsWithTheAssertionAndLeavesTheDocument) {
     } catch (const mv::Error& e) {
         EXPECT_STREQ(e.what(), "ERROR : MVTableToFile : write - table to write is nil!");
     }
+    EXPECT_EQ(rig.text(rig.doc("doc.json")), "{\"a\":1}");
+}
+
+TEST_F(TableToFile, ARecordJsonCannotHoldIsReportedAndLeavesTheDocument) {
+    rig.put(rig.doc("doc.json"), "{\"a\":1}");
+    const mv::Value withFunction(mv::record({{"onTap", mv::Value([](mv::Args) {})}}));
+    EXPECT_FALSE(store->write(withFunction, "doc.json"));
+    ASSERT_EQ(rig.hits().size(), 1u);
+    EXPECT_EQ(rig.hits()[0].rfind("MVTableToFile: Failed to encode the record for 'doc.json': ", 0), 0u);
     EXPECT_EQ(rig.text(rig.doc("doc.json")), "{\"a\":1}");
 }
 
@@ -169,6 +181,16 @@ TEST_F(TableToFile, AWriteThatCannotCreateItsSideFileFailsThreeTimesAndKeepsTheD
     EXPECT_EQ(rig.text(rig.doc("doc.json")), "{\"coins\":7}");
 }
 
+TEST_F(TableToFile, AFailedAttemptDropsItsSideFileAndTheNextAttemptSucceeds) {
+    // A side file that cannot be flushed to the disk (a device standing in for it) fails the first attempt.
+    std::filesystem::create_symlink("/dev/null", rig.doc("doc.json-new"));
+    EXPECT_TRUE(store->write(sample, "doc.json"));
+    EXPECT_EQ(rig.hits(), Lines{"MVTableToFile: Failed to flush file 'doc.json-new' to the disk. Code 22, "
+                                "Reason: Invalid argument"});
+    EXPECT_TRUE(equal(rig.onDisk("doc.json"), sample));
+    EXPECT_FALSE(std::filesystem::is_symlink(rig.doc("doc.json"))) << "the document is a file of its own";
+}
+
 TEST(TableToFileFolders, AFolderBelowARegularFileFailsEveryWriteAndReadsAsMissing) {
     testing_support::TempDir base;
     ASSERT_TRUE(platform::files::write(base / "file", "x").ok());
@@ -179,6 +201,23 @@ TEST(TableToFileFolders, AFolderBelowARegularFileFailsEveryWriteAndReadsAsMissin
         "MVTableToFile: Failed to open 'doc.json-new' as 'w'. Code 20, Reason: Not a directory";
     EXPECT_EQ(rig.hits(), (Lines{hit, hit, hit}));
     EXPECT_EQ(store->read("doc.json"), mv::Value(false));
+}
+
+TEST(BuildSettingsInfo, IsTheResourceFoldersBuildSettingsReadOnceAndNothingWithoutThem) {
+    testing_support::StoreRig rig;
+    rig.put(rig.resources / "MVBuildSettings.json",
+            R"({"appName":"ZAVRU","version":"1.2.0","versionCode":12})");
+    const mv::Value info = mvlibrary::requireLibrary(rig.engine, "MVBuildSettingsInfo");
+    ASSERT_TRUE(info.isTable());
+    EXPECT_EQ(info.table()->string("appName"), "ZAVRU");
+    EXPECT_EQ(info.table()->number("versionCode"), 12);
+    rig.put(rig.resources / "MVBuildSettings.json", R"({"versionCode":13})");
+    EXPECT_EQ(mvlibrary::requireLibrary(rig.engine, "MVBuildSettingsInfo"), info)
+        << "read once, at the first load";
+
+    testing_support::StoreRig without;
+    EXPECT_TRUE(mvlibrary::buildSettingsInfo(without.engine).isNil());
+    EXPECT_TRUE(without.hits().empty());
 }
 
 mv::Value bigDocument(int version, int keys = 200) {
@@ -215,7 +254,8 @@ TEST(TableToFileDisk, AFullDiskFailsTheWriteAndKeepsTheOldDocument) {
         ::setrlimit(RLIMIT_FSIZE, &limit);
         int writeFailures = 0;
         MVTableToFile store(
-            platform::FolderOptions{.documentsDir = dir.path()}, [&](const std::string& text) {
+            platform::Folders(platform::FolderOptions{.documentsDir = dir.path()}),
+            [&](const std::string& text) {
                 if (text.rfind("MVTableToFile: Failed to write to file 'big.json-new'. Code 27", 0) == 0)
                     ++writeFailures;
             });
@@ -230,14 +270,28 @@ TEST(TableToFileDisk, AFullDiskFailsTheWriteAndKeepsTheOldDocument) {
     EXPECT_FALSE(platform::files::exists(dir / "big.json-new"));
 }
 
-TEST(TableToFileDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocumentWhole) {
+// A settings store over a file store of its own (no engine: it also runs in a forked writer).
+std::shared_ptr<mvlibrary::MVSettingsFile> settingsIn(const platform::Folders& folders) {
+    return std::make_shared<mvlibrary::MVSettingsFile>(std::make_shared<MVTableToFile>(folders, nullptr),
+                                                       nullptr);
+}
+
+// Every key set to the version in memory, then one write that saves the whole document.
+void writeVersion(mvlibrary::MVSettingsFile& settings, int version) {
+    const mv::Value doc = bigDocument(version);
+    doc.table()->forEach([&](const mv::Value& k, const mv::Value& v) { settings.write(k, v, true); });
+    settings.write("version", version);
+}
+
+TEST(SettingsDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocumentWhole) {
     testing_support::TempDir dir;
-    const platform::FolderOptions folders{.documentsDir = dir.path()};
-    ASSERT_TRUE(MVTableToFile(folders, nullptr).write(bigDocument(0), "big.json"));
+    const platform::Folders folders(platform::FolderOptions{.documentsDir = dir.path()});
+    const std::string doc = dir / "MVSettingsFile.json";
+    writeVersion(*settingsIn(folders), 0);
 
     std::mt19937 random(20261227);
-    // A write here takes some milliseconds (two flushes to the disk): the kill lands anywhere in the
-    // first write or two after the one the writer reports.
+    // A save here takes some milliseconds (two flushes to the disk): the kill lands anywhere in the
+    // first save or two after the one the writer reports.
     std::uniform_int_distribution<int> delayUs(0, 25000);
     int last = 0;
     for (int round = 0; round < 15; ++round) {
@@ -247,32 +301,33 @@ TEST(TableToFileDurability, AWriterKilledAtRandomPointsLeavesTheOldOrTheNewDocum
         ASSERT_NE(child, -1);
         if (child == 0) {
             ::close(done[0]);
-            MVTableToFile store(folders, nullptr);
+            auto settings = settingsIn(folders);
             for (int version = last + 1;; ++version) {
-                store.write(bigDocument(version), "big.json");
+                writeVersion(*settings, version);
                 if (version == last + 1) (void)!::write(done[1], "w", 1);
             }
         }
         ::close(done[1]);
         char byte = 0;
-        ASSERT_EQ(::read(done[0], &byte, 1), 1) << "the writer died before its first write";
+        const ssize_t firstSave = ::read(done[0], &byte, 1);
         ::close(done[0]);
         ::usleep(static_cast<useconds_t>(delayUs(random)));
-        ::kill(child, SIGKILL);
+        ::kill(child, SIGKILL);  // before any assertion can leave the writer running
         int status = 0;
         ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_EQ(firstSave, 1) << "the writer died before its first save";
         ASSERT_TRUE(WIFSIGNALED(status));
 
-        // On the disk as it was left: the document is whole, and never older than before.
-        const auto text = platform::files::read(dir / "big.json");
+        // On the disk as it was left: the document is whole, and newer than before.
+        const auto text = platform::files::read(doc);
         ASSERT_TRUE(text.has_value()) << "round " << round << ": the document vanished";
         const int version = wholeVersion(mv::json::decode(*text).value_or(mv::Value()));
         ASSERT_GT(version, last) << "round " << round << ": not a whole document, or an old one";
-        // And as the store reads it, with whatever side file the kill left.
-        const int read = wholeVersion(MVTableToFile(folders, nullptr).read("big.json"));
-        ASSERT_GE(read, version) << "round " << round;
-        last = read;
+        // And as the next launch loads it, with whatever side file the kill left.
+        const int loaded = wholeVersion(mv::Value(settingsIn(folders)->get()));
+        ASSERT_GE(loaded, version) << "round " << round;
+        last = loaded;
     }
 }
 
-} // namespace
+}  // namespace

@@ -1,9 +1,9 @@
 #include "mvlibrary/MVTimer.h"
 
 #include "TimerRig.h"
+#include "platform/Engine.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 
 using mvlibrary::PausableTimerPtr;
@@ -22,7 +22,8 @@ protected:
     std::vector<std::string> calls;
     void SetUp() override { owner.addTimerControlsToTable(rig.timers); }
     mv::Value logAs(std::string tag) {
-        return mv::Value([this, tag](mv::Args) { calls.push_back(tag + "@" + std::to_string(int(rig.now()))); });
+        return mv::Value(
+            [this, tag](mv::Args) { calls.push_back(tag + "@" + std::to_string(int(rig.now()))); });
     }
 };
 
@@ -128,7 +129,7 @@ TEST_F(TimerControlsTest, RestartingItsOwnIdFromItsCallbackChains) {
     int n = 0;
     tick = mv::Value([&](mv::Args) {
         calls.push_back("tick@" + std::to_string(int(rig.now())));
-        if (++n < 3) owner.startTimer("chain", 100, tick, 0);  // the calling endless timer is cancelled
+        if (++n < 3) owner.startTimer("chain", 100, tick, 0); // the calling endless timer is cancelled
     });
     owner.startTimer("chain", 100, tick, 0);
     rig.runTo(1000);
@@ -141,7 +142,8 @@ TEST_F(TimerControlsTest, RestartingItsOwnIdFromItsCallbackChains) {
 
 TEST_F(TimerControlsTest, EndedTimersDropOutOfTheRunningSet) {
     owner.startTimer("once", 10, logAs("once"));
-    for (int i = 0; i < 20; ++i) owner.startTimer(10, logAs("x"));
+    for (int i = 0; i < 20; ++i)
+        owner.startTimer(10, logAs("x"));
     EXPECT_EQ(owner.runningTimerCount(), 21u);
     rig.run(10);
     EXPECT_EQ(calls.size(), 21u);
@@ -155,4 +157,58 @@ TEST_F(TimerControlsTest, NamedStartNeedsAnId) {
     EXPECT_THROW(bare.startTimer(100, logAs("x")), mv::Error);
 }
 
-}  // namespace
+} // namespace
+
+namespace {
+
+TEST(TimerModules, RunOnTheFrameLoopAndPendingTimersDoNotOutliveTheEngine) {
+    auto probe = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = probe;
+    {
+        platform::Engine engine;
+        auto timers = mvlibrary::timersOf(engine);
+        ASSERT_TRUE(timers);
+        EXPECT_EQ(&timers->pausable(), mvlibrary::pausableTimersOf(engine).get());
+        timers->start(100, mv::Value([probe](mv::Args) { ++*probe; }), 0);
+        probe.reset();
+        engine.runFrames(7); // 116 ms
+        ASSERT_FALSE(watch.expired());
+        EXPECT_EQ(*watch.lock(), 1);
+    }
+    EXPECT_TRUE(watch.expired()) << "a pending timer kept its callback alive past the engine";
+}
+
+TEST(TimerModules, WhatTheyReplaceIsKeptInMVOld) {
+    platform::Engine engine;
+    auto timers = mvlibrary::timersOf(engine);
+    auto old = engine.globals().table("MV")->table("old");
+    ASSERT_TRUE(old);
+    int engineCalls = 0, pausableCalls = 0;
+    mv::Value engineTimer =
+        old->table("pausableTimer")->get("start")(10, mv::Value([&](mv::Args) { ++engineCalls; }), 2);
+    ASSERT_TRUE(engineTimer.as<platform::EngineTimer>());
+    mv::Value pausable = old->table("timer")->get("start")(10, mv::Value([&](mv::Args) { ++pausableCalls; }));
+    ASSERT_TRUE(pausable.as<mvlibrary::PausableTimer>());
+    EXPECT_FALSE(timers->isRegistered(pausable.as<mvlibrary::PausableTimer>()))
+        << "the wrapped start registers";
+    engine.runFrames(3);
+    EXPECT_EQ(engineCalls, 2);
+    EXPECT_EQ(pausableCalls, 1);
+}
+
+TEST(TimerModules, DestroyingAnObjectCancelsItsTimers) {
+    TimerRig rig;
+    int calls = 0;
+    auto owner = std::make_unique<Owner>();
+    owner->addTimerControlsToTable(rig.timers);
+    owner->startTimer("named", 100, mv::Value([&](mv::Args) { ++calls; }));
+    owner->startTimer(100, mv::Value([&](mv::Args) { ++calls; }));
+    owner->startTimer("paused", 100, mv::Value([&](mv::Args) { ++calls; }));
+    owner->pauseTimer("paused");
+    owner.reset();
+    rig.runTo(1000);
+    EXPECT_EQ(calls, 0);
+    EXPECT_EQ(rig.timers->registeredCount(), 0u);
+}
+
+} // namespace

@@ -28,7 +28,7 @@ struct Owner : TransitionControls {};
 class TransitionControlsTest : public ::testing::Test {
 protected:
     TimerRig rig;
-    std::shared_ptr<Transitions> transitions = std::make_shared<Transitions>(rig.engineTweens);
+    std::shared_ptr<Transitions> transitions = std::make_shared<Transitions>(rig.tweenService);
     Owner owner;
     std::shared_ptr<Box> box = std::make_shared<Box>();
     void SetUp() override { owner.addTransitionControlsToTable(transitions); }
@@ -64,7 +64,7 @@ TEST_F(TransitionControlsTest, StartingUnderAnIdInUseCancelsTheFirstTween) {
 TEST_F(TransitionControlsTest, PauseAllThenResumeAllGoOnFromWhereTheyStood) {
     auto other = std::make_shared<Box>();
     owner.transitionTo(box, toX(100, 1000));
-    owner.transitionFrom(other, toX(100, 1000), "back");  // 100 -> 0
+    owner.transitionFrom(other, toX(100, 1000), "back"); // 100 -> 0
     rig.runTo(300);
     owner.pauseAllTransitions();
     rig.runTo(5000);
@@ -110,7 +110,7 @@ TEST_F(TransitionControlsTest, CancelAllStopsEveryTweenAndBookedHandlesCount) {
 TEST_F(TransitionControlsTest, ControlsNeedTheirModule) {
     Owner bare;
     EXPECT_THROW(bare.transitionTo(box, toX(1, 1)), mv::Error);
-    bare.cancelAllTransitions();  // nothing booked: nothing to do
+    bare.cancelAllTransitions(); // nothing booked: nothing to do
 }
 
-}  // namespace
+} // namespace

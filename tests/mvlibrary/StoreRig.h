@@ -22,22 +22,22 @@ public:
 };
 
 struct StoreRig {
-    TempDir documents, resources;
+    TempDir ownDocuments, resources;
+    std::string documents;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     std::vector<std::string> printed;
     platform::Engine engine;
 
     explicit StoreRig(std::string documentsDir = {})
-        : engine(
-              platform::EngineOptions{.documentsDir = documentsDir.empty() ? documents.path() : documentsDir,
-                                      .resourceDir = resources.path()}) {
+        : documents(documentsDir.empty() ? ownDocuments.path() : documentsDir),
+          engine(platform::EngineOptions{.documentsDir = documents, .resourceDir = resources.path()}) {
         engine.globals().set("print", [this](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
         engine.modules().define("mvlibrary.MVAnalytics",
                                 [this](platform::Engine&) { return mv::Value(analytics); });
     }
 
     const std::vector<std::string>& hits() const { return analytics->hits; }
-    std::string doc(const std::string& name) const { return documents / name; }
+    std::string doc(const std::string& name) const { return documents + "/" + name; }
     void put(const std::string& path, const std::string& text) const {
         ASSERT_TRUE(platform::files::write(path, text).ok()) << path;
     }

@@ -13,10 +13,12 @@
 
 struct TimerRig {
     platform::ManualClock clock;
-    platform::TimerService engineTimers{clock};
-    platform::TweenService engineTweens{clock};
+    std::shared_ptr<platform::TimerService> timerService = std::make_shared<platform::TimerService>(clock);
+    std::shared_ptr<platform::TweenService> tweenService = std::make_shared<platform::TweenService>(clock);
+    platform::TimerService& engineTimers = *timerService;
+    platform::TweenService& engineTweens = *tweenService;
     std::shared_ptr<mvlibrary::PausableTimers> pausable =
-        std::make_shared<mvlibrary::PausableTimers>(engineTimers, clock);
+        std::make_shared<mvlibrary::PausableTimers>(timerService, clock);
     std::shared_ptr<mvlibrary::Timers> timers = std::make_shared<mvlibrary::Timers>(pausable);
 
     static constexpr double kStep = 10;
@@ -31,12 +33,6 @@ struct TimerRig {
         }
     }
     void run(double ms) { runTo(now() + ms); }
-
-    ~TimerRig() {
-        // Engine timers still waiting hold their pausable timers: let them go.
-        engineTimers.cancelAll();
-        engineTweens.cancelAll();
-    }
 };
 
 // A callback that records the clock at each call.

@@ -126,6 +126,40 @@ TEST(Engine, WindowedEnginesOneAfterAnother) {
         EXPECT_EQ(engine.renderer().pixel(10, 50) >> 8, 0u) << "letterbox bar of engine " << i;
     }
     EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO), 0u);
+
+    // The window's events reach the tree and the bus through the frame's Input phase.
+    {
+        platform::EngineOptions o;
+        o.headless = false;
+        o.pixelWidth = 200;
+        o.pixelHeight = 100;
+        Engine engine(o);
+        engine.renderer();
+        auto r = engine.display().newRect(240, 160, 100, 100);
+        std::vector<std::string> seen;
+        r->addEventListener("touch", [&](mv::Args a) {
+            seen.push_back(mv::arg(a, 0).table()->string("phase"));
+            return true;
+        });
+        engine.runtime().addEventListener(
+            "key", [&](mv::Args a) { seen.push_back(mv::arg(a, 0).table()->string("keyName")); });
+        SDL_Event e{};
+        e.type = SDL_MOUSEBUTTONDOWN;
+        e.button.button = SDL_BUTTON_LEFT;
+        e.button.x = 100;  // the middle of a 200 × 100 picture: content (240, 160)
+        e.button.y = 50;
+        SDL_PushEvent(&e);
+        e = {};
+        e.type = SDL_KEYDOWN;
+        e.key.keysym.sym = SDLK_ESCAPE;
+        SDL_PushEvent(&e);
+        e = {};
+        e.type = SDL_QUIT;
+        SDL_PushEvent(&e);
+        engine.runFrame();
+        EXPECT_EQ(seen, (std::vector<std::string>{"began", "back"}));
+        EXPECT_TRUE(engine.quitRequested());
+    }
     setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
 }
 

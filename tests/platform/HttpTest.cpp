@@ -53,6 +53,7 @@ TEST_F(Http, GetDeliversBodyStatusAndHeadersOnlyFromPoll) {
     EXPECT_EQ(client.pending(), 1u);
 
     const HttpReply reply = get({.url = server.url("/ads.json")});
+    pollUntil(client, [&] { return called; });
     EXPECT_FALSE(reply.isError);
     EXPECT_EQ(reply.status, 200);
     EXPECT_EQ(reply.response, "{\"configs\":{}}");
@@ -157,6 +158,8 @@ TEST_F(Http, HeaderWithALineBreakIsRefusedAndNothingIsSent) {
     EXPECT_TRUE(reply.isError);
     EXPECT_TRUE(server.requests().empty());
     EXPECT_TRUE(get({.url = server.url("/x"), .method = "G E T"}).isError);
+    // Only the web's schemes are spoken.
+    EXPECT_TRUE(get({.url = "file:///etc/hostname"}).isError);
 }
 
 TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
@@ -184,6 +187,30 @@ TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
                                    .download = HttpRequest::Download{dir / "no/such/face.png", "face.png", ""}});
     EXPECT_TRUE(unsaved.isError);
     EXPECT_EQ(unsaved.status, 200);
+}
+
+TEST_F(Http, ReplyBeyondItsLimitIsAnErrorAndSavesNothing) {
+    testing_support::TempDir dir;
+    server.on("/big", {.body = std::string(5000, 'x')});
+    const HttpReply reply = get({.url = server.url("/big"), .maxBodyBytes = 1000,
+                                 .download = HttpRequest::Download{dir / "big", "big", ""}});
+    EXPECT_TRUE(reply.isError);
+    EXPECT_NE(reply.response.find("1000"), std::string::npos) << reply.response;
+    EXPECT_FALSE(platform::files::exists(dir / "big"));
+    EXPECT_FALSE(get({.url = server.url("/big"), .maxBodyBytes = 5000}).isError) << "exactly at the limit";
+}
+
+TEST(HttpTls, ACertificateNobodyVouchesForIsRefused) {
+    LoopbackServer tls(LoopbackServer::Tls::SelfSigned);
+    tls.on("/secret", {.body = "should not be read"});
+    HttpClient client;
+    std::optional<HttpReply> reply;
+    client.request({.url = tls.url("/secret")}, [&](const HttpReply& r) { reply = r; });
+    pollUntil(client, [&] { return reply.has_value(); });
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->isError);
+    EXPECT_EQ(reply->status, -1);
+    EXPECT_TRUE(tls.requests().empty()) << "the request never went out";
 }
 
 TEST_F(Http, ValueListenerGetsTheEventRecord) {

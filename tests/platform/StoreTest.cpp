@@ -1,5 +1,7 @@
 #include "platform/Store.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
 
 using platform::PurchaseOutcome;
@@ -110,6 +112,30 @@ TEST_F(StoreTest, RestoreDeliversOnlyBoughtNonConsumables) {
     store.restore();
     store.poll();
     EXPECT_EQ(states(), (std::vector<std::string>{"restored com.zavru.noads"}));
+}
+
+TEST(StoreAccount, WhatWasBoughtIsRestoredInALaterLaunch) {
+    testing_support::TempDir dir;
+    const std::vector<StoreProduct> catalogue = {{"noads", "No ads", "", 2.99, "$2.99", false},
+                                                 {"coins", "Coins", "", 0.99, "$0.99", true}};
+    {
+        Store store(dir / "store.json");
+        store.setCatalogue(catalogue);
+        store.init([](const mv::TablePtr&) {});
+        store.purchase({"noads", "coins"});
+        store.consumePurchase({"coins"});
+        store.poll();
+    }
+    Store later(dir / "store.json");
+    later.setCatalogue(catalogue);
+    std::vector<std::string> restored;
+    later.init([&](const mv::TablePtr& e) { restored.push_back(e->table("transaction")->string("productIdentifier")); });
+    EXPECT_TRUE(later.owns("noads"));
+    EXPECT_FALSE(later.owns("coins")) << "consumed before the launch ended";
+    later.restore();
+    later.poll();
+    EXPECT_EQ(restored, std::vector<std::string>{"noads"});
+    EXPECT_FALSE(Store(dir / "other.json").owns("noads"));
 }
 
 TEST_F(StoreTest, FinishedTransactionsLeaveTheUnfinishedList) {

@@ -1,6 +1,14 @@
 #include "platform/SystemInfo.h"
 
+#include "platform/Files.h"
+
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <sys/stat.h>
+#include <thread>
 
 #include <cmath>
 
@@ -103,6 +111,32 @@ TEST(SystemServices, OpensOnlyWebAndMailAddresses) {
     EXPECT_EQ(s.openedUrls().size(), 3u);
     EXPECT_TRUE(s.canOpen("mailto"));
     EXPECT_FALSE(s.canOpen("itms-apps"));
+}
+
+TEST(SystemServices, DesktopOpenerHandsTheAddressOverAsOneArgumentWithoutWaiting) {
+    testing_support::TempDir dir;
+    const std::string out = dir / "opened.txt";
+    // A stand-in opener that writes what it was given.
+    ASSERT_TRUE(platform::files::write(dir / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$ZAVRU_OPENED\"\n").ok());
+    ::chmod((dir / "xdg-open").c_str(), 0755);
+    const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", dir.path().c_str(), 1);
+    setenv("ZAVRU_OPENED", out.c_str(), 1);
+
+    const std::string url = "https://example.org/a?b=1&c=$(touch pwned);d";
+    SystemServices services(SystemServices::desktopOpener());
+    EXPECT_TRUE(services.openUrl(url));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    // The opener runs on its own: wait for what it wrote.
+    while (platform::files::read(out) != url && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(platform::files::read(out), url);
+    EXPECT_FALSE(platform::files::exists(dir / "pwned"));
+
+    setenv("PATH", (dir / "empty").c_str(), 1);
+    EXPECT_FALSE(SystemServices(SystemServices::desktopOpener()).openUrl(url)) << "no opener on this desktop";
+    setenv("PATH", savedPath.c_str(), 1);
+    unsetenv("ZAVRU_OPENED");
 }
 
 TEST(SystemServices, RecordsIdleTimerVibrationBadgeAndExit) {

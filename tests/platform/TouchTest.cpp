@@ -266,3 +266,25 @@ TEST_F(Touch, WindowEventsBecomeTouchesInContentUnits) {
     EXPECT_DOUBLE_EQ(last->number("x"), 240);
     EXPECT_DOUBLE_EQ(last->number("y"), 160);
 }
+
+TEST_F(Touch, LosingTheWindowCancelsTouchesStillDown) {
+    auto button = d.newRect(100, 100, 50, 50);
+    rec.takes = "button";
+    rec.listen(button, "button");
+    std::vector<std::string> system;
+    engine.runtime().addEventListener(
+        "system", [&](mv::Args a) { system.push_back(mv::arg(a, 0).table()->string("type")); });
+    engine.input().touch("began", 90, 95);
+    engine.input().touch("moved", 110, 105);
+    SDL_Event ev{};
+    ev.type = SDL_WINDOWEVENT;
+    ev.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+    engine.input().handle(ev, engine.screen());
+    engine.input().handle(ev, engine.screen());  // lost twice: one suspend
+    engine.input().touch("ended", 110, 105);     // already over: ignored
+    EXPECT_EQ(rec.joined(), "button:began button:moved button:cancelled");
+    EXPECT_EQ(system, (std::vector<std::string>{"applicationSuspend"}));
+    ev.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+    engine.input().handle(ev, engine.screen());
+    EXPECT_EQ(system, (std::vector<std::string>{"applicationSuspend", "applicationResume"}));
+}

@@ -4,10 +4,13 @@
 // on its own thread; the recordings are safe to read from the test's thread.
 
 #include <httplib.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 
 #include <chrono>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <strings.h>
@@ -40,19 +43,42 @@ public:
         }
     };
 
-    LoopbackServer() {
+    enum class Tls { Off, SelfSigned };
+
+    // With Tls::SelfSigned it speaks HTTPS with a certificate nobody trusts: a client that checks
+    // certificates must refuse it.
+    explicit LoopbackServer(Tls tls = Tls::Off) : tls_(tls == Tls::SelfSigned) {
+        if (tls_) {
+            EVP_PKEY* key = EVP_EC_gen("P-256");
+            X509* cert = X509_new();
+            ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+            X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+            X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+            X509_set_pubkey(cert, key);
+            X509_NAME* name = X509_get_subject_name(cert);
+            X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
+                                       -1, -1, 0);
+            X509_set_issuer_name(cert, name);
+            X509_sign(cert, key, EVP_sha256());
+            server_ = std::make_unique<httplib::SSLServer>(cert, key);
+            X509_free(cert);
+            EVP_PKEY_free(key);
+        } else {
+            server_ = std::make_unique<httplib::Server>();
+        }
+        httplib::Server& server = *server_;
         const auto handler = [this](const httplib::Request& req, httplib::Response& res) { serve(req, res); };
-        server_.Get(".*", handler);
-        server_.Post(".*", handler);
-        server_.Put(".*", handler);
-        server_.Delete(".*", handler);
-        server_.Patch(".*", handler);
-        server_.Options(".*", handler);
+        server.Get(".*", handler);
+        server.Post(".*", handler);
+        server.Put(".*", handler);
+        server.Delete(".*", handler);
+        server.Patch(".*", handler);
+        server.Options(".*", handler);
         // The socket listens from here on: connections wait in its queue until the thread serves them.
-        port_ = server_.bind_to_any_port("127.0.0.1");
-        thread_ = std::thread([this] { server_.listen_after_bind(); });
+        port_ = server.bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
         // A stop() before the thread runs would be lost: wait until it serves.
-        while (!server_.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 
     ~LoopbackServer() { stop(); }
@@ -66,12 +92,14 @@ public:
             stopping_ = true;
         }
         wake_.notify_all();
-        server_.stop();
+        server_->stop();
         if (thread_.joinable()) thread_.join();
     }
 
     int port() const { return port_; }
-    std::string url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port_) + path; }
+    std::string url(const std::string& path) const {
+        return (tls_ ? "https://127.0.0.1:" : "http://127.0.0.1:") + std::to_string(port_) + path;
+    }
 
     // What `path` answers from now on (any method). Paths without a reply answer 404 "not found".
     void on(const std::string& path, Reply reply) {
@@ -117,7 +145,8 @@ private:
         res.set_content(reply.body, reply.contentType.c_str());
     }
 
-    httplib::Server server_;
+    bool tls_;
+    std::unique_ptr<httplib::Server> server_;
     std::thread thread_;
     int port_ = 0;
     mutable std::mutex mutex_;

@@ -1,0 +1,104 @@
+#include "platform/AlertPanel.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+
+constexpr double kPanelWidth = 300, kPadding = 14, kButtonHeight = 32, kButtonGap = 8;
+
+}  // namespace
+
+AlertPanel::AlertPanel(Engine& engine, NativeUI& ui) : engine_(engine), ui_(ui) {
+    keyListener_ = mv::Value([this](mv::Args a) -> mv::Value {
+        const auto event = mv::arg(a, 0).tableOr(nullptr);
+        if (!event || !showing() || event->string("phase") != "down") return {};
+        const std::string key = event->string("keyName");
+        if (key == "back") return ui_.answerAlert(0);
+        if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') return ui_.answerAlert(key[0] - '0');
+        return {};
+    });
+    engine_.runtime().addEventListener("key", keyListener_);
+}
+
+AlertPanel::~AlertPanel() {
+    engine_.runtime().removeEventListener("key", keyListener_);
+    clear();
+}
+
+void AlertPanel::clear() {
+    buttons_.clear();
+    if (group_) group_->removeSelf();
+    group_.reset();
+    shown_ = 0;
+}
+
+void AlertPanel::update() {
+    const Alert* alert = ui_.currentAlert();
+    if (!alert) {
+        clear();
+        return;
+    }
+    if (alert->id != shown_) {
+        clear();
+        build(*alert);
+    }
+    group_->toFront();
+}
+
+void AlertPanel::build(const Alert& alert) {
+    DisplayFactory& d = engine_.display();
+    const ScreenMetrics screen = engine_.screen();
+    const double cx = screen.originX + screen.screenWidth() / 2, cy = screen.originY + screen.screenHeight() / 2;
+    group_ = d.newGroup();
+    shown_ = alert.id;
+
+    auto dim = d.newRect(cx, cy, screen.screenWidth(), screen.screenHeight(), group_.get());
+    dim->setFillColor(0, 0, 0, 0.5);
+    dim->addEventListener("touch", mv::Value([](mv::Args) { return true; }));
+    dim->addEventListener("tap", mv::Value([](mv::Args) { return true; }));
+
+    const double inner = kPanelWidth - 2 * kPadding;
+    auto panel = d.newRoundedRect(cx, cy, kPanelWidth, 100, 10, group_.get());
+    panel->setFillColor(0.94, 0.94, 0.95);
+    auto title = d.newText({.text = alert.title, .width = inner, .font = "bold", .fontSize = 16,
+                            .align = TextAlign::Center, .parent = group_.get()});
+    title->setFillColor(0.1, 0.1, 0.1);
+    auto message = d.newText({.text = alert.message, .width = inner, .fontSize = 13, .align = TextAlign::Center,
+                              .parent = group_.get()});
+    message->setFillColor(0.2, 0.2, 0.2);
+
+    const double titleH = alert.title.empty() ? 0 : title->height();
+    const double messageH = alert.message.empty() ? 0 : message->height();
+    const double height = kPadding + titleH + (titleH > 0 ? 6 : 0) + messageH + kPadding +
+                          (alert.buttons.empty() ? 0 : kButtonHeight + kPadding);
+    panel->setHeight(height);
+    double top = cy - height / 2 + kPadding;
+    title->x = message->x = cx;
+    title->y = top + titleH / 2;
+    top += titleH + (titleH > 0 ? 6 : 0);
+    message->y = top + messageH / 2;
+    top += messageH + kPadding;
+
+    const std::size_t n = alert.buttons.size();
+    if (n == 0) return;
+    const double w = (inner - kButtonGap * static_cast<double>(n - 1)) / static_cast<double>(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        const double bx = cx - inner / 2 + w / 2 + static_cast<double>(i) * (w + kButtonGap);
+        auto button = d.newRoundedRect(bx, top + kButtonHeight / 2, w, kButtonHeight, 6, group_.get());
+        button->setFillColor(0.22, 0.45, 0.85);
+        const int number = static_cast<int>(i) + 1;
+        button->addEventListener("touch", mv::Value([this, number](mv::Args a) {
+                                     const auto event = mv::arg(a, 0).tableOr(nullptr);
+                                     if (event && event->string("phase") == "ended") ui_.answerAlert(number);
+                                     return true;
+                                 }));
+        auto label = d.newText({.text = alert.buttons[i], .width = w - 6, .fontSize = 13, .align = TextAlign::Center,
+                                .parent = group_.get()});
+        label->x = bx;
+        label->y = top + kButtonHeight / 2;
+        buttons_.push_back(button);
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,40 @@
+#pragma once
+// Draws the native UI's alert as a modal panel on top of the display tree and answers it from the
+// window: a touch or click on a button, a number key for the button of that number, the back key
+// (Escape) to cancel. While it shows, a dimming layer over the whole screen takes every touch.
+
+#include "platform/Engine.h"
+#include "platform/NativeUI.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace platform {
+
+class AlertPanel {
+public:
+    AlertPanel(Engine& engine, NativeUI& ui);
+    ~AlertPanel();
+    AlertPanel(const AlertPanel&) = delete;
+    AlertPanel& operator=(const AlertPanel&) = delete;
+
+    // Once a frame, before drawing: shows the alert on screen, changes to the next one, or hides.
+    void update();
+    bool showing() const { return group_ != nullptr; }
+    // The panel's buttons, in order (for the input script and tests).
+    const std::vector<std::shared_ptr<RoundedRect>>& buttons() const { return buttons_; }
+
+private:
+    void build(const Alert& alert);
+    void clear();
+
+    Engine& engine_;
+    NativeUI& ui_;
+    std::shared_ptr<Group> group_;
+    std::vector<std::shared_ptr<RoundedRect>> buttons_;
+    std::int64_t shown_ = 0;
+    mv::Value keyListener_;
+};
+
+}  // namespace platform

@@ -1,0 +1,85 @@
+#include "platform/AlertPanel.h"
+
+#include <gtest/gtest.h>
+
+using namespace platform;
+
+namespace {
+
+struct AlertPanelTest : ::testing::Test {
+    Engine engine;
+    SystemServices services;
+    NativeUI ui{services};
+    AlertPanel panel{engine, ui};
+    std::vector<mv::TablePtr> answers;
+    NativeUI::Listener record() {
+        return [this](const mv::TablePtr& e) { answers.push_back(e); };
+    }
+    void click(const DisplayObject& o) {
+        const Bounds b = o.contentBounds();
+        const double x = (b.xMin + b.xMax) / 2, y = (b.yMin + b.yMax) / 2;
+        engine.input().touch("began", x, y);
+        engine.input().touch("ended", x, y);
+    }
+};
+
+TEST_F(AlertPanelTest, ClickOnAButtonAnswersItAndThePanelGoes) {
+    int under = 0;
+    engine.display().newRect(240, 160, 480, 320)->addEventListener("touch", mv::Value([&](mv::Args) {
+        ++under;
+        return true;
+    }));
+    ui.showAlert("MVDummyStore", "Confirm purchase for 'kProductRemoveAds'", {"Buy", "Cancel"}, record());
+    panel.update();
+    ASSERT_TRUE(panel.showing());
+    ASSERT_EQ(panel.buttons().size(), 2u);
+    EXPECT_LT(panel.buttons()[0]->contentBounds().xMax, panel.buttons()[1]->contentBounds().xMin);
+
+    engine.input().touch("began", 5, 5);
+    engine.input().touch("ended", 5, 5);
+    EXPECT_EQ(under, 0) << "the panel is modal";
+
+    click(*panel.buttons()[1]);
+    ui.poll();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0]->number("index"), 2);
+    panel.update();
+    EXPECT_FALSE(panel.showing());
+    engine.input().touch("began", 5, 5);
+    EXPECT_EQ(under, 1);
+}
+
+TEST_F(AlertPanelTest, KeysChooseOrCancelAndTheNextAlertFollows) {
+    ui.showAlert("one", "", {"A", "B", "C"}, record());
+    ui.showAlert("two", "second", {"OK"}, record());
+    panel.update();
+    engine.input().key("down", "3");
+    ui.poll();
+    panel.update();
+    ASSERT_TRUE(panel.showing());
+    ASSERT_EQ(panel.buttons().size(), 1u) << "the second alert is up";
+    engine.input().key("down", "back");
+    ui.poll();
+    panel.update();
+    ASSERT_EQ(answers.size(), 2u);
+    EXPECT_EQ(answers[0]->number("index"), 3);
+    EXPECT_EQ(answers[1]->string("action"), "cancelled");
+    EXPECT_FALSE(panel.showing());
+}
+
+TEST_F(AlertPanelTest, StaysOnTopOfObjectsMadeLater) {
+    ui.showAlert("t", "m", {"OK"}, record());
+    panel.update();
+    int later = 0;
+    engine.display().newRect(240, 160, 480, 320)->addEventListener("touch", mv::Value([&](mv::Args) {
+        ++later;
+        return true;
+    }));
+    panel.update();
+    click(*panel.buttons()[0]);
+    ui.poll();
+    EXPECT_EQ(later, 0);
+    EXPECT_EQ(answers.size(), 1u) << "the button on top took the click";
+}
+
+}  // namespace
