@@ -28,6 +28,12 @@ bool isVariantList(const mv::Value& sound) {
     return sound.isTable() && sound.table()->length() > 0;
 }
 
+// A whole number that an int holds, else `fallback` (data never turns into an out-of-range cast).
+int intOf(const mv::Value& v, int fallback) {
+    std::int64_t n = 0;
+    return v.integer(n) && n >= INT32_MIN && n <= INT32_MAX ? static_cast<int>(n) : fallback;
+}
+
 // A switch as the settings hold it: missing counts as on.
 bool switchValue(const mv::Value& stored) {
     return stored.isNil() || stored.truthy();
@@ -257,7 +263,7 @@ std::optional<MVAudio::Played> MVAudio::playSound(const mv::Value& sound, double
     }
 
     platform::PlayOptions options;
-    options.loops = static_cast<int>(info->number("loops", 0));
+    options.loops = intOf(info->get("loops"), 0);
     options.duration = info->number("duration", -1);
     options.onComplete = onComplete;
     platform::PlayResult result;
@@ -265,13 +271,13 @@ std::optional<MVAudio::Played> MVAudio::playSound(const mv::Value& sound, double
     if (channel.isTable()) {
         const auto& list = channel.table()->items();
         for (const auto& c : list) {
-            options.channel = static_cast<int>(c.numberOr(0));
+            options.channel = intOf(c, -1);  // no such channel: refused, never "any"
             result = audio().play(handle, options);
             if (result.channel != 0) break;
         }
         if (list.empty()) result = audio().play(handle, options);
     } else {
-        options.channel = static_cast<int>(channel.numberOr(0));
+        options.channel = channel.isNil() ? 0 : intOf(channel, -1);
         result = audio().play(handle, options);
     }
 

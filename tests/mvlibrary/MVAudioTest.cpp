@@ -198,6 +198,8 @@ TEST_F(Player, AChannelListIsTriedInOrderAndARefusedPlayRecordsNothing) {
 
     auto fixed = rig.sound("fixed.wav", {{"channel", 9}});
     EXPECT_EQ(audio()->playSound(fixed)->channel, 9);
+    auto odd = rig.sound("odd.wav", {{"channel", mv::list({2.5, 1e300, 7})}});
+    EXPECT_EQ(audio()->playSound(odd)->channel, 7) << "numbers that are no channel are refused";
     auto anyList = rig.sound("any.wav", {{"channel", mv::table()}});
     EXPECT_EQ(audio()->playSound(anyList)->channel, 1) << "an empty list: any free channel";
 }
