@@ -226,11 +226,11 @@ std::vector<std::string> numberedImageNames(const std::string& imageNameFormat, 
     mv::check(increment != 0, "ERROR : MVUtil : numberedImageNames - increment is 0");
     const std::string before = std::regex_replace(match.prefix().str(), std::regex("\x01"), "%");
     const std::string after = std::regex_replace(match.suffix().str(), std::regex("\x01"), "%");
-    const std::string spec = match.str();
+    const std::string conversion = match.str();
     std::vector<std::string> names;
     for (long long i = start; increment > 0 ? i <= finish : i >= finish; i += increment) {
         char number[64];
-        std::snprintf(number, sizeof number, spec.c_str(), static_cast<int>(i));
+        std::snprintf(number, sizeof number, conversion.c_str(), static_cast<int>(i));
         names.push_back(before + number + after);
     }
     return names;
