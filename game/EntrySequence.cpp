@@ -2,6 +2,7 @@
 
 #include "game/Constants.h"
 #include "game/MVConfig.h"
+#include "mvlibrary/MVAudio.h"
 #include "mvlibrary/MVRequire.h"
 #include "mvlibrary/MVVersion.h"
 #include "platform/Print.h"
@@ -82,6 +83,9 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
             magnification == "linear" ? platform::TextureFilter::Linear : platform::TextureFilter::Nearest;
     };
     calls.discardPreviousScenes = [&engine] { engine.scenes().purgeOnSceneChange = true; };
+    calls.playSound = [](const mv::Value& audio, const mv::Value& sound) {
+        if (const auto player = audio.as<mvlibrary::MVAudio>()) player->playSound(sound);
+    };
     return calls;
 }
 

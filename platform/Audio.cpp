@@ -70,11 +70,12 @@ void Audio::record(std::string line) {
     if (options_.recordCalls) calls_.push_back(std::move(line));
 }
 
-SoundPtr Audio::loadSound(const std::string& path) { return load(path, false); }
-SoundPtr Audio::loadStream(const std::string& path) { return load(path, true); }
+SoundPtr Audio::loadSound(const std::string& path) { return load(path, false, "loadSound"); }
+SoundPtr Audio::loadStream(const std::string& path) { return load(path, true, "loadStream"); }
+SoundPtr Audio::loadEventSound(const std::string& path) { return load(path, false, "loadEventSound"); }
 
-SoundPtr Audio::load(const std::string& path, bool stream) {
-    const std::string call = std::string(stream ? "loadStream " : "loadSound ") + path;
+SoundPtr Audio::load(const std::string& path, bool stream, std::string_view callName) {
+    const std::string call = std::string(callName) + " " + path;
     if (!open_) {
         lastError_ = "no audio device";
         record(call + " -> failed");
@@ -116,8 +117,51 @@ void Audio::dispose(const SoundPtr& sound) {
     sound->chunk_ = nullptr;
 }
 
-PlayResult Audio::play(const SoundPtr& sound, const PlayOptions& options) {
-    std::string call = "play " + (sound ? sound->path_ : std::string("nil")) +
+PlayResult Audio::play(const SoundPtr& sound, const PlayOptions& options) { return start(sound, options, "play"); }
+
+bool Audio::playEventSound(const SoundPtr& sound) { return start(sound, {}, "playEventSound").channel != 0; }
+
+bool Audio::playLegacy(const std::string& path) {
+    stopLegacy();
+    legacySound_ = load(path, false, "loadLegacy");
+    legacyChannel_ = start(legacySound_, {}, "playLegacy").channel;
+    if (legacyChannel_ == 0) return false;
+    at(legacyChannel_).volume = legacyVolume_;
+    apply(legacyChannel_);
+    return true;
+}
+
+void Audio::setLegacyVolume(double volume) {
+    legacyVolume_ = std::max(0.0, volume);
+    if (legacyChannel_ != 0 && legacySound_ && at(legacyChannel_).sound == legacySound_) {
+        at(legacyChannel_).volume = legacyVolume_;
+        apply(legacyChannel_);
+    }
+    record("setLegacyVolume " + number(legacyVolume_));
+}
+
+void Audio::stopLegacy() {
+    if (legacyChannel_ != 0 && legacySound_ && at(legacyChannel_).sound == legacySound_) {
+        halt(legacyChannel_);
+        finish(legacyChannel_, false);
+    }
+    legacyChannel_ = 0;
+    legacySound_ = nullptr;
+    record("stopLegacy");
+}
+
+void Audio::setPitch(AudioSource& source, double pitch) {
+    source.pitch_ = pitch;
+    record("setPitch " + std::to_string(source.channel()) + " " + number(pitch));
+}
+
+void Audio::setAmbientMixMode() {
+    ambient_ = true;
+    record("setAmbientMixMode");
+}
+
+PlayResult Audio::start(const SoundPtr& sound, const PlayOptions& options, std::string_view callName) {
+    std::string call = std::string(callName) + " " + (sound ? sound->path_ : std::string("nil")) +
                        " channel=" + std::to_string(options.channel) + " loops=" + std::to_string(options.loops);
     if (options.duration >= 0) call += " duration=" + number(options.duration);
     auto refuse = [&](const char* why) {

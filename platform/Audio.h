@@ -15,6 +15,9 @@
 //   called with (record, event). The event is {name = "audio", channel, handle, completed}, where
 //   completed is true when the sound played to its end (or its duration ran out) and false when it
 //   was stopped. It is always delivered from update(), never from inside the call that stopped it.
+// - The phone kinds of sound run here too, so the program's Android and iOS branches can: short
+//   event sounds (played on any free channel and then left alone), the single legacy player that
+//   plays one file by name, and the iOS audio session (ambient mixing, other applications' audio).
 //
 // One Audio per process at a time (SDL_mixer's device is process-wide). The frame loop calls
 // update(now) once per frame with the frame's clock time.
@@ -64,9 +67,12 @@ public:
     explicit AudioSource(int channel) : channel_(channel) {}
     std::string_view typeName() const override { return "source"; }
     int channel() const { return channel_; }
+    double pitch() const { return pitch_; }
 
 private:
+    friend class Audio;
     int channel_;
+    double pitch_ = 1;
 };
 
 struct PlayOptions {
@@ -130,9 +136,33 @@ public:
     // Fades the playing channel(s) to silence over `ms`, then stops them; answers how many.
     int fadeOut(int channel, double ms);
 
+    // The pitch of a source. The mixer plays every sound at its own rate, so the pitch is kept and
+    // logged but not heard.
+    void setPitch(AudioSource& source, double pitch);
+
+    // Short event sounds: loaded into memory, played once on any free channel, with no volume, pause
+    // or stop of their own. Answers whether it plays.
+    SoundPtr loadEventSound(const std::string& path);
+    bool playEventSound(const SoundPtr& sound);
+
+    // The legacy player: one file at a time, played by name at the player's own volume; a new play
+    // ends the one before.
+    bool playLegacy(const std::string& path);
+    void setLegacyVolume(double volume);
+    double legacyVolume() const { return legacyVolume_; }
+    void stopLegacy();
+
+    // The iOS audio session: mix with other applications' audio instead of silencing it, and whether
+    // another application's audio plays now. The desktop has none to report; tests stand it in.
+    void setAmbientMixMode();
+    bool ambientMixMode() const { return ambient_; }
+    bool otherAudioIsPlaying() const { return otherAudio_; }
+    void setOtherAudioPlaying(bool playing) { otherAudio_ = playing; }
+
     // Moves fades, finds sounds that ended, and delivers onComplete.
     void update(double nowMs);
 
+    void setRecordCalls(bool on) { options_.recordCalls = on; }
     const std::vector<std::string>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
 
@@ -157,7 +187,8 @@ private:
         bool completed;
     };
 
-    SoundPtr load(const std::string& path, bool stream);
+    SoundPtr load(const std::string& path, bool stream, std::string_view callName);
+    PlayResult start(const SoundPtr& sound, const PlayOptions& options, std::string_view callName);
     bool valid(int channel) const { return channel >= 1 && channel <= kChannels; }
     Channel& at(int channel) { return channels_[static_cast<std::size_t>(channel - 1)]; }
     const Channel& at(int channel) const { return channels_[static_cast<std::size_t>(channel - 1)]; }
@@ -178,6 +209,10 @@ private:
     std::vector<std::weak_ptr<Sound>> sounds_;
     std::vector<Completion> completions_;
     std::vector<std::string> calls_;
+    SoundPtr legacySound_;
+    int legacyChannel_ = 0;
+    double legacyVolume_ = 1;
+    bool ambient_ = false, otherAudio_ = false;
 };
 
 }  // namespace platform

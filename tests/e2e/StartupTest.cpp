@@ -1,4 +1,6 @@
 #include "game/EntrySequence.h"
+#include "mvlibrary/MVAudio.h"
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -18,6 +20,7 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
     {
         platform::EngineOptions options;
         options.documentsDir = documents.string();
+        options.resourceDir = ZAVRU_SOURCE_DIR;  // the generated assets
         platform::Engine engine(options);
         std::vector<std::string> printed;
         engine.globals().set("print", [&](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
@@ -47,6 +50,12 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         EXPECT_FALSE(engine.services().idleTimer());
         EXPECT_TRUE(engine.scenes().purgeOnSceneChange);
         EXPECT_EQ(engine.display().textureFilter, platform::TextureFilter::Nearest);
+        // The main theme plays, from the generated sound files.
+        const auto player = mvlibrary::MVAudio::of(engine);
+        ASSERT_TRUE(player);
+        const auto catalogue = mvlibrary::requireConfig(engine, "MVAudioConfig").tableOr(nullptr);
+        ASSERT_TRUE(catalogue);
+        EXPECT_EQ(player->channelsOf(catalogue->table("sounds")->get("kBGMGame")).size(), 1u);
     }
     std::filesystem::remove_all(documents);
 }

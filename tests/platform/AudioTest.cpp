@@ -290,3 +290,41 @@ TEST(AudioWithoutDevice, EveryCallAnswersNothingPlayedAndNothingBreaks) {
     if (saved) setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
     else unsetenv("SDL_AUDIODRIVER");
 }
+
+TEST_F(AudioFixture, EventSoundsTheLegacyPlayerPitchAndThePhoneSession) {
+    const auto tone = writeTone("event.wav", 3000);
+    const auto event = audio.loadEventSound(tone);
+    ASSERT_TRUE(event);
+    EXPECT_EQ(audio.play(longSound).channel, 1);
+    EXPECT_TRUE(audio.playEventSound(event));
+    EXPECT_EQ(audio.soundOn(2), event) << "on the next free channel";
+
+    audio.setLegacyVolume(0.4);
+    ASSERT_TRUE(audio.playLegacy(tone));
+    EXPECT_EQ(audio.volume(3), 0.4);
+    const auto first = audio.soundOn(3);
+    ASSERT_TRUE(audio.playLegacy(tone));
+    EXPECT_NE(audio.soundOn(3), first) << "one file at a time: the new play took the place of the first";
+    EXPECT_FALSE(audio.isPlaying(4));
+    audio.setLegacyVolume(0.7);
+    EXPECT_EQ(audio.volume(3), 0.7);
+    audio.stopLegacy();
+    EXPECT_FALSE(audio.isPlaying(3));
+    EXPECT_FALSE(audio.playLegacy("/nonexistent/old.mp3"));
+
+    const auto played = audio.play(longSound);
+    ASSERT_TRUE(played.source);
+    audio.setPitch(*played.source, 1.5);
+    EXPECT_EQ(played.source->pitch(), 1.5);
+
+    EXPECT_FALSE(audio.ambientMixMode());
+    audio.setAmbientMixMode();
+    EXPECT_TRUE(audio.ambientMixMode());
+    EXPECT_FALSE(audio.otherAudioIsPlaying());
+    audio.setOtherAudioPlaying(true);
+    EXPECT_TRUE(audio.otherAudioIsPlaying());
+
+    const auto& calls = audio.calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "playEventSound " + tone + " channel=0 loops=0 -> 2"), calls.end());
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "setPitch 3 1.5"), calls.end());
+}
