@@ -100,6 +100,11 @@ bool rectIntersectsRect(const Rect& r1, const Rect& r2) {
     return !(r1.right < r2.left || r2.right < r1.left || r1.bottom < r2.top || r2.bottom < r1.top);
 }
 
+Rect getObjectRect(const platform::DisplayObject& object) {
+    const platform::Point origin = object.localToContent(0, 0);
+    return getObjectRect({origin.x, origin.y}, object.contentWidth(), object.contentHeight());
+}
+
 Rect getObjectRect(Point contentOrigin, double contentWidth, double contentHeight) {
     Rect r;
     r.left = contentOrigin.x - contentWidth / 2;

@@ -4,6 +4,7 @@
 // C++ callers use the functions below.
 
 #include "platform/Clock.h"
+#include "platform/Display.h"
 #include "platform/Value.h"
 
 #include <array>
@@ -55,6 +56,7 @@ double distanceToRect(Point p, const Rect& r);
 bool rectIntersectsRect(const Rect& r1, const Rect& r2);
 // The rectangle of a display object: centred on the content position of its local origin.
 Rect getObjectRect(Point contentOrigin, double contentWidth, double contentHeight);
+Rect getObjectRect(const platform::DisplayObject& object);
 
 // The mean of `count` uniform draws between `initial` and `final`.
 double normalRandom(double initial, double final, platform::Random& random, int count = 25);

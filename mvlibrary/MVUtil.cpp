@@ -1,5 +1,7 @@
 #include "mvlibrary/MVUtil.h"
 
+#include "platform/Display.h"
+
 #include "mvlibrary/MVRequire.h"
 #include "mvlibrary/MVTable.h"
 #include "mvlibrary/MVTableProxy.h"
@@ -309,6 +311,10 @@ TablePtr anchorForReferencePoint() {
 // ---------------------------------------------------------------------------------- Small conversions
 
 Value isDisplayObject(const Value& o) {
+    if (auto object = o.as<platform::DisplayObject>()) {
+        if (platform::Group* parent = object->parent()) return Value(parent->shared_from_this());
+        return false;
+    }
     if (o.isTable()) {
         Value parent = o.table()->get("parent");
         if (parent.truthy()) return parent;

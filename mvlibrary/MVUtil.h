@@ -160,7 +160,7 @@ TablePtr anchorForReferencePoint();
 
 // ---------------------------------------------------------------------------------- Small conversions
 
-// The value's parent when it is a record with a parent, else false.
+// The value's parent when it is a display object in a group, or a record with a parent, else false.
 Value isDisplayObject(const Value& o);
 // Seconds since the epoch of a text "YYYY-MM-DDThh:mm:ss(.s)" followed by a zone "Z", "+hh:mm",
 // "-hh:mm" (the colon optional); nothing when the text does not match.

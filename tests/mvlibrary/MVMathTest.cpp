@@ -285,3 +285,18 @@ TEST(Normalizer, LadderRungs) {
     EXPECT_EQ(n::normalizeFloor(7.9, 1, ladder), 4);
     EXPECT_EQ(n::normalizeFloor(1, 1, ladder), 0);
 }
+
+TEST(MathRect, TheRectangleOfADisplayObjectIsInContentCoordinates) {
+    platform::Engine engine;
+    auto group = engine.display().newGroup();
+    group->x = 10;
+    group->y = 10;
+    auto rect = engine.display().newRect(100, 50, 40, 20);  // centred on its position
+    group->insert(rect);
+    const m::Rect r = m::getObjectRect(*rect);
+    EXPECT_DOUBLE_EQ(r.left, 90);
+    EXPECT_DOUBLE_EQ(r.right, 130);
+    EXPECT_DOUBLE_EQ(r.top, 50);
+    EXPECT_DOUBLE_EQ(r.bottom, 70);
+    EXPECT_EQ(r.v3, (m::Point{130, 70}));
+}

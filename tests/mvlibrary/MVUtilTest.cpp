@@ -376,6 +376,13 @@ TEST(SmallConversions, MinElementDisplayObjectAndFilters) {
     EXPECT_EQ(u::isDisplayObject(mv::record({{"parent", parent}})), Value(parent));
     EXPECT_EQ(u::isDisplayObject(mv::table()), Value(false));
     EXPECT_EQ(u::isDisplayObject(5), Value(false));
+    platform::Engine engine;
+    auto group = engine.display().newGroup();
+    auto rect = engine.display().newRect(0, 0, 4, 4);
+    group->insert(rect);
+    EXPECT_EQ(u::isDisplayObject(Value(rect)), Value(group)) << "a display object answers its group";
+    rect->removeSelf();
+    EXPECT_EQ(u::isDisplayObject(Value(rect)), Value(false)) << "once removed it has none";
 
     auto shapeList = mv::list({0, 0, 1, 1});
     const TablePtr shapes[] = {mv::record({{"shape", shapeList}, {"density", 2}}),
