@@ -18,12 +18,16 @@ using platform::PlayOptions;
 
 namespace {
 
-// A mono 16-bit sine tone of `ms` milliseconds, written as a WAV file.
-std::string writeTone(const std::string& name, int ms) {
-    // One folder per process: ctest runs the tests of this file side by side.
+// The folder of this process's sound files: ctest runs the tests of this file side by side.
+std::filesystem::path soundDir() {
     const auto dir = std::filesystem::temp_directory_path() / ("zavru_audio_test-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
+    return dir;
+}
+
+// A mono 16-bit sine tone of `ms` milliseconds, written as a WAV file.
+std::string writeTone(const std::string& name, int ms) {
+    const std::string path = (soundDir() / name).string();
     const std::uint32_t rate = 22050;
     const std::uint32_t samples = rate * static_cast<std::uint32_t>(ms) / 1000;
     std::ofstream out(path, std::ios::binary);
@@ -239,7 +243,7 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
 
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
-    const auto path = (std::filesystem::temp_directory_path() / "zavru_audio_test" / "silence.mp3").string();
+    const auto path = (soundDir() / "silence.mp3").string();
     {
         std::ofstream out(path, std::ios::binary);
         const char header[4] = {'\xFF', '\xFB', '\x90', '\xC4'};
