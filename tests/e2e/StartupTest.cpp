@@ -2,6 +2,7 @@
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -10,11 +11,8 @@ namespace {
 
 // The program's own start-up, with every module this build registers, in a documents folder of its own.
 TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
-    const auto documents =
-        std::filesystem::temp_directory_path() /
-        ("zavru-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(documents);
-    std::filesystem::create_directories(documents);
+    const testing_support::TempDir folder;
+    const std::filesystem::path documents = folder.path();
     {
         platform::EngineOptions options;
         options.documentsDir = documents.string();
@@ -48,7 +46,6 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         EXPECT_TRUE(engine.scenes().purgeOnSceneChange);
         EXPECT_EQ(engine.display().textureFilter, platform::TextureFilter::Nearest);
     }
-    std::filesystem::remove_all(documents);
 }
 
 }  // namespace
