@@ -2,6 +2,7 @@
 
 #include "platform/DisplayFactory.h"
 #include "platform/Engine.h"
+#include "platform/SdlConversions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,18 +36,6 @@ bool textureWrapFrom(std::string_view t, TextureWrap& out) {
         return false;
     return true;
 }
-
-namespace {
-Uint8 byte(float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
-SDL_Color sdlColor(Color c) {
-    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-}
-SDL_FPoint fpoint(Point p) {
-    return {static_cast<float>(p.x), static_cast<float>(p.y)};
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------- gradient
 
