@@ -2,6 +2,7 @@
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "support/Printed.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -17,8 +18,7 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         platform::EngineOptions options;
         options.documentsDir = documents.string();
         platform::Engine engine(options);
-        std::vector<std::string> printed;
-        engine.globals().set("print", [&](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
+        const Printed printed = capturePrints(engine);
 
         ASSERT_NO_THROW(game::runEntrySequence(engine));
 
@@ -28,7 +28,7 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
             EXPECT_TRUE(g.get(record).isTable()) << record;
         }
         // Whatever is still missing was said, never thrown; the configuration records themselves load.
-        for (const auto& line : printed) {
+        for (const auto& line : *printed) {
             EXPECT_EQ(line.find("'Constants'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'MVConfig'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
