@@ -167,34 +167,22 @@ void ImagePaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opa
 }
 
 namespace {
-struct PaintSlot {
-    std::string_view name;
-    double ImagePaint::*field;
-};
-constexpr PaintSlot kPaintProperties[] = {{"x", &ImagePaint::x},
-                                          {"y", &ImagePaint::y},
-                                          {"scaleX", &ImagePaint::scaleX},
-                                          {"scaleY", &ImagePaint::scaleY}};
+constexpr FieldProperty<ImagePaint> kPaintProperties[] = {{"x", &ImagePaint::x},
+                                                          {"y", &ImagePaint::y},
+                                                          {"scaleX", &ImagePaint::scaleX},
+                                                          {"scaleY", &ImagePaint::scaleY}};
 }  // namespace
 
 bool ImagePaint::getProperty(std::string_view name, double& out) const {
-    for (const auto& p : kPaintProperties) {
-        if (p.name == name) {
-            out = this->*p.field;
-            return true;
-        }
-    }
-    return false;
+    const auto field = fieldNamed(kPaintProperties, name);
+    if (field) out = this->*field;
+    return field != nullptr;
 }
 
 bool ImagePaint::setProperty(std::string_view name, double value) {
-    for (const auto& p : kPaintProperties) {
-        if (p.name == name) {
-            this->*p.field = value;
-            return true;
-        }
-    }
-    return false;
+    const auto field = fieldNamed(kPaintProperties, name);
+    if (field) this->*field = value;
+    return field != nullptr;
 }
 
 // ----------------------------------------------------------------------------- rect properties
