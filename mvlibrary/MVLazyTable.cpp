@@ -192,7 +192,8 @@ const mv::TablePtr& selfOf(mv::Args args) {
 
 // The four methods, shared by every lazy table, in the read-only views' calling form.
 const proxy::IterationMethods& methods() {
-    static const proxy::IterationMethods m{  // immutable once made
+    // Immutable once made.
+    static const proxy::IterationMethods m{
         .next = [](mv::Args a) -> Value {
             Value k, v;
             return lazy::next(*selfOf(a), mv::arg(a, 1), k, v) ? proxy::step(k, v) : Value();

@@ -21,7 +21,8 @@ const TablePtr& selfOf(mv::Args args) {
 
 // The four methods, one set of function values shared by every proxy.
 const IterationMethods& methods() {
-    static const IterationMethods m{  // immutable once made
+    // Immutable once made.
+    static const IterationMethods m{
         .next = [](mv::Args a) -> Value {
             Value k, v;
             return proxy::next(*selfOf(a), mv::arg(a, 1), k, v) ? step(k, v) : Value();

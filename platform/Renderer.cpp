@@ -1,6 +1,7 @@
 #include "platform/Renderer.h"
 
 #include "platform/SdlConversions.h"
+
 #include <SDL_image.h>
 #include <algorithm>
 #include <cmath>

@@ -83,7 +83,6 @@ inline mv::TablePtr sheetRecord() {
 // A temporary folder per test, removed afterwards.
 class DisplayTest : public ::testing::Test {
 protected:
-
     // The pixel under a content point (960 × 640 picture: 2 pixels per unit, no bars).
     std::uint32_t at(platform::Engine& engine, double cx, double cy) {
         return engine.renderer().pixel(static_cast<int>(cx * 2), static_cast<int>(cy * 2));
