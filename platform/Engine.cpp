@@ -102,6 +102,10 @@ void Engine::runFrame() {
         started_ = true;
         guarded([&] { input_.system("applicationStart"); });
     }
+    // SDL starts with text input on; it runs only while a text box has the keyboard (also when the
+    // box that had it was dropped without being removed).
+    const bool typing = nativeUI_.keyboardFocus() != nullptr;
+    if (typing != (SDL_IsTextInputActive() == SDL_TRUE)) typing ? SDL_StartTextInput() : SDL_StopTextInput();
     if (videoUp_) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {

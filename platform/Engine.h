@@ -2,7 +2,8 @@
 // The engine: one event thread, one frame loop, and the subsystems every layer above stands on.
 //
 // Each frame runs its phases in this order:
-//   Input       SDL events (windowed), due events of an input script, then the Input steps
+//   Input       SDL events (windowed), due events of an input script, then the Input steps; typed text
+//               and the keys a text box takes go to the text box with the keyboard (nativeUI())
 //   Timers      the engine timers that are due (timers()), then the steps
 //   Tweens      the engine tweens (tweens()), then the steps
 //   Physics     the steps: the physics step (collisions are recorded and deferred)

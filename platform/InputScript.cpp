@@ -44,6 +44,11 @@ bool readEvent(const mv::Table& t, std::size_t index, ScriptedEvent& e, std::str
         if ((e.phase != "down" && e.phase != "up") || e.keyName.empty()) {
             return fail(error, index, "key needs phase down or up and a keyName");
         }
+    } else if (type == "text") {
+        e.kind = ScriptedEvent::Kind::Text;
+        if (!t.get("text").isString() || t.string("text").empty())
+            return fail(error, index, "text needs a non-empty \"text\"");
+        e.text = t.string("text");
     } else if (type == "system") {
         e.kind = ScriptedEvent::Kind::System;
         e.name = t.string("name");
@@ -52,7 +57,7 @@ bool readEvent(const mv::Table& t, std::size_t index, ScriptedEvent& e, std::str
                         "system name must be applicationSuspend, applicationResume or applicationExit");
         }
     } else {
-        return fail(error, index, "type must be touch, key or system");
+        return fail(error, index, "type must be touch, key, text or system");
     }
     return true;
 }
