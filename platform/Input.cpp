@@ -178,6 +178,11 @@ bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
     case ScriptedEvent::Kind::Text:
         text(e.text);
         break;
+    case ScriptedEvent::Kind::Store: {
+        const PurchaseOutcome outcome{e.outcome, e.errorType, e.errorString};
+        engine_.store().setAnswerer([outcome](const std::string&) { return outcome; });
+        break;
+    }
     case ScriptedEvent::Kind::System:
         if (e.name == "applicationExit") {
             engine_.quit();  // the loop ends after this frame and sends the exit event then
