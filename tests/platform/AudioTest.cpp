@@ -239,7 +239,10 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
 
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
-    const auto path = (std::filesystem::temp_directory_path() / "zavru_audio_test" / "silence.mp3").string();
+    // The folder of this process, as writeTone makes it: the test must not rely on one left by another run.
+    const auto dir = std::filesystem::temp_directory_path() / ("zavru_audio_test-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = (dir / "silence.mp3").string();
     {
         std::ofstream out(path, std::ios::binary);
         const char header[4] = {'\xFF', '\xFB', '\x90', '\xC4'};
