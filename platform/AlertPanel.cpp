@@ -9,21 +9,15 @@ constexpr double kPanelWidth = 300, kPadding = 14, kButtonHeight = 32, kButtonGa
 
 }  // namespace
 
-AlertPanel::AlertPanel(Engine& engine, NativeUI& ui) : engine_(engine), ui_(ui) {
-    keyListener_ = mv::Value([this](mv::Args a) -> mv::Value {
-        const auto event = mv::arg(a, 0).tableOr(nullptr);
-        if (!event || !showing() || event->string("phase") != "down") return {};
-        const std::string key = event->string("keyName");
-        if (key == "back") return ui_.answerAlert(0);
-        if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') return ui_.answerAlert(key[0] - '0');
-        return {};
-    });
-    engine_.runtime().addEventListener("key", keyListener_);
-}
+AlertPanel::AlertPanel(Engine& engine, NativeUI& ui) : engine_(engine), ui_(ui) {}
 
-AlertPanel::~AlertPanel() {
-    engine_.runtime().removeEventListener("key", keyListener_);
-    clear();
+AlertPanel::~AlertPanel() { clear(); }
+
+bool AlertPanel::keyDown(std::string_view key) {
+    if (!showing()) return false;
+    if (key == "back") return ui_.answerAlert(0);
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') return ui_.answerAlert(key[0] - '0');
+    return false;
 }
 
 void AlertPanel::clear() {

@@ -1,13 +1,15 @@
 #pragma once
 // Draws the native UI's alert as a modal panel on top of the display tree and answers it from the
 // window: a touch or click on a button, a number key for the button of that number, the back key
-// (Escape) to cancel. While it shows, a dimming layer over the whole screen takes every touch.
+// (Escape) to cancel. While it shows, a dimming layer over the whole screen takes every touch, and
+// the input layer offers it keys before the program's key listeners.
 
 #include "platform/Engine.h"
 #include "platform/NativeUI.h"
 
 #include <cstdint>
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -22,6 +24,8 @@ public:
     // Once a frame, before drawing: shows the alert on screen, changes to the next one, or hides.
     void update();
     bool showing() const { return group_ != nullptr; }
+    // A key pressed: answers whether the panel took it.
+    bool keyDown(std::string_view keyName);
     // The panel's buttons, in order (for the input script and tests).
     const std::vector<std::shared_ptr<RoundedRect>>& buttons() const { return buttons_; }
 
@@ -34,7 +38,6 @@ private:
     std::shared_ptr<Group> group_;
     std::vector<std::shared_ptr<RoundedRect>> buttons_;
     std::int64_t shown_ = 0;
-    mv::Value keyListener_;
 };
 
 }  // namespace platform

@@ -272,6 +272,8 @@ bool Engine::screenshot(const std::string& path) {
     return renderer_->savePng(path);
 }
 
+bool Engine::alertTakesKey(std::string_view keyName) { return alertPanel_ && alertPanel_->keyDown(keyName); }
+
 void Engine::windowResized() {
     if (renderer_) renderer_->refreshSize();
 }

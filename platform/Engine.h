@@ -3,7 +3,8 @@
 //
 // Each frame runs its phases in this order:
 //   Input       SDL events (windowed), due events of an input script, then the Input steps; typed text
-//               and the keys a text box takes go to the text box with the keyboard (nativeUI())
+//               and the keys a text box takes go to the text box with the keyboard (nativeUI()), an
+//               alert's keys (numbers, back) to the alert on screen, before any key listener
 //   Timers      the engine timers that are due (timers()), then the steps
 //   Tweens      the engine tweens (tweens()), then the steps
 //   Physics     the steps: the physics step (collisions are recorded and deferred)
@@ -47,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -171,6 +173,8 @@ public:
 
     // Called by the input layer.
     void windowResized();
+    // A key pressed, offered to the alert on screen first; answers whether it took it.
+    bool alertTakesKey(std::string_view keyName);
     // Runs `fn`; an exception out of it is posted as "unhandledError" and rethrown unless a listener
     // answers true.
     template <class F>

@@ -106,13 +106,13 @@ bool Input::touch(std::string_view phase, double x, double y, std::int64_t id) {
 }
 
 bool Input::key(std::string_view phase, std::string_view name) {
-    if (phase == "down" && engine_.nativeUI().keyInput(std::string(name))) {
-        textBoxKeys_.emplace(name);
+    if (phase == "down" && (engine_.alertTakesKey(name) || engine_.nativeUI().keyInput(std::string(name)))) {
+        takenKeys_.emplace(name);
         return true;
     }
     if (phase == "up") {
-        if (auto it = textBoxKeys_.find(name); it != textBoxKeys_.end()) {
-            textBoxKeys_.erase(it);
+        if (auto it = takenKeys_.find(name); it != takenKeys_.end()) {
+            takenKeys_.erase(it);
             return true;
         }
     }

@@ -33,8 +33,9 @@ public:
 
     // A touch at content coordinates, delivered now. Answers whether a listener took it.
     bool touch(std::string_view phase, double x, double y, std::int64_t id = 0);
-    // A key event {name "key", phase "down"/"up", keyName} on the runtime bus, unless the text box that
-    // has the keyboard takes it (return, backspace): then its release is the box's too.
+    // A key event {name "key", phase "down"/"up", keyName} on the runtime bus, unless the alert on
+    // screen (number keys, back) or the text box that has the keyboard (return, backspace) takes it:
+    // then its release is theirs too.
     bool key(std::string_view phase, std::string_view keyName);
     // Typed text (UTF-8) for the text box that has the keyboard; answers whether one took it.
     bool text(const std::string& utf8);
@@ -81,7 +82,7 @@ private:
     std::map<std::int64_t, ActiveTouch> active_;
     std::map<std::int64_t, std::weak_ptr<DisplayObject>> focus_;
     std::weak_ptr<DisplayObject> focusAll_;
-    std::set<std::string, std::less<>> textBoxKeys_;  // down keys a text box took
+    std::set<std::string, std::less<>> takenKeys_;  // down keys the alert or a text box took
     std::vector<ScriptedEvent> script_;
     std::size_t next_ = 0;
     bool mouseDown_ = false;
