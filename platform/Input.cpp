@@ -106,15 +106,14 @@ bool Input::touch(std::string_view phase, double x, double y, std::int64_t id) {
 }
 
 bool Input::key(std::string_view phase, std::string_view name) {
+    if (auto it = takenKeys_.find(name); it != takenKeys_.end()) {
+        // Its release, or a new press whose earlier release never came (the window lost it).
+        takenKeys_.erase(it);
+        if (phase == "up") return true;
+    }
     if (phase == "down" && (engine_.alertTakesKey(name) || engine_.nativeUI().keyInput(std::string(name)))) {
         takenKeys_.emplace(name);
         return true;
-    }
-    if (phase == "up") {
-        if (auto it = takenKeys_.find(name); it != takenKeys_.end()) {
-            takenKeys_.erase(it);
-            return true;
-        }
     }
     auto event = makeEvent("key");
     event->rawset("phase", phase);
@@ -122,7 +121,9 @@ bool Input::key(std::string_view phase, std::string_view name) {
     return engine_.runtime().dispatchEvent(event);
 }
 
-bool Input::text(const std::string& utf8) { return engine_.nativeUI().textInput(utf8); }
+bool Input::text(const std::string& utf8) {
+    return engine_.nativeUI().textInput(utf8);
+}
 
 void Input::system(std::string_view type) {
     auto event = makeEvent("system");
@@ -231,7 +232,8 @@ void Input::handle(const SDL_Event& e, const ScreenMetrics& m) {
     case SDL_KEYUP:
         if (e.key.repeat) {
             // Held, backspace goes on deleting; other repeats are no key events.
-            if (e.type == SDL_KEYDOWN) engine_.nativeUI().keyInput(keyName(e.key.keysym.sym));
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE)
+                engine_.nativeUI().keyInput("backspace");
             return;
         }
         key(e.type == SDL_KEYDOWN ? "down" : "up", keyName(e.key.keysym.sym));

@@ -2,6 +2,7 @@
 #include "platform/InputScript.h"
 
 #include <SDL.h>
+#include <algorithm>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
@@ -72,10 +73,20 @@ TEST_F(TextInputTest, WindowTextAndKeyEventsGoToTheBoxThatHasTheKeyboard) {
     engine.input().handle(keyEvent(SDL_KEYDOWN, SDLK_BACKSPACE, true), m);  // held: deletes on
     engine.input().handle(keyEvent(SDL_KEYUP, SDLK_BACKSPACE), m);
     engine.input().handle(keyEvent(SDL_KEYDOWN, SDLK_RETURN), m);
+    engine.input().handle(keyEvent(SDL_KEYDOWN, SDLK_RETURN, true), m);  // held: submits once
     engine.input().handle(keyEvent(SDL_KEYUP, SDLK_RETURN), m);
     EXPECT_EQ(box->text(), "h");
     EXPECT_EQ(boxEvents.back(), "submitted h");
+    EXPECT_EQ(std::count(boxEvents.begin(), boxEvents.end(), "submitted h"), 1);
     EXPECT_TRUE(runtimeKeys.empty());
+
+    // A press the box took whose release was lost: the next press and release are the program's.
+    engine.input().handle(keyEvent(SDL_KEYDOWN, SDLK_RETURN), m);
+    box->remove();
+    engine.input().handle(keyEvent(SDL_KEYDOWN, SDLK_RETURN), m);
+    engine.input().handle(keyEvent(SDL_KEYUP, SDLK_RETURN), m);
+    EXPECT_EQ(runtimeKeys, (std::vector<std::string>{"return down", "return up"}));
+    runtimeKeys.clear();
 
     // Without a box with the keyboard, text goes nowhere and the same keys are the program's.
     engine.nativeUI().setKeyboardFocus(nullptr);
