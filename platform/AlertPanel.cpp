@@ -1,17 +1,23 @@
 #include "platform/AlertPanel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace platform {
 namespace {
 
 constexpr double kPanelWidth = 300, kPadding = 14, kButtonHeight = 32, kButtonGap = 8;
+constexpr int kSpinnerDots = 8;
 
 }  // namespace
 
 AlertPanel::AlertPanel(Engine& engine, NativeUI& ui) : engine_(engine), ui_(ui) {}
 
-AlertPanel::~AlertPanel() { clear(); }
+AlertPanel::~AlertPanel() {
+    clear();
+    if (activity_) activity_->removeSelf();
+}
 
 bool AlertPanel::keyDown(std::string_view key) {
     if (!showing()) return false;
@@ -28,6 +34,7 @@ void AlertPanel::clear() {
 }
 
 void AlertPanel::update() {
+    updateActivity();
     const Alert* alert = ui_.currentAlert();
     if (!alert) {
         clear();
@@ -38,6 +45,37 @@ void AlertPanel::update() {
         build(*alert);
     }
     group_->toFront();
+}
+
+void AlertPanel::updateActivity() {
+    if (!ui_.activityIndicator()) {
+        if (activity_) activity_->removeSelf();
+        activity_.reset();
+        spinner_.reset();
+        return;
+    }
+    if (!activity_) {
+        DisplayFactory& d = engine_.display();
+        const ScreenMetrics screen = engine_.screen();
+        const double cx = screen.originX + screen.screenWidth() / 2,
+                     cy = screen.originY + screen.screenHeight() / 2;
+        activity_ = d.newGroup();
+        auto block = d.newRect(cx, cy, screen.screenWidth(), screen.screenHeight(), activity_.get());
+        block->setFillColor(0, 0, 0, 0.25);
+        block->addEventListener("touch", mv::Value([](mv::Args) { return true; }));
+        block->addEventListener("tap", mv::Value([](mv::Args) { return true; }));
+        spinner_ = d.newGroup(activity_.get());
+        spinner_->x = cx;
+        spinner_->y = cy;
+        for (int i = 0; i < kSpinnerDots; ++i) {
+            const double a = 2 * std::numbers::pi * i / kSpinnerDots;
+            auto dot = d.newCircle(16 * std::sin(a), -16 * std::cos(a), 3.5, spinner_.get());
+            dot->setFillColor(1, 1, 1, 0.25 + 0.75 * i / (kSpinnerDots - 1));
+        }
+    }
+    // One dot further every tenth of a second.
+    spinner_->rotation = 360.0 / kSpinnerDots * std::floor(engine_.clock().nowMs() / 100);
+    activity_->toFront();
 }
 
 void AlertPanel::build(const Alert& alert) {

@@ -151,8 +151,10 @@ void Engine::runFrame() {
     guarded([&] { runtime_.dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
-    // The alert panel is made with the first alert, so a program without alerts draws none.
-    if (!alertPanel_ && nativeUI_.alertsOpen() > 0) alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
+    // The alert panel is made with the first alert or activity indicator, so a program without them
+    // draws none.
+    if (!alertPanel_ && (nativeUI_.alertsOpen() > 0 || nativeUI_.activityIndicator()))
+        alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
     if (alertPanel_) guarded([&] { alertPanel_->update(); });
     if (renderer_) renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);

@@ -138,7 +138,8 @@ public:
     PhysicsWorld& physics() { return physics_; }
     // The optional native extension modules: none unless installed (tests install fakes).
     NativeModules& nativeModules() { return nativeModules_; }
-    // Alerts (drawn as a modal panel over the stage), text boxes, web panels, mail, rating.
+    // Alerts (drawn as a modal panel over the stage), the activity indicator (drawn below the alerts,
+    // taking every touch while it shows), text boxes, web panels, mail, rating.
     NativeUI& nativeUI() { return nativeUI_; }
     // Made on first use; what was bought is kept in the documents folder.
     Store& store();

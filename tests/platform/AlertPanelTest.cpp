@@ -86,6 +86,52 @@ TEST_F(AlertPanelTest, StaysOnTopOfObjectsMadeLater) {
     EXPECT_EQ(answers.size(), 1u) << "the button on top took the click";
 }
 
+TEST_F(AlertPanelTest, ActivityIndicatorTakesEveryTouchAndAlertsStayAnswerableAboveIt) {
+    int under = 0;
+    engine.display().newRect(240, 160, 480, 320)->addEventListener("touch", mv::Value([&](mv::Args) {
+                                                                       ++under;
+                                                                       return true;
+                                                                   }));
+    ui.setActivityIndicator(true);
+    panel.update();
+    ASSERT_TRUE(panel.showingActivity());
+    engine.input().touch("began", 240, 160);
+    engine.input().touch("ended", 240, 160);
+    EXPECT_EQ(under, 0);
+
+    ui.showAlert("Error", "Product not available", {"OK"}, record());
+    panel.update();
+    click(*panel.buttons()[0]);
+    ui.poll();
+    ASSERT_EQ(answers.size(), 1u) << "the alert is above the indicator";
+    EXPECT_EQ(under, 0);
+
+    ui.setActivityIndicator(false);
+    panel.update();
+    EXPECT_FALSE(panel.showingActivity());
+    EXPECT_FALSE(panel.showing());
+    engine.input().touch("began", 240, 160);
+    EXPECT_EQ(under, 1);
+}
+
+TEST(AlertPanelInEngine, TheEngineDrawsTheActivityIndicatorWhileItIsOn) {
+    Engine engine;
+    int under = 0;
+    engine.display().newRect(240, 160, 480, 320)->addEventListener("touch", mv::Value([&](mv::Args) {
+                                                                       ++under;
+                                                                       return true;
+                                                                   }));
+    engine.nativeUI().setActivityIndicator(true);
+    engine.runFrame();
+    engine.input().touch("began", 100, 100);
+    engine.input().touch("ended", 100, 100);
+    EXPECT_EQ(under, 0);
+    engine.nativeUI().setActivityIndicator(false);
+    engine.runFrame();
+    engine.input().touch("began", 100, 100);
+    EXPECT_EQ(under, 1);
+}
+
 // The whole way a headless run answers alerts: the script's keys, through the engine's panel, ahead
 // of a key listener of the program that takes every key.
 TEST(AlertPanelInEngine, ScriptedKeysAnswerAlertsBeforeTheProgramsKeyListeners) {
