@@ -39,6 +39,8 @@ Engine::Engine(EngineOptions options)
         // Subsystems are reference counted: every engine takes and gives back its own share.
         videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!videoUp_) SDL_Log("SDL video: %s", SDL_GetError());
+        // With video up SDL keeps the screen awake; the program's idle timer decides that instead.
+        if (videoUp_) services_.setIdleTimer(services_.idleTimer());
     }
     stage_ = std::make_shared<Group>();
     stage_->isStage_ = true;
