@@ -1,29 +1,29 @@
 #include "platform/AlertPanel.h"
 
 #include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace platform {
 namespace {
 
 constexpr double kPanelWidth = 300, kPadding = 14, kButtonHeight = 32, kButtonGap = 8;
+constexpr int kSpinnerDots = 8;
 
 }  // namespace
 
-AlertPanel::AlertPanel(Engine& engine, NativeUI& ui) : engine_(engine), ui_(ui) {
-    keyListener_ = mv::Value([this](mv::Args a) -> mv::Value {
-        const auto event = mv::arg(a, 0).tableOr(nullptr);
-        if (!event || !showing() || event->string("phase") != "down") return {};
-        const std::string key = event->string("keyName");
-        if (key == "back") return ui_.answerAlert(0);
-        if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') return ui_.answerAlert(key[0] - '0');
-        return {};
-    });
-    engine_.runtime().addEventListener("key", keyListener_);
-}
+AlertPanel::AlertPanel(Engine& engine, NativeUI& ui) : engine_(engine), ui_(ui) {}
 
 AlertPanel::~AlertPanel() {
-    engine_.runtime().removeEventListener("key", keyListener_);
     clear();
+    if (activity_) activity_->removeSelf();
+}
+
+bool AlertPanel::keyDown(std::string_view key) {
+    if (!showing()) return false;
+    if (key == "back") return ui_.answerAlert(0);
+    if (key.size() == 1 && key[0] >= '1' && key[0] <= '9') return ui_.answerAlert(key[0] - '0');
+    return false;
 }
 
 void AlertPanel::clear() {
@@ -34,6 +34,7 @@ void AlertPanel::clear() {
 }
 
 void AlertPanel::update() {
+    updateActivity();
     const Alert* alert = ui_.currentAlert();
     if (!alert) {
         clear();
@@ -44,6 +45,37 @@ void AlertPanel::update() {
         build(*alert);
     }
     group_->toFront();
+}
+
+void AlertPanel::updateActivity() {
+    if (!ui_.activityIndicator()) {
+        if (activity_) activity_->removeSelf();
+        activity_.reset();
+        spinner_.reset();
+        return;
+    }
+    if (!activity_) {
+        DisplayFactory& d = engine_.display();
+        const ScreenMetrics screen = engine_.screen();
+        const double cx = screen.originX + screen.screenWidth() / 2,
+                     cy = screen.originY + screen.screenHeight() / 2;
+        activity_ = d.newGroup();
+        auto block = d.newRect(cx, cy, screen.screenWidth(), screen.screenHeight(), activity_.get());
+        block->setFillColor(0, 0, 0, 0.25);
+        block->addEventListener("touch", mv::Value([](mv::Args) { return true; }));
+        block->addEventListener("tap", mv::Value([](mv::Args) { return true; }));
+        spinner_ = d.newGroup(activity_.get());
+        spinner_->x = cx;
+        spinner_->y = cy;
+        for (int i = 0; i < kSpinnerDots; ++i) {
+            const double a = 2 * std::numbers::pi * i / kSpinnerDots;
+            auto dot = d.newCircle(16 * std::sin(a), -16 * std::cos(a), 3.5, spinner_.get());
+            dot->setFillColor(1, 1, 1, 0.25 + 0.75 * i / (kSpinnerDots - 1));
+        }
+    }
+    // One dot further every tenth of a second.
+    spinner_->rotation = 360.0 / kSpinnerDots * std::floor(engine_.clock().nowMs() / 100);
+    activity_->toFront();
 }
 
 void AlertPanel::build(const Alert& alert) {

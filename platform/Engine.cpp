@@ -39,6 +39,8 @@ Engine::Engine(EngineOptions options)
         // Subsystems are reference counted: every engine takes and gives back its own share.
         videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
         if (!videoUp_) SDL_Log("SDL video: %s", SDL_GetError());
+        // With video up SDL keeps the screen awake; the program's idle timer decides that instead.
+        if (videoUp_) services_.setIdleTimer(services_.idleTimer());
     }
     stage_ = std::make_shared<Group>();
     stage_->isStage_ = true;
@@ -102,6 +104,10 @@ void Engine::runFrame() {
         started_ = true;
         guarded([&] { input_.system("applicationStart"); });
     }
+    // SDL starts with text input on; it runs only while a text box has the keyboard (also when the
+    // box that had it was dropped without being removed).
+    const bool typing = nativeUI_.keyboardFocus() != nullptr;
+    if (typing != (SDL_IsTextInputActive() == SDL_TRUE)) typing ? SDL_StartTextInput() : SDL_StopTextInput();
     if (videoUp_) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
@@ -147,8 +153,10 @@ void Engine::runFrame() {
     guarded([&] { runtime_.dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
-    // The alert panel is made with the first alert, so a program without alerts draws none.
-    if (!alertPanel_ && nativeUI_.alertsOpen() > 0) alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
+    // The alert panel is made with the first alert or activity indicator, so a program without them
+    // draws none.
+    if (!alertPanel_ && (nativeUI_.alertsOpen() > 0 || nativeUI_.activityIndicator()))
+        alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
     if (alertPanel_) guarded([&] { alertPanel_->update(); });
     if (renderer_) renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);
@@ -267,6 +275,8 @@ bool Engine::screenshot(const std::string& path) {
     render();
     return renderer_->savePng(path);
 }
+
+bool Engine::alertTakesKey(std::string_view keyName) { return alertPanel_ && alertPanel_->keyDown(keyName); }
 
 void Engine::windowResized() {
     if (renderer_) renderer_->refreshSize();

@@ -2,7 +2,9 @@
 // The engine: one event thread, one frame loop, and the subsystems every layer above stands on.
 //
 // Each frame runs its phases in this order:
-//   Input       SDL events (windowed), due events of an input script, then the Input steps
+//   Input       SDL events (windowed), due events of an input script, then the Input steps; typed text
+//               and the keys a text box takes go to the text box with the keyboard (nativeUI()), an
+//               alert's keys (numbers, back) to the alert on screen, before any key listener
 //   Timers      the engine timers that are due (timers()), then the steps
 //   Tweens      the engine tweens (tweens()), then the steps
 //   Physics     the steps: the physics step (collisions are recorded and deferred)
@@ -46,6 +48,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace platform {
@@ -135,7 +138,8 @@ public:
     PhysicsWorld& physics() { return physics_; }
     // The optional native extension modules: none unless installed (tests install fakes).
     NativeModules& nativeModules() { return nativeModules_; }
-    // Alerts (drawn as a modal panel over the stage), text boxes, web panels, mail, rating.
+    // Alerts (drawn as a modal panel over the stage), the activity indicator (drawn below the alerts,
+    // taking every touch while it shows), text boxes, web panels, mail, rating.
     NativeUI& nativeUI() { return nativeUI_; }
     // Made on first use; what was bought is kept in the documents folder.
     Store& store();
@@ -170,6 +174,8 @@ public:
 
     // Called by the input layer.
     void windowResized();
+    // A key pressed, offered to the alert on screen first; answers whether it took it.
+    bool alertTakesKey(std::string_view keyName);
     // Runs `fn`; an exception out of it is posted as "unhandledError" and rethrown unless a listener
     // answers true.
     template <class F>

@@ -106,10 +106,23 @@ bool Input::touch(std::string_view phase, double x, double y, std::int64_t id) {
 }
 
 bool Input::key(std::string_view phase, std::string_view name) {
+    if (auto it = takenKeys_.find(name); it != takenKeys_.end()) {
+        // Its release, or a new press whose earlier release never came (the window lost it).
+        takenKeys_.erase(it);
+        if (phase == "up") return true;
+    }
+    if (phase == "down" && (engine_.alertTakesKey(name) || engine_.nativeUI().keyInput(std::string(name)))) {
+        takenKeys_.emplace(name);
+        return true;
+    }
     auto event = makeEvent("key");
     event->rawset("phase", phase);
     event->rawset("keyName", name);
     return engine_.runtime().dispatchEvent(event);
+}
+
+bool Input::text(const std::string& utf8) {
+    return engine_.nativeUI().textInput(utf8);
 }
 
 void Input::system(std::string_view type) {
@@ -163,6 +176,14 @@ bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
     case ScriptedEvent::Kind::Key:
         key(e.phase, e.keyName);
         break;
+    case ScriptedEvent::Kind::Text:
+        text(e.text);
+        break;
+    case ScriptedEvent::Kind::Store: {
+        const PurchaseOutcome outcome{e.outcome, e.errorType, e.errorString};
+        engine_.store().setAnswerer([outcome](const std::string&) { return outcome; });
+        break;
+    }
     case ScriptedEvent::Kind::System:
         if (e.name == "applicationExit") {
             engine_.quit();  // the loop ends after this frame and sends the exit event then
@@ -209,8 +230,16 @@ void Input::handle(const SDL_Event& e, const ScreenMetrics& m) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP:
-        if (e.key.repeat) return;
+        if (e.key.repeat) {
+            // Held, backspace goes on deleting; other repeats are no key events.
+            if (e.type == SDL_KEYDOWN && e.key.keysym.sym == SDLK_BACKSPACE)
+                engine_.nativeUI().keyInput("backspace");
+            return;
+        }
         key(e.type == SDL_KEYDOWN ? "down" : "up", keyName(e.key.keysym.sym));
+        return;
+    case SDL_TEXTINPUT:
+        text(e.text.text);
         return;
     case SDL_WINDOWEVENT:
         switch (e.window.event) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,8 +33,12 @@ public:
 
     // A touch at content coordinates, delivered now. Answers whether a listener took it.
     bool touch(std::string_view phase, double x, double y, std::int64_t id = 0);
-    // A key event {name "key", phase "down"/"up", keyName} on the runtime bus.
+    // A key event {name "key", phase "down"/"up", keyName} on the runtime bus, unless the alert on
+    // screen (number keys, back) or the text box that has the keyboard (return, backspace) takes it:
+    // then its release is theirs too.
     bool key(std::string_view phase, std::string_view keyName);
+    // Typed text (UTF-8) for the text box that has the keyboard; answers whether one took it.
+    bool text(const std::string& utf8);
     // A system event {name "system", type}: "applicationStart", "applicationSuspend", "applicationResume",
     // "applicationExit".
     void system(std::string_view type);
@@ -53,7 +58,7 @@ public:
     // The objects a touch at this content point reaches, front to back.
     std::vector<std::shared_ptr<DisplayObject>> hitList(Point content) const;
 
-    // One SDL event of the window: mouse, fingers, keys, window changes, quit.
+    // One SDL event of the window: mouse, fingers, keys, typed text, window changes, quit.
     void handle(const SDL_Event& event, const ScreenMetrics& metrics);
 
     // Plays a script: its events are delivered in the Input phase of the frame they are due in.
@@ -77,6 +82,7 @@ private:
     std::map<std::int64_t, ActiveTouch> active_;
     std::map<std::int64_t, std::weak_ptr<DisplayObject>> focus_;
     std::weak_ptr<DisplayObject> focusAll_;
+    std::set<std::string, std::less<>> takenKeys_;  // down keys the alert or a text box took
     std::vector<ScriptedEvent> script_;
     std::size_t next_ = 0;
     bool mouseDown_ = false;

@@ -44,6 +44,21 @@ bool readEvent(const mv::Table& t, std::size_t index, ScriptedEvent& e, std::str
         if ((e.phase != "down" && e.phase != "up") || e.keyName.empty()) {
             return fail(error, index, "key needs phase down or up and a keyName");
         }
+    } else if (type == "text") {
+        e.kind = ScriptedEvent::Kind::Text;
+        if (!t.get("text").isString() || t.string("text").empty())
+            return fail(error, index, "text needs a non-empty \"text\"");
+        e.text = t.string("text");
+    } else if (type == "store") {
+        e.kind = ScriptedEvent::Kind::Store;
+        e.outcome = t.string("outcome");
+        if (e.outcome != "purchased" && e.outcome != "failed" && e.outcome != "cancelled")
+            return fail(error, index, "store outcome must be purchased, failed or cancelled");
+        const mv::Value errorType = t.get("errorType"), errorString = t.get("errorString");
+        if ((!errorType.isNil() && !errorType.isNumber()) || (!errorString.isNil() && !errorString.isString()))
+            return fail(error, index, "store errorType must be a number and errorString a text");
+        e.errorType = errorType.isNumber() ? errorType.number() : 0;
+        e.errorString = t.string("errorString");
     } else if (type == "system") {
         e.kind = ScriptedEvent::Kind::System;
         e.name = t.string("name");
@@ -52,7 +67,7 @@ bool readEvent(const mv::Table& t, std::size_t index, ScriptedEvent& e, std::str
                         "system name must be applicationSuspend, applicationResume or applicationExit");
         }
     } else {
-        return fail(error, index, "type must be touch, key or system");
+        return fail(error, index, "type must be touch, key, text, store or system");
     }
     return true;
 }

@@ -1,15 +1,19 @@
 #pragma once
-// A script of timed input for headless runs and demos: touches, keys and system events, each at a
-// time (ms since start) or at a frame number. The file is JSON:
+// A script of timed input for headless runs and demos: touches, keys, typed text, store answers and
+// system events, each at a time (ms since start) or at a frame number. The file is JSON:
 //
 //   {"events": [
 //     {"time": 500, "type": "touch", "phase": "began", "x": 240, "y": 160, "id": 1},
 //     {"frame": 40, "type": "key", "phase": "down", "keyName": "back"},
+//     {"frame": 50, "type": "text", "text": "abc"},
+//     {"frame": 60, "type": "store", "outcome": "cancelled"},
 //     {"time": 2000, "type": "system", "name": "applicationSuspend"}
 //   ]}
 //
 // (a bare array of events is accepted too). Touch coordinates are content units; "id" defaults to 0.
-// System names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run).
+// Text goes to the text box that has the keyboard. A store event chooses how every later purchase
+// ends ("purchased", "failed" or "cancelled", with an optional errorType and errorString) until the
+// next one. System names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run).
 
 #include <cstdint>
 #include <optional>
@@ -20,7 +24,7 @@
 namespace platform {
 
 struct ScriptedEvent {
-    enum class Kind { Touch, Key, System };
+    enum class Kind { Touch, Key, Text, Store, System };
     Kind kind = Kind::Touch;
     double time = 0;  // ms since start; used when frame is 0
     std::uint64_t frame = 0;
@@ -28,6 +32,10 @@ struct ScriptedEvent {
     double x = 0, y = 0;
     std::int64_t id = 0;
     std::string keyName;
+    std::string text;  // typed text, UTF-8
+    std::string outcome;  // store: the state purchases end in
+    double errorType = 0;
+    std::string errorString;
     std::string name;  // system event type
 };
 

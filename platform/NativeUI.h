@@ -59,7 +59,7 @@ public:
     bool answerAlert(int button);
     void setAlertAnswerer(AlertAnswerer answerer) { answerer_ = std::move(answerer); }
 
-    // ---- Activity indicator.
+    // ---- Activity indicator: while on, the interface takes no touches.
     void setActivityIndicator(bool on) { activity_ = on; }
     bool activityIndicator() const { return activity_; }
 

@@ -1,5 +1,6 @@
 #include "platform/Engine.h"
 
+#include <SDL.h>
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
@@ -103,6 +104,22 @@ TEST(Engine, DocumentsFolderFromTheOptionsFirst) {
     platform::EngineOptions o;
     o.documentsDir = "/tmp/docs-here";
     EXPECT_EQ(Engine(o).documentsDir(), "/tmp/docs-here");
+}
+
+TEST(Engine, AWindowKeepsNeitherTextInputNorTheScreenAwakeUnlessAsked) {
+    const std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    {
+        platform::EngineOptions o;
+        o.headless = false;
+        Engine engine(o);
+        engine.runFrame();
+        EXPECT_FALSE(SDL_IsTextInputActive()) << "no text box has the keyboard";
+        EXPECT_TRUE(SDL_IsScreenSaverEnabled()) << "the idle timer is on by default";
+        engine.services().setIdleTimer(false);
+        EXPECT_FALSE(SDL_IsScreenSaverEnabled());
+    }
+    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
 }
 
 TEST(Engine, WindowedEnginesOneAfterAnother) {

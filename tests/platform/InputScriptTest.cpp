@@ -49,7 +49,12 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"type": "key", "phase": "up", "keyName": "a"}])", "event 1: needs a \"time\""},
         {R"([{"time": 0, "type": "touch", "phase": "began", "x": 1}])", "event 1: touch needs x and y"},
         {R"([{"time": 0, "type": "key", "phase": "up", "keyName": "a"}, {"time": 0, "type": "jump"}])",
-         "event 2: type must be touch, key or system"},
+         "event 2: type must be touch, key, text, store or system"},
+        {R"([{"time": 0, "type": "store", "outcome": "refunded"}])", "event 1: store outcome must be"},
+        {R"([{"time": 0, "type": "store", "outcome": "failed", "errorType": "7"}])",
+         "event 1: store errorType must be a number"},
+        {R"([{"time": 0, "type": "text"}])", "event 1: text needs a non-empty \"text\""},
+        {R"([{"time": 0, "type": "text", "text": 5}])", "event 1: text needs"},
         {R"([{"time": 0, "type": "system", "name": "reboot"}])", "event 1: system name must be"},
         {R"([{"time": 0, "type": "touch", "phase": "pressed", "x": 1, "y": 1}])",
          "event 1: touch phase must be"},
@@ -60,6 +65,47 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(InputScript, StoreEventsChooseHowLaterPurchasesEnd) {
+    std::string error;
+    auto script = parseInputScript(R"([
+        {"frame": 2, "type": "store", "outcome": "cancelled"},
+        {"frame": 4, "type": "store", "outcome": "failed", "errorType": 3, "errorString": "Card declined"},
+        {"frame": 6, "type": "store", "outcome": "purchased"}
+    ])",
+                                   error);
+    ASSERT_TRUE(script) << error;
+    testing_support::TempDir documents;
+    EngineOptions options;
+    options.documentsDir = documents.path();
+    Engine engine(options);
+    std::vector<mv::TablePtr> got;
+    engine.store().init([&](const mv::TablePtr& e) { got.push_back(e->table("transaction")); });
+    engine.input().play(std::move(*script));
+    // A purchase asked for after the frames given ends as the script chose by then.
+    for (const auto& [frames, product] :
+         {std::pair{1, "before"}, {1, "cancel"}, {1, "cancelAgain"}, {2, "fail"}, {1, "buy"}}) {
+        engine.runFrames(frames);
+        engine.store().purchase({product});
+    }
+    engine.runFrame();
+    ASSERT_EQ(got.size(), 5u);
+    const std::pair<const char*, const char*> expected[] = {{"before", "purchased"},
+                                                            {"cancel", "cancelled"},
+                                                            {"cancelAgain", "cancelled"},
+                                                            {"fail", "failed"},
+                                                            {"buy", "purchased"}};
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i]->string("productIdentifier"), expected[i].first);
+        EXPECT_EQ(got[i]->string("state"), expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(got[3]->number("errorType"), 3);
+    EXPECT_EQ(got[3]->string("errorString"), "Card declined");
+    EXPECT_TRUE(got[3]->boolean("isError"));
+    EXPECT_FALSE(got[4]->boolean("isError"));
+    EXPECT_TRUE(engine.store().owns("buy"));
+    EXPECT_FALSE(engine.store().owns("cancel"));
 }
 
 TEST(Program, HeadlessRunStopsAtTheScriptsExitAndWritesScreenshots) {

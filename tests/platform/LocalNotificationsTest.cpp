@@ -1,5 +1,6 @@
 #include "platform/LocalNotifications.h"
 
+#include "platform/Engine.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -105,5 +106,41 @@ TEST_F(LocalNotificationsTest, DeliveryListenerMayScheduleTheNextOne) {
     ASSERT_EQ(n.pending().size(), 1u);
     EXPECT_EQ(n.pending()[0].alert, "again");
 }
+
+// Through the engine: due notifications arrive as runtime events in the frame after their moment,
+// also those an earlier launch left pending.
+TEST(LocalNotificationsInEngine, DueNotificationsArriveAsRuntimeEvents) {
+    testing_support::TempDir documents;
+    platform::EngineOptions options;
+    options.documentsDir = documents.path();
+    const double start = 1'767'000'000;
+    {
+        platform::Engine earlier(options);
+        earlier.wallClock().pin(start);
+        earlier.localNotifications().scheduleAfter(
+            3600,
+            mv::record({{"alert", "Your daily reward is waiting"}, {"custom", mv::record({{"day", 2}})}}));
+    }
+    platform::Engine engine(options);
+    engine.wallClock().pin(start + 10);
+    std::vector<std::string> got;
+    engine.runtime().addEventListener("notification", [&](mv::Args a) {
+        const auto e = mv::arg(a, 0).table();
+        got.push_back(std::to_string(engine.frameCount()) + " " + e->string("type") + " " +
+                      e->string("alert"));
+    });
+    auto& notifications = engine.localNotifications();
+    notifications.scheduleAfter(60, mv::record({{"alert", "Fuel is full"}}));
+    engine.runFrames(2);
+    EXPECT_TRUE(got.empty()) << "nothing is due yet";
+    engine.wallClock().advance(60);
+    engine.runFrames(2);
+    engine.wallClock().advance(3600);
+    engine.runFrame();
+    EXPECT_EQ(got,
+              (std::vector<std::string>{"3 local Fuel is full", "5 local Your daily reward is waiting"}));
+    EXPECT_TRUE(notifications.pending().empty());
+}
+
 
 }  // namespace
