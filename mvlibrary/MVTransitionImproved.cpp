@@ -160,7 +160,8 @@ mv::Value valueOf(const std::shared_ptr<platform::PropertyTarget>& obj) {
     return {};
 }
 
-void call(const mv::Value& listener, const mv::Value& obj) {
+// By value: a listener that ends its own tween clears the tween's field while it runs.
+void call(mv::Value listener, const mv::Value& obj) {
     if (listener.isFunction()) listener(obj);
 }
 

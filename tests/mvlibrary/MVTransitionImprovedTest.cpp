@@ -460,6 +460,25 @@ TEST_F(TweenEngineTest, ListenersMayCancelTheirOwnTweenAndStartNewOnes) {
     self.reset();
 }
 
+TEST_F(TweenEngineTest, ALoopListenerMayCancelItsOwnTweenAndGoOnUsingWhatItHolds) {
+    // The listener is the only owner of what it captures; cancelling lets go of it, but not mid-call.
+    auto b = box(0);
+    ImprovedTweenPtr self;
+    int loops = 0;
+    auto held = std::make_shared<int>(0);
+    self = tweens->to(b, {.x = 100, .time = 50, .loopCount = -1, .onLoop = mv::Value([&, held](mv::Args) {
+                                                                     tweens->cancel(self);
+                                                                     ++loops;
+                                                                     ++*held;
+                                                                 })});
+    const std::weak_ptr<int> watch = held;
+    held.reset();
+    runTo(500);
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(tweens->runningCount(), 0u);
+    EXPECT_TRUE(watch.expired()) << "a cancelled tween kept its listener";
+}
+
 TEST_F(TweenEngineTest, AFrameAskedForInsideAFrameIsIgnored) {
     auto a = box(0), b = box(0);
     ImprovedTweenPtr second;
