@@ -190,58 +190,37 @@ const mv::TablePtr& selfOf(mv::Args args) {
     return self.table();
 }
 
-Value pair(const Value& k, const Value& v) {
-    return mv::list({k, v});
-}
-
-// The four methods, shared by every lazy table, in the read-only views' calling form: each takes the
-// table first; a step answers {key, value} or nil at the end; pairs and indexPairs answer a stepper.
-struct Methods {
-    Value next = [](mv::Args a) -> Value {
-        Value k, v;
-        return lazy::next(*selfOf(a), mv::arg(a, 1), k, v) ? pair(k, v) : Value();
-    };
-    Value len = [](mv::Args a) -> Value { return static_cast<double>(lazy::len(*selfOf(a))); };
-    Value pairs = [](mv::Args a) -> Value {
-        struct Walk {
-            TablePtr self;
-            std::vector<Value> keys;
-            std::size_t i = 0;
-        };
-        const TablePtr& self = selfOf(a);
-        auto walk = std::make_shared<Walk>(Walk{self, behaviourOf(*self).keysValuesFirst()});
-        return Value([walk](mv::Args) -> Value {
-            while (walk->i < walk->keys.size()) {
-                const Value& k = walk->keys[walk->i++];
-                Value v = walk->self->get(k);
-                if (!v.isNil()) return pair(k, v);
-            }
-            return Value();
-        });
-    };
-    Value indexPairs = [](mv::Args a) -> Value {
-        struct Walk {
-            TablePtr self;
-            std::size_t n, i;
-            bool done = false;
-        };
-        const TablePtr& self = selfOf(a);
-        auto walk = std::make_shared<Walk>(Walk{self, lazy::len(*self), 0});
-        return Value([walk](mv::Args) -> Value {
-            if (walk->done || walk->i >= walk->n) return Value();
-            const double i = static_cast<double>(++walk->i);
-            Value v = walk->self->get(i);
-            if (v.isNil()) {
-                walk->done = true;
+// The four methods, shared by every lazy table, in the read-only views' calling form.
+const proxy::IterationMethods& methods() {
+    // Immutable once made.
+    static const proxy::IterationMethods m{
+        .next = [](mv::Args a) -> Value {
+            Value k, v;
+            return lazy::next(*selfOf(a), mv::arg(a, 1), k, v) ? proxy::step(k, v) : Value();
+        },
+        .pairs = [](mv::Args a) -> Value {
+            struct Walk {
+                TablePtr self;
+                std::vector<Value> keys;
+                std::size_t i = 0;
+            };
+            const TablePtr& self = selfOf(a);
+            auto walk = std::make_shared<Walk>(Walk{self, behaviourOf(*self).keysValuesFirst()});
+            return Value([walk](mv::Args) -> Value {
+                while (walk->i < walk->keys.size()) {
+                    const Value& k = walk->keys[walk->i++];
+                    Value v = walk->self->get(k);
+                    if (!v.isNil()) return proxy::step(k, v);
+                }
                 return Value();
-            }
-            return pair(i, v);
-        });
+            });
+        },
+        .len = [](mv::Args a) -> Value { return static_cast<double>(lazy::len(*selfOf(a))); },
+        .indexPairs = [](mv::Args a) -> Value {
+            const TablePtr& self = selfOf(a);
+            return proxy::indexStepper(self, lazy::len(*self), true);
+        },
     };
-};
-
-const Methods& methods() {
-    static const Methods m;  // immutable once made
     return m;
 }
 
@@ -258,14 +237,7 @@ bool isThunk(const Value& v) {
 }
 
 TablePtr newTable() {
-    auto t = mv::table();
-    const Methods& m = methods();
-    t->rawset("next", m.next);
-    t->rawset("pairs", m.pairs);
-    t->rawset("len", m.len);
-    t->rawset("indexPairs", m.indexPairs);
-    t->setBehaviour(std::make_shared<LazyBehaviour>());
-    return t;
+    return proxy::makeIterable(methods(), std::make_shared<LazyBehaviour>());
 }
 
 bool isLazy(const mv::Table& t) {

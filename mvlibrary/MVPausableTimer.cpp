@@ -198,21 +198,6 @@ PausableTimersPtr pausableTimersOf(platform::Engine& engine) {
     return requireLibrary(engine, "MVPausableTimer").as<PausableTimers>();
 }
 
-mv::TablePtr savedEngineFunctions(platform::Engine& engine) {
-    mv::Table& g = engine.globals();
-    mv::TablePtr mvRecord = g.table("MV");
-    if (!mvRecord) {
-        mvRecord = mv::table();
-        g.set("MV", mvRecord);
-    }
-    mv::TablePtr old = mvRecord->table("old");
-    if (!old) {
-        old = mv::table();
-        mvRecord->set("old", old);
-    }
-    return old;
-}
-
 namespace {
 // The engine's timers become this module's own: from here on every timer of the program is pausable.
 // Their plain operations are kept in MV.old.pausableTimer: start(delay, listener, iterations),

@@ -148,7 +148,4 @@ using PausableTimersPtr = std::shared_ptr<PausableTimers>;
 // The engine's MVPausableTimer module.
 PausableTimersPtr pausableTimersOf(platform::Engine& engine);
 
-// The global record MV.old, where library modules keep what they replace (made when missing).
-mv::TablePtr savedEngineFunctions(platform::Engine& engine);
-
 } // namespace mvlibrary

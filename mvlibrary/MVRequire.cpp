@@ -112,6 +112,21 @@ std::string libConfigPath(platform::Engine& engine) {
     return prefixField(engine, "libConfigPath", "MVConfig.");
 }
 
+mv::TablePtr savedEngineFunctions(platform::Engine& engine) {
+    mv::Table& g = engine.globals();
+    mv::TablePtr mvRecord = g.table("MV");
+    if (!mvRecord) {
+        mvRecord = mv::table();
+        g.set("MV", mvRecord);
+    }
+    mv::TablePtr old = mvRecord->table("old");
+    if (!old) {
+        old = mv::table();
+        mvRecord->set("old", old);
+    }
+    return old;
+}
+
 mv::Value requireLibrary(platform::Engine& engine, std::string_view module) {
     return require(engine, libPath(engine) + std::string(module));
 }

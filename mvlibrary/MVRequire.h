@@ -70,6 +70,9 @@ std::string libConfigPath(platform::Engine& engine);
 mv::Value requireLibrary(platform::Engine& engine, std::string_view module);
 mv::Value requireConfig(platform::Engine& engine, std::string_view record);
 
+// The global record MV.old, where library modules keep what they replace (made when missing).
+mv::TablePtr savedEngineFunctions(platform::Engine& engine);
+
 // Splits `text` at every match of the text pattern `pattern` (see MVPattern.h): two separators in a
 // row give an empty segment between them; a separator at the very start or end gives no empty segment.
 // An empty text gives no segments. A separator must match at least one character: a pattern that only

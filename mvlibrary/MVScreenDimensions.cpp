@@ -1,6 +1,7 @@
 #include "mvlibrary/MVScreenDimensions.h"
 
 #include "mvlibrary/MVDevices.h"
+#include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
 
@@ -68,17 +69,8 @@ void installScreenDimensions(platform::Engine& engine, const ScreenInputs& in, c
     g.set("screenTop", d.screenTop);
     g.set("screenRight", d.screenRight);
     g.set("screenBottom", d.screenBottom);
-    mv::TablePtr mvRecord = g.table("MV");
-    if (!mvRecord) {
-        mvRecord = mv::table();
-        g.set("MV", mvRecord);
-    }
-    mv::TablePtr old = mvRecord->table("old");
-    if (!old) {
-        old = mv::table();
-        mvRecord->set("old", old);
-    }
-    old->set("display", mv::record({{"contentWidth", in.contentWidth}, {"contentHeight", in.contentHeight}}));
+    savedEngineFunctions(engine)->set(
+        "display", mv::record({{"contentWidth", in.contentWidth}, {"contentHeight", in.contentHeight}}));
 }
 
 ScreenInputs screenInputsOf(platform::Engine& engine) {

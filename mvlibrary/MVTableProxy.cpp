@@ -19,65 +19,69 @@ const TablePtr& selfOf(mv::Args args) {
     return self.table();
 }
 
-Value pair(const Value& k, const Value& v) {
-    return mv::list({k, v});
-}
-
-// The four methods, one set of function values shared by every proxy; each takes the proxy first.
-// Two results (key and value) come back as a list {key, value}, the end of an iteration as nil;
-// `pairs` and `indexPairs` answer a function that gives one step per call.
-struct Methods {
-    Value next = [](mv::Args a) -> Value {
-        Value k, v;
-        return proxy::next(*selfOf(a), mv::arg(a, 1), k, v) ? pair(k, v) : Value();
+// The four methods, one set of function values shared by every proxy.
+const IterationMethods& methods() {
+    // Immutable once made.
+    static const IterationMethods m{
+        .next = [](mv::Args a) -> Value {
+            Value k, v;
+            return proxy::next(*selfOf(a), mv::arg(a, 1), k, v) ? step(k, v) : Value();
+        },
+        .pairs = [](mv::Args a) -> Value {
+            struct Walk {
+                TablePtr self;
+                Value key;
+            };
+            auto walk = std::make_shared<Walk>(Walk{selfOf(a), Value()});
+            return Value([walk](mv::Args) -> Value {
+                const Value previous = walk->key;
+                Value v;
+                if (!proxy::next(*walk->self, previous, walk->key, v)) return Value();
+                return step(walk->key, v);
+            });
+        },
+        .len = [](mv::Args a) -> Value { return static_cast<double>(proxy::len(*selfOf(a))); },
+        .indexPairs = [](mv::Args a) -> Value {
+            const TablePtr& self = selfOf(a);
+            return indexStepper(self, proxy::len(*self), false);
+        },
     };
-    Value len = [](mv::Args a) -> Value { return static_cast<double>(proxy::len(*selfOf(a))); };
-    Value pairs = [](mv::Args a) -> Value {
-        struct Walk {
-            TablePtr self;
-            Value key;
-        };
-        auto walk = std::make_shared<Walk>(Walk{selfOf(a), Value()});
-        return Value([walk](mv::Args) -> Value {
-            const Value previous = walk->key;
-            Value v;
-            if (!proxy::next(*walk->self, previous, walk->key, v)) return Value();
-            return pair(walk->key, v);
-        });
-    };
-    Value indexPairs = [](mv::Args a) -> Value {
-        struct Walk {
-            TablePtr self;
-            std::size_t n, i;
-        };
-        const TablePtr& self = selfOf(a);
-        auto walk = std::make_shared<Walk>(Walk{self, proxy::len(*self), 0});
-        return Value([walk](mv::Args) -> Value {
-            if (walk->i >= walk->n) return Value();
-            ++walk->i;
-            const double i = static_cast<double>(walk->i);
-            return pair(i, walk->self->get(i));
-        });
-    };
-};
-
-const Methods& methods() {
-    static const Methods m;  // immutable once made
     return m;
 }
 
-TablePtr makeProxy(std::shared_ptr<ProxyBehaviour> behaviour) {
-    auto p = mv::table();
-    const Methods& m = methods();
-    p->rawset("next", m.next);
-    p->rawset("pairs", m.pairs);
-    p->rawset("len", m.len);
-    p->rawset("indexPairs", m.indexPairs);
-    p->setBehaviour(std::move(behaviour));
-    return p;
+}  // namespace
+
+TablePtr makeIterable(const IterationMethods& methods, std::shared_ptr<IterableBehaviour> behaviour) {
+    auto t = mv::table();
+    t->rawset("next", methods.next);
+    t->rawset("pairs", methods.pairs);
+    t->rawset("len", methods.len);
+    t->rawset("indexPairs", methods.indexPairs);
+    t->setBehaviour(std::move(behaviour));
+    return t;
 }
 
-}  // namespace
+Value step(const Value& key, const Value& value) {
+    return mv::list({key, value});
+}
+
+Value indexStepper(TablePtr t, std::size_t n, bool stopAtNil) {
+    struct Walk {
+        TablePtr self;
+        std::size_t n, i;
+    };
+    auto walk = std::make_shared<Walk>(Walk{std::move(t), n, 0});
+    return Value([walk, stopAtNil](mv::Args) -> Value {
+        if (walk->i >= walk->n) return Value();
+        const double i = static_cast<double>(++walk->i);
+        Value v = walk->self->get(i);
+        if (v.isNil() && stopAtNil) {
+            walk->i = walk->n;  // ended for good, even if the position gets a value later
+            return Value();
+        }
+        return step(i, std::move(v));
+    });
+}
 
 Value ReadOnlyBehaviour::missing(const mv::Table&, const Value& key) const {
     // The four method names are the proxy's own fields, so they never reach this rule.
@@ -95,12 +99,12 @@ TablePtr newIterable(const TablePtr& t, std::shared_ptr<ProxyBehaviour> behaviou
     mv::check(t != nullptr, "MVTableProxy : new - no table given");
     if (!behaviour) behaviour = std::make_shared<ProxyBehaviour>(t);
     mv::check(behaviour->wrapped() == t, "MVTableProxy : new - behaviour wraps another table");
-    return makeProxy(std::move(behaviour));
+    return makeIterable(methods(), std::move(behaviour));
 }
 
 TablePtr newReadOnly(const TablePtr& t, WarningSink warn) {
     mv::check(t != nullptr, "MVTableProxy : newReadOnly - no table given");
-    return makeProxy(std::make_shared<ReadOnlyBehaviour>(t, std::move(warn)));
+    return makeIterable(methods(), std::make_shared<ReadOnlyBehaviour>(t, std::move(warn)));
 }
 
 std::string readOnlyWarning(const Value& key) {

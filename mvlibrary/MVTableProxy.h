@@ -50,6 +50,20 @@ private:
     TablePtr wrapped_;
 };
 
+// The four iteration methods a proxy-like table holds as its own fields, each taking the table
+// first. A step answers {key, value} (see step()) or nil at the end; `pairs` and `indexPairs` answer
+// a function that gives one step per call.
+struct IterationMethods {
+    Value next, pairs, len, indexPairs;
+};
+// A table whose only raw entries are the four methods, its entries kept by `behaviour`.
+TablePtr makeIterable(const IterationMethods& methods, std::shared_ptr<IterableBehaviour> behaviour);
+// One step's two results as one value: the list {key, value}.
+Value step(const Value& key, const Value& value);
+// A stepper over positions 1 to `n` of `t`, each value read through `t`; with `stopAtNil` it ends
+// before the first position without a value.
+Value indexStepper(TablePtr t, std::size_t n, bool stopAtNil);
+
 // Where the warnings about writes to read-only proxies go; none: writes are ignored silently.
 using WarningSink = std::function<void(const std::string& warning)>;
 

@@ -31,7 +31,7 @@ TimersPtr timersOf(platform::Engine& engine) {
 
 void TimerControls::addTimerControlsToTable(TimersPtr timers) {
     timers_ = std::move(timers);
-    running_.clear();
+    running_.entries().clear();
     paused_.clear();
 }
 
@@ -49,12 +49,8 @@ auto findKey(List& list, const mv::Value& key) {
 } // namespace
 
 void TimerControls::store(mv::Value key, const PausableTimerPtr& timer) {
-    if (running_.size() >= pruneAt_) {
-        // Ended timers leave only an empty weak entry behind: sweep them now and then.
-        std::erase_if(running_, [](const auto& e) { return e.second.expired(); });
-        pruneAt_ = std::max<std::size_t>(8, running_.size() * 2);
-    }
-    running_.emplace_back(std::move(key), timer);
+    // Ended timers leave only an empty weak entry behind, which the book sweeps out now and then.
+    running_.add(std::move(key), timer);
 }
 
 void TimerControls::startTimer(const mv::Value& id, double time, mv::Value callback, int count) {
@@ -71,10 +67,10 @@ void TimerControls::startTimer(double time, mv::Value callback, int count) {
 }
 
 void TimerControls::pauseTimer(const mv::Value& id) {
-    auto it = findKey(running_, id);
-    if (it == running_.end()) return;
+    auto it = findKey(running_.entries(), id);
+    if (it == running_.entries().end()) return;
     PausableTimerPtr timer = it->second.lock();
-    running_.erase(it);
+    running_.entries().erase(it);
     if (!timer) return;
     timer->pause();
     paused_.emplace_back(id, std::move(timer));
@@ -90,9 +86,9 @@ void TimerControls::resumeTimer(const mv::Value& id) {
 }
 
 void TimerControls::stopTimer(const mv::Value& id) {
-    if (auto it = findKey(running_, id); it != running_.end()) {
+    if (auto it = findKey(running_.entries(), id); it != running_.entries().end()) {
         Timers::cancel(it->second.lock());
-        running_.erase(it);
+        running_.entries().erase(it);
     }
     if (auto it = findKey(paused_, id); it != paused_.end()) {
         Timers::cancel(it->second);
@@ -101,8 +97,8 @@ void TimerControls::stopTimer(const mv::Value& id) {
 }
 
 void TimerControls::pauseAllTimers() {
-    Running running = std::move(running_);
-    running_.clear();
+    auto running = std::move(running_.entries());
+    running_.entries().clear();
     for (auto& [key, weak] : running) {
         if (PausableTimerPtr timer = weak.lock()) {
             timer->pause();
@@ -121,9 +117,9 @@ void TimerControls::resumeAllTimers() {
 }
 
 void TimerControls::stopAllTimers() {
-    Running running = std::move(running_);
+    auto running = std::move(running_.entries());
     Paused paused = std::move(paused_);
-    running_.clear();
+    running_.entries().clear();
     paused_.clear();
     for (auto& [key, weak] : running)
         Timers::cancel(weak.lock());
@@ -132,8 +128,8 @@ void TimerControls::stopAllTimers() {
 }
 
 PausableTimerPtr TimerControls::runningTimer(const mv::Value& id) const {
-    auto it = findKey(running_, id);
-    return it == running_.end() ? nullptr : it->second.lock();
+    auto it = findKey(running_.entries(), id);
+    return it == running_.entries().end() ? nullptr : it->second.lock();
 }
 
 PausableTimerPtr TimerControls::pausedTimer(const mv::Value& id) const {
@@ -143,7 +139,7 @@ PausableTimerPtr TimerControls::pausedTimer(const mv::Value& id) const {
 
 std::size_t TimerControls::runningTimerCount() const {
     return static_cast<std::size_t>(
-        std::count_if(running_.begin(), running_.end(), [](const auto& e) { return !e.second.expired(); }));
+        std::count_if(running_.entries().begin(), running_.entries().end(), [](const auto& e) { return !e.second.expired(); }));
 }
 
 namespace {

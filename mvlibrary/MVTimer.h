@@ -4,6 +4,7 @@
 // named and anonymous timers that an object pauses, resumes and stops one by one or all at once.
 
 #include "mvlibrary/MVPausableTimer.h"
+#include "mvlibrary/MVWeakBook.h"
 
 #include <memory>
 #include <utility>
@@ -86,16 +87,14 @@ protected:
     TimerControls& operator=(const TimerControls&) = delete;
 
 private:
-    using Running = std::vector<std::pair<mv::Value, std::weak_ptr<PausableTimer>>>;
     using Paused = std::vector<std::pair<mv::Value, PausableTimerPtr>>;
     void store(mv::Value key, const PausableTimerPtr& timer);
     TimersPtr timers();
 
     std::weak_ptr<Timers> timers_; // weak: objects never keep the engine's timers alive
-    Running running_;
+    WeakBook<PausableTimer> running_;
     Paused paused_;
     double nextAnonymous_ = 1;
-    std::size_t pruneAt_ = 8;
 };
 
 // The engine's MVTimer module.

@@ -13,7 +13,7 @@ TransitionsPtr transitionsOf(platform::Engine& engine) {
 
 void TransitionControls::addTransitionControlsToTable(TransitionsPtr transitions) {
     transitions_ = std::move(transitions);
-    book_.clear();
+    book_.entries().clear();
     nextAnonymous_ = 1;
 }
 
@@ -32,15 +32,11 @@ auto findId(auto& book, const mv::Value& id) {
 mv::Value TransitionControls::book(mv::Value id, const platform::TweenPtr& tween) {
     if (id.isNil()) {
         // Numbers of entries still in the book are skipped, so an anonymous id never replaces one.
-        while (findId(book_, mv::Value(nextAnonymous_)) != book_.end())
+        while (findId(book_.entries(), mv::Value(nextAnonymous_)) != book_.entries().end())
             ++nextAnonymous_;
         id = mv::Value(nextAnonymous_++);
     }
-    if (book_.size() >= pruneAt_) {
-        std::erase_if(book_, [](const auto& e) { return e.second.expired(); });
-        pruneAt_ = std::max<std::size_t>(8, book_.size() * 2);
-    }
-    book_.emplace_back(id, tween);
+    book_.add(id, tween);
     return id;
 }
 
@@ -76,48 +72,39 @@ void TransitionControls::resumeTransition(const mv::Value& id) {
 
 void TransitionControls::cancelTransition(const mv::Value& id) {
     if (id.isNil()) return;
-    auto it = findId(book_, id);
-    if (it == book_.end()) return;
+    auto it = findId(book_.entries(), id);
+    if (it == book_.entries().end()) return;
     platform::TweenPtr tween = it->second.lock();
-    book_.erase(it);
+    book_.entries().erase(it);
     // Out of the book before the engine calls its cancel listener, which may start a tween under the id.
     if (auto t = transitions_.lock(); tween && t) t->cancel(tween);
-}
-
-std::vector<platform::TweenPtr> TransitionControls::live() const {
-    std::vector<platform::TweenPtr> out;
-    out.reserve(book_.size());
-    for (const auto& [id, weak] : book_) {
-        if (auto t = weak.lock()) out.push_back(std::move(t));
-    }
-    return out;
 }
 
 // The all-methods walk a copy: the engine's listeners may start or cancel tweens of this object.
 void TransitionControls::pauseAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live())
+        for (const auto& tween : book_.live())
             t->pause(tween);
     }
 }
 
 void TransitionControls::resumeAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live())
+        for (const auto& tween : book_.live())
             t->resume(tween);
     }
 }
 
 void TransitionControls::cancelAllTransitions() {
     if (auto t = transitions_.lock()) {
-        for (const auto& tween : live())
+        for (const auto& tween : book_.live())
             t->cancel(tween);
     }
 }
 
 platform::TweenPtr TransitionControls::transition(const mv::Value& id) const {
-    auto it = findId(book_, id);
-    return it == book_.end() ? nullptr : it->second.lock();
+    auto it = findId(book_.entries(), id);
+    return it == book_.entries().end() ? nullptr : it->second.lock();
 }
 
 namespace {

@@ -6,6 +6,7 @@
 // The module record MVTransition also stands in for the engine's tween library: to, from, pause,
 // resume and cancel are the engine's operations under their own names.
 
+#include "mvlibrary/MVWeakBook.h"
 #include "platform/PropertyTarget.h"
 #include "platform/Tweens.h"
 #include "platform/Value.h"
@@ -81,7 +82,7 @@ protected:
     // No listener runs for an owner that is going away: its own parts are already gone.
     ~TransitionControls() {
         if (auto t = transitions_.lock()) {
-            for (const auto& tween : live())
+            for (const auto& tween : book_.live())
                 t->discard(tween);
         }
     }
@@ -89,15 +90,12 @@ protected:
     TransitionControls& operator=(const TransitionControls&) = delete;
 
 private:
-    using Book = std::vector<std::pair<mv::Value, std::weak_ptr<platform::Tween>>>;
     TransitionsPtr transitions();
     mv::Value book(mv::Value id, const platform::TweenPtr& tween);
-    std::vector<platform::TweenPtr> live() const;
 
     std::weak_ptr<Transitions> transitions_; // weak: objects never keep the engine's tweens alive
-    Book book_;
+    WeakBook<platform::Tween> book_;
     double nextAnonymous_ = 1;
-    std::size_t pruneAt_ = 8;
 };
 
 // The engine's MVTransition module.

@@ -446,34 +446,30 @@ auto findKey(Book& book, const mv::Value& key) {
 ImprovedTransitionControls::~ImprovedTransitionControls() {
     // No listener runs for an owner that is going away.
     if (auto m = transitions_.lock()) {
-        for (const auto& t : live())
+        for (const auto& t : mvtransitions_.live())
             m->discard(t);
     }
 }
 
 void ImprovedTransitionControls::addImprovedTransitionControlsToTable(ImprovedTransitionsPtr transitions) {
     transitions_ = std::move(transitions);
-    mvtransitions_.clear();
+    mvtransitions_.entries().clear();
     nextAnonymous_ = 1;
 }
 
 mv::Value ImprovedTransitionControls::store(mv::Value key, const ImprovedTweenPtr& tween) {
     mv::check(tween != nullptr, "MVTransitionImproved : startTransition - no tween to keep");
-    if (mvtransitions_.size() >= pruneAt_) {
-        std::erase_if(mvtransitions_, [](const auto& e) { return e.second.expired(); });
-        pruneAt_ = std::max<std::size_t>(8, mvtransitions_.size() * 2);
-    }
-    mvtransitions_.emplace_back(key, tween);
+    mvtransitions_.add(key, tween);
     return key;
 }
 
 mv::Value ImprovedTransitionControls::startImprovedTransition(const std::string& id,
                                                               const ImprovedTweenPtr& tween) {
     const mv::Value key(id);
-    auto it = findKey(mvtransitions_, key);
-    if (it != mvtransitions_.end()) {
+    auto it = findKey(mvtransitions_.entries(), key);
+    if (it != mvtransitions_.entries().end()) {
         const ImprovedTweenPtr previous = it->second.lock();
-        mvtransitions_.erase(it);
+        mvtransitions_.entries().erase(it);
         // Out of the book before its listeners run, which may start a tween under the id.
         if (auto m = transitions_.lock()) m->cancel(previous);
     }
@@ -481,7 +477,7 @@ mv::Value ImprovedTransitionControls::startImprovedTransition(const std::string&
 }
 
 mv::Value ImprovedTransitionControls::startImprovedTransition(const ImprovedTweenPtr& tween) {
-    while (findKey(mvtransitions_, mv::Value(nextAnonymous_)) != mvtransitions_.end())
+    while (findKey(mvtransitions_.entries(), mv::Value(nextAnonymous_)) != mvtransitions_.entries().end())
         ++nextAnonymous_;
     return store(mv::Value(nextAnonymous_++), tween);
 }
@@ -498,41 +494,32 @@ void ImprovedTransitionControls::cancelImprovedTransition(const mv::Value& key) 
     if (auto m = transitions_.lock()) m->cancel(improvedTransition(key));
 }
 
-std::vector<ImprovedTweenPtr> ImprovedTransitionControls::live() const {
-    std::vector<ImprovedTweenPtr> out;
-    out.reserve(mvtransitions_.size());
-    for (const auto& [key, weak] : mvtransitions_) {
-        if (auto t = weak.lock()) out.push_back(std::move(t));
-    }
-    return out;
-}
-
 // The all-methods walk a copy: the tweens' listeners may start or cancel tweens of this object.
 void ImprovedTransitionControls::pauseAllImprovedTransitions() {
-    for (const auto& t : live())
+    for (const auto& t : mvtransitions_.live())
         ImprovedTransitions::pause(t);
 }
 
 void ImprovedTransitionControls::resumeAllImprovedTransitions() {
-    for (const auto& t : live())
+    for (const auto& t : mvtransitions_.live())
         ImprovedTransitions::resume(t);
 }
 
 void ImprovedTransitionControls::cancelAllImprovedTransitions() {
     if (auto m = transitions_.lock()) {
-        for (const auto& t : live())
+        for (const auto& t : mvtransitions_.live())
             m->cancel(t);
     }
 }
 
 ImprovedTweenPtr ImprovedTransitionControls::improvedTransition(const mv::Value& key) const {
-    auto it = findKey(mvtransitions_, key);
-    return it == mvtransitions_.end() ? nullptr : it->second.lock();
+    auto it = findKey(mvtransitions_.entries(), key);
+    return it == mvtransitions_.entries().end() ? nullptr : it->second.lock();
 }
 
 std::vector<mv::Value> ImprovedTransitionControls::mvtransitions() const {
     std::vector<mv::Value> keys;
-    for (const auto& [key, weak] : mvtransitions_) {
+    for (const auto& [key, weak] : mvtransitions_.entries()) {
         if (!weak.expired()) keys.push_back(key);
     }
     return keys;

@@ -20,6 +20,7 @@
 // may start, pause or cancel tweens, its own included. A tween lets go of its listeners when it ends.
 
 #include "platform/Geometry.h"
+#include "mvlibrary/MVWeakBook.h"
 #include "platform/PropertyTarget.h"
 #include "platform/Value.h"
 
@@ -328,14 +329,11 @@ protected:
     ImprovedTransitionControls& operator=(const ImprovedTransitionControls&) = delete;
 
 private:
-    using Book = std::vector<std::pair<mv::Value, std::weak_ptr<ImprovedTween>>>;
     mv::Value store(mv::Value key, const ImprovedTweenPtr& tween);
-    std::vector<ImprovedTweenPtr> live() const;
 
     std::weak_ptr<ImprovedTransitions> transitions_;  // weak: objects never keep the module alive
-    Book mvtransitions_;
+    WeakBook<ImprovedTween> mvtransitions_;
     double nextAnonymous_ = 1;
-    std::size_t pruneAt_ = 8;
 };
 
 // The engine's MVTransitionImproved module.

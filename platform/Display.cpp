@@ -139,11 +139,7 @@ void DisplayObject::destroy() {
 }
 
 namespace {
-struct PropertySlot {
-    std::string_view name;
-    double DisplayObject::*field;
-};
-constexpr PropertySlot kProperties[] = {
+constexpr FieldProperty<DisplayObject> kProperties[] = {
     {"x", &DisplayObject::x},
     {"y", &DisplayObject::y},
     {"xScale", &DisplayObject::xScale},
@@ -161,11 +157,9 @@ constexpr PropertySlot kProperties[] = {
 }  // namespace
 
 bool DisplayObject::getProperty(std::string_view name, double& out) const {
-    for (const auto& p : kProperties) {
-        if (p.name == name) {
-            out = this->*p.field;
-            return true;
-        }
+    if (const auto field = fieldNamed(kProperties, name)) {
+        out = this->*field;
+        return true;
     }
     if (name == "width")
         out = width();
@@ -177,11 +171,9 @@ bool DisplayObject::getProperty(std::string_view name, double& out) const {
 }
 
 bool DisplayObject::setProperty(std::string_view name, double value) {
-    for (const auto& p : kProperties) {
-        if (p.name == name) {
-            this->*p.field = value;
-            return true;
-        }
+    if (const auto field = fieldNamed(kProperties, name)) {
+        this->*field = value;
+        return true;
     }
     if (name == "width")
         setWidth(value);

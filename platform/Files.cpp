@@ -206,6 +206,13 @@ std::string homeFolder() {
     return home.empty() ? std::string("/tmp") : home;
 }
 
+// The program's folder under an XDG base folder: the variable's value, or its default under the home folder.
+std::string xdgFolder(const char* variable, const char* defaultUnderHome) {
+    std::string base = env(variable);
+    if (base.empty()) base = homeFolder() + defaultUnderHome;
+    return base + "/zavru";
+}
+
 std::string withoutTrailingSlash(std::string path) {
     while (path.size() > 1 && path.back() == '/') path.pop_back();
     return path;
@@ -229,18 +236,10 @@ Folders::Folders(FolderOptions o) {
 
     std::string documents = o.documentsDir;
     if (documents.empty()) documents = env("ZAVRU_DOCUMENTS");
-    if (documents.empty()) {
-        std::string data = env("XDG_DATA_HOME");
-        if (data.empty()) data = homeFolder() + "/.local/share";
-        documents = data + "/zavru";
-    }
+    if (documents.empty()) documents = xdgFolder("XDG_DATA_HOME", "/.local/share");
 
     std::string caches = o.cachesDir;
-    if (caches.empty()) {
-        std::string cache = env("XDG_CACHE_HOME");
-        if (cache.empty()) cache = homeFolder() + "/.cache";
-        caches = cache + "/zavru";
-    }
+    if (caches.empty()) caches = xdgFolder("XDG_CACHE_HOME", "/.cache");
 
     std::string temporary = o.temporaryDir;
     if (temporary.empty()) {

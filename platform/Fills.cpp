@@ -2,6 +2,7 @@
 
 #include "platform/DisplayFactory.h"
 #include "platform/Engine.h"
+#include "platform/SdlConversions.h"
 
 #include <algorithm>
 #include <cctype>
@@ -35,18 +36,6 @@ bool textureWrapFrom(std::string_view t, TextureWrap& out) {
         return false;
     return true;
 }
-
-namespace {
-Uint8 byte(float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
-SDL_Color sdlColor(Color c) {
-    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-}
-SDL_FPoint fpoint(Point p) {
-    return {static_cast<float>(p.x), static_cast<float>(p.y)};
-}
-}  // namespace
 
 // ---------------------------------------------------------------------------------------- gradient
 
@@ -178,34 +167,22 @@ void ImagePaint::fill(Renderer& r, const Bounds& box, const Affine& m, float opa
 }
 
 namespace {
-struct PaintSlot {
-    std::string_view name;
-    double ImagePaint::*field;
-};
-constexpr PaintSlot kPaintProperties[] = {{"x", &ImagePaint::x},
-                                          {"y", &ImagePaint::y},
-                                          {"scaleX", &ImagePaint::scaleX},
-                                          {"scaleY", &ImagePaint::scaleY}};
+constexpr FieldProperty<ImagePaint> kPaintProperties[] = {{"x", &ImagePaint::x},
+                                                          {"y", &ImagePaint::y},
+                                                          {"scaleX", &ImagePaint::scaleX},
+                                                          {"scaleY", &ImagePaint::scaleY}};
 }  // namespace
 
 bool ImagePaint::getProperty(std::string_view name, double& out) const {
-    for (const auto& p : kPaintProperties) {
-        if (p.name == name) {
-            out = this->*p.field;
-            return true;
-        }
-    }
-    return false;
+    const auto field = fieldNamed(kPaintProperties, name);
+    if (field) out = this->*field;
+    return field != nullptr;
 }
 
 bool ImagePaint::setProperty(std::string_view name, double value) {
-    for (const auto& p : kPaintProperties) {
-        if (p.name == name) {
-            this->*p.field = value;
-            return true;
-        }
-    }
-    return false;
+    const auto field = fieldNamed(kPaintProperties, name);
+    if (field) this->*field = value;
+    return field != nullptr;
 }
 
 // ----------------------------------------------------------------------------- rect properties

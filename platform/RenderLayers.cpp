@@ -3,6 +3,7 @@
 // CPU: the layer is read back, its alpha multiplied, uploaded and blended.
 
 #include "platform/Renderer.h"
+#include "platform/SdlConversions.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,13 +11,6 @@
 namespace platform {
 
 namespace {
-Uint8 byte(float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
-SDL_BlendMode sdlBlend(BlendMode b) {
-    return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-}
-
 SDL_Texture* prepare(Renderer& r, Texture& texture, Color tint, BlendMode blend, TextureFilter filter) {
     SDL_Texture* t = texture.texture(r);
     if (!t) return nullptr;

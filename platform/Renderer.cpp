@@ -1,5 +1,7 @@
 #include "platform/Renderer.h"
 
+#include "platform/SdlConversions.h"
+
 #include <SDL_image.h>
 #include <algorithm>
 #include <cmath>
@@ -156,18 +158,6 @@ std::uint32_t Renderer::pixel(int px, int py) {
 }
 
 namespace {
-Uint8 byte(float v) {
-    return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255));
-}
-SDL_Color sdlColor(Color c) {
-    return {byte(c.r), byte(c.g), byte(c.b), byte(c.a)};
-}
-SDL_BlendMode sdlBlend(BlendMode b) {
-    return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
-}
-SDL_FPoint fpoint(Point p) {
-    return {static_cast<float>(p.x), static_cast<float>(p.y)};
-}
 
 double cross(Point o, Point a, Point b) {
     return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);

@@ -4,6 +4,8 @@
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "support/Printed.h"
+#include "support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -12,18 +14,14 @@ namespace {
 
 // The program's own start-up, with every module this build registers, in a documents folder of its own.
 TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
-    const auto documents =
-        std::filesystem::temp_directory_path() /
-        ("zavru-startup-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
-    std::filesystem::remove_all(documents);
-    std::filesystem::create_directories(documents);
+    const testing_support::TempDir folder;
+    const std::filesystem::path documents = folder.path();
     {
         platform::EngineOptions options;
         options.documentsDir = documents.string();
         options.resourceDir = ZAVRU_SOURCE_DIR;  // the generated assets
         platform::Engine engine(options);
-        std::vector<std::string> printed;
-        engine.globals().set("print", [&](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
+        const Printed printed = capturePrints(engine);
 
         ASSERT_NO_THROW(game::runEntrySequence(engine));
 
@@ -33,7 +31,7 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
             EXPECT_TRUE(g.get(record).isTable()) << record;
         }
         // Whatever is still missing was said, never thrown; the configuration records themselves load.
-        for (const auto& line : printed) {
+        for (const auto& line : *printed) {
             EXPECT_EQ(line.find("'Constants'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'MVConfig'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
@@ -57,7 +55,6 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         ASSERT_TRUE(catalogue);
         EXPECT_EQ(player->channelsOf(catalogue->table("sounds")->get("kBGMGame")).size(), 1u);
     }
-    std::filesystem::remove_all(documents);
 }
 
 }  // namespace

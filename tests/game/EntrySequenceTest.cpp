@@ -3,6 +3,7 @@
 #include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "support/Printed.h"
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,6 @@ protected:
                                 "MVConfig.MVVersionConfig"}) {
             modules.define(own, *platform::ModuleRegistry::builtin().find(own));
         }
-        engine.globals().set("print", [this](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
     }
 
     void module(const std::string& name) {
@@ -86,14 +86,14 @@ protected:
     }
 
     std::size_t printedCount(const std::string& text) const {
-        return static_cast<std::size_t>(std::count_if(printed.begin(), printed.end(), [&](const std::string& line) {
+        return static_cast<std::size_t>(std::count_if(printed->begin(), printed->end(), [&](const std::string& line) {
             return line.find(text) != std::string::npos;
         }));
     }
 
     platform::Engine engine;
     Log log;
-    std::vector<std::string> printed;
+    Printed printed = capturePrints(engine);
 };
 
 TEST_F(Startup, LoadsEveryModuleAndMakesEveryCallInOrder) {
@@ -129,7 +129,7 @@ TEST_F(Startup, LoadsEveryModuleAndMakesEveryCallInOrder) {
         "play game music", "discard scenes", "goto Screens.ScreenHome.ScreenHome"};
     EXPECT_EQ(log, expected);
     // Nothing failed but the absent reminder records.
-    for (const auto& line : printed) EXPECT_NE(line.find("MVConfig."), std::string::npos) << line;
+    for (const auto& line : *printed) EXPECT_NE(line.find("MVConfig."), std::string::npos) << line;
 
     // The globals each step sets.
     auto& g = engine.globals();

@@ -2,6 +2,7 @@
 
 #include "TimerRig.h"
 #include "platform/Engine.h"
+#include "support/JoinArgs.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -44,17 +45,11 @@ protected:
     mvlibrary::GameObjectServices services{centre, rig.timers, transitions};
     Calls log;
 
-    static std::string join(mv::Args a) {
-        std::string s;
-        for (const auto& v : a)
-            s += (s.empty() ? "" : ",") + v.toString();
-        return s;
-    }
     // Callbacks that log "name.onX(args)".
     GameObjectCallbacks logging() {
         auto make = [this](std::string what) {
             return [this, what](GameObject& o, mv::Args a) {
-                log.push_back(dynamic_cast<Thing&>(o).name + "." + what + "(" + join(a) + ")");
+                log.push_back(dynamic_cast<Thing&>(o).name + "." + what + "(" + joinArgs(a) + ")");
             };
         };
         return {make("onStart"), make("onStop"), make("onPause"), make("onResume")};
@@ -81,7 +76,7 @@ TEST_F(GameObjectTest, RoutinesRunTheirStepsInOrder) {
             const bool timerRuns = thing->runningTimer("tick") != nullptr;
             const auto tween = thing->transition("slide");
             const bool tweenRuns = tween && tween->active() && !tween->paused();
-            log.push_back(what + "(" + join(a) + ") " + followed() + (timerRuns ? " timer" : "") +
+            log.push_back(what + "(" + joinArgs(a) + ") " + followed() + (timerRuns ? " timer" : "") +
                           (tweenRuns ? " tween" : ""));
         };
     };

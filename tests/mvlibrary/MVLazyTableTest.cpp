@@ -152,6 +152,17 @@ TEST(LazyTable, ThroughTheMethodValuesLikeAReadOnlyView) {
     EXPECT_EQ(first.table()->get(1), Value(1));
 }
 
+TEST(LazyTable, TheIndexStepperEndsForGoodAtTheFirstHole) {
+    auto t = lazy::newTable();
+    t->set(1, "a");
+    t->set(3, "c");  // the length is 3, position 2 is a hole
+    const Value stepper = t->get("indexPairs")(Value(t));
+    EXPECT_EQ(stepper().table()->get(2), Value("a"));
+    EXPECT_TRUE(stepper().isNil());
+    t->set(2, "b");  // filled after the walk ended: it stays ended
+    EXPECT_TRUE(stepper().isNil());
+}
+
 TEST(LazyTable, TheLibrarysOwnWalksFollowItAsTheyFollowReadOnlyViews) {
     auto t = lazy::newTable();
     t->set(1, "a");

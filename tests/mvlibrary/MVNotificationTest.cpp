@@ -3,6 +3,7 @@
 #include "mvlibrary/MVTableProxy.h"
 
 #include "platform/Engine.h"
+#include "support/JoinArgs.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -22,7 +23,7 @@ struct Log {
     mv::Value listener(std::string tag, const NotificationCentrePtr& centre, mv::Value result = {}) {
         return mv::Value([this, tag, c = centre.get(), result](mv::Args a) -> mv::Value {
             EXPECT_EQ(mv::arg(a, 0).as<NotificationCentre>().get(), c) << tag;
-            calls.push_back(tag + ":" + join(a.subspan(a.empty() ? 0 : 1)));
+            calls.push_back(tag + ":" + joinArgs(a.subspan(a.empty() ? 0 : 1)));
             return result;
         });
     }
@@ -30,14 +31,8 @@ struct Log {
     mv::Value method(std::string tag) {
         return mv::Value([this, tag](mv::Args a) {
             calls.push_back(tag + "@" + mv::arg(a, 0).table()->string("id") + ":" +
-                            join(a.subspan(a.size() < 2 ? a.size() : 2)));
+                            joinArgs(a.subspan(a.size() < 2 ? a.size() : 2)));
         });
-    }
-    static std::string join(mv::Args a) {
-        std::string s;
-        for (const auto& v : a)
-            s += (s.empty() ? "" : ",") + v.toString();
-        return s;
     }
 };
 
@@ -188,7 +183,7 @@ TEST_F(Notification, PhasedWalkCallsFirstLeafOnThePath) {
     for (const auto& c : cases) {
         log.calls.clear();
         centre->notify(c.signal, 9);
-        EXPECT_EQ(log.calls, c.expected) << Log::join(c.signal->items());
+        EXPECT_EQ(log.calls, c.expected) << joinArgs(c.signal->items());
     }
     // A plain name never reaches the event tables.
     log.calls.clear();

@@ -1,6 +1,7 @@
 #include "mvlibrary/MVRequire.h"
 #include "platform/Engine.h"
 #include "platform/Modules.h"
+#include "support/Printed.h"
 
 #include <gtest/gtest.h>
 
@@ -17,7 +18,6 @@ protected:
         modules.setBuiltinsVisible(false);
         const std::string self(mvlibrary::MVRequire::kModuleName);
         modules.define(self, *platform::ModuleRegistry::builtin().find(self));
-        engine.globals().set("print", [this](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
     }
 
     // A module whose value is a record naming it, counting how often its load-time code runs.
@@ -34,7 +34,7 @@ protected:
     }
 
     platform::Engine engine;
-    std::vector<std::string> printed;
+    Printed printed = capturePrints(engine);
     std::map<std::string, int> loads;
 };
 
@@ -65,13 +65,13 @@ TEST_F(Loader, LoadsAPlainNameOnceAndRemembersIt) {
     EXPECT_EQ(load("mvlibrary.MVMath"), "mvlibrary.MVMath");
     EXPECT_EQ(load("mvlibrary.MVMath"), "mvlibrary.MVMath");
     EXPECT_EQ(loads["mvlibrary.MVMath"], 1);
-    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(printed->empty());
 }
 
 TEST_F(Loader, SheetNamesFailSilentlyAmongOlderVersionsThenLoadByTheirName) {
     module("assets.ScreenHome.ScreenHome-sheet");
     EXPECT_EQ(load("assets.ScreenHome.ScreenHome-sheet"), "assets.ScreenHome.ScreenHome-sheet");
-    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(printed->empty());
 }
 
 TEST_F(Loader, AVersionKeptAmongOlderVersionsWins) {
@@ -79,14 +79,14 @@ TEST_F(Loader, AVersionKeptAmongOlderVersionsWins) {
     module("mvlibrary.MVFacebook-v2");
     module("mvlibrary.MVFacebook");
     EXPECT_EQ(load("mvlibrary.MVFacebook-v2"), "mvlibrary.old.MVFacebook-v2");
-    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(printed->empty());
 }
 
 TEST_F(Loader, AVersionWithNoOlderModuleFallsBackToThePlainNameAndSaysSo) {
     module("mvlibrary.MVFacebook");
     EXPECT_EQ(load("mvlibrary.MVFacebook-v9"), "mvlibrary.MVFacebook");
-    ASSERT_EQ(printed.size(), 1u);
-    EXPECT_NE(printed[0].find("'mvlibrary.MVFacebook-v9' not found"), std::string::npos) << printed[0];
+    ASSERT_EQ(printed->size(), 1u);
+    EXPECT_NE((*printed)[0].find("'mvlibrary.MVFacebook-v9' not found"), std::string::npos) << (*printed)[0];
 }
 
 TEST_F(Loader, RedirectsABareNameAndALongerPathEndingInIt) {
@@ -96,7 +96,7 @@ TEST_F(Loader, RedirectsABareNameAndALongerPathEndingInIt) {
     EXPECT_EQ(load("controls"), "mvlibrary.controls");
     EXPECT_EQ(load("some.path.controls"), "mvlibrary.controls");
     EXPECT_EQ(loads["controls"], 0);
-    EXPECT_TRUE(printed.empty());
+    EXPECT_TRUE(printed->empty());
 }
 
 TEST_F(Loader, ARedirectionLooksAmongOlderVersionsFirstAndKeepsTheRequestedFolderWhenItNamesNone) {
@@ -115,8 +115,8 @@ TEST_F(Loader, ARedirectedEntryMissingEverywhereTriesItsFullNameThenItsPlainName
     engine.globals().set("MVRequireConfig", mv::record({{"Thing", "lib.Thing-3"}}));
     module("lib.Thing");
     EXPECT_EQ(load("Thing"), "lib.Thing");
-    ASSERT_EQ(printed.size(), 1u);
-    EXPECT_NE(printed[0].find("'lib.Thing-3'"), std::string::npos) << printed[0];
+    ASSERT_EQ(printed->size(), 1u);
+    EXPECT_NE((*printed)[0].find("'lib.Thing-3'"), std::string::npos) << (*printed)[0];
 }
 
 TEST_F(Loader, AVersionedNameIsNotRedirected) {
@@ -129,8 +129,8 @@ TEST_F(Loader, AVersionedNameIsNotRedirected) {
 TEST_F(Loader, AnAbsentRecordIsPrintedTwicePerRequestAndNeverRemembered) {
     EXPECT_EQ(load("MVConfig.MVSettingsConfig"), "nothing");
     EXPECT_EQ(load("MVConfig.MVSettingsConfig"), "nothing");
-    ASSERT_EQ(printed.size(), 4u);
-    for (const auto& line : printed) {
+    ASSERT_EQ(printed->size(), 4u);
+    for (const auto& line : *printed) {
         EXPECT_NE(line.find("'MVConfig.MVSettingsConfig' not found"), std::string::npos) << line;
     }
     // Once it exists, the next request finds it.
@@ -148,8 +148,8 @@ TEST_F(Loader, AModuleWhoseLoadFailsAnswersNothingWithTheErrorAndIsTriedAgain) {
     EXPECT_EQ(load("mvlibrary.MVRating"), "nothing");
     EXPECT_EQ(load("mvlibrary.MVRating"), "nothing");
     EXPECT_EQ(attempts, 4);
-    ASSERT_EQ(printed.size(), 4u);
-    EXPECT_NE(printed[0].find("MVRatingConfig not found!"), std::string::npos) << printed[0];
+    ASSERT_EQ(printed->size(), 4u);
+    EXPECT_NE((*printed)[0].find("MVRatingConfig not found!"), std::string::npos) << (*printed)[0];
 }
 
 TEST_F(Loader, AModuleAnsweringNothingIsLoadedAndReadsAsTrue) {
@@ -175,7 +175,7 @@ TEST_F(Loader, LoadsInsideALoadGoThroughTheSameLoader) {
     const mv::Value timer = mvlibrary::requireLibrary(engine, "MVTimer");
     ASSERT_TRUE(timer.isTable());
     EXPECT_EQ(timer.table()->get("table"), mvlibrary::require(engine, "mvlibrary.MVTable"));
-    EXPECT_EQ(printed.size(), 2u);
+    EXPECT_EQ(printed->size(), 2u);
 }
 
 TEST_F(Loader, LibraryAndRecordPrefixesComeFromConfigMV) {

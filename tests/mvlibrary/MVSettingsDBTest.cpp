@@ -58,7 +58,7 @@ TEST_F(SettingsDB, DefaultsAreInsertedAsTextAndNeverReplaceAStoredValue) {
     settings->save("nickname", "ace");
     settings->init(); // again
     EXPECT_EQ(settings->load("nickname"), "ace");
-    for (const auto& line : rig.printed)
+    for (const auto& line : *rig.printed)
         EXPECT_EQ(line.find("[MVSettings DB]"), std::string::npos) << line;
 }
 
@@ -71,12 +71,12 @@ TEST_F(SettingsDB, AKeyWithoutARowIsNeverAddedAndIsReported) {
         SCOPED_TRACE(c.debug ? "debug" : "release");
         MVSettingsDB settings(rig.engine, std::make_shared<platform::Database>(":memory:"), c.debug);
         settings.init();
-        rig.printed.clear();
+        rig.printed->clear();
         settings.save("ghost", 1);
-        EXPECT_EQ(rig.printed, c.savePrints);
-        rig.printed.clear();
+        EXPECT_EQ(*rig.printed, c.savePrints);
+        rig.printed->clear();
         EXPECT_EQ(settings.load("ghost"), std::nullopt);
-        EXPECT_EQ(rig.printed, Lines{missing("ghost")}) << "a load reports it in every build";
+        EXPECT_EQ(*rig.printed, Lines{missing("ghost")}) << "a load reports it in every build";
     }
 }
 

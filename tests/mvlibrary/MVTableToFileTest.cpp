@@ -103,7 +103,7 @@ TEST_F(TableToFile, AnUndecodableDocumentIsKeptAsideReportedAndNeverOverwritten)
     EXPECT_EQ(rig.hits(),
               (Lines{"MVTableToFile: File 'doc.json' is not a JSON file.",
                      "MVTableToFile: Kept the unusable file 'doc.json' as 'doc.json-damaged-1'."}));
-    EXPECT_EQ(rig.printed, rig.hits()) << "printed too, for builds without analytics";
+    EXPECT_EQ(*rig.printed, rig.hits()) << "printed too, for builds without analytics";
 
     ASSERT_TRUE(store->write(sample, "doc.json"));
     EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-1")), damaged);

@@ -4,6 +4,7 @@
 #include "platform/Display.h"
 #include "platform/Engine.h"
 #include "support/Printed.h"
+#include "support/PropertyBox.h"
 
 #include <cmath>
 #include <gtest/gtest.h>
@@ -22,29 +23,10 @@ namespace easings = mvlibrary::easings;
 
 namespace {
 
-// Named numeric properties in a map; a property the map lacks is one the object does not offer.
-struct Thing : mv::Object, platform::PropertyTarget {
-    std::map<std::string, double, std::less<>> props;
-    bool isAlive = true;
-    explicit Thing(std::map<std::string, double, std::less<>> p) : props(std::move(p)) {}
-    bool getProperty(std::string_view name, double& out) const override {
-        auto it = props.find(name);
-        if (it == props.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool setProperty(std::string_view name, double value) override {
-        auto it = props.find(name);
-        if (it == props.end()) return false;
-        it->second = value;
-        return true;
-    }
-    bool alive() const override { return isAlive; }
-    double operator[](const std::string& name) const { return props.at(name); }
-};
+using Thing = testing_support::PropertyBox;
 
 std::shared_ptr<Thing> box(double x = 0, double y = 0) {
-    return std::make_shared<Thing>(std::map<std::string, double, std::less<>>{
+    return std::make_shared<Thing>(testing_support::Properties{
         {"x", x}, {"y", y}, {"alpha", 1}, {"rotation", 0}, {"xScale", 1}, {"maskX", 0}});
 }
 
@@ -537,7 +519,7 @@ TEST_F(TweenEngineTest, FromWithoutDeltaSetsTheValuesAndRemembersTheOldOnes) {
 
 TEST_F(TweenEngineTest, VelocityIsTweenedOnlyForObjectsWithABody) {
     auto body =
-        std::make_shared<Thing>(std::map<std::string, double, std::less<>>{{"x", 0}, {"vx", 10}, {"vy", -3}});
+        std::make_shared<Thing>(testing_support::Properties{{"x", 0}, {"vx", 10}, {"vy", -3}});
     auto noBody = box(0);
     auto withBody = tweens->to(body, {.vx = 30, .time = 100});
     auto without = tweens->to(noBody, {.x = 10, .vx = 30, .vy = 5, .time = 100});
@@ -557,7 +539,7 @@ TEST_F(TweenEngineTest, AnyOtherMissingPropertyIsAnError) {
 }
 
 TEST_F(TweenEngineTest, EveryPropertyOfTheTableIsTweenedByItsName) {
-    std::map<std::string, double, std::less<>> props;
+    testing_support::Properties props;
     TweenOptions options{.time = 100};
     for (std::size_t i = 0; i < mvlibrary::kTweenPropertyCount; ++i) {
         const auto p = static_cast<TweenProperty>(i);

@@ -38,7 +38,7 @@ protected:
     MVVersion version(mv::TablePtr config) { return MVVersion(rig.engine, settings(), std::move(config)); }
     Lines warnings() const {
         Lines w;
-        for (const auto& line : rig.printed)
+        for (const auto& line : *rig.printed)
             if (line.rfind("WARNING : MVVersion", 0) == 0) w.push_back(line);
         return w;
     }
@@ -97,7 +97,7 @@ TEST_F(Versions, MigrationsRunFromTheStoredVersionAndStopAtTheFirstFailure) {
     };
     for (const Migration& c : cases) {
         SCOPED_TRACE(c.name);
-        rig.printed.clear();
+        rig.printed->clear();
         ran.clear();
         storeVersion(c.stored);
         auto fixtures = mv::table();

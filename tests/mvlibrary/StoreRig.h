@@ -6,6 +6,7 @@
 #include "platform/Engine.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
+#include "support/Printed.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -25,13 +26,13 @@ struct StoreRig {
     TempDir ownDocuments, resources;
     std::string documents;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
-    std::vector<std::string> printed;
     platform::Engine engine;
+    Printed printed;  // what the program prints
 
     explicit StoreRig(std::string documentsDir = {})
         : documents(documentsDir.empty() ? ownDocuments.path() : documentsDir),
-          engine(platform::EngineOptions{.documentsDir = documents, .resourceDir = resources.path()}) {
-        engine.globals().set("print", [this](mv::Args a) { printed.push_back(mv::arg(a, 0).string()); });
+          engine(platform::EngineOptions{.documentsDir = documents, .resourceDir = resources.path()}),
+          printed(capturePrints(engine)) {
         engine.modules().define("mvlibrary.MVAnalytics",
                                 [this](platform::Engine&) { return mv::Value(analytics); });
     }

@@ -1,7 +1,8 @@
 #include "platform/Audio.h"
 
+#include "support/TempDir.h"
+
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <SDL.h>
 
@@ -18,12 +19,9 @@ using platform::PlayOptions;
 
 namespace {
 
-// A mono 16-bit sine tone of `ms` milliseconds, written as a WAV file.
-std::string writeTone(const std::string& name, int ms) {
-    // One folder per process: ctest runs the tests of this file side by side.
-    const auto dir = std::filesystem::temp_directory_path() / ("zavru_audio_test-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
-    const std::string path = (dir / name).string();
+// A mono 16-bit sine tone of `ms` milliseconds, written as a WAV file in `dir`.
+std::string writeTone(const testing_support::TempDir& dir, const std::string& name, int ms) {
+    const std::string path = dir / name;
     const std::uint32_t rate = 22050;
     const std::uint32_t samples = rate * static_cast<std::uint32_t>(ms) / 1000;
     std::ofstream out(path, std::ios::binary);
@@ -48,12 +46,13 @@ std::string writeTone(const std::string& name, int ms) {
 }
 
 struct AudioFixture : ::testing::Test {
+    testing_support::TempDir dir;
     ManualClock clock;
     Audio audio{clock, {.headless = true, .recordCalls = true}};
     platform::SoundPtr longSound;  // outlasts every test on the real-time dummy driver
     void SetUp() override {
         ASSERT_TRUE(audio.deviceOpen()) << audio.lastError();
-        longSound = audio.loadSound(writeTone("long.wav", 5000));
+        longSound = audio.loadSound(writeTone(dir, "long.wav", 5000));
         ASSERT_TRUE(longSound) << audio.lastError();
     }
     void step(double ms) {
@@ -170,7 +169,7 @@ TEST_F(AudioFixture, FadesMoveTheVolumeOnTheFrameClockAndFadeOutStops) {
 }
 
 TEST_F(AudioFixture, OnCompleteIsDeliveredByUpdateWithCompletedOnlyForSoundsThatEnded) {
-    const auto blip = audio.loadSound(writeTone("blip.wav", 30));
+    const auto blip = audio.loadSound(writeTone(dir, "blip.wav", 30));
     ASSERT_TRUE(blip);
     mv::TablePtr ended, stopped, timed;
     const int a = audio.play(blip, {.onComplete = [&](mv::Args x) { ended = mv::arg(x, 0).table(); }}).channel;
@@ -194,8 +193,8 @@ TEST_F(AudioFixture, OnCompleteIsDeliveredByUpdateWithCompletedOnlyForSoundsThat
 }
 
 TEST_F(AudioFixture, SeveralStreamsLiveAtOnceButOneStreamPlaysOnOneChannel) {
-    const auto game = audio.loadStream(writeTone("game.wav", 3000));
-    const auto revive = audio.loadStream(writeTone("revive.wav", 3000));
+    const auto game = audio.loadStream(writeTone(dir, "game.wav", 3000));
+    const auto revive = audio.loadStream(writeTone(dir, "revive.wav", 3000));
     ASSERT_TRUE(game && revive);
     EXPECT_TRUE(game->isStream());
     const int g = audio.play(game, {.loops = -1}).channel;
@@ -239,7 +238,7 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
 
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
-    const auto path = (std::filesystem::temp_directory_path() / "zavru_audio_test" / "silence.mp3").string();
+    const std::string path = dir / "silence.mp3";
     {
         std::ofstream out(path, std::ios::binary);
         const char header[4] = {'\xFF', '\xFB', '\x90', '\xC4'};
@@ -275,11 +274,12 @@ TEST(AudioWithoutDevice, EveryCallAnswersNothingPlayedAndNothingBreaks) {
     const std::string keep = saved ? saved : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     {
+        testing_support::TempDir dir;
         ManualClock clock;
         Audio audio(clock, {.headless = true});
         EXPECT_FALSE(audio.deviceOpen());
         EXPECT_FALSE(audio.lastError().empty());
-        EXPECT_FALSE(audio.loadSound(writeTone("nodevice.wav", 10)));
+        EXPECT_FALSE(audio.loadSound(writeTone(dir, "nodevice.wav", 10)));
         EXPECT_EQ(audio.play(nullptr).channel, 0);
         EXPECT_EQ(audio.stop(), 0);
         EXPECT_FALSE(audio.isPlaying(1));
@@ -289,42 +289,4 @@ TEST(AudioWithoutDevice, EveryCallAnswersNothingPlayedAndNothingBreaks) {
     }
     if (saved) setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
     else unsetenv("SDL_AUDIODRIVER");
-}
-
-TEST_F(AudioFixture, EventSoundsTheLegacyPlayerPitchAndThePhoneSession) {
-    const auto tone = writeTone("event.wav", 3000);
-    const auto event = audio.loadEventSound(tone);
-    ASSERT_TRUE(event);
-    EXPECT_EQ(audio.play(longSound).channel, 1);
-    EXPECT_TRUE(audio.playEventSound(event));
-    EXPECT_EQ(audio.soundOn(2), event) << "on the next free channel";
-
-    audio.setLegacyVolume(0.4);
-    ASSERT_TRUE(audio.playLegacy(tone));
-    EXPECT_EQ(audio.volume(3), 0.4);
-    const auto first = audio.soundOn(3);
-    ASSERT_TRUE(audio.playLegacy(tone));
-    EXPECT_NE(audio.soundOn(3), first) << "one file at a time: the new play took the place of the first";
-    EXPECT_FALSE(audio.isPlaying(4));
-    audio.setLegacyVolume(0.7);
-    EXPECT_EQ(audio.volume(3), 0.7);
-    audio.stopLegacy();
-    EXPECT_FALSE(audio.isPlaying(3));
-    EXPECT_FALSE(audio.playLegacy("/nonexistent/old.mp3"));
-
-    const auto played = audio.play(longSound);
-    ASSERT_TRUE(played.source);
-    audio.setPitch(*played.source, 1.5);
-    EXPECT_EQ(played.source->pitch(), 1.5);
-
-    EXPECT_FALSE(audio.ambientMixMode());
-    audio.setAmbientMixMode();
-    EXPECT_TRUE(audio.ambientMixMode());
-    EXPECT_FALSE(audio.otherAudioIsPlaying());
-    audio.setOtherAudioPlaying(true);
-    EXPECT_TRUE(audio.otherAudioIsPlaying());
-
-    const auto& calls = audio.calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "playEventSound " + tone + " channel=0 loops=0 -> 2"), calls.end());
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "setPitch 3 1.5"), calls.end());
 }

@@ -2,13 +2,13 @@
 // Small pictures for the sheet, sprite, fill and mask tests, written to a test's own folder.
 
 #include "platform/Engine.h"
+#include "support/TempDir.h"
 
 #include <SDL_image.h>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
-#include <unistd.h>
 
 namespace fixtures {
 
@@ -83,19 +83,13 @@ inline mv::TablePtr sheetRecord() {
 // A temporary folder per test, removed afterwards.
 class DisplayTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("zavru-display-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     // The pixel under a content point (960 × 640 picture: 2 pixels per unit, no bars).
     std::uint32_t at(platform::Engine& engine, double cx, double cy) {
         return engine.renderer().pixel(static_cast<int>(cx * 2), static_cast<int>(cy * 2));
     }
 
-    fs::path dir;
+    testing_support::TempDir temp;
+    fs::path dir{temp.path()};
 };
 
 }  // namespace fixtures

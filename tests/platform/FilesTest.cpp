@@ -8,6 +8,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 using platform::Folder;
 using platform::Folders;
@@ -169,6 +173,39 @@ TEST(Folders, DocumentsComeFromTheOptionThenTheVariableThenXdg) {
 
     if (savedDocs) setenv("ZAVRU_DOCUMENTS", keepDocs.c_str(), 1);
     if (savedXdg) setenv("XDG_DATA_HOME", keepXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Folders, DocumentsAndCachesFollowTheirXdgVariableThenItsDefaultUnderHome) {
+    struct Case {
+        Folder folder;
+        const char* variable;
+        const char* underHome;
+    };
+    const Case cases[] = {
+        {Folder::Documents, "XDG_DATA_HOME", "/.local/share"},
+        {Folder::Caches, "XDG_CACHE_HOME", "/.cache"},
+    };
+    testing_support::TempDir dir;
+    const char* names[] = {"HOME", "ZAVRU_DOCUMENTS", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* v = std::getenv(name);
+        saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    unsetenv("ZAVRU_DOCUMENTS");
+    setenv("HOME", (dir / "home").c_str(), 1);
+    for (const Case& c : cases) {
+        unsetenv(c.variable);
+        EXPECT_EQ(Folders().path(c.folder), dir / "home" + c.underHome + "/zavru") << c.variable;
+        setenv(c.variable, (dir / "xdg").c_str(), 1);
+        EXPECT_EQ(Folders().path(c.folder), dir / "xdg/zavru") << c.variable;
+    }
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
 }
 
 TEST(Folders, ResourceFolderIsBesideTheProgramThenInTheInstallPrefixThenTheSourceTree) {

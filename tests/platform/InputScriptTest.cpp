@@ -2,6 +2,7 @@
 
 #include "platform/App.h"
 #include "platform/Engine.h"
+#include "support/TempDir.h"
 
 #include <filesystem>
 #include <fstream>
@@ -63,8 +64,8 @@ TEST(InputScript, ABareArrayAndItsErrors) {
 
 TEST(Program, HeadlessRunStopsAtTheScriptsExitAndWritesScreenshots) {
     namespace fs = std::filesystem;
-    const fs::path dir = fs::temp_directory_path() / ("zavru-program-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
+    const testing_support::TempDir folder;
+    const fs::path dir = folder.path();
     {
         std::ofstream(dir / "script.json")
             << R"([{"frame": 5, "type": "system", "name": "applicationExit"}])";
@@ -91,5 +92,4 @@ TEST(Program, HeadlessRunStopsAtTheScriptsExitAndWritesScreenshots) {
     EXPECT_TRUE(fs::exists(dir / "every" / "frame-000002.png"));
     EXPECT_TRUE(fs::exists(dir / "every" / "frame-000004.png"));
     EXPECT_FALSE(fs::exists(dir / "every" / "frame-000005.png"));
-    fs::remove_all(dir);
 }

@@ -1,4 +1,5 @@
 #include "platform/Engine.h"
+#include "support/TempDir.h"
 
 #include <SDL_image.h>
 #include <cstdio>
@@ -26,15 +27,11 @@ std::uint32_t rgb(std::uint32_t rgba) {
     return rgba >> 8;
 }
 
+// A temporary folder per test, removed afterwards.
 class Render : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("zavru-render-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-    fs::path dir;
+    testing_support::TempDir temp;
+    fs::path dir{temp.path()};
 };
 }  // namespace
 

@@ -1,5 +1,7 @@
 #include "platform/Tweens.h"
 
+#include "support/PropertyBox.h"
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,25 +14,10 @@ namespace easing = platform::easing;
 
 namespace {
 
-// A display-object stand-in: a few named numbers, removable.
-class Box final : public mv::Object, public platform::PropertyTarget {
-public:
-    std::map<std::string, double, std::less<>> props{{"x", 0}, {"y", 0}, {"alpha", 1}};
-    bool present = true;
-    bool getProperty(std::string_view name, double& out) const override {
-        auto it = props.find(name);
-        if (it == props.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool setProperty(std::string_view name, double value) override {
-        auto it = props.find(name);
-        if (it == props.end()) return false;
-        it->second = value;
-        return true;
-    }
-    bool alive() const override { return present; }
-    double x() const { return props.at("x"); }
+// A display-object stand-in: x, y and alpha, removable.
+struct Box final : testing_support::PropertyBox {
+    Box() : PropertyBox({{"x", 0}, {"y", 0}, {"alpha", 1}}) {}
+    double x() const { return (*this)["x"]; }
 };
 
 struct World {
@@ -275,7 +262,7 @@ TEST(Tweens, ATargetThatIsGoneEndsItsTweensWithoutListeners) {
     log.attach(p, w.box);
     auto t = w.tweens.to(w.box, p);
     w.step(10);
-    w.box->present = false;
+    w.box->isAlive = false;
     w.step(10);
     EXPECT_FALSE(t->active());
     EXPECT_DOUBLE_EQ(w.box->x(), 10);

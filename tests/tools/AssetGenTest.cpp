@@ -1,6 +1,8 @@
 // The committed assets are exactly what the generator writes: a change of art code without
 // regenerating, or a generator whose output varies between runs, fails here.
 
+#include "support/TempDir.h"
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -8,7 +10,6 @@
 #include <iterator>
 #include <sstream>
 #include <string>
-#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -20,8 +21,8 @@ std::string readAll(const fs::path& p) {
 }
 
 TEST(AssetGenerator, RegeneratingGivesTheCommittedBytes) {
-    const fs::path out = fs::temp_directory_path() / ("zavru-assetgen-" + std::to_string(getpid()));
-    fs::remove_all(out);
+    const testing_support::TempDir folder;
+    const fs::path out = folder.path();
     const std::string command =
         std::string(ZAVRU_BINARY_DIR "/tools/assetgen/zavru_assetgen --out ") + out.string();
     ASSERT_EQ(std::system(command.c_str()), 0) << command;
@@ -39,7 +40,6 @@ TEST(AssetGenerator, RegeneratingGivesTheCommittedBytes) {
     // sheets and descriptions, models, shapes, layers, tile and close button, launch images, sounds,
     // C++ table, contact sheet
     EXPECT_GE(files, 26 + 2 + 10 + 2 + 10 + 61 + 1 + 1);
-    fs::remove_all(out);
 }
 
 } // namespace
