@@ -244,7 +244,9 @@ ImprovedTweenPtr ImprovedTransitions::from(std::shared_ptr<platform::PropertyTar
 }
 
 void ImprovedTransitions::cancel(const ImprovedTweenPtr& tween, bool completed) {
-    if (tween) end(*tween, completed, false);
+    // Held here: out of the running list, the tween may have no other owner than a handle that its
+    // stop listener lets go of.
+    if (const ImprovedTweenPtr keep = tween) end(*keep, completed, false);
 }
 
 void ImprovedTransitions::discard(const ImprovedTweenPtr& tween) {

@@ -384,6 +384,23 @@ TEST_F(TweenEngineTest, CancelCallsStopThenCancelOnceAndNothingForAnEndedTween) 
     EXPECT_EQ(log, std::vector<std::string>{"stop@210"});
 }
 
+TEST_F(TweenEngineTest, AStopListenerThatDropsTheLastHandleStillGetsTheCancelCalled) {
+    // The handle given to cancel is the only owner left once the tween is out of the running list.
+    auto b = box(0);
+    ImprovedTweenPtr held;
+    held = tweens->to(b, {.x = 100,
+                          .time = 100,
+                          .onStop = mv::Value([&](mv::Args) {
+                              log.push_back("stop");
+                              held.reset();
+                          }),
+                          .onCancel = logAs("cancel")});
+    runTo(50);
+    tweens->cancel(held);
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "cancel@50"}));
+    EXPECT_EQ(held, nullptr);
+}
+
 TEST_F(TweenEngineTest, CancelAllEndsEveryTweenLastFirst) {
     auto b = box(0);
     tweens->to(b, {.x = 1, .onStop = logAs("stop1"), .onCancel = logAs("cancel1")});
