@@ -84,9 +84,10 @@ void AsyncDataStore::restoreLocalData() {
 }
 
 bool AsyncDataStore::hibernateData() {
-    const bool saved = overwriteSavedData();
+    // Cleared only once the file holds the data: otherwise the newest values would be lost.
+    if (!overwriteSavedData()) return false;
     clearLocalData();
-    return saved;
+    return true;
 }
 
 bool AsyncDataStore::writeLocalDataAndSave(const mv::Value& key, mv::Value value) {

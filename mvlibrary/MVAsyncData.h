@@ -50,7 +50,7 @@ public:
     bool overwriteSavedData();
     // Clears, then writes back every key of the saved file (each notified with its value).
     void restoreLocalData();
-    // Saves, then clears.
+    // Saves, then clears; when the save fails the data stays in memory (answers false).
     bool hibernateData();
     bool writeLocalDataAndSave(const mv::Value& key, mv::Value value);
     bool clearLocalDataAndSave();

@@ -286,12 +286,16 @@ void NotificationContainer::dropDeadObservers(std::string_view signal) {
 mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::Value& signal, mv::Args args) {
     auto results = mv::table();
     std::string_view name;
-    const mv::Table* phased = nullptr;
+    // A phased signal's elements, read through get: a view or a lazy list holds no list part of its own.
+    std::vector<mv::Value> phases;
     if (signal.isString()) {
         name = signal.string();
-    } else if (signal.isTable() && signal.table()->get(1).isString()) {
-        phased = signal.table().get();
-        name = phased->items()[0].string();
+    } else if (signal.isTable()) {
+        const mv::Table& list = *signal.table();
+        for (mv::Value v = list.get(1); !v.isNil(); v = list.get(phases.size() + 1))
+            phases.push_back(std::move(v));
+        if (phases.empty() || !phases[0].isString()) return results;
+        name = phases[0].string();
     } else {
         return results;
     }
@@ -315,7 +319,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
         }
     }
 
-    if (phased && phased->length() > 1) {
+    if (phases.size() > 1) {
         // The event tables as they are after the plain pass.
         EntryList tables;
         if (auto again = signals_.find(signalName); again != signals_.end()) {
@@ -323,7 +327,6 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
                 if (e->tree) tables.push_back(e);
             }
         }
-        const auto& phases = phased->items();
         for (const EntryPtr& e : tables) {
             if (e->removed) continue;
             std::shared_ptr<Node> node = e->tree;

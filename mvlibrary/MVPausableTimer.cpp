@@ -84,7 +84,9 @@ void PausableTimer::callStep(const mv::TablePtr& event) {
     }
     event->rawset("name", name_);
     event->rawset("userData", userData_);
-    invoke(callback_, event);
+    // A callback that cancels its own timer clears callback_: it must live until it returns.
+    const mv::Value callback = callback_;
+    invoke(callback, event);
     if (!isInfinite_) {
         ++counter_;
         if (counter_ >= count_) {

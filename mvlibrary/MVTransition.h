@@ -37,6 +37,8 @@ public:
     bool pause(const platform::TweenPtr& tween) { return engine_->pause(tween); }
     bool resume(const platform::TweenPtr& tween) { return engine_->resume(tween); }
     bool cancel(const platform::TweenPtr& tween) { return engine_->cancel(tween); }
+    // Ends the tween without calling its listeners.
+    bool discard(const platform::TweenPtr& tween) { return engine_->discard(tween); }
     // Everything else the engine's tween library offers.
     platform::TweenService& engine() { return *engine_; }
 
@@ -48,7 +50,7 @@ using TransitionsPtr = std::shared_ptr<Transitions>;
 
 // Mixin: an object's own book of engine tweens. An id is any value but nil; without one a tween gets
 // the next number that no entry of the book has (1, 2, ... in a fresh book). Destroying the object
-// cancels the tweens of its book.
+// ends the tweens of its book without calling their listeners.
 class TransitionControls {
 public:
     // Gives the object an empty book; again: the book starts empty.
@@ -77,7 +79,13 @@ public:
 
 protected:
     TransitionControls() = default;
-    ~TransitionControls() { cancelAllTransitions(); }
+    // No listener runs for an owner that is going away: its own parts are already gone.
+    ~TransitionControls() {
+        if (auto t = transitions_.lock()) {
+            for (const auto& tween : book_.live())
+                t->discard(tween);
+        }
+    }
     TransitionControls(const TransitionControls&) = delete;
     TransitionControls& operator=(const TransitionControls&) = delete;
 

@@ -160,7 +160,8 @@ mv::Value valueOf(const std::shared_ptr<platform::PropertyTarget>& obj) {
     return {};
 }
 
-void call(const mv::Value& listener, const mv::Value& obj) {
+// By value: a listener that ends its own tween clears the tween's field while it runs.
+void call(mv::Value listener, const mv::Value& obj) {
     if (listener.isFunction()) listener(obj);
 }
 
@@ -243,7 +244,9 @@ ImprovedTweenPtr ImprovedTransitions::from(std::shared_ptr<platform::PropertyTar
 }
 
 void ImprovedTransitions::cancel(const ImprovedTweenPtr& tween, bool completed) {
-    if (tween) end(*tween, completed, false);
+    // Held here: out of the running list, the tween may have no other owner than a handle that its
+    // stop listener lets go of.
+    if (const ImprovedTweenPtr keep = tween) end(*keep, completed, false);
 }
 
 void ImprovedTransitions::discard(const ImprovedTweenPtr& tween) {

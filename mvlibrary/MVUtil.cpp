@@ -10,6 +10,7 @@
 #include "platform/Print.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -335,6 +336,7 @@ long long daysFromCivil(long long y, long long m, long long d) {
 }  // namespace
 
 std::optional<double> makeTimeStamp(std::string_view dateString) {
+    constexpr long long kMaxYear = 999999999;  // the day count stays far inside a long long
     // The zone is "Z" alone, or a sign (Z or any punctuation; "-" west of Greenwich) with hours and
     // minutes. The result is the moment itself: the zone's offset is taken off the written time.
     static const std::regex pattern(
@@ -342,10 +344,16 @@ std::optional<double> makeTimeStamp(std::string_view dateString) {
     std::cmatch m;
     const std::string text(dateString);
     if (!std::regex_search(text.c_str(), m, pattern)) return std::nullopt;
-    auto number = [&](int i) { return std::stod(m[i].str()); };
-    const double secondsField = std::strtod(m[6].str().c_str(), nullptr);
-    const long long y = std::stoll(m[1].str()), mo = std::stoll(m[2].str()), d = std::stoll(m[3].str());
-    if (mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
+    // Digits are untrusted: a field too long for any clock gives no time rather than an overflow.
+    auto number = [&](int i) { return std::strtod(m[i].str().c_str(), nullptr); };
+    const double secondsField = number(6);
+    long long y = 0, mo = 0, d = 0;
+    const auto whole = [&](int i, long long& out) {
+        const auto& text = m[i];
+        return std::from_chars(text.first, text.second, out).ec == std::errc();
+    };
+    if (!whole(1, y) || !whole(2, mo) || !whole(3, d)) return std::nullopt;
+    if (y > kMaxYear || mo < 1 || mo > 12 || d < 1 || d > 31) return std::nullopt;
     double t = static_cast<double>(daysFromCivil(y, mo, d)) * 86400 + number(4) * 3600 + number(5) * 60 +
                secondsField;
     if (m[7].matched) {

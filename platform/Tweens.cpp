@@ -114,6 +114,13 @@ bool TweenService::cancel(const TweenPtr& tween) {
     return true;
 }
 
+bool TweenService::discard(const TweenPtr& tween) {
+    if (!tween || !tween->active_) return false;
+    end(*tween);
+    tween->params_ = {};
+    return true;
+}
+
 template <class Op>
 int TweenService::forEach(const PropertyTarget* target, Op op) {
     // Over a copy: listeners may start or end tweens.

@@ -94,6 +94,8 @@ public:
     bool pause(const TweenPtr& tween);
     bool resume(const TweenPtr& tween);
     bool cancel(const TweenPtr& tween);
+    // Ends the tween without calling any listener (for an owner that is going away).
+    bool discard(const TweenPtr& tween);
     // Every tween of a target; answers how many changed.
     int pause(const PropertyTarget* target);
     int resume(const PropertyTarget* target);

@@ -2,6 +2,7 @@
 
 #include "StoreRig.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -154,6 +155,22 @@ TEST_F(AsyncData, SavingHibernatingAndPeekingAtTheFile) {
     EXPECT_EQ(module->peekDataFile("k"), Value("v")) << "... after saving";
     EXPECT_TRUE(s->clearLocalDataAndSave());
     EXPECT_EQ(module->peekDataFile().table()->count(), 0u);
+}
+
+TEST_F(AsyncData, AHibernationWhoseSaveFailsKeepsTheDataInMemory) {
+    auto s = store({});
+    EXPECT_TRUE(s->writeLocalDataAndSave("k", "old"));
+    s->writeLocalData("k", "new");
+    listen({"k"});
+    const std::string side = rig.doc(std::string(MVAsyncData::kDefaultFileName) + "-new");
+    ASSERT_TRUE(platform::files::makeFolders(side).ok()); // the side file cannot be made
+    EXPECT_FALSE(s->hibernateData());
+    EXPECT_EQ(s->getLocalData("k"), Value("new")) << "what the file does not hold was dropped";
+    EXPECT_TRUE(heard.empty()) << "a clear was announced";
+    ASSERT_TRUE(std::filesystem::remove(side));
+    EXPECT_TRUE(s->hibernateData());
+    EXPECT_EQ(module->peekDataFile("k"), Value("new"));
+    EXPECT_TRUE(s->getLocalData("k").isNil());
 }
 
 TEST_F(AsyncData, AListenerThatWritesToTheSameStoreIsServedAtOnce) {

@@ -1,5 +1,7 @@
 #include "mvlibrary/MVNotification.h"
 
+#include "mvlibrary/MVTableProxy.h"
+
 #include "platform/Engine.h"
 #include "support/JoinArgs.h"
 
@@ -187,6 +189,14 @@ TEST_F(Notification, PhasedWalkCallsFirstLeafOnThePath) {
     log.calls.clear();
     centre->notify("k", 9);
     EXPECT_EQ(log.calls, (Calls{"plain:9"}));
+}
+
+TEST_F(Notification, APhasedSignalReadThroughAReadOnlyViewIsWalkedLikeTheList) {
+    // A view answers its reads from the record behind it and holds no list of its own.
+    centre->registerListener("k", log.listener("plain", centre));
+    centre->registerListeners(mv::record({{"k", mv::record({{"a", log.listener("a", centre)}})}}));
+    centre->notify(mv::Value(mvlibrary::proxy::newReadOnly(mv::list({"k", "a"}))), 9);
+    EXPECT_EQ(log.calls, (Calls{"plain:9", "a:9"}));
 }
 
 TEST_F(Notification, PhasedResultsFollowPlainResultsAndTablesAddedInThePlainPassAreWalked) {

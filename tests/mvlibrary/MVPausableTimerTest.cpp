@@ -103,6 +103,25 @@ TEST_F(PausableTimer, CancelFromInsideTheCallback) {
     EXPECT_EQ(times.size(), 2u);
 }
 
+TEST_F(PausableTimer, ACallbackStillHasItsCapturesAfterCancellingItsOwnTimer) {
+    // The callback is the only owner of what it captures: cancelling must not destroy it mid-call.
+    PausableTimerPtr t;
+    int calls = 0;
+    auto held = std::make_shared<int>(0);
+    t = rig.pausable->newTimer(100, mv::Value([&t, &calls, held](mv::Args) {
+                                   t->cancel();
+                                   ++calls;
+                                   ++*held;
+                               }),
+                               0);
+    std::weak_ptr<int> watch = held;
+    held.reset();
+    rig.runTo(500);
+    EXPECT_EQ(calls, 1);
+    EXPECT_TRUE(t->shouldRemove());
+    EXPECT_TRUE(watch.expired()) << "a cancelled timer kept its callback";
+}
+
 TEST_F(PausableTimer, PausedFromItsOwnCallResumesWithAFullPeriod) {
     PausableTimerPtr t;
     t = rig.pausable->newTimer(100, mv::Value([&](mv::Args) {

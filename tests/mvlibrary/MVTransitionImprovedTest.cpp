@@ -384,6 +384,23 @@ TEST_F(TweenEngineTest, CancelCallsStopThenCancelOnceAndNothingForAnEndedTween) 
     EXPECT_EQ(log, std::vector<std::string>{"stop@210"});
 }
 
+TEST_F(TweenEngineTest, AStopListenerThatDropsTheLastHandleStillGetsTheCancelCalled) {
+    // The handle given to cancel is the only owner left once the tween is out of the running list.
+    auto b = box(0);
+    ImprovedTweenPtr held;
+    held = tweens->to(b, {.x = 100,
+                          .time = 100,
+                          .onStop = mv::Value([&](mv::Args) {
+                              log.push_back("stop");
+                              held.reset();
+                          }),
+                          .onCancel = logAs("cancel")});
+    runTo(50);
+    tweens->cancel(held);
+    EXPECT_EQ(log, (std::vector<std::string>{"stop", "cancel@50"}));
+    EXPECT_EQ(held, nullptr);
+}
+
 TEST_F(TweenEngineTest, CancelAllEndsEveryTweenLastFirst) {
     auto b = box(0);
     tweens->to(b, {.x = 1, .onStop = logAs("stop1"), .onCancel = logAs("cancel1")});
@@ -440,6 +457,25 @@ TEST_F(TweenEngineTest, ListenersMayCancelTheirOwnTweenAndStartNewOnes) {
     EXPECT_DOUBLE_EQ((*b)["y"], 10);
     EXPECT_EQ(tweens->runningCount(), 1u);
     self.reset();
+}
+
+TEST_F(TweenEngineTest, ALoopListenerMayCancelItsOwnTweenAndGoOnUsingWhatItHolds) {
+    // The listener is the only owner of what it captures; cancelling lets go of it, but not mid-call.
+    auto b = box(0);
+    ImprovedTweenPtr self;
+    int loops = 0;
+    auto held = std::make_shared<int>(0);
+    self = tweens->to(b, {.x = 100, .time = 50, .loopCount = -1, .onLoop = mv::Value([&, held](mv::Args) {
+                                                                     tweens->cancel(self);
+                                                                     ++loops;
+                                                                     ++*held;
+                                                                 })});
+    const std::weak_ptr<int> watch = held;
+    held.reset();
+    runTo(500);
+    EXPECT_EQ(loops, 1);
+    EXPECT_EQ(tweens->runningCount(), 0u);
+    EXPECT_TRUE(watch.expired()) << "a cancelled tween kept its listener";
 }
 
 TEST_F(TweenEngineTest, AFrameAskedForInsideAFrameIsIgnored) {

@@ -107,6 +107,27 @@ TEST_F(TransitionControlsTest, CancelAllStopsEveryTweenAndBookedHandlesCount) {
     EXPECT_DOUBLE_EQ(box->x, 0);
 }
 
+TEST_F(TransitionControlsTest, DestroyingTheOwnerEndsItsTweensWithoutCallingTheirListeners) {
+    // The owner's own parts are gone by the time its book is closed: no listener may reach them.
+    struct Keeper : TransitionControls {
+        std::vector<int> seen;
+    };
+    int cancels = 0;
+    {
+        Keeper keeper;
+        keeper.addTransitionControlsToTable(transitions);
+        keeper.transitionTo(box, toX(100, 1000, mv::Value([&](mv::Args) {
+                                     ++cancels;
+                                     keeper.seen.push_back(1);
+                                 })));
+        rig.runTo(500);
+    }
+    EXPECT_EQ(cancels, 0);
+    EXPECT_EQ(rig.engineTweens.activeCount(), 0u);
+    rig.runTo(2000);
+    EXPECT_DOUBLE_EQ(box->x, 50) << "a tween of a destroyed owner went on";
+}
+
 TEST_F(TransitionControlsTest, ControlsNeedTheirModule) {
     Owner bare;
     EXPECT_THROW(bare.transitionTo(box, toX(1, 1)), mv::Error);

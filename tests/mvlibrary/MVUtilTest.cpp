@@ -362,6 +362,10 @@ TEST(SmallConversions, TimeStamps) {
         {"1999-12-31 23:59:59Z", std::nullopt},  // the date and time are joined by one letter
         {"1999-12-31T23:59:59Z", 946684799},      {"yesterday", std::nullopt},
         {"2013-13-01T10:20:30Z", std::nullopt},
+        // Fields no clock can hold give no time: no overflow, no exception.
+        {"99999999999999999999-01-01T00:00:00Z", std::nullopt},
+        {"9000000000000000000-01-01T00:00:00Z", std::nullopt},
+        {"2013-99999999999999999999-01T00:00:00Z", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ(u::makeTimeStamp(c.text), c.seconds) << c.text;
