@@ -77,19 +77,20 @@ std::optional<mv::Value> MVTableToFile::readDecoded(const std::string& path, con
     return value;
 }
 
-void MVTableToFile::keepAside(const std::string& path, const std::string& name) {
+bool MVTableToFile::keepAside(const std::string& path, const std::string& name) {
     for (int n = 1; n <= kMaxKeptCopies; ++n) {
         const std::string suffix = std::string(kDamagedSuffix) + std::to_string(n);
         if (platform::files::exists(path + suffix)) continue;
         const platform::IoStatus s = platform::files::rename(path, path + suffix, true);
         if (s.ok()) {
             fail("Kept the unusable file '" + name + "' as '" + name + suffix + "'.");
-        } else {
-            fail("Failed to keep the unusable file '%s' aside", name, s);
+            return true;
         }
-        return;
+        fail("Failed to keep the unusable file '%s' aside", name, s);
+        return false;
     }
     fail("Failed to keep the unusable file '" + name + "' aside: too many kept copies.");
+    return false;
 }
 
 mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder directory,
@@ -100,13 +101,16 @@ mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder dire
 
     bool damaged = false;
     if (auto value = readDecoded(file, fileName, damaged)) return std::move(*value);
-    if (writable && damaged) keepAside(file, fileName);
+    // While an unusable document could not be moved aside, nothing is put in its place: the
+    // record is answered from memory and the document is left for someone to look at.
+    const bool mayReplace = writable && (!damaged || keepAside(file, fileName));
 
     if (writable) {
         // A complete side file is a write that was cut off before its rename: it is the newest record.
         const std::string side = file + std::string(kSideSuffix);
         if (const auto text = platform::files::read(side)) {
             if (auto value = mv::json::decode(*text)) {
+                if (!mayReplace) return std::move(*value);
                 const platform::IoStatus s = platform::files::rename(side, file, true);
                 if (s.ok()) {
                     fail("Took the complete side file '" + fileName + "-new' in place of '" + fileName +
@@ -130,7 +134,7 @@ mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder dire
                 fail("Default file '" + defaultFile->fileName + "' is not a JSON file.");
                 return mv::Value();
             }
-            if (writable) attemptWrite(*text, file, fileName);
+            if (mayReplace) attemptWrite(*text, file, fileName);
             return std::move(*value);
         }
     }

@@ -79,7 +79,8 @@ private:
     // The decoded text of a file, reporting "not a JSON file" under `name` when it does not decode.
     std::optional<mv::Value> readDecoded(const std::string& path, const std::string& name, bool& damaged);
     // Renames an unusable document to a free "-damaged-N" name beside it.
-    void keepAside(const std::string& path, const std::string& name);
+    // Moves an unusable document to a name of its own; false when it is still in the way.
+    bool keepAside(const std::string& path, const std::string& name);
     // One attempt of a write: side file written, flushed, read back, renamed over the document.
     enum class Attempt { Done, Retry, Stop };
     Attempt attemptWrite(const std::string& text, const std::string& path, const std::string& name);

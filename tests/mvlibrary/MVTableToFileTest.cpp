@@ -126,6 +126,24 @@ TEST_F(TableToFile, ADamagedDocumentWithADefaultKeepsTheDamagedCopyAndTakesTheDe
     EXPECT_EQ(rig.onDisk("doc.json").table()->number("gems"), 5);
 }
 
+TEST_F(TableToFile, ADamagedDocumentThatCannotBeKeptAsideIsNeverReplaced) {
+    rig.put(rig.doc("doc.json"), "{oops");
+    rig.put(rig.resources / "seed.json", "{\"gems\":5}");
+    rig.put(rig.doc("doc.json-new"), "{\"gems\":7}");
+    // Every name for a kept copy is taken.
+    for (int n = 1; n <= 1000; ++n) rig.put(rig.doc("doc.json-damaged-" + std::to_string(n)), "");
+    const mv::Value v = store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
+    ASSERT_TRUE(v.isTable());
+    EXPECT_EQ(v.table()->number("gems"), 7) << "the side file is still the newest record";
+    EXPECT_EQ(rig.text(rig.doc("doc.json")), "{oops") << "the damaged document stays as it was";
+    EXPECT_EQ(rig.text(rig.doc("doc.json-new")), "{\"gems\":7}");
+    platform::files::remove(rig.doc("doc.json-new"));
+    const mv::Value fromDefault = store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
+    ASSERT_TRUE(fromDefault.isTable());
+    EXPECT_EQ(fromDefault.table()->number("gems"), 5);
+    EXPECT_EQ(rig.text(rig.doc("doc.json")), "{oops") << "nor is the default copied over it";
+}
+
 TEST_F(TableToFile, ADocumentThatCannotBeReadIsKeptAsideNotTakenForMissing) {
     // Opening a folder for reading fails for every user, root included.
     ASSERT_TRUE(platform::files::makeFolders(rig.doc("doc.json")).ok());
