@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -204,6 +205,39 @@ TEST_F(PhysicsTest, ValuesThatAreNotNumbersLeaveTheWorldIntact) {
     bad->y = std::numeric_limits<double>::infinity();
     EXPECT_THROW(world.addBody(bad, BodyType::Dynamic), mv::Error);
     EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.shape = {0, 0, nan, 0, 0, 10}}}), mv::Error);
+}
+
+TEST_F(PhysicsTest, SettingsThatAreNotNumbersAreIgnoredToo) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, std::function<void(platform::PhysicsBody&)>> writes[] = {
+        {"torque", [&](platform::PhysicsBody& b) { b.applyTorque(nan); }},
+        {"infinite torque", [&](platform::PhysicsBody& b) { b.applyTorque(inf); }},
+        {"gravity scale", [&](platform::PhysicsBody& b) { b.setGravityScale(nan); }},
+        {"linear damping", [&](platform::PhysicsBody& b) { b.setLinearDamping(nan); }},
+        {"angular damping", [&](platform::PhysicsBody& b) { b.setAngularDamping(nan); }},
+    };
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        auto o = object(10, 20);
+        auto& b = world.addBody(o, BodyType::Dynamic, {box(5)});
+        b.setLinearVelocity(30, 0);
+        b.setAngularVelocity(90);
+        write(b);
+        steps(3);
+        EXPECT_TRUE(std::isfinite(o->x) && std::isfinite(o->y) && std::isfinite(o->rotation));
+        EXPECT_GT(o->x, 10) << "the body kept moving";
+        EXPECT_GT(o->y, 20) << "the body kept falling";
+        world.removeBody(o.get());
+    }
+    // The same values given when the body is made are refused, and no body is left behind.
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {box(5)}, {.gravityScale = nan}), mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {box(5)}, {.linearDamping = inf}), mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.radius = 5, .friction = nan}}),
+                 mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.radius = 5, .bounce = inf}}),
+                 mv::Error);
+    EXPECT_EQ(world.bodyCount(), 0u);
 }
 
 TEST_F(PhysicsTest, BodyPropertiesWrittenAtRunTime) {
