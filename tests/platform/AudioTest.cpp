@@ -239,7 +239,10 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
 
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
-    const auto path = (std::filesystem::temp_directory_path() / "zavru_audio_test" / "silence.mp3").string();
+    // Beside the tones of this process (SetUp made the folder).
+    const auto path = (std::filesystem::temp_directory_path() / ("zavru_audio_test-" + std::to_string(::getpid())) /
+                       "silence.mp3")
+                          .string();
     {
         std::ofstream out(path, std::ios::binary);
         const char header[4] = {'\xFF', '\xFB', '\x90', '\xC4'};
