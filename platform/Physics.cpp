@@ -323,8 +323,9 @@ void PhysicsWorld::dispatchCollisions() {
         auto it = bodyIds_.find(b);
         return it != bodyIds_.end() && it->second == id;
     };
-    for (const Contact& c : now) {
-        for (int side = 0; side < 2; ++side) {
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const Contact& c = now[i];
+        for (int side = c.firstSide; side < 2; ++side) {
             // Listeners of the first side may have removed either body.
             if (!alive(c.a, c.idA) || !alive(c.b, c.idB)) break;
             PhysicsBody* self = side == 0 ? c.a : c.b;
@@ -340,7 +341,19 @@ void PhysicsWorld::dispatchCollisions() {
             event->rawset(t.other, mv::Value(otherObject));
             event->rawset(t.selfElement, side == 0 ? c.elementA : c.elementB);
             event->rawset(t.otherElement, side == 0 ? c.elementB : c.elementA);
-            selfObject->dispatchEvent(event);
+            try {
+                selfObject->dispatchEvent(event);
+            } catch (...) {
+                // What is not delivered yet comes first in the next delivery.
+                std::vector<Contact> rest;
+                if (side == 0) {
+                    rest.push_back(c);
+                    rest.back().firstSide = 1;
+                }
+                rest.insert(rest.end(), now.begin() + static_cast<std::ptrdiff_t>(i) + 1, now.end());
+                contacts_.insert(contacts_.begin(), rest.begin(), rest.end());
+                throw;
+            }
         }
     }
 }

@@ -138,6 +138,42 @@ TEST_F(PhysicsTest, ListenerMayRemoveBothObjectsAndEverythingElseGoesOn) {
     EXPECT_EQ(world.body(enemy.get()), nullptr);
 }
 
+TEST_F(PhysicsTest, AListenerThatThrowsLosesNoOtherCollision) {
+    auto a = object(100, 100), b = object(102, 100), c = object(500, 500), d = object(502, 500);
+    Recorder rc, rd;
+    for (const auto& o : {a, b, c, d})
+        world.addBody(o, BodyType::Dynamic, {box(5, {}, true)}, {.gravityScale = 0});
+    // Both sides of one contact fail, so whichever side comes first, the other must still be told.
+    int aHeard = 0, bHeard = 0;
+    const auto failing = [](int& heard) {
+        return mv::Value([&heard](mv::Args) {
+            ++heard;
+            throw mv::Error("listener failed");
+        });
+    };
+    a->addEventListener("collision", failing(aHeard));
+    b->addEventListener("collision", failing(bHeard));
+    c->addEventListener("collision", rc.listener());
+    d->addEventListener("collision", rd.listener());
+    world.step();
+    ASSERT_EQ(world.pendingCollisions(), 2u);
+    // The frame loop reports each error and goes on: the rest is delivered by the next deliveries.
+    int thrown = 0;
+    for (int i = 0; i < 4; ++i) {
+        try {
+            world.dispatchCollisions();
+        } catch (const mv::Error&) {
+            ++thrown;
+        }
+    }
+    EXPECT_EQ(thrown, 2);
+    EXPECT_EQ(aHeard, 1);
+    EXPECT_EQ(bHeard, 1);
+    EXPECT_EQ(rc.events.size(), 1u);
+    EXPECT_EQ(rd.events.size(), 1u);
+    EXPECT_EQ(world.pendingCollisions(), 0u);
+}
+
 TEST_F(PhysicsTest, VelocityForceAndGravityAreInContentUnits) {
     auto mover = object(0, 0), faller = object(1000, 0), pushed = object(2000, 0);
     // A 30 x 30 box is one square metre: density 2 gives 2 kg.
