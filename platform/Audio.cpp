@@ -400,12 +400,20 @@ void Audio::update(double nowMs) {
     // Listeners may play or stop sounds: deliver from a list of our own.
     std::vector<Completion> ready;
     ready.swap(completions_);
-    for (const auto& done : ready) {
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+        const auto& done = ready[i];
         auto event = makeEvent("audio");
         event->rawset("channel", done.channel);
         event->rawset("handle", mv::Value(done.sound));
         event->rawset("completed", done.completed);
-        EventDispatcher::callListener(done.listener, "audio", event);
+        try {
+            EventDispatcher::callListener(done.listener, "audio", event);
+        } catch (...) {
+            // The completions not delivered yet come first in the next update.
+            completions_.insert(completions_.begin(), ready.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                ready.end());
+            throw;
+        }
     }
 }
 

@@ -237,6 +237,21 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
     EXPECT_TRUE(has("loadSound /nonexistent/missing.mp3 -> failed"));
 }
 
+TEST_F(AudioFixture, AnOnCompleteThatThrowsLosesNoOtherCompletion) {
+    std::vector<int> heard;
+    const int a = audio.play(longSound, {.onComplete = [&](mv::Args) {
+                                    heard.push_back(1);
+                                    throw mv::Error("listener failed");
+                                }}).channel;
+    const int b = audio.play(longSound, {.onComplete = [&](mv::Args) { heard.push_back(2); }}).channel;
+    audio.stop(a);
+    audio.stop(b);
+    EXPECT_THROW(step(16), mv::Error);
+    step(16);
+    step(16);
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
     // Beside the tones of this process (SetUp made the folder).
