@@ -345,7 +345,7 @@ int Audio::fade(int channel, double ms, double volume) {
         if (!open_ || !Mix_Playing(ch - 1)) return false;
         Channel& c = at(ch);
         if (c.fade.running && c.fade.stopAtEnd) return false;  // already on its way out
-        if (ms <= 0) {
+        if (!(ms > 0)) {  // also a time that is not a number: a fade that never ends would hang
             c.fade.running = false;
             c.volume = volume;
             apply(ch);
@@ -363,7 +363,7 @@ int Audio::fadeOut(int channel, double ms) {
     const int n = forChannels(channel, [&](int ch) {
         if (!open_ || !Mix_Playing(ch - 1)) return false;
         Channel& c = at(ch);
-        if (ms <= 0) {
+        if (!(ms > 0)) {  // also a time that is not a number
             halt(ch);
             finish(ch, false);
             return true;

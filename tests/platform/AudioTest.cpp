@@ -252,6 +252,19 @@ TEST_F(AudioFixture, AnOnCompleteThatThrowsLosesNoOtherCompletion) {
     EXPECT_EQ(heard, (std::vector<int>{1, 2}));
 }
 
+TEST_F(AudioFixture, AFadeOverATimeThatIsNotANumberHappensAtOnce) {
+    const double nan = std::nan("");
+    const int ch = audio.play(longSound).channel;
+    EXPECT_EQ(audio.fade(ch, nan, 0.4), 1);
+    step(16);
+    EXPECT_EQ(audio.volume(ch), 0.4);
+    EXPECT_NEAR(audio.mixLevel(ch), 0.4 / Audio::kVolumeHeadroom, 0.01);
+    EXPECT_EQ(audio.fadeOut(ch, nan), 1);
+    step(16);
+    EXPECT_FALSE(audio.isPlaying(ch)) << "a fade-out that never ends would keep the channel forever";
+    EXPECT_EQ(audio.volume(ch), 0.4) << "the channel gets its volume back";
+}
+
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
     // Beside the tones of this process (SetUp made the folder).
