@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace platform {
 
@@ -190,7 +191,9 @@ PlayResult Audio::start(const SoundPtr& sound, const PlayOptions& options, std::
     Channel& c = at(channel);
     c.fade.running = false;
     apply(channel);  // before the first samples are mixed
-    const int ticks = options.duration < 0 ? -1 : static_cast<int>(std::lround(options.duration));
+    // A duration the mixer cannot count (or not a number) plays to the end, like none.
+    const bool timed = options.duration >= 0 && options.duration < std::numeric_limits<int>::max();
+    const int ticks = timed ? static_cast<int>(std::lround(options.duration)) : -1;
     if (Mix_PlayChannelTimed(channel - 1, sound->chunk_, options.loops, ticks) < 0) {
         lastError_ = Mix_GetError();
         return refuse("mixer refused");

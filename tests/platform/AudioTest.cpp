@@ -265,6 +265,15 @@ TEST_F(AudioFixture, AFadeOverATimeThatIsNotANumberHappensAtOnce) {
     EXPECT_EQ(audio.volume(ch), 0.4) << "the channel gets its volume back";
 }
 
+TEST_F(AudioFixture, ADurationBeyondWhatTheMixerCountsMeansUntilTheEnd) {
+    // 2^32 + 40 ms: cut to an int it would wrap round to 40 ms.
+    const int ch = audio.play(longSound, {.duration = 4294967296.0 + 40}).channel;
+    ASSERT_NE(ch, 0);
+    SDL_Delay(120);
+    audio.update(clock.nowMs());
+    EXPECT_TRUE(audio.isPlaying(ch));
+}
+
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
     // Beside the tones of this process (SetUp made the folder).
