@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 
 namespace platform {
 
@@ -190,7 +191,9 @@ PlayResult Audio::start(const SoundPtr& sound, const PlayOptions& options, std::
     Channel& c = at(channel);
     c.fade.running = false;
     apply(channel);  // before the first samples are mixed
-    const int ticks = options.duration < 0 ? -1 : static_cast<int>(std::lround(options.duration));
+    // A duration the mixer cannot count (or not a number) plays to the end, like none.
+    const bool timed = options.duration >= 0 && options.duration < std::numeric_limits<int>::max();
+    const int ticks = timed ? static_cast<int>(std::lround(options.duration)) : -1;
     if (Mix_PlayChannelTimed(channel - 1, sound->chunk_, options.loops, ticks) < 0) {
         lastError_ = Mix_GetError();
         return refuse("mixer refused");
@@ -345,7 +348,7 @@ int Audio::fade(int channel, double ms, double volume) {
         if (!open_ || !Mix_Playing(ch - 1)) return false;
         Channel& c = at(ch);
         if (c.fade.running && c.fade.stopAtEnd) return false;  // already on its way out
-        if (ms <= 0) {
+        if (!(ms > 0)) {  // also a time that is not a number: a fade that never ends would hang
             c.fade.running = false;
             c.volume = volume;
             apply(ch);
@@ -363,7 +366,7 @@ int Audio::fadeOut(int channel, double ms) {
     const int n = forChannels(channel, [&](int ch) {
         if (!open_ || !Mix_Playing(ch - 1)) return false;
         Channel& c = at(ch);
-        if (ms <= 0) {
+        if (!(ms > 0)) {  // also a time that is not a number
             halt(ch);
             finish(ch, false);
             return true;
@@ -400,12 +403,20 @@ void Audio::update(double nowMs) {
     // Listeners may play or stop sounds: deliver from a list of our own.
     std::vector<Completion> ready;
     ready.swap(completions_);
-    for (const auto& done : ready) {
+    for (std::size_t i = 0; i < ready.size(); ++i) {
+        const auto& done = ready[i];
         auto event = makeEvent("audio");
         event->rawset("channel", done.channel);
         event->rawset("handle", mv::Value(done.sound));
         event->rawset("completed", done.completed);
-        EventDispatcher::callListener(done.listener, "audio", event);
+        try {
+            EventDispatcher::callListener(done.listener, "audio", event);
+        } catch (...) {
+            // The completions not delivered yet come first in the next update.
+            completions_.insert(completions_.begin(), ready.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                                ready.end());
+            throw;
+        }
     }
 }
 

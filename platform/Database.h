@@ -86,17 +86,21 @@ public:
     std::vector<mv::TablePtr> query(std::string_view sql, std::initializer_list<mv::Value> params = {});
     std::int64_t lastInsertRowId() const;
 
-    // Runs `body` inside a transaction: committed when it returns, rolled back when it throws.
+    // Runs `body` inside a transaction: committed when it returns, rolled back when it or the commit throws.
     template <class F>
     void transaction(F&& body) {
         execute("BEGIN");
         try {
             body();
+            execute("COMMIT");  // a failed commit leaves the transaction open: rolled back below
         } catch (...) {
-            execute("ROLLBACK");
+            // SQLite may have ended the transaction already; the body's error is the one to report.
+            try {
+                execute("ROLLBACK");
+            } catch (const DatabaseError&) {
+            }
             throw;
         }
-        execute("COMMIT");
     }
 
 private:

@@ -88,7 +88,9 @@ void Engine::runPhase(FramePhase phase, double now) {
     // A deque keeps its elements in place when steps are added during the walk.
     const std::size_t n = steps.size();
     for (std::size_t i = 0; i < n; ++i) {
-        if (steps[i].fn) guarded([&] { steps[i].fn(now); });
+        if (!steps[i].fn) continue;
+        const FrameStep fn = steps[i].fn;  // a step that removes itself must not free the code it runs
+        guarded([&] { fn(now); });
     }
 }
 

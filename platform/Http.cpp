@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <iterator>
 #include <curl/curl.h>
 
 namespace platform {
@@ -237,8 +238,16 @@ void HttpClient::poll(int waitMs) {
         }
     }
     // Listeners run after the bookkeeping, so they may start or cancel requests freely.
-    for (auto& [reply, listener] : done)
-        if (listener) listener(reply);
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        try {
+            if (done[i].second) done[i].second(done[i].first);
+        } catch (...) {
+            // The replies not yet delivered come first in the next poll.
+            failedToStart_.insert(failedToStart_.begin(), std::make_move_iterator(done.begin() + i + 1),
+                                  std::make_move_iterator(done.end()));
+            throw;
+        }
+    }
 }
 
 }  // namespace platform

@@ -8,7 +8,13 @@ namespace {
 
 using nlohmann::json;
 
-Value fromJson(const json& j) {
+// As deep as encode writes: a deeper text (hostile, or damaged) is refused before it can exhaust
+// the stack, here or when its tables are freed.
+constexpr int kMaxDepth = 256;
+struct TooDeep {};
+
+Value fromJson(const json& j, int depth) {
+    if (depth >= kMaxDepth) throw TooDeep{};
     switch (j.type()) {
     case json::value_t::null: return {};
     case json::value_t::boolean: return j.get<bool>();
@@ -19,12 +25,12 @@ Value fromJson(const json& j) {
     case json::value_t::array: {
         auto t = Table::make();
         double i = 1;
-        for (const auto& item : j) t->rawset(i++, fromJson(item));
+        for (const auto& item : j) t->rawset(i++, fromJson(item, depth + 1));
         return t;
     }
     case json::value_t::object: {
         auto t = Table::make();
-        for (const auto& [k, v] : j.items()) t->rawset(k, fromJson(v));
+        for (const auto& [k, v] : j.items()) t->rawset(k, fromJson(v, depth + 1));
         return t;
     }
     default: return {};
@@ -32,7 +38,7 @@ Value fromJson(const json& j) {
 }
 
 json toJson(const Value& v, int depth) {
-    check(depth < 256, "json encode: nesting too deep (a cycle?)");
+    check(depth < kMaxDepth, "json encode: nesting too deep (a cycle?)");
     switch (v.type()) {
     case Type::Nil: return nullptr;
     case Type::Boolean: return v.boolean();
@@ -75,7 +81,12 @@ std::optional<Value> decode(std::string_view text, std::string* error) {
         if (error) *error = "not JSON (null)";
         return std::nullopt;
     }
-    return fromJson(j);
+    try {
+        return fromJson(j, 0);
+    } catch (const TooDeep&) {
+        if (error) *error = "not JSON we read (nested too deep)";
+        return std::nullopt;
+    }
 }
 
 std::string encode(const Value& value, bool pretty) {

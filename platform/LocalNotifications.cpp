@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <iterator>
 
 namespace platform {
 
@@ -108,7 +109,18 @@ void LocalNotifications::poll(const std::function<void(const LocalNotification&)
     }
     save();
     // Delivered after the list is settled: a listener may schedule or cancel freely.
-    for (const auto& n : due) deliver(n);
+    for (std::size_t i = 0; i < due.size(); ++i) {
+        try {
+            deliver(due[i]);
+        } catch (...) {
+            // Those not yet delivered are due again at the next poll, also after a restart.
+            pending_.insert(pending_.begin(),
+                            std::make_move_iterator(due.begin() + static_cast<std::ptrdiff_t>(i) + 1),
+                            std::make_move_iterator(due.end()));
+            save();
+            throw;
+        }
+    }
 }
 
 void LocalNotifications::save() {

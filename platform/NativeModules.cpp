@@ -1,5 +1,7 @@
 #include "platform/NativeModules.h"
 
+#include <iterator>
+
 namespace platform {
 
 void NativeModules::install(const std::string& name, mv::TablePtr module) {
@@ -38,7 +40,18 @@ std::vector<std::string> NativeModules::names() const {
 void NativeModules::poll() {
     std::deque<std::function<void()>> now;
     now.swap(queue_);
-    for (auto& call : now) call();
+    while (!now.empty()) {
+        const auto call = std::move(now.front());
+        now.pop_front();
+        try {
+            call();
+        } catch (...) {
+            // The calls not run yet come first in the next poll.
+            queue_.insert(queue_.begin(), std::make_move_iterator(now.begin()),
+                          std::make_move_iterator(now.end()));
+            throw;
+        }
+    }
 }
 
 namespace {

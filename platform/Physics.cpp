@@ -29,6 +29,7 @@ b2BodyType box2dType(BodyType t) {
 // The shape of one fixture, in metres around the body's origin.
 std::unique_ptr<b2Shape> makeShape(const FixtureDef& def, const DisplayObject& object) {
     mv::check(finite(def.radius, def.density), "physics: a fixture's radius or density is not a number");
+    mv::check(finite(def.friction, def.bounce), "physics: a fixture's friction or bounce is not a number");
     if (def.radius > 0) {
         auto circle = std::make_unique<b2CircleShape>();
         circle->m_radius = metres(def.radius);
@@ -136,6 +137,8 @@ PhysicsBody& PhysicsWorld::addBody(const std::shared_ptr<DisplayObject>& object,
     mv::check(object != nullptr && !object->removed(), "physics: addBody needs a display object on display");
     mv::check(body(object.get()) == nullptr, "physics: the object has a body already");
     mv::check(finite(object->x, object->y, object->rotation), "physics: the object's position is not a number");
+    mv::check(finite(options.gravityScale, options.linearDamping, options.angularDamping),
+              "physics: a body's gravity scale or damping is not a number");
     // A body left from a freed object whose address the new one now has.
     if (auto stale = bodies_.find(object.get()); stale != bodies_.end()) destroyBody(stale->second.get());
     // Build every shape first, so that a bad one leaves no half-made body behind.
@@ -320,8 +323,9 @@ void PhysicsWorld::dispatchCollisions() {
         auto it = bodyIds_.find(b);
         return it != bodyIds_.end() && it->second == id;
     };
-    for (const Contact& c : now) {
-        for (int side = 0; side < 2; ++side) {
+    for (std::size_t i = 0; i < now.size(); ++i) {
+        const Contact& c = now[i];
+        for (int side = c.firstSide; side < 2; ++side) {
             // Listeners of the first side may have removed either body.
             if (!alive(c.a, c.idA) || !alive(c.b, c.idB)) break;
             PhysicsBody* self = side == 0 ? c.a : c.b;
@@ -337,7 +341,19 @@ void PhysicsWorld::dispatchCollisions() {
             event->rawset(t.other, mv::Value(otherObject));
             event->rawset(t.selfElement, side == 0 ? c.elementA : c.elementB);
             event->rawset(t.otherElement, side == 0 ? c.elementB : c.elementA);
-            selfObject->dispatchEvent(event);
+            try {
+                selfObject->dispatchEvent(event);
+            } catch (...) {
+                // What is not delivered yet comes first in the next delivery.
+                std::vector<Contact> rest;
+                if (side == 0) {
+                    rest.push_back(c);
+                    rest.back().firstSide = 1;
+                }
+                rest.insert(rest.end(), now.begin() + static_cast<std::ptrdiff_t>(i) + 1, now.end());
+                contacts_.insert(contacts_.begin(), rest.begin(), rest.end());
+                throw;
+            }
         }
     }
 }
@@ -404,14 +420,19 @@ bool PhysicsBody::isActive() const { return body_->IsEnabled(); }
 void PhysicsBody::setAwake(bool awake) { body_->SetAwake(awake); }
 bool PhysicsBody::isAwake() const { return body_->IsAwake(); }
 void PhysicsBody::setGravityScale(double scale) {
+    if (!finite(scale)) return;
     // A sleeping body would not feel its new weight until something woke it.
     body_->SetGravityScale(static_cast<float>(scale));
     if (type_ == BodyType::Dynamic) body_->SetAwake(true);
 }
 double PhysicsBody::gravityScale() const { return body_->GetGravityScale(); }
-void PhysicsBody::setLinearDamping(double damping) { body_->SetLinearDamping(static_cast<float>(damping)); }
+void PhysicsBody::setLinearDamping(double damping) {
+    if (finite(damping)) body_->SetLinearDamping(static_cast<float>(damping));
+}
 double PhysicsBody::linearDamping() const { return body_->GetLinearDamping(); }
-void PhysicsBody::setAngularDamping(double damping) { body_->SetAngularDamping(static_cast<float>(damping)); }
+void PhysicsBody::setAngularDamping(double damping) {
+    if (finite(damping)) body_->SetAngularDamping(static_cast<float>(damping));
+}
 void PhysicsBody::setFixedRotation(bool fixed) { body_->SetFixedRotation(fixed); }
 bool PhysicsBody::isFixedRotation() const { return body_->IsFixedRotation(); }
 void PhysicsBody::setBullet(bool bullet) { body_->SetBullet(bullet); }
@@ -447,7 +468,9 @@ void PhysicsBody::applyLinearImpulse(double ix, double iy, double px, double py)
     body_->ApplyLinearImpulse(b2Vec2(static_cast<float>(ix), static_cast<float>(iy)), toWorld(px, py), true);
 }
 
-void PhysicsBody::applyTorque(double torque) { body_->ApplyTorque(static_cast<float>(torque), true); }
+void PhysicsBody::applyTorque(double torque) {
+    if (finite(torque)) body_->ApplyTorque(static_cast<float>(torque), true);
+}
 
 double PhysicsBody::mass() const { return body_->GetMass(); }
 

@@ -214,7 +214,7 @@ public:
     // contact, in the order they happened: {name = "collision", phase = "began" | "ended",
     // target = the object, other = the other object, selfElement, otherElement (fixture numbers
     // from 1)}. Contacts of bodies removed meanwhile are skipped; contacts that a listener causes
-    // wait for the next delivery.
+    // wait for the next delivery, and so do those left when a listener throws.
     void dispatchCollisions();
     std::size_t pendingCollisions() const { return contacts_.size(); }
 
@@ -231,6 +231,7 @@ private:
         PhysicsBody* b;
         std::uint64_t idA, idB;
         int elementA, elementB;
+        int firstSide = 0;  // 1: side a was told already (its listener threw)
     };
 
     void destroyBody(PhysicsBody* body);

@@ -156,15 +156,21 @@ void SceneManager::update(double nowMs) {
     // Only what was asked before this update; what listeners ask now waits for the next one.
     std::deque<Request> now;
     now.swap(queue_);
+    // Requests left behind by a fade, or by a listener that threw, come before those made meanwhile.
+    struct Requeue {
+        std::deque<Request>& now;
+        std::deque<Request>& queue;
+        ~Requeue() {
+            while (!now.empty()) {
+                queue.push_front(std::move(now.back()));
+                now.pop_back();
+            }
+        }
+    } requeue{now, queue_};
     while (!now.empty()) {
         Request r = std::move(now.front());
         now.pop_front();
         if (!run(r, nowMs)) break;  // a fade started: the rest waits for it
-    }
-    // Requests left behind by a fade come before those made meanwhile.
-    while (!now.empty()) {
-        queue_.push_front(std::move(now.back()));
-        now.pop_back();
     }
 }
 

@@ -73,7 +73,10 @@ bool Value::integer(std::int64_t& out) const {
 
 Value Value::call(Args args) const {
     if (!isFunction()) throw Error("attempt to call a " + std::string(typeName(type())) + " value");
-    return std::get<FunctionPtr>(v_)->call(args);
+    // Held for the call: the function may clear the very value it was called through (a
+    // listener that cancels its own tween or timer).
+    const FunctionPtr f = std::get<FunctionPtr>(v_);
+    return f->call(args);
 }
 
 bool operator==(const Value& a, const Value& b) {

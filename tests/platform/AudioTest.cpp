@@ -236,6 +236,43 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
     EXPECT_TRUE(has("loadSound /nonexistent/missing.mp3 -> failed"));
 }
 
+TEST_F(AudioFixture, AnOnCompleteThatThrowsLosesNoOtherCompletion) {
+    std::vector<int> heard;
+    const int a = audio.play(longSound, {.onComplete = [&](mv::Args) {
+                                    heard.push_back(1);
+                                    throw mv::Error("listener failed");
+                                }}).channel;
+    const int b = audio.play(longSound, {.onComplete = [&](mv::Args) { heard.push_back(2); }}).channel;
+    audio.stop(a);
+    audio.stop(b);
+    EXPECT_THROW(step(16), mv::Error);
+    step(16);
+    step(16);
+    EXPECT_EQ(heard, (std::vector<int>{1, 2}));
+}
+
+TEST_F(AudioFixture, AFadeOverATimeThatIsNotANumberHappensAtOnce) {
+    const double nan = std::nan("");
+    const int ch = audio.play(longSound).channel;
+    EXPECT_EQ(audio.fade(ch, nan, 0.4), 1);
+    step(16);
+    EXPECT_EQ(audio.volume(ch), 0.4);
+    EXPECT_NEAR(audio.mixLevel(ch), 0.4 / Audio::kVolumeHeadroom, 0.01);
+    EXPECT_EQ(audio.fadeOut(ch, nan), 1);
+    step(16);
+    EXPECT_FALSE(audio.isPlaying(ch)) << "a fade-out that never ends would keep the channel forever";
+    EXPECT_EQ(audio.volume(ch), 0.4) << "the channel gets its volume back";
+}
+
+TEST_F(AudioFixture, ADurationBeyondWhatTheMixerCountsMeansUntilTheEnd) {
+    // 2^32 + 40 ms: cut to an int it would wrap round to 40 ms.
+    const int ch = audio.play(longSound, {.duration = 4294967296.0 + 40}).channel;
+    ASSERT_NE(ch, 0);
+    SDL_Delay(120);
+    audio.update(clock.nowMs());
+    EXPECT_TRUE(audio.isPlaying(ch));
+}
+
 TEST_F(AudioFixture, DecodesMp3IntoMemory) {
     // Thirty silent MPEG-1 layer III frames (128 kbit/s, 44.1 kHz, mono): 30 x 1152 samples.
     const std::string path = dir / "silence.mp3";

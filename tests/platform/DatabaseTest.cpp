@@ -110,6 +110,37 @@ TEST(Database, TransactionRollsBackWhenItsBodyThrows) {
     EXPECT_EQ(db.query("SELECT v FROM t").size(), 1u);
 }
 
+TEST(Database, ATransactionWhoseCommitFailsIsRolledBackAndTheNextOneWorks) {
+    Database db(":memory:");
+    db.execute("PRAGMA foreign_keys = ON");
+    db.execute("CREATE TABLE parent (id INTEGER PRIMARY KEY)");
+    db.execute("CREATE TABLE child (p REFERENCES parent(id) DEFERRABLE INITIALLY DEFERRED)");
+    // A deferred foreign key is checked only at COMMIT, which then fails.
+    try {
+        db.transaction([&] { db.execute("INSERT INTO child VALUES (7)"); });
+        FAIL() << "the commit should have failed";
+    } catch (const DatabaseError& e) {
+        EXPECT_EQ(e.code() & 0xFF, SQLITE_CONSTRAINT);
+    }
+    EXPECT_TRUE(db.query("SELECT p FROM child").empty());
+    db.transaction([&] { db.execute("INSERT INTO parent VALUES (1)"); });
+    EXPECT_EQ(db.query("SELECT id FROM parent").size(), 1u);
+}
+
+TEST(Database, ABodyErrorIsWhatATransactionReportsEvenWhenSqliteEndedItAlready) {
+    Database db(":memory:");
+    db.execute("CREATE TABLE t (v)");
+    struct BodyFailed {};
+    // COMMIT inside the body ends the transaction; the body's own error must still come out.
+    EXPECT_THROW(db.transaction([&] {
+        db.execute("COMMIT");
+        throw BodyFailed{};
+    }),
+                 BodyFailed);
+    db.transaction([&] { db.execute("INSERT INTO t VALUES (1)"); });
+    EXPECT_EQ(db.query("SELECT v FROM t").size(), 1u);
+}
+
 TEST(Databases, OneConnectionPerPathThatOutlivesClose) {
     testing_support::TempDir dir;
     platform::Databases dbs;

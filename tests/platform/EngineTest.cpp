@@ -69,6 +69,22 @@ TEST(Engine, StepsAddedOrRemovedDuringAFrameTakeEffectNextFrame) {
     EXPECT_EQ(added, 2);         // frames 2 and 3
 }
 
+TEST(Engine, AStepMayRemoveItselfWhileItRuns) {
+    Engine engine;
+    std::string seen;
+    int calls = 0;
+    auto id = std::make_shared<std::size_t>();
+    // A one-shot step: its own captures are still read after it removed itself.
+    *id = engine.addFrameStep(FramePhase::Physics, [&, id, word = std::string(40, 'w')](double) {
+        engine.removeFrameStep(*id);
+        ++calls;
+        seen = word;
+    });
+    engine.runFrames(3);
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(seen, std::string(40, 'w'));
+}
+
 TEST(Engine, StartEventBeforeTheFirstFrameAndExitAtTheEndOfARun) {
     Engine engine;
     std::vector<std::string> seen;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 
@@ -227,3 +228,30 @@ TEST_F(Http, ValueListenerGetsTheEventRecord) {
 }
 
 }  // namespace
+
+TEST_F(Http, AListenerThatThrowsLosesNoOtherReply) {
+    // The frame loop may report the error and go on: the replies due with it still arrive, once.
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused requests" : "finished transfers");
+        const std::string method = refused ? "G E T" : "GET";
+        std::vector<int> answered;
+        client.request({.url = server.url("/a"), .method = method}, [&](const HttpReply&) {
+            answered.push_back(1);
+            throw std::runtime_error("listener failed");
+        });
+        client.request({.url = server.url("/b"), .method = method}, [&](const HttpReply&) { answered.push_back(2); });
+        int thrown = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (answered.size() < 2 && std::chrono::steady_clock::now() < end) {
+            try {
+                client.poll(10);
+            } catch (const std::runtime_error&) {
+                ++thrown;
+            }
+        }
+        for (int i = 0; i < 3; ++i) client.poll();
+        std::sort(answered.begin(), answered.end());
+        EXPECT_EQ(answered, (std::vector<int>{1, 2}));
+        EXPECT_EQ(thrown, 1);
+    }
+}

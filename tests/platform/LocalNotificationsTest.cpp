@@ -142,5 +142,32 @@ TEST(LocalNotificationsInEngine, DueNotificationsArriveAsRuntimeEvents) {
     EXPECT_TRUE(notifications.pending().empty());
 }
 
+TEST_F(LocalNotificationsTest, AListenerThatThrowsLosesNoOtherNotification) {
+    {
+        LocalNotifications n(file, clock);
+        n.scheduleAfter(10, mv::record({{"alert", "a"}}));
+        n.scheduleAfter(20, mv::record({{"alert", "b"}}));
+        n.scheduleAfter(30, mv::record({{"alert", "c"}}));
+        clock.advance(30);
+        std::vector<std::string> got;
+        const auto failOnA = [&](const LocalNotification& x) {
+            got.push_back(x.alert);
+            if (x.alert == "a") throw std::runtime_error("listener failed");
+        };
+        EXPECT_THROW(n.poll(failOnA), std::runtime_error);
+        n.poll(failOnA);
+        EXPECT_EQ(got, (std::vector<std::string>{"a", "b", "c"}));
+        EXPECT_TRUE(n.pending().empty());
+    }
+    // Also when the program stops with the error: the next launch still has the undelivered ones.
+    LocalNotifications n(file, clock);
+    n.scheduleAfter(0, mv::record({{"alert", "x"}}));
+    n.scheduleAfter(0, mv::record({{"alert", "y"}}));
+    EXPECT_THROW(n.poll([](const LocalNotification&) { throw std::runtime_error("listener failed"); }),
+                 std::runtime_error);
+    LocalNotifications later(file, clock);
+    ASSERT_EQ(later.pending().size(), 1u);
+    EXPECT_EQ(later.pending()[0].alert, "y");
+}
 
 }  // namespace

@@ -87,4 +87,19 @@ TEST(FakeNativeModule, CallbackByArgumentIndexAndARemovedFakeAnswersNil) {
     EXPECT_TRUE(m->get("purchase").isNil());
 }
 
+TEST(NativeModules, ACallThatThrowsLosesNoLaterCall) {
+    NativeModules modules;
+    std::string order;
+    modules.post([&] {
+        order += "a";
+        throw mv::Error("callback failed");
+    });
+    modules.post([&] { order += "b"; });
+    EXPECT_THROW(modules.poll(), mv::Error);
+    modules.post([&] { order += "c"; });
+    modules.poll();
+    EXPECT_EQ(order, "abc") << "what was posted before runs first, and once";
+    EXPECT_EQ(modules.queued(), 0u);
+}
+
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -137,6 +138,42 @@ TEST_F(PhysicsTest, ListenerMayRemoveBothObjectsAndEverythingElseGoesOn) {
     EXPECT_EQ(world.body(enemy.get()), nullptr);
 }
 
+TEST_F(PhysicsTest, AListenerThatThrowsLosesNoOtherCollision) {
+    auto a = object(100, 100), b = object(102, 100), c = object(500, 500), d = object(502, 500);
+    Recorder rc, rd;
+    for (const auto& o : {a, b, c, d})
+        world.addBody(o, BodyType::Dynamic, {box(5, {}, true)}, {.gravityScale = 0});
+    // Both sides of one contact fail, so whichever side comes first, the other must still be told.
+    int aHeard = 0, bHeard = 0;
+    const auto failing = [](int& heard) {
+        return mv::Value([&heard](mv::Args) {
+            ++heard;
+            throw mv::Error("listener failed");
+        });
+    };
+    a->addEventListener("collision", failing(aHeard));
+    b->addEventListener("collision", failing(bHeard));
+    c->addEventListener("collision", rc.listener());
+    d->addEventListener("collision", rd.listener());
+    world.step();
+    ASSERT_EQ(world.pendingCollisions(), 2u);
+    // The frame loop reports each error and goes on: the rest is delivered by the next deliveries.
+    int thrown = 0;
+    for (int i = 0; i < 4; ++i) {
+        try {
+            world.dispatchCollisions();
+        } catch (const mv::Error&) {
+            ++thrown;
+        }
+    }
+    EXPECT_EQ(thrown, 2);
+    EXPECT_EQ(aHeard, 1);
+    EXPECT_EQ(bHeard, 1);
+    EXPECT_EQ(rc.events.size(), 1u);
+    EXPECT_EQ(rd.events.size(), 1u);
+    EXPECT_EQ(world.pendingCollisions(), 0u);
+}
+
 TEST_F(PhysicsTest, VelocityForceAndGravityAreInContentUnits) {
     auto mover = object(0, 0), faller = object(1000, 0), pushed = object(2000, 0);
     // A 30 x 30 box is one square metre: density 2 gives 2 kg.
@@ -204,6 +241,39 @@ TEST_F(PhysicsTest, ValuesThatAreNotNumbersLeaveTheWorldIntact) {
     bad->y = std::numeric_limits<double>::infinity();
     EXPECT_THROW(world.addBody(bad, BodyType::Dynamic), mv::Error);
     EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.shape = {0, 0, nan, 0, 0, 10}}}), mv::Error);
+}
+
+TEST_F(PhysicsTest, SettingsThatAreNotNumbersAreIgnoredToo) {
+    const double nan = std::nan("");
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<const char*, std::function<void(platform::PhysicsBody&)>> writes[] = {
+        {"torque", [&](platform::PhysicsBody& b) { b.applyTorque(nan); }},
+        {"infinite torque", [&](platform::PhysicsBody& b) { b.applyTorque(inf); }},
+        {"gravity scale", [&](platform::PhysicsBody& b) { b.setGravityScale(nan); }},
+        {"linear damping", [&](platform::PhysicsBody& b) { b.setLinearDamping(nan); }},
+        {"angular damping", [&](platform::PhysicsBody& b) { b.setAngularDamping(nan); }},
+    };
+    for (const auto& [what, write] : writes) {
+        SCOPED_TRACE(what);
+        auto o = object(10, 20);
+        auto& b = world.addBody(o, BodyType::Dynamic, {box(5)});
+        b.setLinearVelocity(30, 0);
+        b.setAngularVelocity(90);
+        write(b);
+        steps(3);
+        EXPECT_TRUE(std::isfinite(o->x) && std::isfinite(o->y) && std::isfinite(o->rotation));
+        EXPECT_GT(o->x, 10) << "the body kept moving";
+        EXPECT_GT(o->y, 20) << "the body kept falling";
+        world.removeBody(o.get());
+    }
+    // The same values given when the body is made are refused, and no body is left behind.
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {box(5)}, {.gravityScale = nan}), mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {box(5)}, {.linearDamping = inf}), mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.radius = 5, .friction = nan}}),
+                 mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.radius = 5, .bounce = inf}}),
+                 mv::Error);
+    EXPECT_EQ(world.bodyCount(), 0u);
 }
 
 TEST_F(PhysicsTest, BodyPropertiesWrittenAtRunTime) {

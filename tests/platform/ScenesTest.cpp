@@ -195,3 +195,19 @@ TEST(Scenes, ScenesDrawBelowWhatIsPutOnTheStageAfterwardsAndBadModulesFail) {
     w.engine.modules().define("NotAScene", [](Engine&) { return mv::Value(1); });
     EXPECT_THROW(w.scenes.loadScene("NotAScene"), mv::Error);
 }
+
+TEST(Scenes, AnEventListenerThatThrowsLosesNoLaterRequest) {
+    World w;
+    w.engine.modules().define("Failing", [](Engine&) {
+        auto scene = std::make_shared<platform::Scene>();
+        scene->addEventListener("show", [](mv::Args) -> mv::Value { throw mv::Error("show failed"); });
+        return scene;
+    });
+    w.scenes.gotoScene("Failing");
+    w.scenes.gotoScene("B");
+    // The frame loop reports the error and goes on; the change to B still happens, on the next update.
+    EXPECT_THROW(w.scenes.update(0), mv::Error);
+    w.scenes.update(0);
+    EXPECT_EQ(w.scenes.currentSceneName(), "B");
+    EXPECT_EQ(w.take(), "B.create B.show");
+}

@@ -323,3 +323,33 @@ TEST(Tweens, AZeroTimeTweenCompletesOnItsFirstFrame) {
     EXPECT_EQ(w.box->props["alpha"], 0);
     EXPECT_EQ(log.calls, "sc");
 }
+
+TEST(Tweens, AListenerMayCancelItsOwnTweenWhileItRuns) {
+    // The listener's own captures must outlive the cancel that releases the tween's listeners.
+    for (const std::string which : {"onStart", "onRepeat", "onPause", "onResume"}) {
+        SCOPED_TRACE(which);
+        World w;
+        auto handle = std::make_shared<platform::TweenPtr>();
+        std::string seen;
+        TweenParams p;
+        p.time = 50;
+        p.iterations = 3;
+        p.set("x", 50);
+        // Only the tween holds the listener, as when a caller writes it straight into the params.
+        mv::Value& slot = which == "onStart"    ? p.onStart
+                          : which == "onRepeat" ? p.onRepeat
+                          : which == "onPause"  ? p.onPause
+                                                : p.onResume;
+        slot = [&w, &seen, handle, word = std::string(40, 'w')](mv::Args) {
+            w.tweens.cancel(*handle);
+            seen = word;
+        };
+        *handle = w.tweens.to(w.box, std::move(p));
+        w.step(20);
+        w.tweens.pause(*handle);
+        w.tweens.resume(*handle);
+        w.step(40);
+        EXPECT_EQ(seen, std::string(40, 'w'));
+        EXPECT_FALSE((*handle)->active());
+    }
+}

@@ -143,6 +143,20 @@ TEST(Json, RejectsWhatIsNotJson) {
     cycle->set("self", Value());  // tables are counted references: a cycle must be broken by hand
 }
 
+TEST(Json, NestingDeeperThanAnyDocumentWeWriteIsRefusedNotACrash) {
+    // A hostile reply or a damaged file: the decoder must not recurse once per level.
+    const std::size_t depth = 100000;
+    std::string error;
+    EXPECT_FALSE(mv::json::decode(std::string(depth, '[') + std::string(depth, ']'), &error));
+    EXPECT_NE(error.find("deep"), std::string::npos) << error;
+    // What encode writes at its deepest still reads back.
+    std::string text = "1";
+    for (int i = 0; i < 255; ++i) text = "[" + text + "]";
+    const auto back = mv::json::decode(text);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(mv::json::encode(*back), text);
+}
+
 TEST(Json, MixedTablesBecomeObjects) {
     auto t = mv::list({"a"});
     t->set("b", 2);
