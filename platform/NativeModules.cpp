@@ -1,5 +1,7 @@
 #include "platform/NativeModules.h"
 
+#include "platform/CallQueue.h"
+
 #include <iterator>
 
 namespace platform {
@@ -37,22 +39,7 @@ std::vector<std::string> NativeModules::names() const {
     return out;
 }
 
-void NativeModules::poll() {
-    std::deque<std::function<void()>> now;
-    now.swap(queue_);
-    while (!now.empty()) {
-        const auto call = std::move(now.front());
-        now.pop_front();
-        try {
-            call();
-        } catch (...) {
-            // The calls not run yet come first in the next poll.
-            queue_.insert(queue_.begin(), std::make_move_iterator(now.begin()),
-                          std::make_move_iterator(now.end()));
-            throw;
-        }
-    }
-}
+void NativeModules::poll() { runQueued(queue_); }
 
 namespace {
 

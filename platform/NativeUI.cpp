@@ -1,5 +1,7 @@
 #include "platform/NativeUI.h"
 
+#include "platform/CallQueue.h"
+
 #include "platform/Events.h"
 
 #include <SDL.h>
@@ -262,9 +264,7 @@ void NativeUI::poll() {
     if (answerer_ && !alerts_.empty()) {
         if (const auto answer = answerer_(alerts_.front().alert)) answerAlert(*answer);
     }
-    std::deque<std::function<void()>> now;
-    now.swap(queue_);
-    for (auto& call : now) call();
+    runQueued(queue_);
 }
 
 }  // namespace platform

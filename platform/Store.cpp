@@ -1,5 +1,7 @@
 #include "platform/Store.h"
 
+#include "platform/CallQueue.h"
+
 #include "platform/Events.h"
 #include "platform/Files.h"
 #include "platform/Json.h"
@@ -143,9 +145,7 @@ void Store::consumePurchase(const std::vector<std::string>& productIdentifiers) 
 
 void Store::poll() {
     // Only what was asked before this poll: answers queued by the listeners wait for the next one.
-    std::deque<std::function<void()>> now;
-    now.swap(answers_);
-    for (auto& answer : now) answer();
+    runQueued(answers_);
 }
 
 std::vector<std::string> Store::unfinishedTransactions() const { return {unfinished_.begin(), unfinished_.end()}; }

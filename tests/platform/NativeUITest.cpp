@@ -193,3 +193,18 @@ TEST_F(NativeUITest, ActivityIndicator) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(NativeUITest, AnAlertListenerThatThrowsLosesNoOtherAnswer) {
+    ui.showAlert("First", "", {"OK"}, [](const mv::TablePtr&) { throw mv::Error("listener failed"); });
+    ui.showAlert("Second", "", {"OK"}, record());
+    EXPECT_TRUE(ui.answerAlert(1));
+    EXPECT_TRUE(ui.answerAlert(1));
+    EXPECT_THROW(ui.poll(), mv::Error);
+    ui.poll();
+    ASSERT_EQ(events.size(), 1u) << "the second alert's answer still arrives";
+    EXPECT_EQ(events[0]->string("action"), "clicked");
+}
+
+}  // namespace

@@ -174,3 +174,22 @@ TEST_F(StoreTest, RequestsMadeByAListenerWaitForTheNextPoll) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StoreListenerFailure, AListenerThatThrowsLosesNoOtherTransaction) {
+    Store store;
+    std::vector<std::string> got;
+    store.init([&](const mv::TablePtr& e) {
+        const std::string id = e->table("transaction")->string("productIdentifier");
+        got.push_back(id);
+        if (id == "a") throw mv::Error("listener failed");
+    });
+    store.purchase({"a"});
+    store.purchase({"b"});
+    EXPECT_THROW(store.poll(), mv::Error);
+    store.poll();
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
