@@ -137,7 +137,7 @@ TEST_F(Catalogue, GroupsHoldTheRecordsThemselvesAndEverySoundButOneBelongsToExac
 // Every sound file of the catalogue, written as a tone.
 void writeSounds(AudioRig& rig) {
     for (const auto& info : records(catalogue(rig.engine)->table("sounds"))) {
-        testing_support::writeTone(rig.resources / info->string("file"), 2000);
+        testing_support::writeTone(rig.resources / info->string("file"), 2000, testing_support::kToneRate);
     }
 }
 

@@ -7,6 +7,7 @@
 #include "platform/Engine.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
+#include "support/WavTone.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,31 +20,8 @@
 
 namespace testing_support {
 
-// A mono 16-bit tone of `ms` milliseconds as a WAV file (the mixer reads a WAV by its content, so
-// the name may end in anything).
-inline void writeTone(const std::string& path, int ms) {
-    std::filesystem::create_directories(std::filesystem::path(path).parent_path());
-    const std::uint32_t rate = 8000;
-    const std::uint32_t samples = rate * static_cast<std::uint32_t>(ms) / 1000;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + samples * 2);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(6000 * std::sin(i * 0.2))));
-    }
-}
+// The player's tests write their tones at a low rate: they only need something to play.
+inline constexpr std::uint32_t kToneRate = 8000;
 
 struct AudioRig {
     TempDir documents, resources;
@@ -81,7 +59,7 @@ struct AudioRig {
     // A sound record over a new tone file (long enough to play through any test).
     mv::TablePtr sound(const std::string& file,
                        std::initializer_list<std::pair<mv::Value, mv::Value>> fields = {}, int ms = 4000) {
-        writeTone(resources / file, ms);
+        writeTone(resources / file, ms, kToneRate);
         auto info = mv::record(fields);
         info->set("file", file);
         return info;

@@ -1,6 +1,7 @@
 #include "platform/Audio.h"
 
 #include "support/TempDir.h"
+#include "support/WavTone.h"
 
 #include <gtest/gtest.h>
 
@@ -19,29 +20,10 @@ using platform::PlayOptions;
 
 namespace {
 
-// A mono 16-bit sine tone of `ms` milliseconds, written as a WAV file in `dir`.
+// A tone of `ms` milliseconds in `dir`.
 std::string writeTone(const testing_support::TempDir& dir, const std::string& name, int ms) {
     const std::string path = dir / name;
-    const std::uint32_t rate = 22050;
-    const std::uint32_t samples = rate * static_cast<std::uint32_t>(ms) / 1000;
-    std::ofstream out(path, std::ios::binary);
-    auto u32 = [&](std::uint32_t v) { out.write(reinterpret_cast<const char*>(&v), 4); };
-    auto u16 = [&](std::uint16_t v) { out.write(reinterpret_cast<const char*>(&v), 2); };
-    out.write("RIFF", 4);
-    u32(36 + samples * 2);
-    out.write("WAVEfmt ", 8);
-    u32(16);
-    u16(1);  // PCM
-    u16(1);  // mono
-    u32(rate);
-    u32(rate * 2);
-    u16(2);
-    u16(16);
-    out.write("data", 4);
-    u32(samples * 2);
-    for (std::uint32_t i = 0; i < samples; ++i) {
-        u16(static_cast<std::uint16_t>(static_cast<std::int16_t>(8000 * std::sin(i * 0.06))));
-    }
+    testing_support::writeTone(path, ms);
     return path;
 }
 
