@@ -1,8 +1,8 @@
 #include "DemoScene.h"
-#include "game/Constants.h"
-#include "game/EntrySequence.h"
-#include "platform/App.h"
-#include "platform/CommandLine.h"
+#include "game/app/Constants.h"
+#include "game/app/EntrySequence.h"
+#include "platform/app/App.h"
+#include "platform/app/CommandLine.h"
 
 #include <SDL.h>
 #include <cstdio>

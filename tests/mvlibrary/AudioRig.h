@@ -2,9 +2,9 @@
 // An engine for the audio player: fresh documents and resource folders, a chosen device profile,
 // the engine's audio call log on, the program's printing captured, and tone files written on demand.
 
-#include "StoreRig.h"
-#include "mvlibrary/MVAudio.h"
-#include "platform/Engine.h"
+#include "mvlibrary/StoreRig.h"
+#include "mvlibrary/media/MVAudio.h"
+#include "platform/app/Engine.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 #include "support/WavTone.h"

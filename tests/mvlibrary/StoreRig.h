@@ -2,10 +2,10 @@
 // An engine over fresh documents and resource folders, with the analytics facade replaced by a
 // recorder of error hits and the program's printing captured.
 
-#include "mvlibrary/MVTableToFile.h"
-#include "platform/Engine.h"
-#include "platform/Files.h"
-#include "platform/Json.h"
+#include "mvlibrary/store/MVTableToFile.h"
+#include "platform/app/Engine.h"
+#include "platform/io/Files.h"
+#include "platform/core/Json.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 

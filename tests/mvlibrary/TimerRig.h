@@ -2,11 +2,11 @@
 // A virtual clock with the engine's timers and tweens, stepped in 10 ms frames, and the library's
 // timer modules over them.
 
-#include "mvlibrary/MVPausableTimer.h"
-#include "mvlibrary/MVTimer.h"
-#include "platform/Clock.h"
-#include "platform/Timers.h"
-#include "platform/Tweens.h"
+#include "mvlibrary/objects/MVPausableTimer.h"
+#include "mvlibrary/objects/MVTimer.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Timers.h"
+#include "platform/time/Tweens.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #pragma once
 // Small pictures for the sheet, sprite, fill and mask tests, written to a test's own folder.
 
-#include "platform/Engine.h"
+#include "platform/app/Engine.h"
 #include "support/TempDir.h"
 
 #include <SDL_image.h>

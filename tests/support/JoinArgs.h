@@ -1,7 +1,7 @@
 #pragma once
 // A call's arguments as one text, "a,b,c", for the call logs tests compare.
 
-#include "platform/Value.h"
+#include "platform/core/Value.h"
 
 #include <string>
 

@@ -1,7 +1,7 @@
 #pragma once
 // What an engine prints, captured through the "print" global.
 
-#include "platform/Engine.h"
+#include "platform/app/Engine.h"
 
 #include <memory>
 #include <string>

@@ -2,8 +2,8 @@
 // A stand-in for what tweens animate: named numbers in a map (a name the map lacks is a property the
 // object does not offer) and a switch that makes it gone.
 
-#include "platform/PropertyTarget.h"
-#include "platform/Value.h"
+#include "platform/core/PropertyTarget.h"
+#include "platform/core/Value.h"
 
 #include <functional>
 #include <map>

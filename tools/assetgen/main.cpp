@@ -5,7 +5,7 @@
 // DIR is the resource folder (default: the source tree). Written there: the sprite sheets and their
 // descriptions under assets/, the model table and collision shapes of the run, the background
 // layers, the menu tile, the launch images, the sounds and music, and the C++ table of the sheet
-// descriptions (game/assets/SheetData.cpp). The contact sheet goes to docs/assets/contact-sheet.png
+// descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to docs/assets/contact-sheet.png
 // unless --contact names another file; --review also writes one contact
 // sheet per sprite sheet into DIR.
 
@@ -161,12 +161,12 @@ std::string quoted(const std::string& s) {
 }
 
 // The sheet descriptions, model table and shapes as constant C++ tables, registered as modules by
-// game/assets/SheetInfo.cpp: no file is read when a description loads.
+// game/app/assets/SheetInfo.cpp: no file is read when a description loads.
 std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     std::ostringstream o;
     o << "// Written by the asset generator (tools/assetgen); change the generator, not this file.\n"
          "// clang-format off\n"
-         "#include \"game/assets/SheetInfo.h\"\n\n"
+         "#include \"game/app/assets/SheetInfo.h\"\n\n"
          "#include <iterator>\n\n"
          "namespace game::assets {\n\nnamespace {\n\n";
     for (std::size_t i = 0; i < sheets.size(); ++i) {
@@ -273,7 +273,7 @@ int main(int argc, char** argv) {
         }
         writeFile(out / "assets/ScreenGame/ScreenGame-models.json", modelTable().dump(2) + "\n");
         writeFile(out / "assets/ScreenGame/Game-shapes.json", shapesJson());
-        writeFile(out / "game/assets/SheetData.cpp", sheetDataCpp(sheets));
+        writeFile(out / "game/app/assets/SheetData.cpp", sheetDataCpp(sheets));
         for (const NamedImage& img : backgroundLayers())
             writePng(out / img.path, img.image);
         for (const NamedImage& img : {menuTile(), closeButton()}) writePng(out / img.path, img.image);

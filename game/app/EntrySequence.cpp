@@ -1,0 +1,175 @@
+#include "game/app/EntrySequence.h"
+
+#include "game/app/Constants.h"
+#include "game/app/MVConfig.h"
+#include "mvlibrary/media/MVAudio.h"
+#include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/store/MVVersion.h"
+#include "platform/core/Print.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace game {
+
+namespace {
+
+constexpr double kBasicReminderDelay = 518400;  // six days, in seconds
+
+// A load through the engine's own loader, before the library's is installed: a failure is
+// printed and answered as nothing, so an absent module never stops the start-up.
+mv::Value engineLoad(platform::Engine& engine, const std::string& name) {
+    try {
+        return engine.modules().require(name);
+    } catch (const std::exception& e) {
+        platform::print(engine, e.what());
+    }
+    return {};
+}
+
+mv::Value gameLoad(platform::Engine& engine, std::string_view prefix, std::string_view module) {
+    return mvlibrary::require(engine, std::string(prefix) + std::string(module));
+}
+
+}  // namespace
+
+ReminderDelays reminderDelays(double nowEpochSeconds) {
+    // Whole seconds, as the platform's date functions count them.
+    const double now = std::floor(nowEpochSeconds);
+    platform::DateFields next = platform::WallClock::toLocal(now);
+    next.day += 1;
+    next.hour = 7;
+    next.min = 0;
+    const double morning = platform::WallClock::fromLocal(next);
+    next.hour = 22;
+    const double night = platform::WallClock::fromLocal(next);
+    return {kBasicReminderDelay, morning - now, night - now};
+}
+
+mv::Value makeSystemEventHandler(platform::Engine& engine, ReminderCalls calls, mv::Value notifications,
+                                 mv::TablePtr config) {
+    return [&engine, calls = std::move(calls), notifications = std::move(notifications),
+            config = std::move(config)](mv::Args args) {
+        const mv::TablePtr event = mv::arg(args, 0).tableOr(nullptr);
+        if (!event || notifications.isNil()) return;
+        const std::string type = event->string("type");
+        if (type != "applicationSuspend" && type != "applicationExit") return;
+
+        if (calls.clearBadge) calls.clearBadge(notifications);
+        if (calls.unregisterAll) calls.unregisterAll(notifications);
+        if (!config || !calls.registerIfEnabled) return;
+        const ReminderDelays delays = reminderDelays(engine.wallClock().now());
+        const std::pair<const char*, double> reminders[] = {
+            {"BasicLocalNotification", delays.basic},
+            {"MorningNotification", delays.morning},
+            {"NightNotification", delays.night},
+        };
+        for (const auto& [record, delay] : reminders) {
+            if (const mv::TablePtr info = config->table(record))
+                calls.registerIfEnabled(notifications, info, delay);
+        }
+    };
+}
+
+StartupCalls programStartupCalls(platform::Engine& engine) {
+    StartupCalls calls;
+    calls.library.initDataVersion = [](const mv::Value& version) {
+        if (auto v = version.as<mvlibrary::MVVersion>()) v->init();
+    };
+    calls.hideStatusBar = [&engine] { engine.services().setStatusBarVisible(false); };
+    calls.setIdleTimer = [&engine](bool enabled) { engine.services().setIdleTimer(enabled); };
+    calls.setTextureFilters = [&engine](std::string_view magnification, std::string_view) {
+        engine.display().textureFilter =
+            magnification == "linear" ? platform::TextureFilter::Linear : platform::TextureFilter::Nearest;
+    };
+    calls.discardPreviousScenes = [&engine] { engine.scenes().purgeOnSceneChange = true; };
+    calls.playSound = [](const mv::Value& audio, const mv::Value& sound) {
+        if (const auto player = audio.as<mvlibrary::MVAudio>()) player->playSound(sound);
+    };
+    return calls;
+}
+
+void runEntrySequence(platform::Engine& engine, const StartupCalls& calls) {
+    auto& globals = engine.globals();
+
+    // 1. The engine's controls library, under its usual global; the style factory later replaces it
+    //    with the library's copy.
+    globals.set(std::string(kControlsModule), engineLoad(engine, std::string(kControlsModule)));
+
+    // 2-4. Constants, the engine configuration record and the library's configuration records.
+    engineLoad(engine, "Constants");
+    engineLoad(engine, "config");
+    engineLoad(engine, "MVConfig");
+
+    // 5. The library, its loader first.
+    mvlibrary::startLibrary(engine, calls.library);
+
+    // 6. The step after the library: the time-refilled credits and the started social service.
+    mvlibrary::loadLibraryGlobal(engine, "MVTrialsManager", "MVTrialsManager");
+    if (mv::Value service = mvlibrary::requireLibrary(engine, "MVFBService");
+        !service.isNil() && calls.startSocialService) {
+        globals.set("fbService", calls.startSocialService(service));
+    }
+
+    // 7. The empty default style sheet.
+    mvlibrary::require(engine, "MVStyleConfig");
+
+    // 8. The item model from the tag-manager item tables.
+    {
+        const mv::Value items = gameLoad(engine, configsPath, "GTMItemData");
+        const mv::Value parser = gameLoad(engine, configsPath, "ItemDataTableParser");
+        if (!items.isNil() && !parser.isNil() && calls.buildItemModel) {
+            globals.set("GameItemsData", calls.buildItemModel(items, parser));
+        }
+    }
+
+    // 9. Physics with gravity pointing down.
+    if (calls.startPhysics) calls.startPhysics(0, kGravity);
+
+    // 10. The player's level as the analytics screen name.
+    {
+        const mv::Value levels = mvlibrary::requireLibrary(engine, "MVPlayerLevelManager");
+        const mv::Value levelConfig = gameLoad(engine, configsPath, "PlayerLevelManagerConfig");
+        const mv::Value analytics = mvlibrary::requireLibrary(engine, "MVAnalytics");
+        std::optional<int> level;
+        if (!levels.isNil() && !levelConfig.isNil() && calls.playerLevel)
+            level = calls.playerLevel(levels, levelConfig);
+        if (level && !analytics.isNil() && calls.setScreenName) {
+            char name[48];
+            std::snprintf(name, sizeof name, "PlayerExperienceLevel-%d", *level);
+            calls.setScreenName(analytics, name);
+        }
+    }
+
+    // 11. No status bar; the device stays awake.
+    if (calls.hideStatusBar) calls.hideStatusBar();
+    if (calls.setIdleTimer) calls.setIdleTimer(false);
+
+    // 12. The reminder notifications and their records.
+    const mv::Value notifications =
+        mvlibrary::loadLibraryGlobal(engine, "MVLocalNotifications", "MVLocalNotifications");
+    const mv::TablePtr notificationsConfig =
+        mvlibrary::requireConfig(engine, "MVLocalNotificationsConfig").tableOr(nullptr);
+
+    // 13. Pixel art stays sharp: applies to every image made from here on.
+    if (calls.setTextureFilters) calls.setTextureFilters("nearest", "nearest");
+
+    // 14. The background music.
+    {
+        const mv::Value audio = mvlibrary::requireLibrary(engine, "MVAudio");
+        const mv::TablePtr audioConfig = mvlibrary::requireConfig(engine, "MVAudioConfig").tableOr(nullptr);
+        const mv::TablePtr sounds = audioConfig ? audioConfig->table("sounds") : nullptr;
+        const mv::Value music = sounds ? sounds->get("kBGMGame") : mv::Value();
+        if (!audio.isNil() && !music.isNil() && calls.playSound) calls.playSound(audio, music);
+    }
+
+    // 15-16. Scenes replace each other; the home scene opens behind the loading screen.
+    if (calls.discardPreviousScenes) calls.discardPreviousScenes();
+    if (calls.gotoSceneWithLoading) calls.gotoSceneWithLoading(std::string(homeScreenZekFile));
+
+    // 17. Last: the handler that reschedules the reminders on suspend and exit.
+    engine.runtime().addEventListener(
+        "system", makeSystemEventHandler(engine, calls.reminders, notifications, notificationsConfig));
+}
+
+}  // namespace game

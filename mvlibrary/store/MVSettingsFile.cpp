@@ -1,0 +1,64 @@
+#include "mvlibrary/store/MVSettingsFile.h"
+
+#include "mvlibrary/core/MVRequire.h"
+#include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
+
+#include <utility>
+
+namespace mvlibrary {
+
+MVSettingsFile::MVSettingsFile(MVTableToFilePtr file, mv::TablePtr fallbacks)
+    : file_(std::move(file)), fallbacks_(std::move(fallbacks)) {
+    mv::check(file_ != nullptr, "ERROR : MVSettingsFile : no JSON file store");
+    const mv::Value saved = file_->read(std::string(kFileName), platform::Folder::Documents);
+    record_ = saved.isTable() ? saved.table() : mv::table();
+}
+
+std::shared_ptr<MVSettingsFile> MVSettingsFile::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVSettingsFile").as<MVSettingsFile>();
+}
+
+mv::Value MVSettingsFile::read(const mv::Value& key, const mv::Value& fallback) const {
+    if (key.isNil()) return fallback;
+    mv::Value v = record_->get(key);
+    if (!v.isNil()) return v;
+    if (!fallback.isNil()) return fallback;
+    if (fallbacks_) return fallbacks_->get(key);
+    return {};
+}
+
+bool MVSettingsFile::write(const mv::Value& key, mv::Value value, bool dontSave) {
+    mv::check(!key.isNil(), "ERROR : MVSettingsFile : write - key is nil!");
+    record_->set(key, std::move(value));
+    return dontSave || save();
+}
+
+bool MVSettingsFile::save() {
+    return file_->write(mv::Value(record_), std::string(kFileName));
+}
+
+namespace {
+
+const platform::RegisterModule registration("mvlibrary.MVSettingsFile", [](platform::Engine& engine) {
+    requireLibrary(engine, "MVTable");
+    auto store = std::make_shared<MVSettingsFile>(MVTableToFile::of(engine),
+                                                  requireConfig(engine, "MVSettingsConfig").tableOr(nullptr));
+    // Saved when the application goes to the background or ends: what is only in memory then survives.
+    std::weak_ptr<MVSettingsFile> weak = store;
+    engine.runtime().addEventListener("system", mv::Value([weak](mv::Args a) -> mv::Value {
+                                          const mv::Value& event = mv::arg(a, 0);
+                                          if (!event.isTable()) return {};
+                                          const std::string type = event.table()->string("type");
+                                          if (type == "applicationSuspend" || type == "applicationExit") {
+                                              if (auto s = weak.lock()) s->save();
+                                          }
+                                          return {};
+                                      }));
+    engine.globals().set("MVSettingsFile", mv::Value(store));
+    return mv::Value(store);
+});
+
+}  // namespace
+
+}  // namespace mvlibrary

@@ -1,0 +1,256 @@
+#include "mvlibrary/store/MVTableToFile.h"
+
+#include "mvlibrary/core/MVRequire.h"
+#include "platform/app/Engine.h"
+#include "platform/core/Json.h"
+#include "platform/core/Modules.h"
+#include "platform/core/Print.h"
+
+#include <cerrno>
+#include <utility>
+
+namespace mvlibrary {
+
+namespace {
+
+constexpr int kAttempts = 3;
+constexpr int kMaxKeptCopies = 1000;
+
+bool missingFile(const platform::IoStatus& s) {
+    return s.step == platform::IoStep::Open && (s.code == ENOENT || s.code == ENOTDIR);
+}
+
+}  // namespace
+
+MVTableToFile::MVTableToFile(platform::Folders folders, Report report)
+    : folders_(std::move(folders)), report_(std::move(report)) {}
+
+std::string MVTableToFile::path(const std::string& fileName, platform::Folder directory) {
+    return folders_.path(fileName, directory);
+}
+
+void MVTableToFile::fail(const std::string& description) const {
+    if (report_) report_("MVTableToFile: " + description);
+}
+
+void MVTableToFile::fail(std::string_view what, const std::string& name,
+                         const platform::IoStatus& status) const {
+    // `what` holds one "%s" for the name.
+    std::string text(what);
+    text.replace(text.find("%s"), 2, name);
+    fail(text + ". Code " + std::to_string(status.code) + ", Reason: " + status.reason);
+}
+
+std::optional<std::string> MVTableToFile::readText(const std::string& path, const std::string& name,
+                                                   bool& unreadable) {
+    unreadable = false;
+    platform::IoStatus s;
+    platform::File file = platform::File::open(path, platform::File::Mode::Read, s);
+    if (!s.ok()) {
+        if (missingFile(s)) return std::nullopt;
+        // There is a file, but not for us: it must not be taken for a missing one and replaced.
+        unreadable = true;
+        fail("Failed to read '%s'", name, s);
+        return std::nullopt;
+    }
+    std::string text;
+    s = file.readAll(text);
+    if (!s.ok()) {
+        unreadable = true;
+        fail("Failed to read '%s'", name, s);
+        return std::nullopt;
+    }
+    s = file.close();
+    if (!s.ok()) fail("Failed to close file '%s' after read", name, s);
+    return text;
+}
+
+std::optional<mv::Value> MVTableToFile::readDecoded(const std::string& path, const std::string& name,
+                                                    bool& damaged) {
+    const auto text = readText(path, name, damaged);
+    if (!text) return std::nullopt;
+    auto value = mv::json::decode(*text);
+    if (!value) {
+        damaged = true;
+        fail("File '" + name + "' is not a JSON file.");
+    }
+    return value;
+}
+
+bool MVTableToFile::keepAside(const std::string& path, const std::string& name) {
+    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+        const std::string suffix = std::string(kDamagedSuffix) + std::to_string(n);
+        if (platform::files::exists(path + suffix)) continue;
+        const platform::IoStatus s = platform::files::rename(path, path + suffix, true);
+        if (s.ok()) {
+            fail("Kept the unusable file '" + name + "' as '" + name + suffix + "'.");
+            return true;
+        }
+        fail("Failed to keep the unusable file '%s' aside", name, s);
+        return false;
+    }
+    fail("Failed to keep the unusable file '" + name + "' aside: too many kept copies.");
+    return false;
+}
+
+mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder directory,
+                              const std::optional<DefaultFile>& defaultFile) {
+    // The resource folder is never written: nothing there is moved, recovered or copied in.
+    const bool writable = directory != platform::Folder::Resource;
+    const std::string file = path(fileName, directory);
+
+    bool damaged = false;
+    if (auto value = readDecoded(file, fileName, damaged)) return std::move(*value);
+    // While an unusable document could not be moved aside, nothing is put in its place: the
+    // record is answered from memory and the document is left for someone to look at.
+    const bool mayReplace = writable && (!damaged || keepAside(file, fileName));
+
+    if (writable) {
+        // A complete side file is a write that was cut off before its rename: it is the newest record.
+        const std::string side = file + std::string(kSideSuffix);
+        if (const auto text = platform::files::read(side)) {
+            if (auto value = mv::json::decode(*text)) {
+                if (!mayReplace) return std::move(*value);
+                const platform::IoStatus s = platform::files::rename(side, file, true);
+                if (s.ok()) {
+                    fail("Took the complete side file '" + fileName + "-new' in place of '" + fileName +
+                         "'.");
+                } else {
+                    fail("Failed to rename '%s-new'", fileName, s);
+                }
+                return std::move(*value);
+            }
+        }
+    }
+
+    if (defaultFile) {
+        bool unreadable = false;
+        const auto text =
+            readText(path(defaultFile->fileName, defaultFile->directory), defaultFile->fileName, unreadable);
+        if (text) {
+            auto value = mv::json::decode(*text);
+            if (!value) {
+                // Not copied: the document would only be damaged again.
+                fail("Default file '" + defaultFile->fileName + "' is not a JSON file.");
+                return mv::Value();
+            }
+            if (mayReplace) attemptWrite(*text, file, fileName);
+            return std::move(*value);
+        }
+    }
+    return false;
+}
+
+MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, const std::string& file,
+                                                   const std::string& name) {
+    const std::string side = file + std::string(kSideSuffix);
+    const std::string sideName = name + std::string(kSideSuffix);
+
+    platform::IoStatus s;
+    platform::File out = platform::File::open(side, platform::File::Mode::Write, s);
+    if (!s.ok()) {
+        fail("Failed to open '%s' as 'w'", sideName, s);
+        return Attempt::Retry;
+    }
+    // A side file that was not written, flushed and closed completely is never renamed.
+    s = out.write(text);
+    if (!s.ok()) fail("Failed to write to file '%s'", sideName, s);
+    if (s.ok()) {
+        s = out.sync();
+        if (!s.ok()) fail("Failed to flush file '%s' to the disk", sideName, s);
+    }
+    const platform::IoStatus closed = out.close();
+    if (s.ok() && !closed.ok()) {
+        s = closed;
+        fail("Failed to close file '%s' after write", sideName, s);
+    }
+    if (!s.ok()) {
+        platform::files::remove(side);
+        return Attempt::Retry;
+    }
+
+    bool unreadable = false;
+    const auto back = readText(side, sideName, unreadable);
+    if (!back || *back != text) {
+        if (!back || !mv::json::decode(*back)) {
+            fail("File '" + sideName + "' is not a JSON file.");
+        } else {
+            fail("File '" + sideName + "' does not hold the text that was written.");
+        }
+        platform::files::remove(side);
+        return Attempt::Retry;
+    }
+
+    // One step: a reader sees the old document or the new one, never neither.
+    s = platform::files::rename(side, file, false);
+    if (!s.ok()) {
+        fail("Failed to rename '%s-new'", name, s);
+        return Attempt::Stop;
+    }
+    s = platform::files::syncFolder(platform::files::parent(file));
+    if (!s.ok()) {
+        fail("Failed to flush the folder of '%s' to the disk", name, s);
+        return Attempt::Stop;
+    }
+    return Attempt::Done;
+}
+
+bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, platform::Folder directory) {
+    mv::check(!record.isNil(), "ERROR : MVTableToFile : write - table to write is nil!");
+    mv::check(directory != platform::Folder::Resource,
+              "ERROR : MVTableToFile : write - the resource folder is read-only!");
+    std::string text;
+    try {
+        text = mv::json::encode(record);
+    } catch (const mv::Error& e) {
+        // A value JSON cannot hold (a function, an object): nothing is written, the old document stays.
+        fail("Failed to encode the record for '" + fileName + "': " + e.what());
+        return false;
+    }
+    const std::string file = path(fileName, directory);
+    for (int attempt = 0; attempt < kAttempts; ++attempt) {
+        switch (attemptWrite(text, file, fileName)) {
+        case Attempt::Done:
+            return true;
+        case Attempt::Stop:
+            return false;
+        case Attempt::Retry:
+            break;
+        }
+    }
+    return false;
+}
+
+std::shared_ptr<MVTableToFile> MVTableToFile::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVTableToFile").as<MVTableToFile>();
+}
+
+mv::Value buildSettingsInfo(platform::Engine& engine) {
+    const auto store = MVTableToFile::of(engine);
+    if (!store) return {};
+    mv::Value info = store->read("MVBuildSettings.json", platform::Folder::Resource);
+    return info.isTable() ? info : mv::Value();
+}
+
+namespace {
+
+const platform::RegisterModule registration("mvlibrary.MVTableToFile", [](platform::Engine& engine) {
+    // Loading the store brings the analytics facade up; its error hits are used when it is there.
+    const std::shared_ptr<ErrorHitSender> analytics =
+        requireLibrary(engine, "MVAnalytics").as<ErrorHitSender>();
+    auto store =
+        std::make_shared<MVTableToFile>(engine.folders(), [&engine, analytics](const std::string& text) {
+            platform::print(engine, text);
+            if (analytics) analytics->sendErrorHit(text);
+        });
+    engine.globals().set("MVTableToFile", mv::Value(store));
+    return mv::Value(store);
+});
+
+const platform::RegisterModule buildSettings("mvlibrary.MVBuildSettingsInfo", [](platform::Engine& engine) {
+    return buildSettingsInfo(engine);
+});
+
+}  // namespace
+
+}  // namespace mvlibrary

@@ -1,0 +1,100 @@
+#pragma once
+// The JSON file store: one record kept as one JSON document in a file of one of the program's folders.
+//
+// A write never leaves a half-written document behind: the text goes to a side file (the name
+// followed by "-new"), which is flushed to the disk, read back and compared, and only then renamed
+// over the document in one step, with the folder flushed after it; up to three attempts. A read never
+// loses what it cannot use: a document that exists but cannot be read or decoded is kept beside the
+// document under a new name before anything else happens, and a complete side file stands in for a
+// document that is missing or damaged (a write that was cut off before its rename).
+//
+// Every failure is described in one text beginning "MVTableToFile: ", printed, and sent as an error
+// hit through the analytics facade when that is loaded; nothing is raised except for programming
+// errors (writing no record).
+
+#include "platform/io/Files.h"
+#include "platform/core/Value.h"
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+class Engine;
+}
+
+namespace mvlibrary {
+
+// What the store needs of the analytics facade. The facade's module object implements it; the store
+// finds it among the loaded modules by this interface.
+class ErrorHitSender {
+public:
+    virtual ~ErrorHitSender() = default;
+    virtual void sendErrorHit(const std::string& description) = 0;
+};
+
+// The file a read falls back to when its document cannot be used; its text is copied into place.
+struct DefaultFile {
+    std::string fileName = "data.txt";
+    platform::Folder directory = platform::Folder::Resource;
+};
+
+class MVTableToFile final : public mv::Object {
+public:
+    static constexpr std::string_view kDefaultFileName = "data.txt";
+    static constexpr std::string_view kSideSuffix = "-new";
+    // A kept damaged document is named after the document, this suffix and the first free number.
+    static constexpr std::string_view kDamagedSuffix = "-damaged-";
+
+    using Report = std::function<void(const std::string& description)>;
+
+    // Files in `folders`; every failure's description goes to `report`.
+    MVTableToFile(platform::Folders folders, Report report);
+    std::string_view typeName() const override { return "MVTableToFile"; }
+
+    // The store of an engine: the module value (documents and resource folders of the engine; failures
+    // printed and, when the analytics facade is loaded, sent as error hits).
+    static std::shared_ptr<MVTableToFile> of(platform::Engine& engine);
+
+    // The decoded document; when it cannot be used, the decoded default (nil when the default's text
+    // does not decode) provided the default file can be read; otherwise false.
+    mv::Value read(const std::string& fileName = std::string(kDefaultFileName),
+                   platform::Folder directory = platform::Folder::Documents,
+                   const std::optional<DefaultFile>& defaultFile = std::nullopt);
+
+    // Saves the record safely. Answers whether the document now holds it; on false the previous
+    // document is untouched. Writing nil stops with an assertion.
+    bool write(const mv::Value& record, const std::string& fileName = std::string(kDefaultFileName),
+               platform::Folder directory = platform::Folder::Documents);
+
+    // Where a file of a folder lives (the folder is created when it is a writable one).
+    std::string path(const std::string& fileName, platform::Folder directory);
+
+private:
+    // The file's text; nothing when it is missing (not reported) or cannot be read (reported).
+    // `unreadable` tells the two apart.
+    std::optional<std::string> readText(const std::string& path, const std::string& name, bool& unreadable);
+    // The decoded text of a file, reporting "not a JSON file" under `name` when it does not decode.
+    std::optional<mv::Value> readDecoded(const std::string& path, const std::string& name, bool& damaged);
+    // Renames an unusable document to a free "-damaged-N" name beside it.
+    // Moves an unusable document to a name of its own; false when it is still in the way.
+    bool keepAside(const std::string& path, const std::string& name);
+    // One attempt of a write: side file written, flushed, read back, renamed over the document.
+    enum class Attempt { Done, Retry, Stop };
+    Attempt attemptWrite(const std::string& text, const std::string& path, const std::string& name);
+    void fail(const std::string& description) const;
+    void fail(std::string_view what, const std::string& name, const platform::IoStatus& status) const;
+
+    platform::Folders folders_;
+    Report report_;
+};
+
+using MVTableToFilePtr = std::shared_ptr<MVTableToFile>;
+
+// The build-settings record of the resource folder's "MVBuildSettings.json" ({appName, version,
+// versionCode}), read once when the module "MVBuildSettingsInfo" loads; nil without the file.
+mv::Value buildSettingsInfo(platform::Engine& engine);
+
+}  // namespace mvlibrary

@@ -1,0 +1,92 @@
+#include "platform/app/App.h"
+
+#include <cstdio>
+#include <filesystem>
+
+namespace platform {
+
+namespace {
+// Runs frames until the command line's limit, the end of the script or the end of the program, and
+// writes the last frame when asked.
+void runUntilDone(Engine& engine, const CommandLine& cl, bool& failed) {
+    const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds;
+    bool shot = false;
+    auto takeShot = [&] {
+        if (cl.screenshot.empty() || shot) return;
+        shot = true;
+        failed |= !engine.screenshot(cl.screenshot);
+    };
+    engine.run([&] {
+        const bool stop = (cl.frames && engine.frameCount() >= *cl.frames) ||
+                          (cl.seconds && engine.clock().nowMs() >= *cl.seconds * 1000 - 1e-6) ||
+                          (scriptEnds && engine.input().scriptDone());
+        if (stop) takeShot();  // the frame just drawn, before the exit event changes anything
+        return stop;
+    });
+    takeShot();
+}
+}  // namespace
+
+int runProgram(const CommandLine& cl, const std::string& resourceDir,
+               const std::function<void(Engine&)>& start) {
+    EngineOptions o;
+    o.headless = cl.headless;
+    o.pixelWidth = cl.width;
+    o.pixelHeight = cl.height;
+    o.fullscreen = cl.fullscreen;
+    o.documentsDir = cl.documents;
+    o.device = *DeviceProfile::named(cl.device);
+    o.resourceDir = resourceDir;
+    if (cl.seed) o.seed = *cl.seed;
+
+    std::vector<ScriptedEvent> script;
+    if (!cl.input.empty()) {
+        std::string error;
+        auto loaded = loadInputScript(cl.input, error);
+        if (!loaded) {
+            std::fprintf(stderr, "zavru: --input %s: %s\n", cl.input.c_str(), error.c_str());
+            return 1;
+        }
+        script = std::move(*loaded);
+    }
+    if (cl.screenshotEvery > 0) {
+        std::error_code ec;
+        std::filesystem::create_directories(cl.screenshotDir, ec);
+        if (ec) {
+            std::fprintf(stderr, "zavru: cannot make %s: %s\n", cl.screenshotDir.c_str(),
+                         ec.message().c_str());
+            return 1;
+        }
+    }
+
+    Engine engine(o);
+    try {
+        engine.renderer();
+    } catch (const mv::Error& e) {
+        std::fprintf(stderr, "zavru: %s\n", e.what());
+        return 1;
+    }
+    engine.input().play(std::move(script));
+
+    bool failed = false;
+    if (cl.screenshotEvery > 0) {
+        engine.addFrameStep(FramePhase::Render, [&](double) {
+            if (engine.frameCount() % cl.screenshotEvery != 0) return;
+            char name[32];
+            std::snprintf(name, sizeof name, "frame-%06llu.png",
+                          static_cast<unsigned long long>(engine.frameCount()));
+            failed |= !engine.renderer().savePng((std::filesystem::path(cl.screenshotDir) / name).string());
+        });
+    }
+
+    try {
+        start(engine);
+        runUntilDone(engine, cl, failed);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "zavru: error: %s\n", e.what());
+        return 1;
+    }
+    return failed ? 1 : 0;
+}
+
+}  // namespace platform

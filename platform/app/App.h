@@ -1,0 +1,18 @@
+#pragma once
+// The program around the engine: the command line's choices applied to one run.
+
+#include "platform/app/CommandLine.h"
+#include "platform/app/Engine.h"
+
+#include <functional>
+#include <string>
+
+namespace platform {
+
+// Makes the engine, opens the window or the offscreen picture, plays the input script, calls
+// `start` to build the first scene, runs until the command line's limit or the end of the program,
+// and writes the screenshots asked for. Answers the process exit code.
+int runProgram(const CommandLine& commandLine, const std::string& resourceDir,
+               const std::function<void(Engine&)>& start);
+
+}  // namespace platform

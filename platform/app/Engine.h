@@ -1,0 +1,238 @@
+#pragma once
+// The engine: one event thread, one frame loop, and the subsystems every layer above stands on.
+//
+// Each frame runs its phases in this order:
+//   Input       SDL events (windowed), due events of an input script, then the Input steps; typed text
+//               and the keys a text box takes go to the text box with the keyboard (nativeUI()), an
+//               alert's keys (numbers, back) to the alert on screen, before any key listener
+//   Timers      the engine timers that are due (timers()), then the steps
+//   Tweens      the engine tweens (tweens()), then the steps
+//   Physics     the steps: the physics step (collisions are recorded and deferred)
+//   Deferred    scene changes asked for, audio completions, HTTP replies; then callbacks queued with
+//               defer() (collisions, work put off); then the steps
+//   EnterFrame  the runtime event "enterFrame" {time = ms since start}, then the steps
+//   Render      the display tree is drawn (when there is a renderer), then the steps, then the frame shows
+// Subsystems that live elsewhere hook in with addFrameStep; steps of one phase run in the order added.
+//
+// An exception escaping a callback of the loop (a step, deferred work, a listener of input or of
+// "enterFrame") is posted as the runtime event "unhandledError" {errorMessage, stackTrace}; when a
+// listener answers true the loop goes on with the next callback, otherwise the exception leaves runFrame.
+//
+// Headless, the clock is virtual and advances exactly 1000/60 ms at the start of every frame, and the
+// loop runs as fast as the CPU allows. Windowed, the clock is real and frames are paced to 60 per second.
+
+#include "platform/media/Audio.h"
+#include "platform/time/Clock.h"
+#include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/core/Events.h"
+#include "platform/io/Files.h"
+#include "platform/io/Http.h"
+#include "platform/input/Input.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/device/NativeModules.h"
+#include "platform/device/NativeUI.h"
+#include "platform/physics/Physics.h"
+#include "platform/core/Modules.h"
+#include "platform/display/Renderer.h"
+#include "platform/app/Scenes.h"
+#include "platform/device/Store.h"
+#include "platform/device/SystemInfo.h"
+#include "platform/display/Text.h"
+#include "platform/time/Timers.h"
+#include "platform/time/Tweens.h"
+#include "platform/core/Value.h"
+
+#include <array>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class AlertPanel;
+
+struct EngineOptions {
+    bool headless = true;
+    int pixelWidth = 960, pixelHeight = 640;  // window size, or the headless picture
+    bool fullscreen = false;
+    std::uint64_t seed = 1;
+    std::string
+        documentsDir;         // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
+    std::string resourceDir;  // where relative image and font paths are found; empty: looked for
+    DeviceProfile device = DeviceProfile::desktop();
+    std::string title = "ZAVRU";
+};
+
+enum class FramePhase { Input, Timers, Tweens, Physics, Deferred, EnterFrame, Render };
+inline constexpr std::size_t kFramePhaseCount = 7;
+inline constexpr double kFrameMs = 1000.0 / 60.0;
+
+using FrameStep = std::function<void(double nowMs)>;
+
+class Engine {
+public:
+    explicit Engine(EngineOptions options = {});
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+
+    const EngineOptions& options() const { return options_; }
+    bool headless() const { return options_.headless; }
+
+    // Milliseconds since start: the virtual clock when headless, the real one otherwise.
+    const Clock& clock() const { return *clock_; }
+    // The virtual clock (headless only, else null): tests may move it between frames.
+    ManualClock* manualClock() { return manualClock_; }
+    WallClock& wallClock() { return wallClock_; }
+    Random& random() { return random_; }
+
+    // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches
+    // itself.
+    EventDispatcher& runtime() { return runtime_; }
+
+    ModuleSystem& modules() { return modules_; }
+    mv::Value require(const std::string& name) { return modules_.require(name); }
+
+    // The program-wide globals (configuration records, library singletons, screen metrics).
+    mv::Table& globals() { return *globals_; }
+    const mv::TablePtr& globalsTable() const { return globals_; }
+    template <class T>
+    std::shared_ptr<T> global(const std::string& name) const {
+        return globals_->get(name).as<T>();
+    }
+
+    // ------------------------------------------------------------------------------- frame loop
+    // A step runs every frame in its phase; answers an id for removeFrameStep.
+    std::size_t addFrameStep(FramePhase phase, FrameStep step);
+    void removeFrameStep(std::size_t id);
+    // Runs `fn` in the Deferred phase of the current frame (the next one when called from that phase).
+    void defer(std::function<void()> fn);
+
+    void runFrame();
+    void runFrames(int n);
+    // Runs frames until quit() or until `stop` answers true after a frame, then dispatches the
+    // system event "applicationExit". Windowed, frames are paced to 60 per second.
+    void run(const std::function<bool()>& stop = {});
+    // Asks the loop to end after this frame (the window's close button does this too).
+    void quit() { quitRequested_ = true; }
+    bool quitRequested() const { return quitRequested_; }
+    // Frames run so far.
+    std::uint64_t frameCount() const { return frames_; }
+
+    // ------------------------------------------------------------------------------- subsystems
+    // Timers run in the Timers phase, tweens in the Tweens phase; scene changes, finished sounds and
+    // network replies are delivered in the Deferred phase, before the callbacks queued with defer().
+    TimerService& timers() { return timers_; }
+    TweenService& tweens() { return tweens_; }
+    // Made on first use: the scene manager keeps its views at the bottom of the stage.
+    SceneManager& scenes();
+    // Made on first use: opens the sound device (the dummy one when headless).
+    Audio& audio();
+    HttpClient& http();
+    Folders& folders() { return folders_; }
+    // Stepped in the Physics phase; collisions are delivered first thing in the Deferred phase.
+    PhysicsWorld& physics() { return physics_; }
+    // The optional native extension modules: none unless installed (tests install fakes).
+    NativeModules& nativeModules() { return nativeModules_; }
+    // Alerts (drawn as a modal panel over the stage), the activity indicator (drawn below the alerts,
+    // taking every touch while it shows), text boxes, web panels, mail, rating.
+    NativeUI& nativeUI() { return nativeUI_; }
+    // Made on first use; what was bought is kept in the documents folder.
+    Store& store();
+    // Made on first use; what is pending is kept in the documents folder. Due notifications are
+    // dispatched as runtime events.
+    LocalNotifications& localNotifications();
+    // The machine, or the device profile standing in for a phone or tablet.
+    const SystemInfo& system() const { return system_; }
+    SystemServices& services() { return services_; }
+
+    // ------------------------------------------------------------------------------- display
+    const std::shared_ptr<Group>& stage() const { return stage_; }
+    DisplayFactory& display() { return display_; }
+    TextureCache& textures() { return textures_; }
+    const std::shared_ptr<FontCache>& fonts();
+    Input& input() { return input_; }
+
+    // The renderer, made on first use: the window, or the offscreen picture when headless.
+    // Throws mv::Error when no window can be opened.
+    Renderer& renderer();
+    bool hasRenderer() const { return renderer_ != nullptr; }
+    // Where the content area lies in the picture (from the options until there is a renderer).
+    ScreenMetrics screen() const;
+    // Draws the tree now; screenshot() then writes it as a PNG.
+    void render();
+    bool screenshot(const std::string& path);
+
+    // A path under the resource folder (absolute paths stay as they are).
+    std::string resourcePath(const std::string& path);
+    // The documents folder, as the options and environment choose it, made on first use.
+    std::string documentsDir() { return folders_.path(Folder::Documents); }
+
+    // Called by the input layer.
+    void windowResized();
+    // A key pressed, offered to the alert on screen first; answers whether it took it.
+    bool alertTakesKey(std::string_view keyName);
+    // Runs `fn`; an exception out of it is posted as "unhandledError" and rethrown unless a listener
+    // answers true.
+    template <class F>
+    void guarded(F&& fn) {
+        try {
+            fn();
+        } catch (const std::exception& e) {
+            if (!reportUncaught(e.what())) throw;
+        }
+    }
+    // Posts "unhandledError"; answers whether a listener took care of it.
+    bool reportUncaught(const std::string& message);
+
+private:
+    struct Step {
+        std::size_t id;
+        FrameStep fn;
+    };
+    void runPhase(FramePhase phase, double now);
+
+    EngineOptions options_;
+    std::unique_ptr<Clock> clock_;
+    ManualClock* manualClock_ = nullptr;
+    WallClock wallClock_;
+    Random random_;
+    EventDispatcher runtime_;
+    ModuleSystem modules_;
+    mv::TablePtr globals_ = mv::table();
+    Folders folders_;
+    SystemInfo system_;
+    SystemServices services_;
+    TimerService timers_{*clock_};
+    TweenService tweens_{*clock_};
+    PhysicsWorld physics_;
+    NativeModules nativeModules_;
+    NativeUI nativeUI_{services_};
+
+    bool videoUp_ = false;
+    std::array<std::deque<Step>, kFramePhaseCount> steps_;
+    std::size_t nextStepId_ = 1;
+    std::vector<std::function<void()>> deferred_;
+    std::uint64_t frames_ = 0;
+    bool started_ = false;
+    bool quitRequested_ = false;
+
+    TextureCache textures_;
+    std::shared_ptr<FontCache> fonts_;
+    std::unique_ptr<Renderer> renderer_;
+    std::shared_ptr<Group> stage_;
+    DisplayFactory display_{*this};
+    Input input_{*this};
+    std::unique_ptr<SceneManager> scenes_;
+    std::unique_ptr<Audio> audio_;
+    std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<Store> store_;
+    std::unique_ptr<LocalNotifications> localNotifications_;
+    std::unique_ptr<AlertPanel> alertPanel_;
+};
+
+}  // namespace platform

@@ -1,0 +1,49 @@
+#pragma once
+// Draws the native UI's alert as a modal panel on top of the display tree and answers it from the
+// window: a touch or click on a button, a number key for the button of that number, the back key
+// (Escape) to cancel. While it shows, a dimming layer over the whole screen takes every touch, and
+// the input layer offers it keys before the program's key listeners. It also draws the activity
+// indicator: a turning ring over a layer that takes every touch, below the alert.
+
+#include "platform/app/Engine.h"
+#include "platform/device/NativeUI.h"
+
+#include <cstdint>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+class AlertPanel {
+public:
+    AlertPanel(Engine& engine, NativeUI& ui);
+    ~AlertPanel();
+    AlertPanel(const AlertPanel&) = delete;
+    AlertPanel& operator=(const AlertPanel&) = delete;
+
+    // Once a frame, before drawing: shows the alert on screen, changes to the next one, or hides; shows,
+    // turns or hides the activity indicator.
+    void update();
+    bool showing() const { return group_ != nullptr; }
+    bool showingActivity() const { return activity_ != nullptr; }
+    // A key pressed: answers whether the panel took it.
+    bool keyDown(std::string_view keyName);
+    // The panel's buttons, in order (for the input script and tests).
+    const std::vector<std::shared_ptr<RoundedRect>>& buttons() const { return buttons_; }
+
+private:
+    void build(const Alert& alert);
+    void clear();
+    void updateActivity();
+
+    Engine& engine_;
+    NativeUI& ui_;
+    std::shared_ptr<Group> group_;
+    std::vector<std::shared_ptr<RoundedRect>> buttons_;
+    std::int64_t shown_ = 0;
+    std::shared_ptr<Group> activity_;
+    std::shared_ptr<Group> spinner_;
+};
+
+}  // namespace platform

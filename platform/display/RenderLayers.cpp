@@ -1,0 +1,121 @@
+// The renderer's primitives for fills and masks: coloured or textured triangles, clipped blits and
+// offscreen layers. The software renderer has no custom blend modes, so a mask is applied on the
+// CPU: the layer is read back, its alpha multiplied, uploaded and blended.
+
+#include "platform/display/Renderer.h"
+#include "platform/display/SdlConversions.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace platform {
+
+namespace {
+SDL_Texture* prepare(Renderer& r, Texture& texture, Color tint, BlendMode blend, TextureFilter filter) {
+    SDL_Texture* t = texture.texture(r);
+    if (!t) return nullptr;
+    SDL_SetTextureColorMod(t, byte(tint.r), byte(tint.g), byte(tint.b));
+    SDL_SetTextureAlphaMod(t, byte(tint.a));
+    SDL_SetTextureBlendMode(t, sdlBlend(blend));
+    SDL_SetTextureScaleMode(t, filter == TextureFilter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+    return t;
+}
+}  // namespace
+
+void Renderer::drawTriangles(std::span<const SDL_Vertex> vertices, std::span<const int> indices,
+                             Texture* texture, BlendMode blend, TextureFilter filter) {
+    SDL_Texture* t = nullptr;
+    if (texture) {
+        t = prepare(*this, *texture, {}, blend, filter);
+        if (!t) return;
+    } else {
+        SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    }
+    geometry(vertices, indices, t);
+}
+
+void Renderer::blitClipped(Texture& texture, std::span<const Blit> blits, const SDL_Rect& clip, Color tint,
+                           BlendMode blend, TextureFilter filter) {
+    if (blits.empty() || clip.w <= 0 || clip.h <= 0) return;
+    SDL_Texture* t = prepare(*this, texture, tint, blend, filter);
+    if (!t) return;
+    SDL_Rect saved{};
+    const bool wasClipped = SDL_RenderIsClipEnabled(renderer_);
+    if (wasClipped) SDL_RenderGetClipRect(renderer_, &saved);
+    SDL_Rect c = clip;
+    if (wasClipped && !SDL_IntersectRect(&clip, &saved, &c)) return;
+    SDL_RenderSetClipRect(renderer_, &c);
+    for (const Blit& b : blits)
+        SDL_RenderCopyF(renderer_, t, &b.source, &b.dest);
+    SDL_RenderSetClipRect(renderer_, wasClipped ? &saved : nullptr);
+}
+
+SDL_Point Renderer::targetSize() const {
+    if (openLayers_ > 0) {
+        const SDL_Rect& r = layers_[openLayers_ - 1].region;
+        return {r.w, r.h};
+    }
+    return {metrics_.pixelWidth, metrics_.pixelHeight};
+}
+
+bool Renderer::beginLayer(const SDL_Rect& region) {
+    if (region.w <= 0 || region.h <= 0) return false;
+    if (layers_.size() <= openLayers_) layers_.resize(openLayers_ + 1);
+    Layer& l = layers_[openLayers_];
+    if (l.w < region.w || l.h < region.h) {
+        if (l.target) SDL_DestroyTexture(l.target);
+        if (l.upload) SDL_DestroyTexture(l.upload);
+        l = Layer{};
+        const int w = region.w, h = region.h;
+        l.target = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+        l.upload = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+        if (!l.target || !l.upload) {
+            if (l.target) SDL_DestroyTexture(l.target);
+            if (l.upload) SDL_DestroyTexture(l.upload);
+            l = Layer{};
+            return false;
+        }
+        l.w = w;
+        l.h = h;
+    }
+    if (SDL_SetRenderTarget(renderer_, l.target) != 0) return false;
+    l.region = region;
+    ++openLayers_;
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+    SDL_RenderClear(renderer_);
+    return true;
+}
+
+void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& process, BlendMode blend) {
+    if (openLayers_ == 0) return;
+    Layer& l = layers_[openLayers_ - 1];
+    const int w = l.region.w, h = l.region.h;
+    const SDL_Rect all{0, 0, w, h};
+    layerPixels_.assign(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
+    const bool read =
+        SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, layerPixels_.data(), w * 4) == 0;
+    --openLayers_;
+    SDL_SetRenderTarget(renderer_, openLayers_ > 0 ? layers_[openLayers_ - 1].target : nullptr);
+    if (!read) return;
+    // Blending into a transparent layer leaves colour premultiplied by alpha: make it straight again.
+    // Additive drawing adds colour without alpha; such light counts as opaque as its brightest channel.
+    for (std::uint32_t& p : layerPixels_) {
+        const std::uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+        const std::uint32_t a = std::max({p >> 24, r, g, b});
+        if (a == 0 || a == 255) {
+            p = a == 0 ? 0 : (0xffu << 24) | (p & 0xffffff);
+            continue;
+        }
+        auto un = [a](std::uint32_t c) { return (c * 255 + a / 2) / a; };
+        p = (a << 24) | (un(r) << 16) | (un(g) << 8) | un(b);
+    }
+    if (process) process(layerPixels_.data(), w, h);
+    SDL_UpdateTexture(l.upload, &all, layerPixels_.data(), w * 4);
+    SDL_SetTextureColorMod(l.upload, 255, 255, 255);
+    SDL_SetTextureAlphaMod(l.upload, 255);
+    SDL_SetTextureBlendMode(l.upload, sdlBlend(blend));
+    SDL_RenderCopy(renderer_, l.upload, &all, &l.region);
+}
+
+}  // namespace platform

@@ -1,0 +1,338 @@
+#include "platform/display/Renderer.h"
+
+#include "platform/display/SdlConversions.h"
+
+#include <SDL_image.h>
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace platform {
+
+ScreenMetrics ScreenMetrics::fit(int pw, int ph, double cw, double ch) {
+    ScreenMetrics m;
+    m.pixelWidth = std::max(pw, 1);
+    m.pixelHeight = std::max(ph, 1);
+    m.contentWidth = cw;
+    m.contentHeight = ch;
+    m.scale = std::min(m.pixelWidth / cw, m.pixelHeight / ch);
+    m.originX = -(m.pixelWidth / m.scale - cw) / 2;
+    m.originY = -(m.pixelHeight / m.scale - ch) / 2;
+    return m;
+}
+
+// -------------------------------------------------------------------------------------------- Texture
+
+Texture::Texture(SDL_Surface* surface) : surface_(surface) {}
+
+Texture::~Texture() {
+    dropTexture();
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Texture::dropTexture() {
+    // A texture whose renderer is gone was freed with it.
+    if (texture_ && !owner_.expired()) SDL_DestroyTexture(texture_);
+    texture_ = nullptr;
+    owner_.reset();
+}
+
+void Texture::replace(SDL_Surface* surface) {
+    dropTexture();
+    if (surface_) SDL_FreeSurface(surface_);
+    surface_ = surface;
+}
+
+SDL_Texture* Texture::texture(Renderer& renderer) {
+    if (texture_ && owner_.lock() == renderer.token()) return texture_;
+    dropTexture();
+    if (!surface_) return nullptr;
+    texture_ = SDL_CreateTextureFromSurface(renderer.sdl(), surface_);
+    if (texture_) owner_ = renderer.token();
+    return texture_;
+}
+
+std::shared_ptr<Texture> TextureCache::load(const std::string& path) {
+    auto it = entries_.find(path);
+    if (it != entries_.end()) {
+        if (auto alive = it->second.lock()) return alive;
+    }
+    SDL_Surface* surface = IMG_Load(path.c_str());
+    if (!surface) return nullptr;
+    auto texture = std::make_shared<Texture>(surface);
+    entries_[path] = texture;
+    return texture;
+}
+
+std::size_t TextureCache::size() const {
+    return static_cast<std::size_t>(
+        std::count_if(entries_.begin(), entries_.end(), [](const auto& e) { return !e.second.expired(); }));
+}
+
+// ------------------------------------------------------------------------------------------- Renderer
+
+std::unique_ptr<Renderer> Renderer::offscreen(int pw, int ph) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    r->target_ =
+        SDL_CreateRGBSurfaceWithFormat(0, std::max(pw, 1), std::max(ph, 1), 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!r->target_) return nullptr;
+    r->renderer_ = SDL_CreateSoftwareRenderer(r->target_);
+    if (!r->renderer_) return nullptr;
+    r->refreshSize();
+    return r;
+}
+
+std::unique_ptr<Renderer> Renderer::window(const std::string& title, int pw, int ph, bool fullscreen,
+                                           std::string& error) {
+    std::unique_ptr<Renderer> r(new Renderer());
+    Uint32 flags = SDL_WINDOW_RESIZABLE;
+    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    r->window_ =
+        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, flags);
+    if (!r->window_) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    if (!r->renderer_) r->renderer_ = SDL_CreateRenderer(r->window_, -1, SDL_RENDERER_SOFTWARE);
+    if (!r->renderer_) {
+        error = SDL_GetError();
+        return nullptr;
+    }
+    r->refreshSize();
+    return r;
+}
+
+Renderer::~Renderer() {
+    token_.reset();  // textures made here are freed by SDL_DestroyRenderer
+    if (renderer_) SDL_DestroyRenderer(renderer_);
+    if (target_) SDL_FreeSurface(target_);
+    if (window_) SDL_DestroyWindow(window_);
+}
+
+void Renderer::refreshSize() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 && target_) {
+        w = target_->w;
+        h = target_->h;
+    }
+    metrics_ = ScreenMetrics::fit(w, h);
+}
+
+void Renderer::render(const Group& stage) {
+    SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (!stage.isVisible || stage.alpha <= 0) return;
+    stage.draw(*this, metrics_.contentToPixels() * stage.localTransform(),
+               static_cast<float>(std::min(1.0, stage.alpha)));
+}
+
+void Renderer::present() {
+    if (window_) SDL_RenderPresent(renderer_);
+}
+
+bool Renderer::savePng(const std::string& path) {
+    SDL_RenderFlush(renderer_);
+    int rc;
+    if (target_) {
+        rc = IMG_SavePNG(target_, path.c_str());
+    } else {
+        SDL_Surface* shot = SDL_CreateRGBSurfaceWithFormat(0, metrics_.pixelWidth, metrics_.pixelHeight, 32,
+                                                           SDL_PIXELFORMAT_ARGB8888);
+        if (!shot) return false;
+        rc = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, shot->pixels, shot->pitch);
+        if (rc == 0) rc = IMG_SavePNG(shot, path.c_str());
+        SDL_FreeSurface(shot);
+    }
+    if (rc != 0) std::fprintf(stderr, "cannot write screenshot %s: %s\n", path.c_str(), SDL_GetError());
+    return rc == 0;
+}
+
+std::uint32_t Renderer::pixel(int px, int py) {
+    SDL_RenderFlush(renderer_);
+    Uint32 argb = 0;
+    const SDL_Rect one{px, py, 1, 1};
+    if (SDL_RenderReadPixels(renderer_, &one, SDL_PIXELFORMAT_ARGB8888, &argb, 4) != 0) return 0;
+    return (argb << 8) | (argb >> 24);
+}
+
+namespace {
+
+double cross(Point o, Point a, Point b) {
+    return (a.x - o.x) * (b.y - o.y) - (a.y - o.y) * (b.x - o.x);
+}
+
+bool convex(std::span<const Point> p) {
+    int sign = 0;
+    for (std::size_t i = 0; i < p.size(); ++i) {
+        const double c = cross(p[i], p[(i + 1) % p.size()], p[(i + 2) % p.size()]);
+        if (std::abs(c) < 1e-12) continue;
+        const int s = c > 0 ? 1 : -1;
+        if (sign != 0 && s != sign) return false;
+        sign = s;
+    }
+    return true;
+}
+
+bool inTriangle(Point p, Point a, Point b, Point c) {
+    const double d1 = cross(a, b, p), d2 = cross(b, c, p), d3 = cross(c, a, p);
+    const bool neg = d1 < 0 || d2 < 0 || d3<0, pos = d1> 0 || d2 > 0 || d3 > 0;
+    return !(neg && pos);
+}
+
+// Triangles of a simple polygon: a fan when convex, ear clipping otherwise.
+void triangulate(std::span<const Point> p, std::vector<int>& out) {
+    const int n = static_cast<int>(p.size());
+    if (n < 3) return;
+    if (convex(p)) {
+        for (int i = 1; i + 1 < n; ++i)
+            out.insert(out.end(), {0, i, i + 1});
+        return;
+    }
+    double area = 0;
+    for (int i = 0; i < n; ++i)
+        area += cross({}, p[i], p[(i + 1) % n]);
+    std::vector<int> idx(n);
+    for (int i = 0; i < n; ++i)
+        idx[i] = i;
+    const double orient = area > 0 ? 1 : -1;
+    int guard = 0;
+    while (idx.size() > 3 && guard++ < n * n) {
+        bool clipped = false;
+        for (std::size_t i = 0; i < idx.size(); ++i) {
+            const int a = idx[(i + idx.size() - 1) % idx.size()], b = idx[i], c = idx[(i + 1) % idx.size()];
+            if (cross(p[a], p[b], p[c]) * orient <= 0) continue;
+            bool empty = true;
+            for (int k : idx) {
+                if (k != a && k != b && k != c && inTriangle(p[k], p[a], p[b], p[c])) {
+                    empty = false;
+                    break;
+                }
+            }
+            if (!empty) continue;
+            out.insert(out.end(), {a, b, c});
+            idx.erase(idx.begin() + static_cast<std::ptrdiff_t>(i));
+            clipped = true;
+            break;
+        }
+        if (!clipped) break;  // not simple: draw what was found
+    }
+    if (idx.size() == 3) out.insert(out.end(), {idx[0], idx[1], idx[2]});
+}
+}  // namespace
+
+void Renderer::setDrawColor(Color c, BlendMode blend) {
+    const SDL_Color s = sdlColor(c);
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
+}
+
+void Renderer::geometry(std::span<const SDL_Vertex> v, std::span<const int> i, SDL_Texture* texture) {
+    if (v.empty() || i.empty()) return;
+    SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), i.data(),
+                       static_cast<int>(i.size()));
+}
+
+void Renderer::fillRect(const Bounds& box, const Affine& m, Color color, BlendMode blend) {
+    if (m.b == 0 && m.c == 0) {
+        const Bounds px = m.mapBounds(box);
+        const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
+                          static_cast<float>(px.width()), static_cast<float>(px.height())};
+        setDrawColor(color, blend);
+        SDL_RenderFillRectF(renderer_, &r);
+        return;
+    }
+    const Point corners[] = {
+        {box.xMin, box.yMin}, {box.xMax, box.yMin}, {box.xMax, box.yMax}, {box.xMin, box.yMax}};
+    fillPolygon(corners, m, color, blend);
+}
+
+void Renderer::fillPolygon(std::span<const Point> outline, const Affine& m, Color color, BlendMode blend) {
+    if (outline.size() < 3) return;
+    vertices_.clear();
+    indices_.clear();
+    const SDL_Color c = sdlColor(color);
+    for (const auto& p : outline)
+        vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
+    triangulate(outline, indices_);
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    geometry(vertices_, indices_, nullptr);
+}
+
+void Renderer::strokePath(std::span<const Point> path, bool closed, double width, const Affine& m,
+                          Color color, BlendMode blend) {
+    if (path.size() < 2 || width <= 0) return;
+    vertices_.clear();
+    indices_.clear();
+    const SDL_Color c = sdlColor(color);
+    const double half = width / 2;
+    const std::size_t segments = closed ? path.size() : path.size() - 1;
+    for (std::size_t s = 0; s < segments; ++s) {
+        const Point a = path[s], b = path[(s + 1) % path.size()];
+        const double dx = b.x - a.x, dy = b.y - a.y, len = std::hypot(dx, dy);
+        if (len <= 0) continue;
+        // Each segment is a quad reaching half the width beyond its ends, so corners close.
+        const double ux = dx / len * half, uy = dy / len * half, nx = -uy, ny = ux;
+        const Point q[] = {{a.x - ux + nx, a.y - uy + ny},
+                           {b.x + ux + nx, b.y + uy + ny},
+                           {b.x + ux - nx, b.y + uy - ny},
+                           {a.x - ux - nx, a.y - uy - ny}};
+        const int base = static_cast<int>(vertices_.size());
+        for (const auto& p : q)
+            vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
+        indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
+    }
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    geometry(vertices_, indices_, nullptr);
+}
+
+void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& m,
+                           Color tint, BlendMode blend, TextureFilter filter) {
+    SDL_Texture* t = texture.texture(*this);
+    if (!t || dest.empty()) return;
+    const SDL_Color c = sdlColor(tint);
+    SDL_SetTextureColorMod(t, c.r, c.g, c.b);
+    SDL_SetTextureAlphaMod(t, c.a);
+    SDL_SetTextureBlendMode(t, sdlBlend(blend));
+    SDL_SetTextureScaleMode(t, filter == TextureFilter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+
+    // Fast path: axis-aligned and not mirrored.
+    if (m.b == 0 && m.c == 0 && m.a > 0 && m.d > 0) {
+        const Bounds px = m.mapBounds(dest);
+        const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
+                          static_cast<float>(px.width()), static_cast<float>(px.height())};
+        SDL_RenderCopyF(renderer_, t, source, &r);
+        return;
+    }
+    const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+    const bool orthogonal = std::abs(m.a * m.c + m.b * m.d) <= 1e-9 * std::max(1.0, sx * sy);
+    if (orthogonal && sx > 0 && sy > 0) {
+        // Rotated and/or mirrored without skew: one copy with an angle and a flip.
+        const Point centre = m.apply({(dest.xMin + dest.xMax) / 2, (dest.yMin + dest.yMax) / 2});
+        const double w = dest.width() * sx, h = dest.height() * sy;
+        const SDL_FRect r{static_cast<float>(centre.x - w / 2), static_cast<float>(centre.y - h / 2),
+                          static_cast<float>(w), static_cast<float>(h)};
+        const double angle = std::atan2(m.b, m.a) * 180.0 / M_PI;
+        const SDL_RendererFlip flip = m.determinant() < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        SDL_RenderCopyExF(renderer_, t, source, &r, angle, nullptr, flip);
+        return;
+    }
+    // Skewed (non-uniform scale under a rotation): a textured quad.
+    int tw = 0, th = 0;
+    SDL_QueryTexture(t, nullptr, nullptr, &tw, &th);
+    const SDL_Rect all{0, 0, tw, th};
+    const SDL_Rect& s = source ? *source : all;
+    const float u0 = static_cast<float>(s.x) / tw, v0 = static_cast<float>(s.y) / th;
+    const float u1 = static_cast<float>(s.x + s.w) / tw, v1 = static_cast<float>(s.y + s.h) / th;
+    const SDL_Vertex v[] = {
+        {fpoint(m.apply({dest.xMin, dest.yMin})), c, {u0, v0}},
+        {fpoint(m.apply({dest.xMax, dest.yMin})), c, {u1, v0}},
+        {fpoint(m.apply({dest.xMax, dest.yMax})), c, {u1, v1}},
+        {fpoint(m.apply({dest.xMin, dest.yMax})), c, {u0, v1}},
+    };
+    const int idx[] = {0, 1, 2, 0, 2, 3};
+    geometry(v, idx, t);
+}
+
+}  // namespace platform

@@ -1,0 +1,92 @@
+#pragma once
+// Texts with SDL_ttf. Layout is measured at the font size in content units, so sizes do not depend
+// on the window; the pixels are rendered at the size the text is shown, and again when that changes.
+
+#include "platform/display/Display.h"
+#include "platform/display/Renderer.h"
+
+#include <SDL_ttf.h>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace platform {
+
+inline constexpr const char* kSystemFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
+inline constexpr const char* kSystemFontBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+
+// Open fonts by file and pixel size, for the lifetime of the cache (SDL_ttf stays initialised).
+class FontCache {
+public:
+    // Font names that are not files are looked up relative to `resourceDir`, then with ".ttf";
+    // anything else is the system font (its bold face when the name says "bold").
+    explicit FontCache(std::string resourceDir);
+    ~FontCache();
+    FontCache(const FontCache&) = delete;
+    FontCache& operator=(const FontCache&) = delete;
+
+    std::string resolve(const std::string& name) const;
+    // Null when the file cannot be opened.
+    TTF_Font* get(const std::string& path, int pixelSize);
+    // From now on `name` means the font file `path` (relative paths are in the resource folder).
+    void alias(const std::string& name, const std::string& path) { aliases_[name] = path; }
+
+private:
+    std::string resourceDir_;
+    std::map<std::string, std::string, std::less<>> aliases_;
+    std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    bool initialised_ = false;
+};
+
+enum class TextAlign { Left, Center, Right };
+
+struct TextOptions {
+    std::string text;
+    double x = 0, y = 0;
+    double width = 0;   // wrap width; 0: one line per "\n"-separated line, as wide as it is
+    double height = 0;  // box height; 0: the lines' height
+    std::string font;   // file or name; empty: the system font
+    double fontSize = 14;
+    TextAlign align = TextAlign::Left;
+    Group* parent = nullptr;  // null: the stage
+};
+
+class Text : public DisplayObject {
+public:
+    Text(std::shared_ptr<FontCache> fonts, const TextOptions& options);
+    std::string_view typeName() const override { return "Text"; }
+
+    const std::string& text() const { return text_; }
+    void setText(std::string text);
+    double fontSize() const { return fontSize_; }
+    void setFontSize(double size);
+    TextAlign align() const { return align_; }
+    void setAlign(TextAlign align);
+    const std::vector<std::string>& lines() const { return lines_; }
+
+    Bounds localBox() const override { return Bounds::of(0, 0, boxW_, boxH_); }
+    void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+
+protected:
+    // Draws the text's pixels with `tint` (alpha already multiplied by the opacity).
+    void drawTinted(Renderer& renderer, const Affine& toPixels, Color tint) const;
+
+private:
+    void layout();
+    void renderPixels(int pixelSize) const;
+
+    std::shared_ptr<FontCache> fonts_;
+    std::string fontPath_;
+    std::string text_;
+    double fontSize_;
+    double wrapWidth_, boxHeight_;
+    TextAlign align_;
+    std::vector<std::string> lines_;
+    double boxW_ = 0, boxH_ = 0, linesH_ = 0;
+    // Rendered pixels, made on first draw and at each change of the shown size.
+    mutable std::unique_ptr<Texture> pixels_;
+    mutable int pixelSize_ = 0;
+};
+
+}  // namespace platform

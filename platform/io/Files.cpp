@@ -1,0 +1,296 @@
+#include "platform/io/Files.h"
+
+#include "platform/core/Value.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+
+IoStatus IoStatus::fromErrno(IoStep step) {
+    const int code = errno;
+    if (code == 0) return failure(step, -1, "Unk");
+    return failure(step, code, std::strerror(code));
+}
+
+IoStatus IoStatus::failure(IoStep step, int code, std::string reason) {
+    IoStatus s;
+    s.step = step;
+    s.code = code;
+    s.reason = std::move(reason);
+    return s;
+}
+
+File::~File() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = other.fd_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+File File::open(const std::string& path, Mode mode, IoStatus& status) {
+    const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        status = IoStatus::fromErrno(IoStep::Open);
+        return File();
+    }
+    struct stat st {};
+    if (mode == Mode::Read && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        status = IoStatus::failure(IoStep::Open, EISDIR, std::strerror(EISDIR));
+        return File();
+    }
+    status = {};
+    return File(fd);
+}
+
+IoStatus File::readAll(std::string& out) {
+    out.clear();
+    char buffer[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd_, buffer, sizeof buffer);
+        if (n == 0) return {};
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return IoStatus::fromErrno(IoStep::Read);
+        }
+        out.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+IoStatus File::write(std::string_view data) {
+    while (!data.empty()) {
+        const ssize_t n = ::write(fd_, data.data(), data.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return IoStatus::fromErrno(IoStep::Write);
+        }
+        data.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return {};
+}
+
+IoStatus File::sync() {
+    if (::fsync(fd_) != 0) return IoStatus::fromErrno(IoStep::Sync);
+    return {};
+}
+
+IoStatus File::close() {
+    const int fd = fd_;
+    fd_ = -1;
+    if (fd >= 0 && ::close(fd) != 0) return IoStatus::fromErrno(IoStep::Close);
+    return {};
+}
+
+namespace files {
+
+std::optional<std::string> read(const std::string& path, IoStatus* status) {
+    IoStatus s;
+    File f = File::open(path, File::Mode::Read, s);
+    std::string text;
+    if (s.ok()) s = f.readAll(text);
+    if (s.ok()) s = f.close();
+    const bool ok = s.ok();
+    if (status) *status = std::move(s);
+    if (!ok) return std::nullopt;
+    return text;
+}
+
+IoStatus write(const std::string& path, std::string_view data, bool sync) {
+    IoStatus s;
+    File f = File::open(path, File::Mode::Write, s);
+    if (!s.ok()) return s;
+    s = f.write(data);
+    if (s.ok() && sync) s = f.sync();
+    IoStatus closed = f.close();
+    return s.ok() ? closed : s;
+}
+
+IoStatus rename(const std::string& from, const std::string& to, bool sync) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return IoStatus::fromErrno(IoStep::Rename);
+    return sync ? syncFolder(parent(to)) : IoStatus{};
+}
+
+IoStatus writeAtomically(const std::string& path, std::string_view data) {
+    const std::string side = path + "-new";
+    IoStatus s = write(side, data, true);
+    if (!s.ok()) return s;
+    return rename(side, path, true);
+}
+
+IoStatus remove(const std::string& path) {
+    if (::unlink(path.c_str()) != 0) return IoStatus::fromErrno(IoStep::Remove);
+    return {};
+}
+
+bool exists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0;
+}
+
+bool isFolder(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+IoStatus syncFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return IoStatus::fromErrno(IoStep::Open);
+    IoStatus s;
+    if (::fsync(fd) != 0) s = IoStatus::fromErrno(IoStep::Sync);
+    ::close(fd);
+    return s;
+}
+
+IoStatus syncFolder(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return IoStatus::fromErrno(IoStep::Open);
+    IoStatus s;
+    if (::fsync(fd) != 0) s = IoStatus::fromErrno(IoStep::Sync);
+    ::close(fd);
+    return s;
+}
+
+IoStatus makeFolders(const std::string& path) {
+    if (path.empty()) return IoStatus::failure(IoStep::MakeFolder, ENOENT, std::strerror(ENOENT));
+    std::size_t pos = 0;
+    while (pos != std::string::npos) {
+        pos = path.find('/', pos + 1);
+        const std::string part = path.substr(0, pos);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return IoStatus::fromErrno(IoStep::MakeFolder);
+    }
+    if (!isFolder(path)) return IoStatus::failure(IoStep::MakeFolder, ENOTDIR, std::strerror(ENOTDIR));
+    return {};
+}
+
+IoStatus copy(const std::string& from, const std::string& to) {
+    IoStatus s;
+    const auto data = read(from, &s);
+    if (!data) return s;
+    return write(to, *data);
+}
+
+std::string parent(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    if (slash == std::string::npos) return ".";
+    if (slash == 0) return "/";
+    return path.substr(0, slash);
+}
+
+}  // namespace files
+
+namespace {
+
+const char* kFolderNames[] = {"ResourceDirectory", "DocumentsDirectory", "TemporaryDirectory", "CachesDirectory"};
+
+std::string env(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? std::string(v) : std::string();
+}
+
+std::string homeFolder() {
+    std::string home = env("HOME");
+    return home.empty() ? std::string("/tmp") : home;
+}
+
+// The program's folder under an XDG base folder: the variable's value, or its default under the home folder.
+std::string xdgFolder(const char* variable, const char* defaultUnderHome) {
+    std::string base = env(variable);
+    if (base.empty()) base = homeFolder() + defaultUnderHome;
+    return base + "/zavru";
+}
+
+std::string withoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+bool holdsAssets(const std::string& dir) { return !dir.empty() && files::isFolder(dir + "/assets"); }
+
+}  // namespace
+
+std::string_view folderName(Folder folder) { return kFolderNames[static_cast<int>(folder)]; }
+
+std::optional<Folder> folderFromName(std::string_view name) {
+    for (int i = 0; i < 4; ++i)
+        if (name == kFolderNames[i]) return static_cast<Folder>(i);
+    return std::nullopt;
+}
+
+Folders::Folders(FolderOptions o) {
+    std::string resource = o.resourceDir.empty() ? findResourceFolder(programFolder(), o.sourceDir) : o.resourceDir;
+    if (resource.empty()) resource.push_back('.');
+
+    std::string documents = o.documentsDir;
+    if (documents.empty()) documents = env("ZAVRU_DOCUMENTS");
+    if (documents.empty()) documents = xdgFolder("XDG_DATA_HOME", "/.local/share");
+
+    std::string caches = o.cachesDir;
+    if (caches.empty()) caches = xdgFolder("XDG_CACHE_HOME", "/.cache");
+
+    std::string temporary = o.temporaryDir;
+    if (temporary.empty()) {
+        std::string tmp = env("TMPDIR");
+        if (tmp.empty()) tmp = "/tmp";
+        temporary = withoutTrailingSlash(tmp) + "/zavru-" + std::to_string(::getuid());
+    }
+
+    dirs_[static_cast<int>(Folder::Resource)] = withoutTrailingSlash(resource);
+    dirs_[static_cast<int>(Folder::Documents)] = withoutTrailingSlash(documents);
+    dirs_[static_cast<int>(Folder::Temporary)] = withoutTrailingSlash(temporary);
+    dirs_[static_cast<int>(Folder::Caches)] = withoutTrailingSlash(caches);
+    made_[static_cast<int>(Folder::Resource)] = true;
+}
+
+const std::string& Folders::path(Folder folder) {
+    const int i = static_cast<int>(folder);
+    if (!made_[i]) made_[i] = files::makeFolders(dirs_[i]).ok();
+    return dirs_[i];
+}
+
+std::string Folders::path(std::string_view name, Folder base) {
+    mv::check(name.empty() || name.front() != '/', "path: '" + std::string(name) + "' is not inside its folder");
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string_view::npos) end = name.size();
+        mv::check(name.substr(start, end - start) != "..",
+                  "path: '" + std::string(name) + "' is not inside its folder");
+        start = end + 1;
+    }
+    const std::string& dir = path(base);
+    if (name.empty()) return dir;
+    return dir + "/" + std::string(name);
+}
+
+std::string Folders::findResourceFolder(const std::string& programDir, const std::string& sourceDir) {
+    if (holdsAssets(programDir)) return programDir;
+    if (!programDir.empty()) {
+        const std::string shared = files::parent(programDir) + "/share/zavru";
+        if (holdsAssets(shared)) return shared;
+    }
+    if (holdsAssets(sourceDir)) return sourceDir;
+    return {};
+}
+
+std::string Folders::programFolder() {
+    char buffer[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+    if (n <= 0) return {};
+    return files::parent(std::string(buffer, static_cast<std::size_t>(n)));
+}
+
+}  // namespace platform

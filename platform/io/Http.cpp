@@ -1,0 +1,253 @@
+#include "platform/io/Http.h"
+
+#include "platform/core/Events.h"
+#include "platform/io/Files.h"
+
+#include <algorithm>
+#include <cctype>
+#include <iterator>
+#include <curl/curl.h>
+
+namespace platform {
+namespace {
+
+bool sameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+std::string trim(std::string_view s) {
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
+        s.remove_suffix(1);
+    return std::string(s);
+}
+
+// Header names and values go on the wire as they are: a line break inside would start a new header.
+bool safeHeaderText(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+
+}  // namespace
+
+std::optional<std::string> HttpReply::header(std::string_view name) const {
+    for (const auto& [k, v] : headers)
+        if (sameName(k, name)) return v;
+    return std::nullopt;
+}
+
+mv::TablePtr HttpReply::toEvent() const {
+    auto e = makeEvent("networkRequest");
+    e->set("phase", "ended");
+    e->set("requestId", static_cast<double>(requestId));
+    e->set("url", url);
+    e->set("isError", isError);
+    e->set("status", status);
+    if (downloaded && download) {
+        e->set("response", mv::record({{"filename", download->filename}, {"baseDirectory", download->baseDirectory}}));
+    } else {
+        e->set("response", response);
+    }
+    auto h = mv::table();
+    for (const auto& [k, v] : headers) h->set(k, v);
+    e->set("headers", h);
+    return e;
+}
+
+struct HttpClient::Transfer {
+    std::int64_t id = 0;
+    CURL* easy = nullptr;
+    curl_slist* headerList = nullptr;
+    HttpRequest request;
+    HttpListener listener;
+    HttpReply reply;
+    char errorBuffer[CURL_ERROR_SIZE] = {};
+    bool tooLarge = false;
+
+    ~Transfer() {
+        if (easy) curl_easy_cleanup(easy);
+        curl_slist_free_all(headerList);
+    }
+
+    static size_t onBody(char* data, size_t size, size_t count, void* self) {
+        auto* t = static_cast<Transfer*>(self);
+        if (t->reply.response.size() + size * count > t->request.maxBodyBytes) {
+            t->tooLarge = true;
+            return 0;  // libcurl ends the transfer
+        }
+        t->reply.response.append(data, size * count);
+        return size * count;
+    }
+
+    static size_t onHeader(char* data, size_t size, size_t count, void* self) {
+        auto& reply = static_cast<Transfer*>(self)->reply;
+        const std::string_view line(data, size * count);
+        // Every answer of the exchange (redirects, "100 Continue") starts with its status line:
+        // keep only the headers of the last one.
+        if (line.rfind("HTTP/", 0) == 0) {
+            reply.headers.clear();
+        } else if (const auto colon = line.find(':'); colon != std::string_view::npos) {
+            reply.headers.emplace_back(trim(line.substr(0, colon)), trim(line.substr(colon + 1)));
+        }
+        return size * count;
+    }
+};
+
+HttpClient::HttpClient() {
+    curl_global_init(CURL_GLOBAL_DEFAULT);
+    multi_ = curl_multi_init();
+}
+
+HttpClient::~HttpClient() {
+    for (auto& [id, t] : transfers_) curl_multi_remove_handle(multi_, t->easy);
+    transfers_.clear();
+    curl_multi_cleanup(multi_);
+    curl_global_cleanup();
+}
+
+std::int64_t HttpClient::request(HttpRequest request, mv::Value listener) {
+    return this->request(std::move(request), [listener = std::move(listener)](const HttpReply& reply) {
+        EventDispatcher::callListener(listener, "networkRequest", reply.toEvent());
+    });
+}
+
+std::int64_t HttpClient::request(HttpRequest request, HttpListener listener) {
+    const std::int64_t id = nextId_++;
+    auto t = std::make_unique<Transfer>();
+    t->id = id;
+    t->request = std::move(request);
+    t->listener = std::move(listener);
+    t->reply.requestId = id;
+    t->reply.url = t->request.url;
+    t->reply.download = t->request.download;
+
+    auto refuse = [&](const std::string& why) {
+        t->reply.isError = true;
+        t->reply.response = why;
+        failedToStart_.emplace_back(std::move(t->reply), std::move(t->listener));
+        return id;
+    };
+
+    std::string method = t->request.method;
+    std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
+    if (method.empty() || !std::all_of(method.begin(), method.end(), [](unsigned char c) { return std::isupper(c); }))
+        return refuse("bad method '" + t->request.method + "'");
+    for (const auto& [k, v] : t->request.headers)
+        if (!safeHeaderText(k) || !safeHeaderText(v) || k.empty() || k.find(':') != std::string::npos)
+            return refuse("bad header '" + k + "'");
+
+    CURL* easy = curl_easy_init();
+    if (!easy) return refuse("cannot start a transfer");
+    t->easy = easy;
+    curl_easy_setopt(easy, CURLOPT_URL, t->request.url.c_str());
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, t.get());
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, t->errorBuffer);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &Transfer::onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, t.get());
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &Transfer::onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
+    if (t->request.timeoutSeconds > 0)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(t->request.timeoutSeconds * 1000));
+
+    if (method == "GET") {
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    } else if (method == "HEAD") {
+        curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
+    } else {
+        if (method == "POST" || method == "PUT" || !t->request.body.empty()) {
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, t->request.body.c_str());
+        }
+        if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
+    }
+    // No "Expect: 100-continue" round trip on larger bodies.
+    t->headerList = curl_slist_append(t->headerList, "Expect:");
+    for (const auto& [k, v] : t->request.headers) {
+        // "Name;" is libcurl's way of sending a header with an empty value.
+        const std::string line = v.empty() ? k + ";" : k + ": " + v;
+        t->headerList = curl_slist_append(t->headerList, line.c_str());
+    }
+    curl_easy_setopt(easy, CURLOPT_HTTPHEADER, t->headerList);
+
+    if (curl_multi_add_handle(multi_, easy) != CURLM_OK) return refuse("cannot start a transfer");
+    transfers_.emplace(id, std::move(t));
+    return id;
+}
+
+void HttpClient::cancel(std::int64_t requestId) {
+    auto it = transfers_.find(requestId);
+    if (it != transfers_.end()) {
+        curl_multi_remove_handle(multi_, it->second->easy);
+        transfers_.erase(it);
+        return;
+    }
+    std::erase_if(failedToStart_, [&](const auto& f) { return f.first.requestId == requestId; });
+}
+
+void HttpClient::finish(Transfer& t, int curlCode) {
+    HttpReply& r = t.reply;
+    if (curlCode != CURLE_OK) {
+        r.isError = true;
+        r.status = -1;
+        r.headers.clear();
+        r.response = t.tooLarge        ? "reply larger than " + std::to_string(t.request.maxBodyBytes) + " bytes"
+                     : t.errorBuffer[0] ? t.errorBuffer
+                                        : curl_easy_strerror(static_cast<CURLcode>(curlCode));
+        return;
+    }
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    r.status = static_cast<int>(status);
+    if (t.request.download) {
+        const IoStatus saved = files::writeAtomically(t.request.download->path, r.response);
+        if (!saved.ok()) {
+            r.isError = true;
+            r.response = "cannot save " + t.request.download->filename + ": " + saved.reason;
+            return;
+        }
+        r.downloaded = true;
+        r.response.clear();
+    }
+}
+
+void HttpClient::poll(int waitMs) {
+    std::vector<std::pair<HttpReply, HttpListener>> done = std::move(failedToStart_);
+    failedToStart_.clear();
+    if (!transfers_.empty()) {
+        if (waitMs > 0 && done.empty()) curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+        int running = 0;
+        curl_multi_perform(multi_, &running);
+        int left = 0;
+        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+            if (msg->msg != CURLMSG_DONE) continue;
+            Transfer* t = nullptr;
+            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+            const int code = msg->data.result;
+            curl_multi_remove_handle(multi_, msg->easy_handle);
+            auto it = transfers_.find(t->id);
+            finish(*t, code);
+            done.emplace_back(std::move(t->reply), std::move(t->listener));
+            transfers_.erase(it);
+        }
+    }
+    // Listeners run after the bookkeeping, so they may start or cancel requests freely.
+    for (std::size_t i = 0; i < done.size(); ++i) {
+        try {
+            if (done[i].second) done[i].second(done[i].first);
+        } catch (...) {
+            // The replies not yet delivered come first in the next poll.
+            failedToStart_.insert(failedToStart_.begin(), std::make_move_iterator(done.begin() + i + 1),
+                                  std::make_move_iterator(done.end()));
+            throw;
+        }
+    }
+}
+
+}  // namespace platform

@@ -1,0 +1,94 @@
+#pragma once
+// HTTP requests on the event thread: transfers run inside libcurl's multi interface, which the
+// frame loop drives with one poll() per frame; replies reach their listeners from poll(), never
+// from another thread. TLS certificates and host names are always verified.
+
+#include "platform/core/Value.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace platform {
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+
+struct HttpRequest {
+    std::string url;
+    std::string method = "GET";  // GET, POST, PUT (HEAD and DELETE work too)
+    HttpHeaders headers;
+    std::string body;              // sent with POST and PUT
+    double timeoutSeconds = 30;    // the whole transfer; 0: none
+    // A reply body beyond this many bytes ends the transfer as an error, so that a faulty or
+    // hostile server cannot fill the memory.
+    std::size_t maxBodyBytes = 64u << 20;
+    // When set, the reply's body is saved to this file (written beside it, then renamed over it) and
+    // the reply's `response` names the file instead of holding the body.
+    struct Download {
+        std::string path;           // full path of the file
+        std::string filename;       // as the caller named it
+        std::string baseDirectory;  // the folder's name, as the caller named it
+    };
+    std::optional<Download> download;
+};
+
+struct HttpReply {
+    std::int64_t requestId = 0;
+    std::string url;
+    // True when no HTTP answer came (refused, unreachable, timed out, cancelled, a failed save).
+    // An answer with status 404 or 500 is not an error.
+    bool isError = false;
+    int status = -1;           // HTTP status; -1 when there was no answer
+    std::string response;      // the body, or the error text when isError
+    HttpHeaders headers;       // of the final answer, in arrival order, names as sent
+    bool downloaded = false;   // the body went to the request's download file
+    std::optional<HttpRequest::Download> download;
+
+    // The first header of that name, compared without letter case.
+    std::optional<std::string> header(std::string_view name) const;
+    // The reply as the program's event record: {name = "networkRequest", phase = "ended", requestId,
+    // url, isError, status, response, headers = {name = value}}; for a download `response` is
+    // {filename, baseDirectory}.
+    mv::TablePtr toEvent() const;
+};
+
+using HttpListener = std::function<void(const HttpReply&)>;
+
+class HttpClient {
+public:
+    HttpClient();
+    ~HttpClient();
+    HttpClient(const HttpClient&) = delete;
+    HttpClient& operator=(const HttpClient&) = delete;
+
+    // Starts a transfer; the listener is called once, from a later poll(). Answers the request's id.
+    // A request that cannot even start (a malformed method) is answered as an error on the next poll.
+    std::int64_t request(HttpRequest request, HttpListener listener);
+    // The same for a listener value: called with the event record of HttpReply::toEvent.
+    std::int64_t request(HttpRequest request, mv::Value listener);
+    // Stops a transfer; its listener is not called.
+    void cancel(std::int64_t requestId);
+
+    // The per-frame step: moves every transfer on without blocking, then calls the listeners of those
+    // that finished, in the order they finished. With waitMs > 0 it first waits up to that long for
+    // network activity (headless runs and tests that wait for a reply).
+    void poll(int waitMs = 0);
+    // Transfers started and not yet answered.
+    std::size_t pending() const { return transfers_.size(); }
+
+private:
+    struct Transfer;
+    void finish(Transfer& t, int curlCode);
+
+    void* multi_ = nullptr;
+    std::int64_t nextId_ = 1;
+    std::map<std::int64_t, std::unique_ptr<Transfer>> transfers_;
+    std::vector<std::pair<HttpReply, HttpListener>> failedToStart_;
+};
+
+}  // namespace platform

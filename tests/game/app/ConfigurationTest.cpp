@@ -1,0 +1,153 @@
+#include "game/app/Constants.h"
+#include "game/app/MVConfig.h"
+#include "mvlibrary/core/MVRequire.h"
+#include "platform/app/Engine.h"
+
+#include <gtest/gtest.h>
+
+#include <bit>
+#include <set>
+#include <string>
+
+namespace {
+
+using namespace std::string_literals;
+
+TEST(Constants, ModulePathsNameTheirFolderUnderScreensAndTheirModuleInIt) {
+    struct Case {
+        std::string_view path, module;
+        const char* folder;
+        const char* name;
+    };
+    for (const Case& c : {
+             Case{game::homeScreenPath, game::homeScreenZekFile, "ScreenHome", "ScreenHome"},
+             Case{game::homeScreenPath, game::homeContentZekFile, "ScreenHome", "ContentHome"},
+             Case{game::preGameScreenPath, game::preGameContentZekFile, "ScreenPreGame", "ContentPreGame"},
+             Case{game::selectItemScreenPath, game::selectItemContentZekFile, "ScreenSelectItem", "ContentSelectItem"},
+             Case{game::gameScreenPath, game::gameScreenZekFile, "ScreenGame", "ScreenGame"},
+             Case{game::gameOverLevelWinContentPath, game::gameOverLevelWinContentZekFile, "ContentGameOverLevelWin",
+                  "ContentGameOverLevelWin"},
+             Case{game::trialsShopContentPath, game::trialsShopContentZekFile, "ContentShopTrials", "ContentShopTrials"},
+             Case{game::popupDailyRewardPath, game::popupDailyRewardZekFile, "PopupDailyReward", "PopupDailyReward"},
+         }) {
+        EXPECT_EQ(c.path, std::string(game::screensPath) + c.folder + ".");
+        EXPECT_EQ(c.module, std::string(c.path) + c.name);
+    }
+    EXPECT_EQ(game::homeScreenZekFile, "Screens.ScreenHome.ScreenHome");
+    EXPECT_EQ(game::popupMissingCreditResourcesPath, "assets.PopupMissingCredit.");
+    EXPECT_EQ(game::gameScreenResourcesFolder, "assets/ScreenGame/");
+    EXPECT_EQ(game::soundsResourcesFolder, std::string(game::resourcesFolder) + "Sounds/");
+}
+
+TEST(Constants, CollisionCategoriesAreSeparateBitsWithTheNoCollisionBitApart) {
+    const std::uint16_t masks[] = {game::kMaskDespawner, game::kMaskWall,        game::kMaskObstacle,
+                                   game::kMaskHero,      game::kMaskEnemy,       game::kMaskHeroBullet,
+                                   game::kMaskEnemyBullet, game::kMaskPickup,    game::kMaskMagnet,
+                                   game::kMaskNoCollision};
+    std::uint32_t all = 0;
+    for (std::uint16_t m : masks) {
+        EXPECT_EQ(std::popcount(m), 1) << m;
+        EXPECT_EQ(all & m, 0u) << m;
+        all |= m;
+    }
+    EXPECT_EQ(game::kMaskNoCollision, 32768);
+}
+
+class Records : public ::testing::Test {
+protected:
+    mv::Value load(const std::string& name) { return mvlibrary::require(engine, name); }
+    platform::Engine engine;
+};
+
+TEST_F(Records, TheLibraryRecordsAreSetAsGlobals) {
+    load("MVConfig");
+    const auto& g = engine.globals();
+    const mv::TablePtr config = g.table("configMV");
+    ASSERT_TRUE(config);
+    EXPECT_FALSE(config->boolean("debug", true));
+    EXPECT_EQ(config->string("libPath"), "mvlibrary.");
+    EXPECT_EQ(config->string("libConfigPath"), "MVConfig.");
+    EXPECT_TRUE(config->get("nookAppEAN").isNil());
+    const std::string appstoreID = config->string("appstoreID");
+    EXPECT_EQ(appstoreID.size(), 9u);
+    EXPECT_EQ(appstoreID.find_first_not_of("0123456789"), std::string::npos);
+
+    const mv::TablePtr store = g.table("MVStore");
+    ASSERT_TRUE(store);
+    EXPECT_TRUE(store->boolean("google"));
+    EXPECT_FALSE(store->boolean("apple", true));
+    EXPECT_FALSE(store->boolean("amazon", true));
+}
+
+TEST_F(Records, TheControlsLibraryIsRedirectedToTheLibrarysCopy) {
+    load("MVConfig");
+    const mv::TablePtr redirections = engine.globals().table("MVRequireConfig");
+    ASSERT_TRUE(redirections);
+    EXPECT_EQ(redirections->count(), 1u);
+    const std::string target = redirections->string(std::string(game::kControlsModule));
+    EXPECT_EQ(target.rfind(engine.globals().table("configMV")->string("libPath"), 0), 0u) << target;
+
+    // A load of the engine's controls library by any path now lands on the library's copy.
+    engine.modules().define(target, [](platform::Engine&) { return mv::Value("library copy"); });
+    EXPECT_EQ(load(std::string(game::kControlsModule)), mv::Value("library copy"));
+    EXPECT_EQ(load("anything." + std::string(game::kControlsModule)), mv::Value("library copy"));
+}
+
+TEST_F(Records, TheApplicationRecordDescribesTheContentArea) {
+    load("config");
+    const mv::TablePtr app = engine.globals().table("application");
+    ASSERT_TRUE(app);
+    const mv::TablePtr content = app->table("content");
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->number("width"), 320);
+    EXPECT_EQ(content->number("height"), 480);
+    EXPECT_EQ(content->string("scale"), "letterbox");
+    EXPECT_EQ(content->number("fps"), 60);
+    EXPECT_EQ(content->table("imageSuffix")->number("-ipadhd"), 4);
+}
+
+TEST_F(Records, TheDefaultStyleSheetHasEighteenSeparateEmptySlots) {
+    load("MVStyleConfig");
+    const mv::TablePtr sheet = engine.globals().table("configMVStyle");
+    ASSERT_TRUE(sheet);
+    EXPECT_EQ(sheet->count(), 18u);
+    std::set<const void*> slots;
+    sheet->forEach([&](const mv::Value& key, const mv::Value& slot) {
+        ASSERT_TRUE(slot.isTable()) << key.toString();
+        EXPECT_TRUE(slot.table()->empty()) << key.toString();
+        slots.insert(slot.identity());
+    });
+    // Builders write their defaults into a slot: no two slots may be one record.
+    EXPECT_EQ(slots.size(), 18u);
+    EXPECT_TRUE(sheet->table("newHighScore"));
+}
+
+TEST_F(Records, TheDataVersionRecordIsTheModulesValue) {
+    const mv::Value version = load("MVConfig.MVVersionConfig");
+    ASSERT_TRUE(version.isTable());
+    EXPECT_EQ(version.table()->number("version"), 1);
+    ASSERT_TRUE(version.table()->table("fixtures"));
+    EXPECT_EQ(version.table()->table("fixtures")->length(), 0u);
+}
+
+TEST_F(Records, EachEngineGetsItsOwnRecords) {
+    platform::Engine other;
+    load("MVStyleConfig");
+    mvlibrary::require(other, "MVStyleConfig");
+    engine.globals().table("configMVStyle")->table("text")->set("font", "written by a builder");
+    EXPECT_TRUE(other.globals().table("configMVStyle")->table("text")->empty());
+}
+
+}  // namespace
+
+TEST(ApplicationFonts, TheGamesFontNamesReachTheFontFiles) {
+    platform::EngineOptions options;
+    options.resourceDir = ZAVRU_SOURCE_DIR;
+    platform::Engine engine(options);
+    EXPECT_EQ(engine.fonts()->resolve("minecraftia").find("PixelifySans"), std::string::npos)
+        << "before the configuration the name is unknown";
+    engine.require("config");
+    const std::string file = engine.fonts()->resolve("minecraftia");
+    EXPECT_NE(file.find("PixelifySans-Regular.woff"), std::string::npos) << file;
+    EXPECT_NE(engine.fonts()->get(file, 16), nullptr) << "the font file opens";
+}

@@ -1,0 +1,127 @@
+#include "mvlibrary/store/MVSettingsFile.h"
+
+#include "mvlibrary/StoreRig.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <memory>
+#include <string>
+
+using mvlibrary::MVSettingsFile;
+
+namespace {
+
+const std::string kDoc = "MVSettingsFile.json";
+
+class Settings : public ::testing::Test {
+protected:
+    testing_support::StoreRig rig;
+    // Loaded on first use, so a test can lay out the documents folder first.
+    std::shared_ptr<MVSettingsFile> settings() {
+        if (!loaded_) loaded_ = MVSettingsFile::of(rig.engine);
+        return loaded_;
+    }
+    mv::Value saved(const char* key) const {
+        const mv::Value doc = rig.onDisk(kDoc);
+        return doc.isTable() ? doc.table()->get(key) : mv::Value("<no document>");
+    }
+
+private:
+    std::shared_ptr<MVSettingsFile> loaded_;
+};
+
+TEST_F(Settings, ReadsTheSavedDocumentAtLoadAndIsBothGlobals) {
+    rig.put(rig.doc(kDoc), R"({"firstPlay":false,"kMVBgmEnabled":true})");
+    ASSERT_NE(settings(), nullptr);
+    EXPECT_EQ(settings()->read("firstPlay", true), mv::Value(false)) << "false is a value, not a miss";
+    EXPECT_EQ(settings()->read("kMVBgmEnabled"), mv::Value(true));
+    EXPECT_EQ(rig.engine.globals().get("MVSettingsFile").as<MVSettingsFile>(), settings());
+}
+
+TEST_F(Settings, AMissingKeyGivesTheDefaultThenTheConfigurationValueThenNothing) {
+    rig.engine.modules().define("MVConfig.MVSettingsConfig", [](platform::Engine&) {
+        return mv::Value(mv::record({{"kMVSfxEnabled", false}, {"level", 3}}));
+    });
+    struct Case {
+        const char* key;
+        mv::Value fallback, expected;
+    } cases[] = {
+        {"level", 7, 7},                       // a given default wins over the configuration
+        {"level", mv::Value(), 3},             // no default: the configuration's value
+        {"kMVSfxEnabled", mv::Value(), false}, // the configuration's false
+        {"unknown", mv::Value(), mv::Value()}, // nothing anywhere
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(settings()->read(c.key, c.fallback), c.expected) << c.key;
+    }
+    EXPECT_FALSE(settings()->get()->has("level")) << "defaults are returned, never stored";
+}
+
+TEST_F(Settings, RecordsAreSharedSoAChangedRecordWrittenBackIsSaved) {
+    const mv::Value fresh = mv::Value(mv::table());
+    const mv::Value got = settings()->read("kDailyReward", fresh);
+    EXPECT_EQ(got, fresh) << "the very default record";
+    got.table()->set("day", 2);
+    EXPECT_FALSE(settings()->get()->has("kDailyReward"));
+    ASSERT_TRUE(settings()->write("kDailyReward", got));
+
+    const mv::Value stored = settings()->read("kDailyReward");
+    EXPECT_EQ(stored, got) << "the stored record itself, not a copy";
+    EXPECT_EQ(settings()->get()->get("kDailyReward"), got);
+    stored.table()->set("day", 3); // changed in place ...
+    settings()->save();            // ... and saved whole
+    EXPECT_EQ(saved("kDailyReward").table()->number("day"), 3);
+}
+
+TEST_F(Settings, AWriteWithoutSaveWaitsForSuspendOrExit) {
+    for (const char* event : {"applicationSuspend", "applicationExit"}) {
+        SCOPED_TRACE(event);
+        const double value = std::string(event).size();
+        settings()->write("kDefaultSaveLevelManager", value, true);
+        EXPECT_NE(saved("kDefaultSaveLevelManager"), mv::Value(value)) << "in memory only";
+        rig.engine.input().system(event);
+        EXPECT_EQ(saved("kDefaultSaveLevelManager"), mv::Value(value));
+    }
+    settings()->write("kLoggedInstall", true, true);
+    rig.engine.input().system("applicationResume");
+    EXPECT_TRUE(saved("kLoggedInstall").isNil()) << "other system events do not save";
+}
+
+TEST_F(Settings, WritingNoValueRemovesTheKeyFromTheFile) {
+    settings()->write("kMVRegistered", true);
+    EXPECT_EQ(saved("kMVRegistered"), mv::Value(true));
+    settings()->write("kMVRegistered", mv::Value());
+    EXPECT_TRUE(saved("kMVRegistered").isNil());
+    EXPECT_FALSE(settings()->get()->has("kMVRegistered"));
+}
+
+TEST_F(Settings, TheFirstLaunchReadsDefaultsAndTheFirstWriteCreatesTheFile) {
+    EXPECT_EQ(settings()->read("firstPlay", true), mv::Value(true));
+    EXPECT_FALSE(platform::files::exists(rig.doc(kDoc)));
+    settings()->write("firstPlay", false);
+    EXPECT_EQ(saved("firstPlay"), mv::Value(false));
+    EXPECT_TRUE(rig.hits().empty());
+}
+
+TEST_F(Settings, ADamagedDocumentStartsEmptyAndSurvivesBesideTheNewOne) {
+    const std::string damaged = R"({"kHighScoresSettingsKey":{"classic":[900,)";
+    rig.put(rig.doc(kDoc), damaged);
+    EXPECT_TRUE(settings()->get()->empty());
+    EXPECT_EQ(rig.hits().size(), 2u);
+    settings()->write("firstPlay", false);
+    EXPECT_EQ(saved("firstPlay"), mv::Value(false));
+    EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), damaged);
+}
+
+TEST_F(Settings, AFailedSaveIsToldAndTheValueIsWrittenByTheNextSave) {
+    settings()->write("coins", 10);
+    ASSERT_TRUE(platform::files::makeFolders(rig.doc(kDoc + "-new")).ok()); // the side file cannot be made
+    EXPECT_FALSE(settings()->write("coins", 20));
+    EXPECT_EQ(saved("coins"), mv::Value(10)) << "the previous document stays";
+    EXPECT_EQ(settings()->read("coins"), mv::Value(20)) << "the value stays in memory";
+    ASSERT_TRUE(std::filesystem::remove(rig.doc(kDoc + "-new")));
+    EXPECT_TRUE(settings()->save());
+    EXPECT_EQ(saved("coins"), mv::Value(20));
+}
+
+} // namespace

@@ -1,0 +1,195 @@
+#include "platform/device/Store.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+using platform::PurchaseOutcome;
+using platform::Store;
+using platform::StoreProduct;
+
+namespace {
+
+struct StoreTest : ::testing::Test {
+    Store store;
+    std::vector<mv::TablePtr> transactions;
+
+    StoreTest() {
+        store.setCatalogue({
+            {"com.zavru.coins1", "Coin pack", "1000 coins", 0.99, "$0.99", true},
+            {"com.zavru.noads", "No ads", "Removes ads", 2.99, "$2.99", false},
+        });
+        store.init([this](const mv::TablePtr& e) {
+            EXPECT_EQ(e->string("name"), "storeTransaction");
+            transactions.push_back(e->table("transaction"));
+        });
+    }
+    std::vector<std::string> states() const {
+        std::vector<std::string> s;
+        for (const auto& t : transactions) s.push_back(t->string("state") + " " + t->string("productIdentifier"));
+        return s;
+    }
+};
+
+TEST_F(StoreTest, ListingsComeOnTheNextPollWithInvalidIdentifiersApart) {
+    mv::TablePtr answer;
+    store.loadProducts({"com.zavru.noads", "com.zavru.unknown", "com.zavru.coins1"},
+                       [&](const mv::TablePtr& e) { answer = e; });
+    EXPECT_FALSE(answer);
+    store.poll();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->string("name"), "productList");
+    const auto products = answer->table("products");
+    ASSERT_EQ(products->length(), 2u);
+    const auto noads = products->get(1).table();
+    EXPECT_EQ(noads->string("productIdentifier"), "com.zavru.noads");
+    EXPECT_EQ(noads->string("title"), "No ads");
+    EXPECT_EQ(noads->string("description"), "Removes ads");
+    EXPECT_EQ(noads->number("price"), 2.99);
+    EXPECT_EQ(noads->string("localizedPrice"), "$2.99");
+    EXPECT_EQ(answer->table("invalidProducts")->get(1), mv::Value("com.zavru.unknown"));
+}
+
+TEST(StoreWithoutCatalogue, ListsEveryAskedIdentifier) {
+    Store store;
+    mv::TablePtr answer;
+    store.loadProducts({"a", "b"}, [&](const mv::TablePtr& e) { answer = e; });
+    store.poll();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->table("products")->length(), 2u);
+    EXPECT_EQ(answer->table("products")->get(2).table()->string("productIdentifier"), "b");
+}
+
+TEST_F(StoreTest, SellsByDefaultAndTheAnswererChoosesOtherOutcomes) {
+    store.purchase({"com.zavru.coins1"});
+    EXPECT_TRUE(transactions.empty());
+    store.poll();
+    ASSERT_EQ(transactions.size(), 1u);
+    EXPECT_EQ(transactions[0]->string("state"), "purchased");
+    EXPECT_EQ(transactions[0]->get("isError"), mv::Value(false));
+    EXPECT_TRUE(store.owns("com.zavru.coins1"));
+
+    store.setAnswerer([](const std::string&) {
+        return PurchaseOutcome{.state = "failed", .errorType = -1005, .errorString = "User cancelled"};
+    });
+    store.purchase({"com.zavru.noads"});
+    store.poll();
+    ASSERT_EQ(transactions.size(), 2u);
+    EXPECT_EQ(transactions[1]->string("state"), "failed");
+    EXPECT_EQ(transactions[1]->number("errorType"), -1005);
+    EXPECT_EQ(transactions[1]->string("errorString"), "User cancelled");
+    EXPECT_EQ(transactions[1]->get("isError"), mv::Value(true));
+    EXPECT_FALSE(store.owns("com.zavru.noads"));
+}
+
+TEST_F(StoreTest, ConsumableMustBeConsumedBeforeItSellsAgain) {
+    store.purchase({"com.zavru.coins1"});
+    store.purchase({"com.zavru.coins1"});
+    store.poll();
+    ASSERT_EQ(transactions.size(), 2u);
+    EXPECT_EQ(transactions[1]->string("state"), "failed");
+    EXPECT_EQ(transactions[1]->number("errorType"), Store::kAlreadyOwned);
+
+    store.consumePurchase({"com.zavru.coins1"});
+    store.consumePurchase({"com.zavru.coins1"});
+    store.purchase({"com.zavru.coins1"});
+    store.poll();
+    EXPECT_EQ(states(), (std::vector<std::string>{"purchased com.zavru.coins1", "failed com.zavru.coins1",
+                                                  "consumed com.zavru.coins1", "consumed com.zavru.coins1",
+                                                  "purchased com.zavru.coins1"}));
+    EXPECT_EQ(transactions[2]->get("isError"), mv::Value(false));
+    EXPECT_EQ(transactions[3]->get("isError"), mv::Value(true));
+}
+
+TEST_F(StoreTest, RestoreDeliversOnlyBoughtNonConsumables) {
+    store.restore();
+    store.poll();
+    EXPECT_TRUE(transactions.empty());
+    store.purchase({"com.zavru.noads"});
+    store.purchase({"com.zavru.coins1"});
+    store.poll();
+    transactions.clear();
+    store.restore();
+    store.poll();
+    EXPECT_EQ(states(), (std::vector<std::string>{"restored com.zavru.noads"}));
+}
+
+TEST(StoreAccount, WhatWasBoughtIsRestoredInALaterLaunch) {
+    testing_support::TempDir dir;
+    const std::vector<StoreProduct> catalogue = {{"noads", "No ads", "", 2.99, "$2.99", false},
+                                                 {"coins", "Coins", "", 0.99, "$0.99", true}};
+    {
+        Store store(dir / "store.json");
+        store.setCatalogue(catalogue);
+        store.init([](const mv::TablePtr&) {});
+        store.purchase({"noads", "coins"});
+        store.consumePurchase({"coins"});
+        store.poll();
+    }
+    Store later(dir / "store.json");
+    later.setCatalogue(catalogue);
+    std::vector<std::string> restored;
+    later.init([&](const mv::TablePtr& e) { restored.push_back(e->table("transaction")->string("productIdentifier")); });
+    EXPECT_TRUE(later.owns("noads"));
+    EXPECT_FALSE(later.owns("coins")) << "consumed before the launch ended";
+    later.restore();
+    later.poll();
+    EXPECT_EQ(restored, std::vector<std::string>{"noads"});
+    EXPECT_FALSE(Store(dir / "other.json").owns("noads"));
+}
+
+TEST_F(StoreTest, FinishedTransactionsLeaveTheUnfinishedList) {
+    store.purchase({"com.zavru.coins1"});
+    store.purchase({"com.zavru.noads"});
+    store.poll();
+    EXPECT_EQ(store.unfinishedTransactions().size(), 2u);
+    store.finishTransaction(transactions[0]);
+    const auto left = store.unfinishedTransactions();
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0], transactions[1]->string("identifier"));
+}
+
+TEST_F(StoreTest, UnavailableStoreAndUnknownProductsFail) {
+    store.setCanMakePurchases(false);
+    EXPECT_FALSE(store.canMakePurchases());
+    store.purchase({"com.zavru.coins1"});
+    store.setCanMakePurchases(true);
+    store.purchase({"com.zavru.nothing"});
+    store.poll();
+    EXPECT_EQ(states(), (std::vector<std::string>{"failed com.zavru.coins1", "failed com.zavru.nothing"}));
+    EXPECT_FALSE(store.owns("com.zavru.coins1"));
+    EXPECT_FALSE(Store().canMakePurchases()) << "not started";
+}
+
+TEST_F(StoreTest, RequestsMadeByAListenerWaitForTheNextPoll) {
+    store.init([this](const mv::TablePtr& e) {
+        transactions.push_back(e->table("transaction"));
+        if (transactions.size() == 1) store.consumePurchase({"com.zavru.coins1"});
+    });
+    store.purchase({"com.zavru.coins1"});
+    store.poll();
+    EXPECT_EQ(transactions.size(), 1u);
+    store.poll();
+    EXPECT_EQ(states(), (std::vector<std::string>{"purchased com.zavru.coins1", "consumed com.zavru.coins1"}));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreListenerFailure, AListenerThatThrowsLosesNoOtherTransaction) {
+    Store store;
+    std::vector<std::string> got;
+    store.init([&](const mv::TablePtr& e) {
+        const std::string id = e->table("transaction")->string("productIdentifier");
+        got.push_back(id);
+        if (id == "a") throw mv::Error("listener failed");
+    });
+    store.purchase({"a"});
+    store.purchase({"b"});
+    EXPECT_THROW(store.poll(), mv::Error);
+    store.poll();
+    EXPECT_EQ(got, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace

@@ -1,0 +1,141 @@
+#include "platform/input/InputScript.h"
+
+#include "platform/app/App.h"
+#include "platform/app/Engine.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using namespace platform;
+
+TEST(InputScript, EventsArriveInTheFrameTheyAreDue) {
+    std::string error;
+    auto script = parseInputScript(R"({"events": [
+        {"time": 100, "type": "touch", "phase": "ended", "x": 240, "y": 160},
+        {"time": 40, "type": "touch", "phase": "began", "x": 240, "y": 160},
+        {"frame": 2, "type": "key", "phase": "down", "keyName": "back"},
+        {"time": 120, "type": "system", "name": "applicationSuspend"}
+    ]})",
+                                   error);
+    ASSERT_TRUE(script) << error;
+    Engine engine;
+    auto r = engine.display().newRect(240, 160, 40, 40);
+    std::vector<std::string> seen;
+    auto log = [&](const std::string& s) { seen.push_back(std::to_string(engine.frameCount()) + " " + s); };
+    r->addEventListener("touch", [&](mv::Args a) { log(mv::arg(a, 0).table()->string("phase")); });
+    engine.runtime().addEventListener("key",
+                                      [&](mv::Args a) { log(mv::arg(a, 0).table()->string("keyName")); });
+    engine.runtime().addEventListener("system",
+                                      [&](mv::Args a) { log(mv::arg(a, 0).table()->string("type")); });
+    engine.input().play(std::move(*script));
+    engine.runFrames(8);
+    // Frames at 16.7, 33.3, 50, 66.7, 83.3, 100, 116.7, 133.3 ms.
+    const std::vector<std::string> expected{"1 applicationStart", "2 back", "3 began", "6 ended",
+                                            "8 applicationSuspend"};
+    EXPECT_EQ(seen, expected);
+    EXPECT_TRUE(engine.input().scriptDone());
+}
+
+TEST(InputScript, ABareArrayAndItsErrors) {
+    std::string error;
+    EXPECT_TRUE(parseInputScript(R"([{"time": 0, "type": "key", "phase": "up", "keyName": "a"}])", error));
+    const std::pair<const char*, const char*> bad[] = {
+        {"not json", ""},
+        {R"({"events": 3})", "\"events\" must be an array"},
+        {R"([{"type": "key", "phase": "up", "keyName": "a"}])", "event 1: needs a \"time\""},
+        {R"([{"time": 0, "type": "touch", "phase": "began", "x": 1}])", "event 1: touch needs x and y"},
+        {R"([{"time": 0, "type": "key", "phase": "up", "keyName": "a"}, {"time": 0, "type": "jump"}])",
+         "event 2: type must be touch, key, text, store or system"},
+        {R"([{"time": 0, "type": "store", "outcome": "refunded"}])", "event 1: store outcome must be"},
+        {R"([{"time": 0, "type": "store", "outcome": "failed", "errorType": "7"}])",
+         "event 1: store errorType must be a number"},
+        {R"([{"time": 0, "type": "text"}])", "event 1: text needs a non-empty \"text\""},
+        {R"([{"time": 0, "type": "text", "text": 5}])", "event 1: text needs"},
+        {R"([{"time": 0, "type": "system", "name": "reboot"}])", "event 1: system name must be"},
+        {R"([{"time": 0, "type": "touch", "phase": "pressed", "x": 1, "y": 1}])",
+         "event 1: touch phase must be"},
+    };
+    for (const auto& [text, message] : bad) {
+        error.clear();
+        EXPECT_FALSE(parseInputScript(text, error)) << text;
+        EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
+        EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(InputScript, StoreEventsChooseHowLaterPurchasesEnd) {
+    std::string error;
+    auto script = parseInputScript(R"([
+        {"frame": 2, "type": "store", "outcome": "cancelled"},
+        {"frame": 4, "type": "store", "outcome": "failed", "errorType": 3, "errorString": "Card declined"},
+        {"frame": 6, "type": "store", "outcome": "purchased"}
+    ])",
+                                   error);
+    ASSERT_TRUE(script) << error;
+    testing_support::TempDir documents;
+    EngineOptions options;
+    options.documentsDir = documents.path();
+    Engine engine(options);
+    std::vector<mv::TablePtr> got;
+    engine.store().init([&](const mv::TablePtr& e) { got.push_back(e->table("transaction")); });
+    engine.input().play(std::move(*script));
+    // A purchase asked for after the frames given ends as the script chose by then.
+    for (const auto& [frames, product] :
+         {std::pair{1, "before"}, {1, "cancel"}, {1, "cancelAgain"}, {2, "fail"}, {1, "buy"}}) {
+        engine.runFrames(frames);
+        engine.store().purchase({product});
+    }
+    engine.runFrame();
+    ASSERT_EQ(got.size(), 5u);
+    const std::pair<const char*, const char*> expected[] = {{"before", "purchased"},
+                                                            {"cancel", "cancelled"},
+                                                            {"cancelAgain", "cancelled"},
+                                                            {"fail", "failed"},
+                                                            {"buy", "purchased"}};
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i]->string("productIdentifier"), expected[i].first);
+        EXPECT_EQ(got[i]->string("state"), expected[i].second) << expected[i].first;
+    }
+    EXPECT_EQ(got[3]->number("errorType"), 3);
+    EXPECT_EQ(got[3]->string("errorString"), "Card declined");
+    EXPECT_TRUE(got[3]->boolean("isError"));
+    EXPECT_FALSE(got[4]->boolean("isError"));
+    EXPECT_TRUE(engine.store().owns("buy"));
+    EXPECT_FALSE(engine.store().owns("cancel"));
+}
+
+TEST(Program, HeadlessRunStopsAtTheScriptsExitAndWritesScreenshots) {
+    namespace fs = std::filesystem;
+    const testing_support::TempDir folder;
+    const fs::path dir = folder.path();
+    {
+        std::ofstream(dir / "script.json")
+            << R"([{"frame": 5, "type": "system", "name": "applicationExit"}])";
+    }
+    CommandLine cl;
+    cl.headless = true;
+    cl.input = (dir / "script.json").string();
+    cl.width = 320;
+    cl.height = 200;
+    cl.screenshot = (dir / "last.png").string();
+    cl.screenshotEvery = 2;
+    cl.screenshotDir = (dir / "every").string();
+    std::uint64_t frames = 0;
+    std::vector<std::string> system;
+    const int rc = runProgram(cl, ".", [&](Engine& e) {
+        e.runtime().addEventListener("enterFrame", [&](mv::Args) { ++frames; });
+        e.runtime().addEventListener(
+            "system", [&](mv::Args a) { system.push_back(mv::arg(a, 0).table()->string("type")); });
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(frames, 5u);
+    EXPECT_EQ(system, (std::vector<std::string>{"applicationStart", "applicationExit"}));
+    EXPECT_TRUE(fs::exists(dir / "last.png"));
+    EXPECT_TRUE(fs::exists(dir / "every" / "frame-000002.png"));
+    EXPECT_TRUE(fs::exists(dir / "every" / "frame-000004.png"));
+    EXPECT_FALSE(fs::exists(dir / "every" / "frame-000005.png"));
+}

@@ -1,0 +1,232 @@
+#include "platform/io/Files.h"
+#include "platform/core/Value.h"
+
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+using platform::Folder;
+using platform::Folders;
+using platform::FolderOptions;
+using platform::IoStatus;
+using platform::IoStep;
+namespace files = platform::files;
+
+namespace {
+
+TEST(Files, WriteThenReadGivesTheSameBytes) {
+    testing_support::TempDir dir;
+    const std::string data("line one\n\0binary\xff tail", 22);
+    ASSERT_TRUE(files::write(dir / "a.bin", data).ok());
+    IoStatus s;
+    const auto back = files::read(dir / "a.bin", &s);
+    ASSERT_TRUE(back.has_value()) << s.reason;
+    EXPECT_EQ(*back, data);
+
+    // A second write replaces the whole file, it does not append or leave a tail.
+    ASSERT_TRUE(files::write(dir / "a.bin", "xy", true).ok());
+    EXPECT_EQ(*files::read(dir / "a.bin"), "xy");
+}
+
+struct FailureCase {
+    const char* what;
+    std::function<IoStatus(const testing_support::TempDir&)> run;
+    IoStep step;
+    int code;
+};
+
+TEST(Files, EveryFailureNamesItsStepCodeAndReason) {
+    const FailureCase cases[] = {
+        {"read a missing file",
+         [](const auto& d) {
+             IoStatus s;
+             EXPECT_FALSE(files::read(d / "missing.json", &s).has_value());
+             return s;
+         },
+         IoStep::Open, ENOENT},
+        {"read a folder",
+         [](const auto& d) {
+             IoStatus s;
+             EXPECT_FALSE(files::read(d.path(), &s).has_value());
+             return s;
+         },
+         IoStep::Open, EISDIR},
+        {"write into a missing folder", [](const auto& d) { return files::write(d / "no/such/file", "x"); },
+         IoStep::Open, ENOENT},
+        {"write through a file as if it were a folder",
+         [](const auto& d) {
+             files::write(d / "plain", "x");
+             return files::write(d / "plain/inner", "x");
+         },
+         IoStep::Open, ENOTDIR},
+        {"rename a missing file", [](const auto& d) { return files::rename(d / "gone", d / "to"); },
+         IoStep::Rename, ENOENT},
+        {"remove a missing file", [](const auto& d) { return files::remove(d / "gone"); }, IoStep::Remove, ENOENT},
+        {"make a folder where a file is",
+         [](const auto& d) {
+             files::write(d / "plain", "x");
+             return files::makeFolders(d / "plain/sub");
+         },
+         IoStep::MakeFolder, ENOTDIR},
+        {"sync a missing file", [](const auto& d) { return files::syncFile(d / "gone"); }, IoStep::Open, ENOENT},
+    };
+    for (const auto& c : cases) {
+        testing_support::TempDir dir;
+        const IoStatus s = c.run(dir);
+        EXPECT_FALSE(s.ok()) << c.what;
+        EXPECT_EQ(s.step, c.step) << c.what;
+        EXPECT_EQ(s.code, c.code) << c.what;
+        EXPECT_FALSE(s.reason.empty()) << c.what;
+        EXPECT_NE(s.reason, "Unk") << c.what;
+    }
+}
+
+TEST(Files, RenameReplacesAnExistingFileInOneStep) {
+    testing_support::TempDir dir;
+    ASSERT_TRUE(files::write(dir / "doc.json", "old").ok());
+    ASSERT_TRUE(files::write(dir / "doc.json-new", "new").ok());
+    ASSERT_TRUE(files::rename(dir / "doc.json-new", dir / "doc.json", true).ok());
+    EXPECT_EQ(*files::read(dir / "doc.json"), "new");
+    EXPECT_FALSE(files::exists(dir / "doc.json-new"));
+}
+
+TEST(Files, AtomicWriteLeavesNoSideFileAndKeepsTheOldFileWhenItFails) {
+    testing_support::TempDir dir;
+    ASSERT_TRUE(files::writeAtomically(dir / "doc.json", "{\"a\":1}").ok());
+    EXPECT_EQ(*files::read(dir / "doc.json"), "{\"a\":1}");
+    EXPECT_FALSE(files::exists(dir / "doc.json-new"));
+
+    // A folder squatting on the target makes the rename fail: the side file stays, nothing is lost.
+    ASSERT_TRUE(files::makeFolders(dir / "busy/inner").ok());
+    const IoStatus s = files::writeAtomically(dir / "busy", "data");
+    EXPECT_EQ(s.step, IoStep::Rename);
+    EXPECT_TRUE(files::isFolder(dir / "busy/inner"));
+    EXPECT_EQ(*files::read(dir / "busy-new"), "data");
+}
+
+TEST(Files, RemoveExistsCopyAndSyncFolder) {
+    testing_support::TempDir dir;
+    ASSERT_TRUE(files::write(dir / "a", "abc").ok());
+    ASSERT_TRUE(files::copy(dir / "a", dir / "b").ok());
+    EXPECT_EQ(*files::read(dir / "b"), "abc");
+    EXPECT_TRUE(files::syncFolder(dir.path()).ok());
+    EXPECT_TRUE(files::syncFile(dir / "a").ok());
+    ASSERT_TRUE(files::remove(dir / "a").ok());
+    EXPECT_FALSE(files::exists(dir / "a"));
+    EXPECT_TRUE(files::exists(dir / "b"));
+    EXPECT_EQ(files::copy(dir / "a", dir / "c").step, IoStep::Open);
+    EXPECT_FALSE(files::exists(dir / "c"));
+}
+
+TEST(Files, ParentOfPaths) {
+    EXPECT_EQ(files::parent("a/b/c.txt"), "a/b");
+    EXPECT_EQ(files::parent("c.txt"), ".");
+    EXPECT_EQ(files::parent("/c.txt"), "/");
+}
+
+TEST(Folders, WritableFoldersAreCreatedOnFirstUseAndNamesResolveInside) {
+    testing_support::TempDir dir;
+    Folders folders({.resourceDir = dir / "res",
+                     .documentsDir = dir / "docs/deep",
+                     .cachesDir = dir / "caches",
+                     .temporaryDir = dir / "tmp"});
+    EXPECT_FALSE(files::exists(dir / "docs"));
+    EXPECT_EQ(folders.path("MVSettingsFile.json", Folder::Documents), dir / "docs/deep/MVSettingsFile.json");
+    EXPECT_TRUE(files::isFolder(dir / "docs/deep"));
+    EXPECT_EQ(folders.path("p.png", Folder::Temporary), dir / "tmp/p.png");
+    EXPECT_EQ(folders.path("x", Folder::Caches), dir / "caches/x");
+    EXPECT_EQ(folders.path("assets/Database/saves.sqlite", Folder::Resource),
+              dir / "res/assets/Database/saves.sqlite");
+    // The resource folder is read-only data: looking into it creates nothing.
+    EXPECT_FALSE(files::exists(dir / "res"));
+}
+
+TEST(Folders, NamesThatLeaveTheirFolderAreRefused) {
+    testing_support::TempDir dir;
+    Folders folders({.resourceDir = dir.path(), .documentsDir = dir / "docs"});
+    for (const char* bad : {"../escape", "a/../../b", "..", "/etc/passwd", "a/.."}) {
+        EXPECT_THROW(folders.path(bad, Folder::Documents), mv::Error) << bad;
+    }
+    EXPECT_NO_THROW(folders.path("..hidden/file..", Folder::Documents));
+}
+
+TEST(Folders, DocumentsComeFromTheOptionThenTheVariableThenXdg) {
+    testing_support::TempDir dir;
+    const char* savedDocs = std::getenv("ZAVRU_DOCUMENTS");
+    const char* savedXdg = std::getenv("XDG_DATA_HOME");
+    const std::string keepDocs = savedDocs ? savedDocs : "", keepXdg = savedXdg ? savedXdg : "";
+
+    setenv("ZAVRU_DOCUMENTS", (dir / "fromenv").c_str(), 1);
+    setenv("XDG_DATA_HOME", (dir / "xdg").c_str(), 1);
+    EXPECT_EQ(Folders({.documentsDir = dir / "explicit"}).path(Folder::Documents), dir / "explicit");
+    EXPECT_EQ(Folders().path(Folder::Documents), dir / "fromenv");
+    unsetenv("ZAVRU_DOCUMENTS");
+    EXPECT_EQ(Folders().path(Folder::Documents), dir / "xdg/zavru");
+
+    if (savedDocs) setenv("ZAVRU_DOCUMENTS", keepDocs.c_str(), 1);
+    if (savedXdg) setenv("XDG_DATA_HOME", keepXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+}
+
+TEST(Folders, DocumentsAndCachesFollowTheirXdgVariableThenItsDefaultUnderHome) {
+    struct Case {
+        Folder folder;
+        const char* variable;
+        const char* underHome;
+    };
+    const Case cases[] = {
+        {Folder::Documents, "XDG_DATA_HOME", "/.local/share"},
+        {Folder::Caches, "XDG_CACHE_HOME", "/.cache"},
+    };
+    testing_support::TempDir dir;
+    const char* names[] = {"HOME", "ZAVRU_DOCUMENTS", "XDG_DATA_HOME", "XDG_CACHE_HOME"};
+    std::vector<std::optional<std::string>> saved;
+    for (const char* name : names) {
+        const char* v = std::getenv(name);
+        saved.push_back(v ? std::optional<std::string>(v) : std::nullopt);
+    }
+    unsetenv("ZAVRU_DOCUMENTS");
+    setenv("HOME", (dir / "home").c_str(), 1);
+    for (const Case& c : cases) {
+        unsetenv(c.variable);
+        EXPECT_EQ(Folders().path(c.folder), dir / "home" + c.underHome + "/zavru") << c.variable;
+        setenv(c.variable, (dir / "xdg").c_str(), 1);
+        EXPECT_EQ(Folders().path(c.folder), dir / "xdg/zavru") << c.variable;
+    }
+    for (std::size_t i = 0; i < std::size(names); ++i) {
+        if (saved[i])
+            setenv(names[i], saved[i]->c_str(), 1);
+        else
+            unsetenv(names[i]);
+    }
+}
+
+TEST(Folders, ResourceFolderIsBesideTheProgramThenInTheInstallPrefixThenTheSourceTree) {
+    testing_support::TempDir dir;
+    files::makeFolders(dir / "src/assets");
+    files::makeFolders(dir / "prefix/bin");
+    EXPECT_EQ(Folders::findResourceFolder(dir / "prefix/bin", dir / "src"), dir / "src");
+    files::makeFolders(dir / "prefix/share/zavru/assets");
+    EXPECT_EQ(Folders::findResourceFolder(dir / "prefix/bin", dir / "src"), dir / "prefix/share/zavru");
+    files::makeFolders(dir / "prefix/bin/assets");
+    EXPECT_EQ(Folders::findResourceFolder(dir / "prefix/bin", dir / "src"), dir / "prefix/bin");
+    EXPECT_EQ(Folders::findResourceFolder(dir / "nowhere", dir / "nothing"), "");
+    EXPECT_FALSE(Folders::programFolder().empty());
+}
+
+TEST(Folders, NamesOfFolders) {
+    for (Folder f : {Folder::Resource, Folder::Documents, Folder::Temporary, Folder::Caches}) {
+        EXPECT_EQ(platform::folderFromName(platform::folderName(f)), f);
+    }
+    EXPECT_EQ(platform::folderName(Folder::Caches), "CachesDirectory");
+    EXPECT_FALSE(platform::folderFromName("").has_value());
+}
+
+}  // namespace

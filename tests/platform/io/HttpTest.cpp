@@ -1,0 +1,257 @@
+#include "platform/io/Files.h"
+#include "platform/io/Http.h"
+
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <optional>
+
+using platform::HttpClient;
+using platform::HttpReply;
+using platform::HttpRequest;
+using testing_support::LoopbackServer;
+
+namespace {
+
+// Polls like the frame loop does until `done` holds (or five seconds pass).
+template <class F>
+void pollUntil(HttpClient& client, F done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done() && std::chrono::steady_clock::now() < end) client.poll(10);
+}
+
+struct Fixture : ::testing::Test {
+    LoopbackServer server;
+    HttpClient client;
+
+    HttpReply get(HttpRequest request) {
+        std::optional<HttpReply> reply;
+        int calls = 0;
+        client.request(std::move(request), [&](const HttpReply& r) {
+            reply = r;
+            ++calls;
+        });
+        pollUntil(client, [&] { return reply.has_value(); });
+        for (int i = 0; i < 3; ++i) client.poll();
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(reply.has_value());
+        return reply.value_or(HttpReply{});
+    }
+};
+
+using Http = Fixture;
+
+TEST_F(Http, GetDeliversBodyStatusAndHeadersOnlyFromPoll) {
+    server.on("/ads.json", {.status = 200, .body = "{\"configs\":{}}", .headers = {{"X-Served-By", "loopback"}}});
+    bool called = false;
+    client.request({.url = server.url("/ads.json?store=google"), .headers = {{"User-Agent", "ZavruTest/1"}}},
+                   [&](const HttpReply&) { called = true; });
+    EXPECT_FALSE(called);
+    EXPECT_EQ(client.pending(), 1u);
+
+    const HttpReply reply = get({.url = server.url("/ads.json")});
+    pollUntil(client, [&] { return called; });
+    EXPECT_FALSE(reply.isError);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_EQ(reply.response, "{\"configs\":{}}");
+    EXPECT_EQ(reply.header("x-served-by"), "loopback");
+    EXPECT_EQ(reply.header("Content-Type"), "text/plain");
+    pollUntil(client, [&] { return called; });  // the first transfer may finish after the second
+    EXPECT_TRUE(called);
+    EXPECT_EQ(client.pending(), 0u);
+
+    // The two transfers ran side by side: they may have arrived in either order.
+    auto seen = server.requests();
+    ASSERT_EQ(seen.size(), 2u);
+    if (seen[0].query.empty()) std::swap(seen[0], seen[1]);
+    EXPECT_EQ(seen[0].method, "GET");
+    EXPECT_EQ(seen[0].path, "/ads.json");
+    EXPECT_EQ(seen[0].query, "store=google");
+    EXPECT_EQ(seen[0].header("User-Agent"), "ZavruTest/1");
+    EXPECT_EQ(seen[1].query, "");
+}
+
+TEST_F(Http, ErrorStatusesAreRepliesNotTransportErrors) {
+    server.on("/boom", {.status = 500, .body = "server broke"});
+    struct Case {
+        const char* path;
+        int status;
+        const char* body;
+    };
+    for (const Case& c : {Case{"/boom", 500, "server broke"}, Case{"/nothing-here", 404, "not found"}}) {
+        const HttpReply reply = get({.url = server.url(c.path)});
+        EXPECT_FALSE(reply.isError) << c.path;
+        EXPECT_EQ(reply.status, c.status) << c.path;
+        EXPECT_EQ(reply.response, c.body) << c.path;
+    }
+}
+
+TEST_F(Http, PostAndPutSendMethodHeadersAndBody) {
+    server.on("/api/device_tokens/abc", {.status = 201, .body = "ok"});
+    for (const char* method : {"POST", "PUT"}) {
+        const HttpReply reply = get({.url = server.url("/api/device_tokens/abc"),
+                                     .method = method,
+                                     .headers = {{"Authorization", "Basic a2V5OnNlY3JldA=="},
+                                                 {"Content-Type", "application/json"}},
+                                     .body = "{\"alias\":\"x\"}"});
+        EXPECT_EQ(reply.status, 201) << method;
+        const auto seen = server.requests().back();
+        EXPECT_EQ(seen.method, method);
+        EXPECT_EQ(seen.body, "{\"alias\":\"x\"}");
+        EXPECT_EQ(seen.header("Content-Type"), "application/json");
+        EXPECT_EQ(seen.header("Authorization"), "Basic a2V5OnNlY3JldA==");
+    }
+}
+
+TEST_F(Http, RefusedConnectionIsAnError) {
+    const HttpReply reply = get({.url = LoopbackServer::refusedUrl("/register")});
+    EXPECT_TRUE(reply.isError);
+    EXPECT_EQ(reply.status, -1);
+    EXPECT_FALSE(reply.response.empty());
+}
+
+TEST_F(Http, SlowReplyTimesOut) {
+    server.on("/slow", {.body = "late", .delayMs = 5000});
+    const auto start = std::chrono::steady_clock::now();
+    const HttpReply reply = get({.url = server.url("/slow"), .timeoutSeconds = 0.2});
+    EXPECT_TRUE(reply.isError);
+    EXPECT_EQ(reply.status, -1);
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(4));
+    server.stop();  // cuts the server's delay short
+}
+
+TEST_F(Http, SlowReplyWithinItsTimeOutArrives) {
+    server.on("/slow", {.body = "late", .delayMs = 100});
+    const HttpReply reply = get({.url = server.url("/slow"), .timeoutSeconds = 5});
+    EXPECT_FALSE(reply.isError);
+    EXPECT_EQ(reply.response, "late");
+}
+
+TEST_F(Http, CancelledRequestNeverAnswers) {
+    server.on("/slow", {.body = "late", .delayMs = 300});
+    bool called = false;
+    const auto id = client.request({.url = server.url("/slow")}, [&](const HttpReply&) { called = true; });
+    client.poll(10);
+    client.cancel(id);
+    EXPECT_EQ(client.pending(), 0u);
+    for (int i = 0; i < 20; ++i) client.poll(20);
+    EXPECT_FALSE(called);
+}
+
+TEST_F(Http, ListenerMayStartTheNextRequest) {
+    server.on("/a", {.body = "A"});
+    server.on("/b", {.body = "B"});
+    std::vector<std::string> bodies;
+    client.request({.url = server.url("/a")}, [&](const HttpReply& r) {
+        bodies.push_back(r.response);
+        client.request({.url = server.url("/b")}, [&](const HttpReply& r2) { bodies.push_back(r2.response); });
+    });
+    pollUntil(client, [&] { return bodies.size() == 2; });
+    EXPECT_EQ(bodies, (std::vector<std::string>{"A", "B"}));
+}
+
+TEST_F(Http, HeaderWithALineBreakIsRefusedAndNothingIsSent) {
+    const HttpReply reply = get({.url = server.url("/x"), .headers = {{"X-Bad", "a\r\nInjected: yes"}}});
+    EXPECT_TRUE(reply.isError);
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_TRUE(get({.url = server.url("/x"), .method = "G E T"}).isError);
+    // Only the web's schemes are spoken.
+    EXPECT_TRUE(get({.url = "file:///etc/hostname"}).isError);
+}
+
+TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
+    testing_support::TempDir dir;
+    const std::string body(100000, 'p');
+    server.on("/pictures/face.png", {.body = body});
+    const HttpReply reply = get({.url = server.url("/pictures/face.png"),
+                                 .download = HttpRequest::Download{dir / "face.png", "face.png", "TemporaryDirectory"}});
+    EXPECT_FALSE(reply.isError);
+    EXPECT_TRUE(reply.downloaded);
+    EXPECT_EQ(platform::files::read(dir / "face.png"), body);
+    const auto event = reply.toEvent();
+    EXPECT_EQ(event->table("response")->string("filename"), "face.png");
+    EXPECT_EQ(event->table("response")->string("baseDirectory"), "TemporaryDirectory");
+
+    // A failed transfer leaves an earlier file as it was.
+    const HttpReply failed = get({.url = LoopbackServer::refusedUrl("/pictures/face.png"),
+                                  .download = HttpRequest::Download{dir / "face.png", "face.png", "TemporaryDirectory"}});
+    EXPECT_TRUE(failed.isError);
+    EXPECT_FALSE(failed.downloaded);
+    EXPECT_EQ(platform::files::read(dir / "face.png"), body);
+
+    // A folder that cannot be written is an error too, not a success without a file.
+    const HttpReply unsaved = get({.url = server.url("/pictures/face.png"),
+                                   .download = HttpRequest::Download{dir / "no/such/face.png", "face.png", ""}});
+    EXPECT_TRUE(unsaved.isError);
+    EXPECT_EQ(unsaved.status, 200);
+}
+
+TEST_F(Http, ReplyBeyondItsLimitIsAnErrorAndSavesNothing) {
+    testing_support::TempDir dir;
+    server.on("/big", {.body = std::string(5000, 'x')});
+    const HttpReply reply = get({.url = server.url("/big"), .maxBodyBytes = 1000,
+                                 .download = HttpRequest::Download{dir / "big", "big", ""}});
+    EXPECT_TRUE(reply.isError);
+    EXPECT_NE(reply.response.find("1000"), std::string::npos) << reply.response;
+    EXPECT_FALSE(platform::files::exists(dir / "big"));
+    EXPECT_FALSE(get({.url = server.url("/big"), .maxBodyBytes = 5000}).isError) << "exactly at the limit";
+}
+
+TEST(HttpTls, ACertificateNobodyVouchesForIsRefused) {
+    LoopbackServer tls(LoopbackServer::Tls::SelfSigned);
+    tls.on("/secret", {.body = "should not be read"});
+    HttpClient client;
+    std::optional<HttpReply> reply;
+    client.request({.url = tls.url("/secret")}, [&](const HttpReply& r) { reply = r; });
+    pollUntil(client, [&] { return reply.has_value(); });
+    ASSERT_TRUE(reply.has_value());
+    EXPECT_TRUE(reply->isError);
+    EXPECT_EQ(reply->status, -1);
+    EXPECT_TRUE(tls.requests().empty()) << "the request never went out";
+}
+
+TEST_F(Http, ValueListenerGetsTheEventRecord) {
+    server.on("/doc", {.status = 200, .body = "[1,2]", .headers = {{"X-Id", "7"}}});
+    mv::TablePtr event;
+    client.request({.url = server.url("/doc")}, mv::Value([&](mv::Args a) { event = mv::arg(a, 0).table(); }));
+    pollUntil(client, [&] { return event != nullptr; });
+    ASSERT_TRUE(event);
+    EXPECT_EQ(event->string("name"), "networkRequest");
+    EXPECT_EQ(event->get("isError"), mv::Value(false));
+    EXPECT_EQ(event->number("status"), 200);
+    EXPECT_EQ(event->string("response"), "[1,2]");
+    EXPECT_EQ(event->table("headers")->string("X-Id"), "7");
+}
+
+}  // namespace
+
+TEST_F(Http, AListenerThatThrowsLosesNoOtherReply) {
+    // The frame loop may report the error and go on: the replies due with it still arrive, once.
+    for (const bool refused : {true, false}) {
+        SCOPED_TRACE(refused ? "refused requests" : "finished transfers");
+        const std::string method = refused ? "G E T" : "GET";
+        std::vector<int> answered;
+        client.request({.url = server.url("/a"), .method = method}, [&](const HttpReply&) {
+            answered.push_back(1);
+            throw std::runtime_error("listener failed");
+        });
+        client.request({.url = server.url("/b"), .method = method}, [&](const HttpReply&) { answered.push_back(2); });
+        int thrown = 0;
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (answered.size() < 2 && std::chrono::steady_clock::now() < end) {
+            try {
+                client.poll(10);
+            } catch (const std::runtime_error&) {
+                ++thrown;
+            }
+        }
+        for (int i = 0; i < 3; ++i) client.poll();
+        std::sort(answered.begin(), answered.end());
+        EXPECT_EQ(answered, (std::vector<int>{1, 2}));
+        EXPECT_EQ(thrown, 1);
+    }
+}
