@@ -89,9 +89,9 @@ struct ScreenTransition {
 };
 inline constexpr ScreenTransition kScreenTransition{};
 
-inline constexpr double kGlobalScaleFactor = 1.25;   // the game's art and its collision shapes
-inline constexpr double kGravity = 9.8;              // vertical gravity of the physics world
-inline constexpr double kPhysicsDensityFactor = 900;  // total mass of a vehicle's body
+inline constexpr double kGlobalScaleFactor = 1.25;     // the game's art and its collision shapes
+inline constexpr double kGravity = 9.8;                // vertical gravity of the physics world
+inline constexpr double kPhysicsDensityFactor = 900;   // total mass of a vehicle's body
 inline constexpr double kPhysicsVelocityFactor = 6.5;  // throw of dropped coins and gems
 inline constexpr double kPhysicsTimeFactor = 0.2;      // flight time of that throw
 

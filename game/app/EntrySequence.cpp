@@ -2,8 +2,8 @@
 
 #include "game/app/Constants.h"
 #include "game/app/MVConfig.h"
-#include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/store/MVVersion.h"
 #include "platform/core/Print.h"
 

@@ -39,11 +39,13 @@ struct StartupCalls {
     // MVFBService.new() and start(); answers the started social service object.
     std::function<mv::Value(const mv::Value& fbServiceModule)> startSocialService;
     // ItemDataTableParser.parse(GTMItemData.new()); answers the item model.
-    std::function<mv::Value(const mv::Value& gtmItemData, const mv::Value& itemDataTableParser)> buildItemModel;
+    std::function<mv::Value(const mv::Value& gtmItemData, const mv::Value& itemDataTableParser)>
+        buildItemModel;
     // The engine's physics: start it, then set the gravity.
     std::function<void(double gravityX, double gravityY)> startPhysics;
     // MVPlayerLevelManager.new(PlayerLevelManagerConfig):getLevel().
-    std::function<std::optional<int>(const mv::Value& levelManager, const mv::Value& levelConfig)> playerLevel;
+    std::function<std::optional<int>(const mv::Value& levelManager, const mv::Value& levelConfig)>
+        playerLevel;
     // MVAnalytics.setScreenName(name).
     std::function<void(const mv::Value& analytics, const std::string& screenName)> setScreenName;
     std::function<void()> hideStatusBar;
@@ -64,7 +66,9 @@ struct StartupCalls {
 StartupCalls programStartupCalls(platform::Engine& engine);
 
 void runEntrySequence(platform::Engine& engine, const StartupCalls& calls);
-inline void runEntrySequence(platform::Engine& engine) { runEntrySequence(engine, programStartupCalls(engine)); }
+inline void runEntrySequence(platform::Engine& engine) {
+    runEntrySequence(engine, programStartupCalls(engine));
+}
 
 // The handler of the engine's "system" events: on "applicationSuspend" and "applicationExit" it
 // clears the badge, cancels every reminder and schedules the three reminders of `config` again.

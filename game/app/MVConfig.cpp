@@ -19,7 +19,9 @@ mv::TablePtr makeConfigMV() {
     });
 }
 
-mv::TablePtr makeMVStore() { return mv::record({{"google", true}, {"apple", false}, {"amazon", false}}); }
+mv::TablePtr makeMVStore() {
+    return mv::record({{"google", true}, {"apple", false}, {"amazon", false}});
+}
 
 mv::TablePtr makeMVRequireConfig() {
     return mv::record({{std::string(kControlsModule), std::string(kLibraryControlsModule)}});

@@ -1,10 +1,10 @@
 #include "game/app/config.h"
 
 #include "platform/app/Engine.h"
-#include "platform/io/Files.h"
 #include "platform/core/Json.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/io/Files.h"
 
 namespace game {
 
@@ -21,7 +21,8 @@ mv::TablePtr makeApplicationRecord() {
         {"imageSuffix", mv::record({{"-ipad", 1.5}, {"-ipadhd", 4}})},
         {"imageFactor", mv::record({{"-ipad", 2}, {"-ipadhd", 4}})},
     });
-    auto notification = mv::record({{"iphone", mv::record({{"types", mv::list({"badge", "sound", "alert"})}})}});
+    auto notification =
+        mv::record({{"iphone", mv::record({{"types", mv::list({"badge", "sound", "alert"})}})}});
     // Written by the build tooling; the program never reads it.
     auto metadata = mv::record({{"appName", "ZAVRU"}, {"mode", "distribution"}});
     return mv::record({{"content", content}, {"notification", notification}, {"metadata", metadata}});

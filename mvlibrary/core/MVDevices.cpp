@@ -45,7 +45,9 @@ Platform detectPlatform(const platform::DeviceProfile& profile) {
     return p;
 }
 
-platform::DeviceProfile deviceProfileOf(platform::Engine& engine) { return engine.system().profile(); }
+platform::DeviceProfile deviceProfileOf(platform::Engine& engine) {
+    return engine.system().profile();
+}
 
 namespace {
 const platform::RegisterModule registration("mvlibrary.MVDevices", [](platform::Engine& engine) {

@@ -2,8 +2,8 @@
 // Where the program runs: loading the module sets the global record `platform` (name, android, ios,
 // win, mac, iPad, kindle, tablet, simulator) from the device profile.
 
-#include "platform/device/SystemInfo.h"
 #include "platform/core/Value.h"
+#include "platform/device/SystemInfo.h"
 
 #include <string>
 

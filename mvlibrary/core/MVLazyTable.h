@@ -51,4 +51,4 @@ public:
     Value thunk(Value f) const { return lazy::thunk(std::move(f)); }
 };
 
-} // namespace mvlibrary::lazy
+}  // namespace mvlibrary::lazy

@@ -16,10 +16,10 @@ void startLibrary(platform::Engine& engine, const LibraryCalls& calls) {
     // The loader comes first, through the engine's own loader; every later load goes through it.
     MVRequire::of(engine);
 
-    requireLibrary(engine, "MVUtil");               // loads MVMath first; global functions
+    requireLibrary(engine, "MVUtil");              // loads MVMath first; global functions
     requireLibrary(engine, "MVScreenDimensions");  // screen-metric globals
-    requireLibrary(engine, "MVDevices");            // the global platform
-    requireLibrary(engine, "MVLoadingScreen");      // scene changes behind the loading screen
+    requireLibrary(engine, "MVDevices");           // the global platform
+    requireLibrary(engine, "MVLoadingScreen");     // scene changes behind the loading screen
 
     loadLibraryGlobal(engine, "MVStyle", "MVStyle");
     loadLibraryGlobal(engine, "MVTimer", "MVTimer");  // first load of MVTable; pausable timers everywhere

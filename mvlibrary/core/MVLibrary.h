@@ -13,7 +13,7 @@ namespace mvlibrary {
 // Operations the start-up calls on modules it has just loaded. Each is wired by the owner of its
 // module; an unset one is skipped, and none is called when its module answered nothing.
 struct LibraryCalls {
-    std::function<void(const mv::Value& mvVersion)> initDataVersion;  // MVVersion.init()
+    std::function<void(const mv::Value& mvVersion)> initDataVersion;   // MVVersion.init()
     std::function<void(const mv::Value& mvRegister)> registerInstall;  // MVRegister.register()
 };
 

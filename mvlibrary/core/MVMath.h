@@ -3,9 +3,9 @@
 // constants, `nextPrime`, `rotateVector` and `drawNumberFromDistribution` among the engine's globals;
 // C++ callers use the functions below.
 
-#include "platform/time/Clock.h"
-#include "platform/display/Display.h"
 #include "platform/core/Value.h"
+#include "platform/display/Display.h"
+#include "platform/time/Clock.h"
 
 #include <array>
 #include <cstdint>

@@ -49,4 +49,4 @@ public:
     Value generalCopy(const Value& t) const { return nonstandard::generalTableCopy(t); }
 };
 
-} // namespace mvlibrary::nonstandard
+}  // namespace mvlibrary::nonstandard

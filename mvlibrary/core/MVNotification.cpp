@@ -267,7 +267,7 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
     }
     struct Release {
         mv::Value& slot;
-        ~Release() { slot = {}; } // the frame must not keep an observer alive past its call
+        ~Release() { slot = {}; }  // the frame must not keep an observer alive past its call
     } release{frame[0]};
     mv::Value result = leaf.method.function()->call(args);
     if (!result.isNil()) results.append(std::move(result));
@@ -337,7 +337,7 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
                     node = child->node;
                     continue;
                 }
-                const Leaf leaf = child->leaf; // the tree may change during the call
+                const Leaf leaf = child->leaf;  // the tree may change during the call
                 call(leaf, frame, *results, signalName);
                 break;
             }
@@ -375,6 +375,6 @@ const platform::RegisterModule kModule("mvlibrary.MVNotification", [](platform::
     return mv::Value(
         NotificationCentre::newCentre([&engine](std::string_view text) { platform::print(engine, text); }));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

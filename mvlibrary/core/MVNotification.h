@@ -91,13 +91,13 @@ public:
 private:
     struct Leaf {
         mv::Value method;
-        WeakObserver observer; // empty: a plain listener
+        WeakObserver observer;  // empty: a plain listener
     };
     struct Node;
     struct Child {
         mv::Value key;
         Leaf leaf;
-        std::shared_ptr<Node> node; // set: a further event table
+        std::shared_ptr<Node> node;  // set: a further event table
     };
     struct Node {
         std::vector<Child> children;
@@ -105,9 +105,9 @@ private:
     };
     struct Entry {
         Leaf leaf;
-        std::shared_ptr<Node> tree; // set: an event table
+        std::shared_ptr<Node> tree;  // set: an event table
         bool removed = false;
-        const void* key = nullptr; // where the index files it: the observer of a pair, else the listener
+        const void* key = nullptr;  // where the index files it: the observer of a pair, else the listener
     };
     using EntryPtr = std::shared_ptr<Entry>;
     using EntryList = std::vector<EntryPtr>;
@@ -206,4 +206,4 @@ private:
 
 using NotificationCentrePtr = std::shared_ptr<NotificationCentre>;
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -34,16 +34,35 @@ std::size_t itemEnd(std::string_view p, std::size_t i) {
 bool classMatches(unsigned char c, char cls) {
     bool member;
     switch (std::tolower(static_cast<unsigned char>(cls))) {
-        case 'a': member = std::isalpha(c); break;
-        case 'c': member = std::iscntrl(c); break;
-        case 'd': member = std::isdigit(c); break;
-        case 'l': member = std::islower(c); break;
-        case 'p': member = std::ispunct(c); break;
-        case 's': member = std::isspace(c); break;
-        case 'u': member = std::isupper(c); break;
-        case 'w': member = std::isalnum(c); break;
-        case 'x': member = std::isxdigit(c); break;
-        default: return static_cast<unsigned char>(cls) == c;  // an escaped literal
+    case 'a':
+        member = std::isalpha(c);
+        break;
+    case 'c':
+        member = std::iscntrl(c);
+        break;
+    case 'd':
+        member = std::isdigit(c);
+        break;
+    case 'l':
+        member = std::islower(c);
+        break;
+    case 'p':
+        member = std::ispunct(c);
+        break;
+    case 's':
+        member = std::isspace(c);
+        break;
+    case 'u':
+        member = std::isupper(c);
+        break;
+    case 'w':
+        member = std::isalnum(c);
+        break;
+    case 'x':
+        member = std::isxdigit(c);
+        break;
+    default:
+        return static_cast<unsigned char>(cls) == c;  // an escaped literal
     }
     return std::isupper(static_cast<unsigned char>(cls)) ? !member : member;
 }
@@ -75,10 +94,14 @@ bool setMatches(unsigned char c, std::string_view p, std::size_t open, std::size
 
 bool itemMatches(unsigned char c, std::string_view p, std::size_t i, std::size_t end) {
     switch (p[i]) {
-        case '.': return true;
-        case kEscape: return classMatches(c, p[i + 1]);
-        case '[': return setMatches(c, p, i, end - 1);
-        default: return static_cast<unsigned char>(p[i]) == c;
+    case '.':
+        return true;
+    case kEscape:
+        return classMatches(c, p[i + 1]);
+    case '[':
+        return setMatches(c, p, i, end - 1);
+    default:
+        return static_cast<unsigned char>(p[i]) == c;
     }
 }
 
@@ -136,20 +159,23 @@ public:
             const bool here = si < s_.size() && itemMatches(static_cast<unsigned char>(s_[si]), p_, pi, ep);
             const char q = ep < p_.size() ? p_[ep] : '\0';
             switch (q) {
-                case '?':
-                    if (here) {
-                        const std::size_t r = match(si + 1, ep + 1);
-                        if (r != kNoMatch) return r;
-                    }
-                    pi = ep + 1;
-                    continue;
-                case '+': return here ? longest(si + 1, pi, ep) : kNoMatch;
-                case '*': return longest(si, pi, ep);
-                case '-': return shortest(si, pi, ep);
-                default:
-                    if (!here) return kNoMatch;
-                    ++si;
-                    pi = ep;
+            case '?':
+                if (here) {
+                    const std::size_t r = match(si + 1, ep + 1);
+                    if (r != kNoMatch) return r;
+                }
+                pi = ep + 1;
+                continue;
+            case '+':
+                return here ? longest(si + 1, pi, ep) : kNoMatch;
+            case '*':
+                return longest(si, pi, ep);
+            case '-':
+                return shortest(si, pi, ep);
+            default:
+                if (!here) return kNoMatch;
+                ++si;
+                pi = ep;
             }
         }
         return si;
@@ -165,7 +191,8 @@ private:
     // Item [pi, ep) repeated from si as often as it matches, then backing off one at a time.
     std::size_t longest(std::size_t si, std::size_t pi, std::size_t ep) {
         std::size_t n = 0;
-        while (matchesAt(si + n, pi, ep)) ++n;
+        while (matchesAt(si + n, pi, ep))
+            ++n;
         for (std::size_t k = n + 1; k-- > 0;) {
             const std::size_t r = match(si + k, ep + 1);
             if (r != kNoMatch) return r;
@@ -192,7 +219,8 @@ private:
     std::size_t endCapture(std::size_t si, std::size_t pi) {
         // The innermost capture still open; validation guarantees there is one.
         std::size_t open = captures_.size() - 1;
-        while (captures_[open].length != kOpen) --open;
+        while (captures_[open].length != kOpen)
+            --open;
         captures_[open].length = si - captures_[open].begin;
         const std::size_t r = match(si, pi);
         if (r == kNoMatch) captures_[open].length = kOpen;
@@ -238,7 +266,8 @@ std::optional<std::vector<std::string>> match(std::string_view text, std::string
     if (m->captures.empty()) {
         out.emplace_back(text.substr(m->begin, m->end - m->begin));
     } else {
-        for (const auto& c : m->captures) out.emplace_back(text.substr(c.begin, c.length));
+        for (const auto& c : m->captures)
+            out.emplace_back(text.substr(c.begin, c.length));
     }
     return out;
 }
@@ -250,7 +279,8 @@ std::vector<std::string_view> capturedTexts(std::string_view text, const Pattern
     if (m.captures.empty()) {
         out.push_back(text.substr(m.begin, m.end - m.begin));
     } else {
-        for (const auto& c : m.captures) out.push_back(text.substr(c.begin, c.length));
+        for (const auto& c : m.captures)
+            out.push_back(text.substr(c.begin, c.length));
     }
     return out;
 }

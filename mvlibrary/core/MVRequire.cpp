@@ -52,10 +52,17 @@ mv::Value MVRequire::load(const std::string& name) {
     if (value.isNil()) return value;
     Remembered entry;
     switch (value.type()) {
-        case mv::Type::Table: entry.table = value.table(); break;
-        case mv::Type::Function: entry.function = value.function(); break;
-        case mv::Type::Object: entry.object = value.object(); break;
-        default: entry.plain = value;
+    case mv::Type::Table:
+        entry.table = value.table();
+        break;
+    case mv::Type::Function:
+        entry.function = value.function();
+        break;
+    case mv::Type::Object:
+        entry.object = value.object();
+        break;
+    default:
+        entry.plain = value;
     }
     memo_[name] = std::move(entry);
     return value;
@@ -104,9 +111,13 @@ std::shared_ptr<MVRequire> MVRequire::of(platform::Engine& engine) {
     return loader;
 }
 
-mv::Value require(platform::Engine& engine, const std::string& name) { return MVRequire::of(engine)->load(name); }
+mv::Value require(platform::Engine& engine, const std::string& name) {
+    return MVRequire::of(engine)->load(name);
+}
 
-std::string libPath(platform::Engine& engine) { return prefixField(engine, "libPath", "mvlibrary."); }
+std::string libPath(platform::Engine& engine) {
+    return prefixField(engine, "libPath", "mvlibrary.");
+}
 
 std::string libConfigPath(platform::Engine& engine) {
     return prefixField(engine, "libConfigPath", "MVConfig.");

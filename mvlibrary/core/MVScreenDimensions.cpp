@@ -31,8 +31,8 @@ ScreenInputs ScreenInputs::letterbox(double contentWidth, double contentHeight, 
         in.centerY = contentHeight / 2;
         return in;
     }
-    return fromMetrics(platform::ScreenMetrics::fit(static_cast<int>(pixelWidth), static_cast<int>(pixelHeight),
-                                                    contentWidth, contentHeight));
+    return fromMetrics(platform::ScreenMetrics::fit(
+        static_cast<int>(pixelWidth), static_cast<int>(pixelHeight), contentWidth, contentHeight));
 }
 
 ScreenDimensions computeScreenDimensions(const ScreenInputs& in, std::string_view model) {

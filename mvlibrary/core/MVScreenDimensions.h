@@ -4,8 +4,8 @@
 // screenY, screenWidth, screenHeight, screenLeft, screenTop, screenRight, screenBottom and keeps the
 // content size they replace in MV.old.display.
 
-#include "platform/display/Renderer.h"
 #include "platform/core/Value.h"
+#include "platform/display/Renderer.h"
 
 #include <string_view>
 

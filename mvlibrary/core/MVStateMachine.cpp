@@ -34,7 +34,7 @@ void StateMachine::exitState(const mv::Value& params) {
 void StateMachine::setState(const mv::Value& state, const TransitionAction& onTransition,
                             const mv::Value& params) {
     mv::check(!state.isNil(), "ERROR : MVUtil :  loadMachineState - Attempt to transition to nil state.");
-    const auto keep = states_; // an action may set the machine up anew
+    const auto keep = states_;  // an action may set the machine up anew
     const mv::Value from = state_;
     exitState(params);
     if (onTransition) onTransition(*this, params, from, state);
@@ -81,6 +81,6 @@ namespace {
 // The machine is a C++ class; the module is there so the start-up can load it by name.
 const platform::RegisterModule kModule("mvlibrary.MVStateMachine",
                                        [](platform::Engine&) { return mv::Value(); });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

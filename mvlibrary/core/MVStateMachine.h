@@ -43,8 +43,8 @@ using StateMap = std::unordered_map<mv::Value, StateRecord, mv::ValueHash>;
 
 struct StateMachineDescription {
     mv::Value initialState;
-    mv::Value initialParameters;            // what a reset passes when it is given none
-    std::shared_ptr<const StateMap> states; // shared, never copied
+    mv::Value initialParameters;             // what a reset passes when it is given none
+    std::shared_ptr<const StateMap> states;  // shared, never copied
 };
 
 class StateMachine {
@@ -90,4 +90,4 @@ private:
     bool onTransition_ = false;
 };
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -2,8 +2,8 @@
 // Operations on records beyond those of mv::Table: default filling (the options idiom), copies,
 // merging, searching, shuffling, sorting, and tables that hold their keys or values weakly.
 
-#include "platform/time/Clock.h"
 #include "platform/core/Value.h"
+#include "platform/time/Clock.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,13 +1,12 @@
 #include "mvlibrary/core/MVUtil.h"
 
-#include "platform/display/Display.h"
-
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/core/MVTableProxy.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/display/Display.h"
 
 #include <algorithm>
 #include <charconv>

@@ -16,8 +16,8 @@
 // prints a warning and does nothing; a record without a file, a fade time that is not a number or a
 // group that is not a record stops with mv::Error.
 
-#include "platform/media/Audio.h"
 #include "platform/core/Value.h"
+#include "platform/media/Audio.h"
 
 #include <cstddef>
 #include <map>

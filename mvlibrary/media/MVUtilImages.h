@@ -11,10 +11,10 @@
 // reports the untrimmed size as its width and height (and its bounds from that size), so layout
 // places it as if it were whole; trimWidth and trimHeight give the packed size.
 
+#include "platform/core/Value.h"
 #include "platform/display/Display.h"
 #include "platform/display/ImageSheet.h"
 #include "platform/display/Sprite.h"
-#include "platform/core/Value.h"
 
 #include <map>
 #include <memory>

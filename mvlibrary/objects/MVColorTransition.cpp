@@ -2,8 +2,8 @@
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/objects/MVTransition.h"
-#include "platform/display/Display.h"
 #include "platform/app/Engine.h"
+#include "platform/display/Display.h"
 
 #include <array>
 #include <string_view>

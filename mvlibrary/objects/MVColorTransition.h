@@ -9,10 +9,10 @@
 // but a display object, or a group, which draws nothing of its own) is left alone while the tween
 // runs and completes. The tween is not in any object's book: only the caller's handle reaches it.
 
-#include "platform/time/Easing.h"
 #include "platform/core/PropertyTarget.h"
-#include "platform/time/Tweens.h"
 #include "platform/core/Value.h"
+#include "platform/time/Easing.h"
+#include "platform/time/Tweens.h"
 
 #include <functional>
 #include <memory>

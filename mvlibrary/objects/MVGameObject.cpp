@@ -46,7 +46,7 @@ const Shared& shared() {
     return s;
 }
 
-} // namespace
+}  // namespace
 
 GameObjectServices GameObjectServices::of(platform::Engine& engine) {
     return {NotificationCentre::defaultCentre(engine), timersOf(engine), transitionsOf(engine)};
@@ -189,6 +189,6 @@ namespace {
 // can load it by name.
 const platform::RegisterModule kModule("mvlibrary.MVGameObject",
                                        [](platform::Engine&) { return mv::Value(); });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

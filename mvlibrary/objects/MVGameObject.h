@@ -52,9 +52,9 @@ struct GameObjectCallbacks {
 };
 
 struct GameObjectNotifications {
-    NotificationCentrePtr notificationsObserver; // null: the default centre
-    std::string pause, resume, stop;             // empty: not followed
-    std::string teardown;                        // the stop signal when `stop` is empty
+    NotificationCentrePtr notificationsObserver;  // null: the default centre
+    std::string pause, resume, stop;              // empty: not followed
+    std::string teardown;                         // the stop signal when `stop` is empty
 };
 
 // What game objects are made of: the default centre and the timer and tween modules.
@@ -109,7 +109,7 @@ public:
 
 protected:
     GameObject();
-    virtual ~GameObject() = default; // polymorphic, so callbacks can cast the object to its class
+    virtual ~GameObject() = default;  // polymorphic, so callbacks can cast the object to its class
 
 private:
     friend struct MVGameObject;
@@ -166,4 +166,4 @@ struct MVGameObject {
     }
 };
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -57,7 +57,7 @@ void PausableTimer::invoke(const mv::Value& callback, const mv::TablePtr& event)
 
 void PausableTimer::arm(double delay, int iterations, Arm kind) {
     auto module = module_.lock();
-    if (!module) return; // the engine is going away: nothing will run again
+    if (!module) return;  // the engine is going away: nothing will run again
     const std::uint64_t generation = ++generation_;
     auto self = std::static_pointer_cast<PausableTimer>(shared_from_this());
     // The engine timer's listener holds this timer while a call is waiting.
@@ -99,7 +99,7 @@ void PausableTimer::callStep(const mv::TablePtr& event) {
 }
 
 void PausableTimer::onEngineCall(const mv::Value& event, Arm kind, std::uint64_t generation) {
-    if (generation != generation_ || !event.isTable()) return; // a call of an engine timer we left
+    if (generation != generation_ || !event.isTable()) return;  // a call of an engine timer we left
     callStep(event.table());
     if (kind != Arm::AfterResume) return;
     // The single call after a resume is followed by full periods, unless the callback paused,
@@ -220,6 +220,6 @@ const platform::RegisterModule kModule("mvlibrary.MVPausableTimer", [](platform:
                      })}}));
     return mv::Value(std::make_shared<PausableTimers>(service, engine.clock()));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

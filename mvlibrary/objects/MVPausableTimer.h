@@ -13,9 +13,9 @@
 // The module owns the engine timers it runs on (loading it hooks them into the frame loop); timers
 // refer to the module weakly, so pending timers never keep an engine's timers alive.
 
+#include "platform/core/Value.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Timers.h"
-#include "platform/core/Value.h"
 
 #include <cstdint>
 #include <map>
@@ -51,7 +51,7 @@ private:
 
 struct TimerParams {
     mv::Value name, userData;
-    mv::Value onEnd; // called after the last call of a finite timer, like the callback
+    mv::Value onEnd;  // called after the last call of a finite timer, like the callback
 };
 
 class PausableTimer final : public mv::Object {
@@ -105,7 +105,7 @@ private:
     double intervalStartTime_ = 0, remainingTime_ = 0, pausingTime_ = 0;
     // Weak: the engine timer holds this timer through its listener, not the other way round.
     std::weak_ptr<platform::EngineTimer> t_;
-    std::uint64_t generation_ = 0; // counts armings, so a call knows whether its callback re-armed
+    std::uint64_t generation_ = 0;  // counts armings, so a call knows whether its callback re-armed
     // The lists this timer is in (module list, and the registry of the program-wide start).
     std::weak_ptr<WeakTimerList> allList_, registry_;
     std::uint64_t allKey_ = 0, registryKey_ = 0;
@@ -148,4 +148,4 @@ using PausableTimersPtr = std::shared_ptr<PausableTimers>;
 // The engine's MVPausableTimer module.
 PausableTimersPtr pausableTimersOf(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -46,7 +46,7 @@ template <class List>
 auto findKey(List& list, const mv::Value& key) {
     return std::find_if(list.begin(), list.end(), [&](const auto& e) { return e.first == key; });
 }
-} // namespace
+}  // namespace
 
 void TimerControls::store(mv::Value key, const PausableTimerPtr& timer) {
     // Ended timers leave only an empty weak entry behind, which the book sweeps out now and then.
@@ -138,8 +138,8 @@ PausableTimerPtr TimerControls::pausedTimer(const mv::Value& id) const {
 }
 
 std::size_t TimerControls::runningTimerCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(running_.entries().begin(), running_.entries().end(), [](const auto& e) { return !e.second.expired(); }));
+    return static_cast<std::size_t>(std::count_if(running_.entries().begin(), running_.entries().end(),
+                                                  [](const auto& e) { return !e.second.expired(); }));
 }
 
 namespace {
@@ -160,6 +160,6 @@ const platform::RegisterModule kModule("mvlibrary.MVTimer", [](platform::Engine&
              {"cancel", mv::Value([](mv::Args a) { Timers::cancel(mv::arg(a, 0).as<PausableTimer>()); })}}));
     return mv::Value(std::make_shared<Timers>(std::move(pausable)));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -91,7 +91,7 @@ private:
     void store(mv::Value key, const PausableTimerPtr& timer);
     TimersPtr timers();
 
-    std::weak_ptr<Timers> timers_; // weak: objects never keep the engine's timers alive
+    std::weak_ptr<Timers> timers_;  // weak: objects never keep the engine's timers alive
     WeakBook<PausableTimer> running_;
     Paused paused_;
     double nextAnonymous_ = 1;
@@ -100,4 +100,4 @@ private:
 // The engine's MVTimer module.
 TimersPtr timersOf(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -27,7 +27,7 @@ namespace {
 auto findId(auto& book, const mv::Value& id) {
     return std::find_if(book.begin(), book.end(), [&](const auto& e) { return e.first == id; });
 }
-} // namespace
+}  // namespace
 
 mv::Value TransitionControls::book(mv::Value id, const platform::TweenPtr& tween) {
     if (id.isNil()) {
@@ -114,6 +114,6 @@ const platform::RegisterModule kModule("mvlibrary.MVTransition", [](platform::En
     auto service = std::shared_ptr<platform::TweenService>(&engine.tweens(), [](platform::TweenService*) {});
     return mv::Value(std::make_shared<Transitions>(service));
 });
-} // namespace
+}  // namespace
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -8,8 +8,8 @@
 
 #include "mvlibrary/objects/MVWeakBook.h"
 #include "platform/core/PropertyTarget.h"
-#include "platform/time/Tweens.h"
 #include "platform/core/Value.h"
+#include "platform/time/Tweens.h"
 
 #include <memory>
 #include <utility>
@@ -93,7 +93,7 @@ private:
     TransitionsPtr transitions();
     mv::Value book(mv::Value id, const platform::TweenPtr& tween);
 
-    std::weak_ptr<Transitions> transitions_; // weak: objects never keep the engine's tweens alive
+    std::weak_ptr<Transitions> transitions_;  // weak: objects never keep the engine's tweens alive
     WeakBook<platform::Tween> book_;
     double nextAnonymous_ = 1;
 };
@@ -101,4 +101,4 @@ private:
 // The engine's MVTransition module.
 TransitionsPtr transitionsOf(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -1,9 +1,9 @@
 #include "mvlibrary/objects/MVTransitionImproved.h"
 
 #include "mvlibrary/core/MVRequire.h"
-#include "platform/time/Easing.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Print.h"
+#include "platform/time/Easing.h"
 
 #include <algorithm>
 #include <string>

@@ -19,8 +19,8 @@
 // mv::Object, else nil); a fraction listener is called with the object and the fraction. A listener
 // may start, pause or cancel tweens, its own included. A tween lets go of its listeners when it ends.
 
-#include "platform/core/Geometry.h"
 #include "mvlibrary/objects/MVWeakBook.h"
+#include "platform/core/Geometry.h"
 #include "platform/core/PropertyTarget.h"
 #include "platform/core/Value.h"
 

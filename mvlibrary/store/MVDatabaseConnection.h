@@ -2,8 +2,8 @@
 // The library database: one SQLite connection on "data.db" in the documents folder, shared by the
 // library's tables that run their own statements (settings, alerts) through the global `db`.
 
-#include "platform/io/Database.h"
 #include "platform/core/Value.h"
+#include "platform/io/Database.h"
 
 #include <memory>
 #include <string_view>
@@ -32,4 +32,4 @@ private:
 // and set there, so every user shares it. Raises platform::DatabaseError when it cannot be opened.
 std::shared_ptr<platform::Database> libraryDatabase(platform::Engine& engine);
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -1,8 +1,8 @@
 #include "mvlibrary/store/MVSettingsDB.h"
 
-#include "mvlibrary/store/MVDatabaseConnection.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVUtil.h"
+#include "mvlibrary/store/MVDatabaseConnection.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"

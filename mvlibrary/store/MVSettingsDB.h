@@ -4,8 +4,8 @@
 // `configMVSettings` of records {key, defaultValue}; a default never replaces a stored value.
 // Keys and values reach every statement as bound parameters.
 
-#include "platform/io/Database.h"
 #include "platform/core/Value.h"
+#include "platform/io/Database.h"
 
 #include <memory>
 #include <optional>
@@ -42,4 +42,4 @@ private:
     bool debug_;
 };
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

@@ -50,4 +50,4 @@ private:
 
 using MVSettingsFilePtr = std::shared_ptr<MVSettingsFile>;
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

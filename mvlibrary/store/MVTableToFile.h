@@ -12,8 +12,8 @@
 // hit through the analytics facade when that is loaded; nothing is raised except for programming
 // errors (writing no record).
 
-#include "platform/io/Files.h"
 #include "platform/core/Value.h"
+#include "platform/io/Files.h"
 
 #include <functional>
 #include <memory>

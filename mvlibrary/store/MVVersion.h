@@ -47,4 +47,4 @@ private:
     mv::TablePtr config_;
 };
 
-} // namespace mvlibrary
+}  // namespace mvlibrary

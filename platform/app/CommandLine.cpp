@@ -33,7 +33,8 @@ bool toSize(std::string_view s, int& w, int& h) {
 }
 std::string deviceIds() {
     std::string out;
-    for (const auto& id : DeviceProfile::ids()) out += (out.empty() ? "" : ", ") + id;
+    for (const auto& id : DeviceProfile::ids())
+        out += (out.empty() ? "" : ", ") + id;
     return out;
 }
 }  // namespace
@@ -107,8 +108,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
             if (!value(v) || v.empty()) return fail("--documents needs a folder");
             c.documents = v;
         } else if (arg == "--device") {
-            if (!value(v) || !DeviceProfile::named(v))
-                return fail("--device needs one of: " + deviceIds());
+            if (!value(v) || !DeviceProfile::named(v)) return fail("--device needs one of: " + deviceIds());
             c.device = v;
         } else if (arg == "--size") {
             if (!value(v) || !toSize(v, c.width, c.height))

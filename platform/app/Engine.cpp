@@ -138,7 +138,8 @@ void Engine::runFrame() {
     if (store_) guarded([&] { store_->poll(); });
     if (localNotifications_) {
         guarded([&] {
-            localNotifications_->poll([this](const LocalNotification& n) { runtime_.dispatchEvent(n.toEvent()); });
+            localNotifications_->poll(
+                [this](const LocalNotification& n) { runtime_.dispatchEvent(n.toEvent()); });
         });
     }
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
@@ -278,7 +279,9 @@ bool Engine::screenshot(const std::string& path) {
     return renderer_->savePng(path);
 }
 
-bool Engine::alertTakesKey(std::string_view keyName) { return alertPanel_ && alertPanel_->keyDown(keyName); }
+bool Engine::alertTakesKey(std::string_view keyName) {
+    return alertPanel_ && alertPanel_->keyDown(keyName);
+}
 
 void Engine::windowResized() {
     if (renderer_) renderer_->refreshSize();

@@ -11,7 +11,8 @@ SceneManager::SceneManager(ModuleSystem& modules, Group& root)
 
 SceneManager::~SceneManager() {
     // Scenes may hold listeners that refer to themselves through their view: drop the views.
-    for (auto& [name, scene] : scenes_) scene->view_.reset();
+    for (auto& [name, scene] : scenes_)
+        scene->view_.reset();
     if (group_->parent()) group_->removeSelf();
 }
 
@@ -29,7 +30,9 @@ void SceneManager::showOverlay(const std::string& name, SceneOptions options) {
     queue_.push_back({Op::ShowOverlay, name, std::move(options)});
 }
 
-void SceneManager::hideOverlay() { queue_.push_back({Op::HideOverlay, {}, {}}); }
+void SceneManager::hideOverlay() {
+    queue_.push_back({Op::HideOverlay, {}, {}});
+}
 
 ScenePtr SceneManager::scene(const std::string& name) const {
     auto it = scenes_.find(name);
@@ -139,7 +142,9 @@ bool SceneManager::run(Request& r, double nowMs) {
         send(scene, "show", r.options.params, current_);
         return true;
     }
-    case Op::HideOverlay: closeOverlay(); return true;
+    case Op::HideOverlay:
+        closeOverlay();
+        return true;
     }
     return true;
 }

@@ -19,10 +19,10 @@
 //
 // The frame loop calls update(now) once per frame.
 
-#include "platform/display/Display.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Value.h"
+#include "platform/display/Display.h"
 
 #include <deque>
 #include <map>

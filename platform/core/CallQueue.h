@@ -20,7 +20,8 @@ inline void runQueued(CallQueue& queue) {
         try {
             call();
         } catch (...) {
-            queue.insert(queue.begin(), std::make_move_iterator(now.begin()), std::make_move_iterator(now.end()));
+            queue.insert(queue.begin(), std::make_move_iterator(now.begin()),
+                         std::make_move_iterator(now.end()));
             throw;
         }
     }

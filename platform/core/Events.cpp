@@ -32,7 +32,8 @@ void EventDispatcher::removeAllEventListeners() {
         listeners_.clear();
         return;
     }
-    for (auto& e : listeners_) e.removed = true;
+    for (auto& e : listeners_)
+        e.removed = true;
 }
 
 bool EventDispatcher::hasEventListener(std::string_view name) const {

@@ -28,7 +28,8 @@ public:
     bool dispatchEvent(const mv::TablePtr& event);
 
     // Calls one listener value the way dispatchEvent does.
-    static mv::Value callListener(const mv::Value& listener, std::string_view name, const mv::TablePtr& event);
+    static mv::Value callListener(const mv::Value& listener, std::string_view name,
+                                  const mv::TablePtr& event);
 
 private:
     struct Entry {

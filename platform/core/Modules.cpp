@@ -22,7 +22,8 @@ const ModuleLoader* ModuleRegistry::find(std::string_view name) const {
 std::vector<std::string> ModuleRegistry::names() const {
     std::vector<std::string> out;
     out.reserve(loaders_.size());
-    for (const auto& [name, loader] : loaders_) out.push_back(name);
+    for (const auto& [name, loader] : loaders_)
+        out.push_back(name);
     return out;
 }
 
@@ -36,7 +37,9 @@ const ModuleLoader* ModuleSystem::find(std::string_view name) const {
     return builtinsVisible_ ? ModuleRegistry::builtin().find(name) : nullptr;
 }
 
-bool ModuleSystem::exists(std::string_view name) const { return find(name) != nullptr; }
+bool ModuleSystem::exists(std::string_view name) const {
+    return find(name) != nullptr;
+}
 
 void ModuleSystem::define(std::string name, ModuleLoader loader) {
     loaded_.erase(name);

@@ -17,7 +17,6 @@ public:
     virtual bool alive() const { return true; }
 };
 
-
 // A numeric property that is a plain field of its object, by name: targets list theirs in a table.
 template <class T>
 struct FieldProperty {

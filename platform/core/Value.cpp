@@ -9,13 +9,20 @@ namespace mv {
 
 std::string_view typeName(Type type) {
     switch (type) {
-    case Type::Nil: return "nil";
-    case Type::Boolean: return "boolean";
-    case Type::Number: return "number";
-    case Type::String: return "string";
-    case Type::Table: return "table";
-    case Type::Function: return "function";
-    case Type::Object: return "object";
+    case Type::Nil:
+        return "nil";
+    case Type::Boolean:
+        return "boolean";
+    case Type::Number:
+        return "number";
+    case Type::String:
+        return "string";
+    case Type::Table:
+        return "table";
+    case Type::Function:
+        return "function";
+    case Type::Object:
+        return "object";
     }
     return "?";
 }
@@ -82,45 +89,59 @@ Value Value::call(Args args) const {
 bool operator==(const Value& a, const Value& b) {
     if (a.v_.index() != b.v_.index()) return false;
     switch (a.type()) {
-    case Type::Nil: return true;
-    case Type::Boolean: return std::get<bool>(a.v_) == std::get<bool>(b.v_);
-    case Type::Number: return std::get<double>(a.v_) == std::get<double>(b.v_);
+    case Type::Nil:
+        return true;
+    case Type::Boolean:
+        return std::get<bool>(a.v_) == std::get<bool>(b.v_);
+    case Type::Number:
+        return std::get<double>(a.v_) == std::get<double>(b.v_);
     case Type::String: {
         const auto& x = std::get<Value::StringPtr>(a.v_);
         const auto& y = std::get<Value::StringPtr>(b.v_);
         return x == y || *x == *y;
     }
-    default: return a.identity() == b.identity();
+    default:
+        return a.identity() == b.identity();
     }
 }
 
 const void* Value::identity() const {
     switch (type()) {
-    case Type::Table: return std::get<TablePtr>(v_).get();
-    case Type::Function: return std::get<FunctionPtr>(v_).get();
-    case Type::Object: return std::get<ObjectPtr>(v_).get();
-    default: return nullptr;
+    case Type::Table:
+        return std::get<TablePtr>(v_).get();
+    case Type::Function:
+        return std::get<FunctionPtr>(v_).get();
+    case Type::Object:
+        return std::get<ObjectPtr>(v_).get();
+    default:
+        return nullptr;
     }
 }
 
 std::size_t Value::hash() const {
     switch (type()) {
-    case Type::Nil: return 0;
-    case Type::Boolean: return std::get<bool>(v_) ? 1 : 2;
+    case Type::Nil:
+        return 0;
+    case Type::Boolean:
+        return std::get<bool>(v_) ? 1 : 2;
     case Type::Number: {
         const double d = std::get<double>(v_);
         return std::hash<double>{}(d == 0 ? 0.0 : d);  // -0 and 0 are one key
     }
-    case Type::String: return std::hash<std::string_view>{}(*std::get<StringPtr>(v_));
-    default: return std::hash<const void*>{}(identity());
+    case Type::String:
+        return std::hash<std::string_view>{}(*std::get<StringPtr>(v_));
+    default:
+        return std::hash<const void*>{}(identity());
     }
 }
 
 std::string Value::toString() const {
     char buffer[64];
     switch (type()) {
-    case Type::Nil: return "nil";
-    case Type::Boolean: return std::get<bool>(v_) ? "true" : "false";
+    case Type::Nil:
+        return "nil";
+    case Type::Boolean:
+        return std::get<bool>(v_) ? "true" : "false";
     case Type::Number: {
         const double d = std::get<double>(v_);
         if (std::isnan(d)) return d > 0 || !std::signbit(d) ? "nan" : "-nan";
@@ -128,9 +149,14 @@ std::string Value::toString() const {
         std::snprintf(buffer, sizeof buffer, "%.14g", d);
         return buffer;
     }
-    case Type::String: return *std::get<StringPtr>(v_);
-    case Type::Table: std::snprintf(buffer, sizeof buffer, "table: %p", identity()); return buffer;
-    case Type::Function: std::snprintf(buffer, sizeof buffer, "function: %p", identity()); return buffer;
+    case Type::String:
+        return *std::get<StringPtr>(v_);
+    case Type::Table:
+        std::snprintf(buffer, sizeof buffer, "table: %p", identity());
+        return buffer;
+    case Type::Function:
+        std::snprintf(buffer, sizeof buffer, "function: %p", identity());
+        return buffer;
     case Type::Object:
         std::snprintf(buffer, sizeof buffer, "%.*s: %p",
                       static_cast<int>(std::get<ObjectPtr>(v_)->typeName().size()),
@@ -144,13 +170,15 @@ std::string Value::toString() const {
 
 TablePtr Table::record(std::initializer_list<std::pair<Value, Value>> fields) {
     auto t = make();
-    for (const auto& [k, v] : fields) t->rawset(k, v);
+    for (const auto& [k, v] : fields)
+        t->rawset(k, v);
     return t;
 }
 
 TablePtr Table::list(std::initializer_list<Value> items) {
     auto t = make();
-    for (const auto& v : items) t->append(v);
+    for (const auto& v : items)
+        t->append(v);
     return t;
 }
 
@@ -250,7 +278,8 @@ void Table::compact() {
     }
     map_ = std::move(kept);
     index_.clear();
-    for (std::size_t i = 0; i < map_.size(); ++i) index_.emplace(map_[i].first, i);
+    for (std::size_t i = 0; i < map_.size(); ++i)
+        index_.emplace(map_[i].first, i);
 }
 
 void Table::append(Value value) {
@@ -269,8 +298,8 @@ Value Table::remove(std::size_t pos) {
     if (pos < 1 || pos > list_.size()) return {};
     // Rotated to the end and popped: the same result, and a shape GCC's -O3 flow analysis
     // does not mistake for a read of an uninitialised variant.
-    std::rotate(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1), list_.begin() + static_cast<std::ptrdiff_t>(pos),
-                list_.end());
+    std::rotate(list_.begin() + static_cast<std::ptrdiff_t>(pos - 1),
+                list_.begin() + static_cast<std::ptrdiff_t>(pos), list_.end());
     Value v = std::move(list_.back());
     list_.pop_back();
     return v;

@@ -62,20 +62,19 @@ public:
     Value(std::nullptr_t) {}
     Value(bool b) : v_(b) {}
     template <class N>
-        requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>)
-    Value(N n) : v_(static_cast<double>(n)) {}
+    requires(std::is_arithmetic_v<N> && !std::is_same_v<N, bool>) Value(N n) : v_(static_cast<double>(n)) {}
     Value(const char* s) : v_(std::make_shared<const std::string>(s)) {}
     Value(std::string s) : v_(std::make_shared<const std::string>(std::move(s))) {}
     Value(std::string_view s) : v_(std::make_shared<const std::string>(s)) {}
     Value(TablePtr t);
     Value(FunctionPtr f);
     template <class T>
-        requires std::is_base_of_v<Object, T>
-    Value(std::shared_ptr<T> o) : Value(fromObject(std::static_pointer_cast<Object>(std::move(o)))) {}
+    requires std::is_base_of_v<Object, T> Value(std::shared_ptr<T> o)
+        : Value(fromObject(std::static_pointer_cast<Object>(std::move(o)))) {}
     // Any callable taking Args and returning something a Value can hold.
     template <class F>
-        requires std::is_invocable_v<F, Args> && (!std::is_convertible_v<F, std::string_view>)
-    Value(F f) : Value(wrapFunction(std::move(f))) {}
+    requires std::is_invocable_v<F, Args> &&(!std::is_convertible_v<F, std::string_view>)Value(F f)
+        : Value(wrapFunction(std::move(f))) {}
 
     Type type() const { return static_cast<Type>(v_.index()); }
     bool isNil() const { return v_.index() == 0; }
@@ -155,7 +154,9 @@ private:
 inline const Value kNil{};
 
 // Argument helpers for native functions: a missing argument reads as nil.
-inline const Value& arg(Args args, std::size_t i) { return i < args.size() ? args[i] : kNil; }
+inline const Value& arg(Args args, std::size_t i) {
+    return i < args.size() ? args[i] : kNil;
+}
 
 struct ValueHash {
     std::size_t operator()(const Value& v) const { return v.hash(); }
@@ -256,8 +257,14 @@ private:
     std::shared_ptr<TableBehaviour> behaviour_;
 };
 
-inline TablePtr table() { return Table::make(); }
-inline TablePtr record(std::initializer_list<std::pair<Value, Value>> fields) { return Table::record(fields); }
-inline TablePtr list(std::initializer_list<Value> items) { return Table::list(items); }
+inline TablePtr table() {
+    return Table::make();
+}
+inline TablePtr record(std::initializer_list<std::pair<Value, Value>> fields) {
+    return Table::record(fields);
+}
+inline TablePtr list(std::initializer_list<Value> items) {
+    return Table::list(items);
+}
 
 }  // namespace mv

@@ -81,7 +81,8 @@ void AlertPanel::updateActivity() {
 void AlertPanel::build(const Alert& alert) {
     DisplayFactory& d = engine_.display();
     const ScreenMetrics screen = engine_.screen();
-    const double cx = screen.originX + screen.screenWidth() / 2, cy = screen.originY + screen.screenHeight() / 2;
+    const double cx = screen.originX + screen.screenWidth() / 2,
+                 cy = screen.originY + screen.screenHeight() / 2;
     group_ = d.newGroup();
     shown_ = alert.id;
 
@@ -93,10 +94,17 @@ void AlertPanel::build(const Alert& alert) {
     const double inner = kPanelWidth - 2 * kPadding;
     auto panel = d.newRoundedRect(cx, cy, kPanelWidth, 100, 10, group_.get());
     panel->setFillColor(0.94, 0.94, 0.95);
-    auto title = d.newText({.text = alert.title, .width = inner, .font = "bold", .fontSize = 16,
-                            .align = TextAlign::Center, .parent = group_.get()});
+    auto title = d.newText({.text = alert.title,
+                            .width = inner,
+                            .font = "bold",
+                            .fontSize = 16,
+                            .align = TextAlign::Center,
+                            .parent = group_.get()});
     title->setFillColor(0.1, 0.1, 0.1);
-    auto message = d.newText({.text = alert.message, .width = inner, .fontSize = 13, .align = TextAlign::Center,
+    auto message = d.newText({.text = alert.message,
+                              .width = inner,
+                              .fontSize = 13,
+                              .align = TextAlign::Center,
                               .parent = group_.get()});
     message->setFillColor(0.2, 0.2, 0.2);
 
@@ -125,7 +133,10 @@ void AlertPanel::build(const Alert& alert) {
                                      if (event && event->string("phase") == "ended") ui_.answerAlert(number);
                                      return true;
                                  }));
-        auto label = d.newText({.text = alert.buttons[i], .width = w - 6, .fontSize = 13, .align = TextAlign::Center,
+        auto label = d.newText({.text = alert.buttons[i],
+                                .width = w - 6,
+                                .fontSize = 13,
+                                .align = TextAlign::Center,
                                 .parent = group_.get()});
         label->x = bx;
         label->y = top + kButtonHeight / 2;

@@ -97,7 +97,9 @@ void LocalNotifications::cancelAll() {
     save();
 }
 
-std::vector<LocalNotification> LocalNotifications::pending() const { return pending_; }
+std::vector<LocalNotification> LocalNotifications::pending() const {
+    return pending_;
+}
 
 void LocalNotifications::poll(const std::function<void(const LocalNotification&)>& deliver) {
     const double now = clock_.now();

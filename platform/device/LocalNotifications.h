@@ -2,9 +2,9 @@
 // Local notifications: scheduled for a moment on the wall clock, kept in a file of the documents
 // folder so that a later launch still knows what is pending, and delivered by poll() once due.
 
-#include "platform/time/Clock.h"
-#include "platform/io/Files.h"
 #include "platform/core/Value.h"
+#include "platform/io/Files.h"
+#include "platform/time/Clock.h"
 
 #include <cstdint>
 #include <functional>

@@ -24,7 +24,9 @@ void NativeModules::remove(const std::string& name) {
     loaded_.erase(name);
 }
 
-bool NativeModules::isAvailable(std::string_view name) const { return modules_.find(name) != modules_.end(); }
+bool NativeModules::isAvailable(std::string_view name) const {
+    return modules_.find(name) != modules_.end();
+}
 
 mv::Value NativeModules::load(const std::string& name) {
     auto it = modules_.find(name);
@@ -35,11 +37,14 @@ mv::Value NativeModules::load(const std::string& name) {
 
 std::vector<std::string> NativeModules::names() const {
     std::vector<std::string> out;
-    for (const auto& [name, module] : modules_) out.push_back(name);
+    for (const auto& [name, module] : modules_)
+        out.push_back(name);
     return out;
 }
 
-void NativeModules::poll() { runQueued(queue_); }
+void NativeModules::poll() {
+    runQueued(queue_);
+}
 
 namespace {
 

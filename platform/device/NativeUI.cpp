@@ -1,7 +1,6 @@
 #include "platform/device/NativeUI.h"
 
 #include "platform/core/CallQueue.h"
-
 #include "platform/core/Events.h"
 
 #include <SDL.h>
@@ -17,7 +16,8 @@ std::string percentEncode(const std::string& s, std::string_view keep = "") {
     static const char* hex = "0123456789ABCDEF";
     std::string out;
     for (unsigned char c : s) {
-        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' || keep.find(static_cast<char>(c)) != keep.npos) {
+        if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~' ||
+            keep.find(static_cast<char>(c)) != keep.npos) {
             out += static_cast<char>(c);
         } else {
             out += '%';
@@ -32,7 +32,8 @@ std::string percentEncode(const std::string& s, std::string_view keep = "") {
 std::size_t lastCharacterLength(const std::string& s) {
     if (s.empty()) return 0;
     std::size_t n = 1;
-    while (n < s.size() && n < 4 && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80) ++n;
+    while (n < s.size() && n < 4 && (static_cast<unsigned char>(s[s.size() - n]) & 0xC0) == 0x80)
+        ++n;
     return n;
 }
 
@@ -48,11 +49,14 @@ NativeUI::~NativeUI() {
 std::int64_t NativeUI::showAlert(std::string title, std::string message, std::vector<std::string> buttons,
                                  Listener listener) {
     const std::int64_t id = nextId_++;
-    alerts_.push_back({Alert{id, std::move(title), std::move(message), std::move(buttons)}, std::move(listener)});
+    alerts_.push_back(
+        {Alert{id, std::move(title), std::move(message), std::move(buttons)}, std::move(listener)});
     return id;
 }
 
-const Alert* NativeUI::currentAlert() const { return alerts_.empty() ? nullptr : &alerts_.front().alert; }
+const Alert* NativeUI::currentAlert() const {
+    return alerts_.empty() ? nullptr : &alerts_.front().alert;
+}
 
 void NativeUI::finishAlert(std::size_t index, int button) {
     PendingAlert done = std::move(alerts_[index]);
@@ -167,8 +171,8 @@ void TextBox::remove() {
 
 // ---- Web panels
 
-std::int64_t NativeUI::openWebPanel(const std::string& url, const std::string& baseDirectory, mv::TablePtr frame,
-                                    std::function<bool(const mv::TablePtr&)> listener) {
+std::int64_t NativeUI::openWebPanel(const std::string& url, const std::string& baseDirectory,
+                                    mv::TablePtr frame, std::function<bool(const mv::TablePtr&)> listener) {
     const std::int64_t id = nextId_++;
     panels_[id] = Panel{url, baseDirectory, std::move(frame), std::move(listener)};
     if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) services_.openUrl(url);
@@ -184,7 +188,9 @@ std::int64_t NativeUI::openWebPanel(const std::string& url, const std::string& b
     return id;
 }
 
-void NativeUI::closeWebPanel(std::int64_t id) { panels_.erase(id); }
+void NativeUI::closeWebPanel(std::int64_t id) {
+    panels_.erase(id);
+}
 
 std::string NativeUI::webPanelUrl(std::int64_t id) const {
     auto it = panels_.find(id);
@@ -238,7 +244,9 @@ std::string NativeUI::mailtoUrl(const mv::TablePtr& mail) {
     return url + query;
 }
 
-bool NativeUI::showMail(const mv::TablePtr& mail) { return canMail() && services_.openUrl(mailtoUrl(mail)); }
+bool NativeUI::showMail(const mv::TablePtr& mail) {
+    return canMail() && services_.openUrl(mailtoUrl(mail));
+}
 
 std::string NativeUI::storePageUrl(const mv::TablePtr& options) {
     if (!options) return {};

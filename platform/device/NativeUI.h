@@ -11,8 +11,8 @@
 // links are followed by the script or a test, and a web address shown in one is also offered to
 // the desktop browser.
 
-#include "platform/device/SystemInfo.h"
 #include "platform/core/Value.h"
+#include "platform/device/SystemInfo.h"
 
 #include <cstdint>
 #include <deque>
@@ -48,7 +48,8 @@ public:
 
     // ---- Alerts. One is on screen at a time; later ones wait behind it in order.
     // The listener gets {name = "completion", action = "clicked", index = n} or {action = "cancelled"}.
-    std::int64_t showAlert(std::string title, std::string message, std::vector<std::string> buttons, Listener listener);
+    std::int64_t showAlert(std::string title, std::string message, std::vector<std::string> buttons,
+                           Listener listener);
     // Closes an alert (shown or waiting) as cancelled.
     void cancelAlert(std::int64_t id);
     // The alert on screen, if any (what the panel draws).

@@ -1,10 +1,9 @@
 #include "platform/device/Store.h"
 
 #include "platform/core/CallQueue.h"
-
 #include "platform/core/Events.h"
-#include "platform/io/Files.h"
 #include "platform/core/Json.h"
+#include "platform/io/Files.h"
 
 namespace platform {
 
@@ -39,12 +38,15 @@ Store::Store(std::string file) : file_(std::move(file)) {
 void Store::save() const {
     if (file_.empty()) return;
     auto owned = mv::table();
-    for (const auto& id : owned_) owned->append(id);
+    for (const auto& id : owned_)
+        owned->append(id);
     // A failed save only costs the next launch its memory of purchases; this run goes on.
     files::writeAtomically(file_, mv::json::encode(mv::record({{"owned", owned}})));
 }
 
-void Store::setCatalogue(std::vector<StoreProduct> products) { catalogue_ = std::move(products); }
+void Store::setCatalogue(std::vector<StoreProduct> products) {
+    catalogue_ = std::move(products);
+}
 
 const StoreProduct* Store::find(const std::string& id) const {
     for (const auto& p : catalogue_)
@@ -57,7 +59,9 @@ bool Store::isConsumable(const std::string& id) const {
     return p ? p->consumable : true;
 }
 
-void Store::init(Listener transactionListener) { listener_ = std::move(transactionListener); }
+void Store::init(Listener transactionListener) {
+    listener_ = std::move(transactionListener);
+}
 
 void Store::deliver(StoreTransaction t) {
     t.identifier = "desktop-" + std::to_string(nextTransaction_++);
@@ -124,7 +128,9 @@ void Store::restore() {
         if (!isConsumable(id)) deliver({.state = "restored", .productIdentifier = id});
 }
 
-void Store::finishTransaction(const StoreTransaction& transaction) { unfinished_.erase(transaction.identifier); }
+void Store::finishTransaction(const StoreTransaction& transaction) {
+    unfinished_.erase(transaction.identifier);
+}
 
 void Store::finishTransaction(const mv::TablePtr& transaction) {
     if (transaction) unfinished_.erase(transaction->string("identifier"));
@@ -148,6 +154,8 @@ void Store::poll() {
     runQueued(answers_);
 }
 
-std::vector<std::string> Store::unfinishedTransactions() const { return {unfinished_.begin(), unfinished_.end()}; }
+std::vector<std::string> Store::unfinishedTransactions() const {
+    return {unfinished_.begin(), unfinished_.end()};
+}
 
 }  // namespace platform

@@ -28,23 +28,59 @@ std::optional<DeviceProfile> DeviceProfile::named(std::string_view id, bool simu
     if (id == "desktop") {
         p = desktop();
     } else if (id == "android-phone") {
-        p = {.id = "android-phone", .model = "Android Phone", .platformName = "Android", .platformVersion = "4.4.2",
-             .architecture = "armeabi-v7a", .approximateDpi = 320, .displayWidthInches = 2.25,
-             .displayHeightInches = 4.0, .densityName = "xhdpi", .pixelWidth = 1280, .pixelHeight = 720};
+        p = {.id = "android-phone",
+             .model = "Android Phone",
+             .platformName = "Android",
+             .platformVersion = "4.4.2",
+             .architecture = "armeabi-v7a",
+             .approximateDpi = 320,
+             .displayWidthInches = 2.25,
+             .displayHeightInches = 4.0,
+             .densityName = "xhdpi",
+             .pixelWidth = 1280,
+             .pixelHeight = 720};
     } else if (id == "android-tablet") {
-        p = {.id = "android-tablet", .model = "Android Tablet", .platformName = "Android", .platformVersion = "4.4.2",
-             .architecture = "armeabi-v7a", .approximateDpi = 160, .displayWidthInches = 5.0,
-             .displayHeightInches = 8.0, .densityName = "mdpi", .pixelWidth = 1280, .pixelHeight = 800};
+        p = {.id = "android-tablet",
+             .model = "Android Tablet",
+             .platformName = "Android",
+             .platformVersion = "4.4.2",
+             .architecture = "armeabi-v7a",
+             .approximateDpi = 160,
+             .displayWidthInches = 5.0,
+             .displayHeightInches = 8.0,
+             .densityName = "mdpi",
+             .pixelWidth = 1280,
+             .pixelHeight = 800};
     } else if (id == "kindle-fire") {
-        p = {.id = "kindle-fire", .model = "Kindle Fire", .platformName = "Android", .platformVersion = "2.3.4",
-             .architecture = "armeabi-v7a", .approximateDpi = 169, .displayWidthInches = 3.55,
-             .displayHeightInches = 6.06, .densityName = "mdpi", .pixelWidth = 1024, .pixelHeight = 600};
+        p = {.id = "kindle-fire",
+             .model = "Kindle Fire",
+             .platformName = "Android",
+             .platformVersion = "2.3.4",
+             .architecture = "armeabi-v7a",
+             .approximateDpi = 169,
+             .displayWidthInches = 3.55,
+             .displayHeightInches = 6.06,
+             .densityName = "mdpi",
+             .pixelWidth = 1024,
+             .pixelHeight = 600};
     } else if (id == "iphone") {
-        p = {.id = "iphone", .model = "iPhone", .platformName = "iPhone OS", .platformVersion = "7.1",
-             .architecture = "iPhone6,1", .approximateDpi = 326, .pixelWidth = 1136, .pixelHeight = 640};
+        p = {.id = "iphone",
+             .model = "iPhone",
+             .platformName = "iPhone OS",
+             .platformVersion = "7.1",
+             .architecture = "iPhone6,1",
+             .approximateDpi = 326,
+             .pixelWidth = 1136,
+             .pixelHeight = 640};
     } else if (id == "ipad") {
-        p = {.id = "ipad", .model = "iPad", .platformName = "iPhone OS", .platformVersion = "7.1",
-             .architecture = "iPad3,4", .approximateDpi = 264, .pixelWidth = 2048, .pixelHeight = 1536};
+        p = {.id = "ipad",
+             .model = "iPad",
+             .platformName = "iPhone OS",
+             .platformVersion = "7.1",
+             .architecture = "iPad3,4",
+             .approximateDpi = 264,
+             .pixelWidth = 2048,
+             .pixelHeight = 1536};
     } else {
         return std::nullopt;
     }
@@ -83,7 +119,8 @@ std::string schemeOf(std::string_view url) {
     const auto colon = url.find(':');
     if (colon == std::string_view::npos || colon == 0) return {};
     std::string scheme(url.substr(0, colon));
-    for (char& c : scheme) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : scheme)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const bool valid = std::all_of(scheme.begin(), scheme.end(), [](unsigned char c) {
         return std::isalnum(c) || c == '+' || c == '-' || c == '.';
     });

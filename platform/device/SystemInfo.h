@@ -14,16 +14,16 @@
 namespace platform {
 
 struct DeviceProfile {
-    std::string id;               // "desktop", "android-phone", "android-tablet", "iphone", "ipad", "kindle-fire"
-    std::string model;            // "iPad", "Kindle Fire", ...
-    std::string platformName;     // "linux", "Android", "iPhone OS"
+    std::string id;     // "desktop", "android-phone", "android-tablet", "iphone", "ipad", "kindle-fire"
+    std::string model;  // "iPad", "Kindle Fire", ...
+    std::string platformName;  // "linux", "Android", "iPhone OS"
     std::string platformVersion;
     std::string environment = "device";  // or "simulator"
     std::string architecture;
     double approximateDpi = 96;
-    double displayWidthInches = 0;   // 0: not reported
+    double displayWidthInches = 0;  // 0: not reported
     double displayHeightInches = 0;
-    std::string densityName;         // Android's density bucket ("xhdpi"), empty elsewhere
+    std::string densityName;                  // Android's density bucket ("xhdpi"), empty elsewhere
     int pixelWidth = 960, pixelHeight = 640;  // the screen in landscape, device pixels
 
     // The Linux desktop this program runs on.

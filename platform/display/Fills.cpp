@@ -1,7 +1,7 @@
 #include "platform/display/Fills.h"
 
-#include "platform/display/DisplayFactory.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 #include "platform/display/SdlConversions.h"
 
 #include <algorithm>

@@ -12,8 +12,8 @@
 //   Its numeric properties x, y, scaleX, scaleY are the rectangle's fillX, fillY, fillScaleX,
 //   fillScaleY, so tweens can move the texture.
 
-#include "platform/display/Display.h"
 #include "platform/core/PropertyTarget.h"
+#include "platform/display/Display.h"
 #include "platform/display/Renderer.h"
 
 #include <memory>

@@ -1,7 +1,7 @@
 #include "platform/display/ImageSheet.h"
 
-#include "platform/display/DisplayFactory.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <cmath>
 #include <cstdio>

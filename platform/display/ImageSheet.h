@@ -9,9 +9,9 @@
 // by sourceX/sourceY inside its untrimmed rectangle, and the untrimmed rectangle is what its anchor,
 // width, height, bounds and hit test use, so that layout treats it as the whole picture.
 
+#include "platform/core/Value.h"
 #include "platform/display/Image.h"
 #include "platform/display/Renderer.h"
-#include "platform/core/Value.h"
 
 #include <memory>
 #include <vector>

@@ -1,7 +1,7 @@
 #include "platform/display/Mask.h"
 
-#include "platform/display/DisplayFactory.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
 
 #include <SDL_image.h>

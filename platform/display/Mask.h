@@ -10,8 +10,8 @@
 // alpha is multiplied by the mask, and the layer is blended onto the picture with the object's blend
 // mode. Touches reach the object only where the mask shows it.
 
-#include "platform/display/Display.h"
 #include "platform/core/Geometry.h"
+#include "platform/display/Display.h"
 
 #include <SDL.h>
 #include <cstdint>

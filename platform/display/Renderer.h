@@ -8,8 +8,8 @@
 // or merely rotated textured quad takes SDL_RenderCopyF / SDL_RenderCopyExF, anything else
 // SDL_RenderGeometry.
 
-#include "platform/display/Display.h"
 #include "platform/core/Geometry.h"
+#include "platform/display/Display.h"
 
 #include <SDL.h>
 #include <functional>

@@ -1,11 +1,10 @@
 #pragma once
 // The display tree's colours, blend modes and points as SDL takes them, for the files that draw.
 
-#include "platform/display/Display.h"
 #include "platform/core/Geometry.h"
+#include "platform/display/Display.h"
 
 #include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 

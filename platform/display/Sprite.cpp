@@ -1,7 +1,7 @@
 #include "platform/display/Sprite.h"
 
-#include "platform/display/DisplayFactory.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <algorithm>
 #include <cmath>

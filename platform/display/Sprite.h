@@ -15,9 +15,9 @@
 //   ended  the last pass is over (the sprite stops on its last frame)
 // A resumed sprite (play after pause) goes on where it was, without "began".
 
-#include "platform/time/Clock.h"
-#include "platform/display/ImageSheet.h"
 #include "platform/core/Value.h"
+#include "platform/display/ImageSheet.h"
+#include "platform/time/Clock.h"
 
 #include <memory>
 #include <string>

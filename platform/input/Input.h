@@ -8,8 +8,8 @@
 // (per touch id, or for all touches) only the focused object gets it. A touch that ends near where
 // it began is also a "tap" {name, x, y, numTaps 1, target}.
 
-#include "platform/display/Display.h"
 #include "platform/core/Geometry.h"
+#include "platform/display/Display.h"
 #include "platform/input/InputScript.h"
 
 #include <SDL.h>

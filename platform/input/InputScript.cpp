@@ -55,7 +55,8 @@ bool readEvent(const mv::Table& t, std::size_t index, ScriptedEvent& e, std::str
         if (e.outcome != "purchased" && e.outcome != "failed" && e.outcome != "cancelled")
             return fail(error, index, "store outcome must be purchased, failed or cancelled");
         const mv::Value errorType = t.get("errorType"), errorString = t.get("errorString");
-        if ((!errorType.isNil() && !errorType.isNumber()) || (!errorString.isNil() && !errorString.isString()))
+        if ((!errorType.isNil() && !errorType.isNumber()) ||
+            (!errorString.isNil() && !errorString.isString()))
             return fail(error, index, "store errorType must be a number and errorString a text");
         e.errorType = errorType.isNumber() ? errorType.number() : 0;
         e.errorString = t.string("errorString");

@@ -32,7 +32,7 @@ struct ScriptedEvent {
     double x = 0, y = 0;
     std::int64_t id = 0;
     std::string keyName;
-    std::string text;  // typed text, UTF-8
+    std::string text;     // typed text, UTF-8
     std::string outcome;  // store: the state purchases end in
     double errorType = 0;
     std::string errorString;

@@ -32,7 +32,9 @@ Statement& Statement::operator=(Statement&& other) noexcept {
     return *this;
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+    sqlite3_finalize(stmt_);
+}
 
 void Statement::checkBind(int rc, int index) {
     if (rc != SQLITE_OK) fail(db_, rc, "bind parameter " + std::to_string(index));
@@ -40,8 +42,12 @@ void Statement::checkBind(int rc, int index) {
 
 Statement& Statement::bind(int index, const mv::Value& value) {
     switch (value.type()) {
-    case mv::Type::Nil: checkBind(sqlite3_bind_null(stmt_, index), index); break;
-    case mv::Type::Boolean: checkBind(sqlite3_bind_int(stmt_, index, value.boolean() ? 1 : 0), index); break;
+    case mv::Type::Nil:
+        checkBind(sqlite3_bind_null(stmt_, index), index);
+        break;
+    case mv::Type::Boolean:
+        checkBind(sqlite3_bind_int(stmt_, index, value.boolean() ? 1 : 0), index);
+        break;
     case mv::Type::Number: {
         std::int64_t i;
         if (value.integer(i)) {
@@ -53,7 +59,8 @@ Statement& Statement::bind(int index, const mv::Value& value) {
     }
     case mv::Type::String: {
         const std::string& s = value.string();
-        checkBind(sqlite3_bind_text64(stmt_, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8), index);
+        checkBind(sqlite3_bind_text64(stmt_, index, s.data(), s.size(), SQLITE_TRANSIENT, SQLITE_UTF8),
+                  index);
         break;
     }
     default:
@@ -71,17 +78,21 @@ Statement& Statement::bind(std::string_view name, const mv::Value& value) {
 
 Statement& Statement::bindAll(std::initializer_list<mv::Value> values) {
     int i = 1;
-    for (const auto& v : values) bind(i++, v);
+    for (const auto& v : values)
+        bind(i++, v);
     return *this;
 }
 
 Statement& Statement::bindAll(const std::vector<mv::Value>& values) {
     int i = 1;
-    for (const auto& v : values) bind(i++, v);
+    for (const auto& v : values)
+        bind(i++, v);
     return *this;
 }
 
-int Statement::parameterCount() const { return sqlite3_bind_parameter_count(stmt_); }
+int Statement::parameterCount() const {
+    return sqlite3_bind_parameter_count(stmt_);
+}
 
 bool Statement::step() {
     const int rc = sqlite3_step(stmt_);
@@ -90,7 +101,9 @@ bool Statement::step() {
     fail(db_, rc, "step");
 }
 
-int Statement::columnCount() const { return sqlite3_column_count(stmt_); }
+int Statement::columnCount() const {
+    return sqlite3_column_count(stmt_);
+}
 
 std::string Statement::columnName(int index) const {
     const char* name = sqlite3_column_name(stmt_, index);
@@ -99,27 +112,35 @@ std::string Statement::columnName(int index) const {
 
 mv::Value Statement::column(int index) const {
     switch (sqlite3_column_type(stmt_, index)) {
-    case SQLITE_INTEGER: return static_cast<double>(sqlite3_column_int64(stmt_, index));
-    case SQLITE_FLOAT: return sqlite3_column_double(stmt_, index);
+    case SQLITE_INTEGER:
+        return static_cast<double>(sqlite3_column_int64(stmt_, index));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt_, index);
     case SQLITE_TEXT:
     case SQLITE_BLOB: {
         const auto* data = static_cast<const char*>(sqlite3_column_blob(stmt_, index));
         const int size = sqlite3_column_bytes(stmt_, index);
         return std::string(data ? data : "", static_cast<std::size_t>(size));
     }
-    default: return {};
+    default:
+        return {};
     }
 }
 
 mv::TablePtr Statement::row() const {
     auto r = mv::table();
-    for (int i = 0; i < columnCount(); ++i) r->set(columnName(i), column(i));
+    for (int i = 0; i < columnCount(); ++i)
+        r->set(columnName(i), column(i));
     return r;
 }
 
-void Statement::reset() { sqlite3_reset(stmt_); }
+void Statement::reset() {
+    sqlite3_reset(stmt_);
+}
 
-void Statement::clearBindings() { sqlite3_clear_bindings(stmt_); }
+void Statement::clearBindings() {
+    sqlite3_clear_bindings(stmt_);
+}
 
 Database::Database(const std::string& path) : Database(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE) {}
 
@@ -139,7 +160,9 @@ std::unique_ptr<Database> Database::openReadOnly(const std::string& path) {
     return std::unique_ptr<Database>(new Database(path, SQLITE_OPEN_READONLY));
 }
 
-Database::~Database() { sqlite3_close_v2(db_); }
+Database::~Database() {
+    sqlite3_close_v2(db_);
+}
 
 Statement Database::prepare(std::string_view sql) {
     sqlite3_stmt* stmt = nullptr;
@@ -149,7 +172,8 @@ Statement Database::prepare(std::string_view sql) {
     Statement statement(db_, stmt);
     if (!stmt) throw DatabaseError(SQLITE_MISUSE, "prepare: no statement in the text");
     const std::size_t used = static_cast<std::size_t>(tail - sql.data());
-    if (!blank(sql.substr(used))) throw DatabaseError(SQLITE_MISUSE, "prepare: more than one statement in the text");
+    if (!blank(sql.substr(used)))
+        throw DatabaseError(SQLITE_MISUSE, "prepare: more than one statement in the text");
     return statement;
 }
 
@@ -165,11 +189,14 @@ std::vector<mv::TablePtr> Database::query(std::string_view sql, std::initializer
     Statement s = prepare(sql);
     s.bindAll(params);
     std::vector<mv::TablePtr> rows;
-    while (s.step()) rows.push_back(s.row());
+    while (s.step())
+        rows.push_back(s.row());
     return rows;
 }
 
-std::int64_t Database::lastInsertRowId() const { return sqlite3_last_insert_rowid(db_); }
+std::int64_t Database::lastInsertRowId() const {
+    return sqlite3_last_insert_rowid(db_);
+}
 
 std::shared_ptr<Database> Databases::open(const std::string& path) {
     auto it = open_.find(path);
@@ -179,6 +206,8 @@ std::shared_ptr<Database> Databases::open(const std::string& path) {
     return db;
 }
 
-void Databases::close(const std::string& path) { open_.erase(path); }
+void Databases::close(const std::string& path) {
+    open_.erase(path);
+}
 
 }  // namespace platform

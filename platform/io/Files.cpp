@@ -29,7 +29,9 @@ File::~File() {
     if (fd_ >= 0) ::close(fd_);
 }
 
-File::File(File&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_) {
+    other.fd_ = -1;
+}
 
 File& File::operator=(File&& other) noexcept {
     if (this != &other) {
@@ -170,7 +172,8 @@ IoStatus makeFolders(const std::string& path) {
     while (pos != std::string::npos) {
         pos = path.find('/', pos + 1);
         const std::string part = path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST) return IoStatus::fromErrno(IoStep::MakeFolder);
+        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
+            return IoStatus::fromErrno(IoStep::MakeFolder);
     }
     if (!isFolder(path)) return IoStatus::failure(IoStep::MakeFolder, ENOTDIR, std::strerror(ENOTDIR));
     return {};
@@ -194,7 +197,8 @@ std::string parent(const std::string& path) {
 
 namespace {
 
-const char* kFolderNames[] = {"ResourceDirectory", "DocumentsDirectory", "TemporaryDirectory", "CachesDirectory"};
+const char* kFolderNames[] = {"ResourceDirectory", "DocumentsDirectory", "TemporaryDirectory",
+                              "CachesDirectory"};
 
 std::string env(const char* name) {
     const char* v = std::getenv(name);
@@ -214,15 +218,20 @@ std::string xdgFolder(const char* variable, const char* defaultUnderHome) {
 }
 
 std::string withoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     return path;
 }
 
-bool holdsAssets(const std::string& dir) { return !dir.empty() && files::isFolder(dir + "/assets"); }
+bool holdsAssets(const std::string& dir) {
+    return !dir.empty() && files::isFolder(dir + "/assets");
+}
 
 }  // namespace
 
-std::string_view folderName(Folder folder) { return kFolderNames[static_cast<int>(folder)]; }
+std::string_view folderName(Folder folder) {
+    return kFolderNames[static_cast<int>(folder)];
+}
 
 std::optional<Folder> folderFromName(std::string_view name) {
     for (int i = 0; i < 4; ++i)
@@ -231,7 +240,8 @@ std::optional<Folder> folderFromName(std::string_view name) {
 }
 
 Folders::Folders(FolderOptions o) {
-    std::string resource = o.resourceDir.empty() ? findResourceFolder(programFolder(), o.sourceDir) : o.resourceDir;
+    std::string resource =
+        o.resourceDir.empty() ? findResourceFolder(programFolder(), o.sourceDir) : o.resourceDir;
     if (resource.empty()) resource.push_back('.');
 
     std::string documents = o.documentsDir;
@@ -262,7 +272,8 @@ const std::string& Folders::path(Folder folder) {
 }
 
 std::string Folders::path(std::string_view name, Folder base) {
-    mv::check(name.empty() || name.front() != '/', "path: '" + std::string(name) + "' is not inside its folder");
+    mv::check(name.empty() || name.front() != '/',
+              "path: '" + std::string(name) + "' is not inside its folder");
     std::size_t start = 0;
     while (start <= name.size()) {
         std::size_t end = name.find('/', start);

@@ -5,27 +5,31 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iterator>
 #include <curl/curl.h>
+#include <iterator>
 
 namespace platform {
 namespace {
 
 bool sameName(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 std::string trim(std::string_view s) {
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
+    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
+        s.remove_prefix(1);
     while (!s.empty() && (s.back() == ' ' || s.back() == '\t' || s.back() == '\r' || s.back() == '\n'))
         s.remove_suffix(1);
     return std::string(s);
 }
 
 // Header names and values go on the wire as they are: a line break inside would start a new header.
-bool safeHeaderText(const std::string& s) { return s.find_first_of("\r\n") == std::string::npos; }
+bool safeHeaderText(const std::string& s) {
+    return s.find_first_of("\r\n") == std::string::npos;
+}
 
 }  // namespace
 
@@ -43,12 +47,14 @@ mv::TablePtr HttpReply::toEvent() const {
     e->set("isError", isError);
     e->set("status", status);
     if (downloaded && download) {
-        e->set("response", mv::record({{"filename", download->filename}, {"baseDirectory", download->baseDirectory}}));
+        e->set("response",
+               mv::record({{"filename", download->filename}, {"baseDirectory", download->baseDirectory}}));
     } else {
         e->set("response", response);
     }
     auto h = mv::table();
-    for (const auto& [k, v] : headers) h->set(k, v);
+    for (const auto& [k, v] : headers)
+        h->set(k, v);
     e->set("headers", h);
     return e;
 }
@@ -98,7 +104,8 @@ HttpClient::HttpClient() {
 }
 
 HttpClient::~HttpClient() {
-    for (auto& [id, t] : transfers_) curl_multi_remove_handle(multi_, t->easy);
+    for (auto& [id, t] : transfers_)
+        curl_multi_remove_handle(multi_, t->easy);
     transfers_.clear();
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
@@ -128,8 +135,10 @@ std::int64_t HttpClient::request(HttpRequest request, HttpListener listener) {
     };
 
     std::string method = t->request.method;
-    std::transform(method.begin(), method.end(), method.begin(), [](unsigned char c) { return std::toupper(c); });
-    if (method.empty() || !std::all_of(method.begin(), method.end(), [](unsigned char c) { return std::isupper(c); }))
+    std::transform(method.begin(), method.end(), method.begin(),
+                   [](unsigned char c) { return std::toupper(c); });
+    if (method.empty() ||
+        !std::all_of(method.begin(), method.end(), [](unsigned char c) { return std::isupper(c); }))
         return refuse("bad method '" + t->request.method + "'");
     for (const auto& [k, v] : t->request.headers)
         if (!safeHeaderText(k) || !safeHeaderText(v) || k.empty() || k.find(':') != std::string::npos)
@@ -162,7 +171,8 @@ std::int64_t HttpClient::request(HttpRequest request, HttpListener listener) {
         curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     } else {
         if (method == "POST" || method == "PUT" || !t->request.body.empty()) {
-            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(t->request.body.size()));
+            curl_easy_setopt(easy, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(t->request.body.size()));
             curl_easy_setopt(easy, CURLOPT_COPYPOSTFIELDS, t->request.body.c_str());
         }
         if (method != "POST") curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, method.c_str());
@@ -197,7 +207,7 @@ void HttpClient::finish(Transfer& t, int curlCode) {
         r.isError = true;
         r.status = -1;
         r.headers.clear();
-        r.response = t.tooLarge        ? "reply larger than " + std::to_string(t.request.maxBodyBytes) + " bytes"
+        r.response = t.tooLarge ? "reply larger than " + std::to_string(t.request.maxBodyBytes) + " bytes"
                      : t.errorBuffer[0] ? t.errorBuffer
                                         : curl_easy_strerror(static_cast<CURLcode>(curlCode));
         return;

@@ -22,8 +22,8 @@ struct HttpRequest {
     std::string url;
     std::string method = "GET";  // GET, POST, PUT (HEAD and DELETE work too)
     HttpHeaders headers;
-    std::string body;              // sent with POST and PUT
-    double timeoutSeconds = 30;    // the whole transfer; 0: none
+    std::string body;            // sent with POST and PUT
+    double timeoutSeconds = 30;  // the whole transfer; 0: none
     // A reply body beyond this many bytes ends the transfer as an error, so that a faulty or
     // hostile server cannot fill the memory.
     std::size_t maxBodyBytes = 64u << 20;
@@ -43,10 +43,10 @@ struct HttpReply {
     // True when no HTTP answer came (refused, unreachable, timed out, cancelled, a failed save).
     // An answer with status 404 or 500 is not an error.
     bool isError = false;
-    int status = -1;           // HTTP status; -1 when there was no answer
-    std::string response;      // the body, or the error text when isError
-    HttpHeaders headers;       // of the final answer, in arrival order, names as sent
-    bool downloaded = false;   // the body went to the request's download file
+    int status = -1;          // HTTP status; -1 when there was no answer
+    std::string response;     // the body, or the error text when isError
+    HttpHeaders headers;      // of the final answer, in arrival order, names as sent
+    bool downloaded = false;  // the body went to the request's download file
     std::optional<HttpRequest::Download> download;
 
     // The first header of that name, compared without letter case.

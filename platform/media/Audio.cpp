@@ -4,7 +4,6 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -49,7 +48,8 @@ Audio::Audio(const Clock& clock, AudioOptions options) : clock_(clock), options_
     mixInit_ = true;
     if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) lastError_ = Mix_GetError();
     Mix_AllocateChannels(kChannels);
-    for (int ch = 1; ch <= kChannels; ++ch) apply(ch);
+    for (int ch = 1; ch <= kChannels; ++ch)
+        apply(ch);
     record(std::string("open driver=") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?"));
 }
 
@@ -71,9 +71,15 @@ void Audio::record(std::string line) {
     if (options_.recordCalls) calls_.push_back(std::move(line));
 }
 
-SoundPtr Audio::loadSound(const std::string& path) { return load(path, false, "loadSound"); }
-SoundPtr Audio::loadStream(const std::string& path) { return load(path, true, "loadStream"); }
-SoundPtr Audio::loadEventSound(const std::string& path) { return load(path, false, "loadEventSound"); }
+SoundPtr Audio::loadSound(const std::string& path) {
+    return load(path, false, "loadSound");
+}
+SoundPtr Audio::loadStream(const std::string& path) {
+    return load(path, true, "loadStream");
+}
+SoundPtr Audio::loadEventSound(const std::string& path) {
+    return load(path, false, "loadEventSound");
+}
 
 SoundPtr Audio::load(const std::string& path, bool stream, std::string_view callName) {
     const std::string call = std::string(callName) + " " + path;
@@ -118,9 +124,13 @@ void Audio::dispose(const SoundPtr& sound) {
     sound->chunk_ = nullptr;
 }
 
-PlayResult Audio::play(const SoundPtr& sound, const PlayOptions& options) { return start(sound, options, "play"); }
+PlayResult Audio::play(const SoundPtr& sound, const PlayOptions& options) {
+    return start(sound, options, "play");
+}
 
-bool Audio::playEventSound(const SoundPtr& sound) { return start(sound, {}, "playEventSound").channel != 0; }
+bool Audio::playEventSound(const SoundPtr& sound) {
+    return start(sound, {}, "playEventSound").channel != 0;
+}
 
 bool Audio::playLegacy(const std::string& path) {
     stopLegacy();
@@ -163,7 +173,8 @@ void Audio::setAmbientMixMode() {
 
 PlayResult Audio::start(const SoundPtr& sound, const PlayOptions& options, std::string_view callName) {
     std::string call = std::string(callName) + " " + (sound ? sound->path_ : std::string("nil")) +
-                       " channel=" + std::to_string(options.channel) + " loops=" + std::to_string(options.loops);
+                       " channel=" + std::to_string(options.channel) +
+                       " loops=" + std::to_string(options.loops);
     if (options.duration >= 0) call += " duration=" + number(options.duration);
     auto refuse = [&](const char* why) {
         record(call + " -> 0 (" + why + ")");
@@ -209,7 +220,8 @@ template <class F>
 int Audio::forChannels(int channel, F f) {
     if (channel == 0) {
         int n = 0;
-        for (int ch = 1; ch <= kChannels; ++ch) n += f(ch) ? 1 : 0;
+        for (int ch = 1; ch <= kChannels; ++ch)
+            n += f(ch) ? 1 : 0;
         return n;
     }
     if (!valid(channel)) return -1;
@@ -307,8 +319,10 @@ bool Audio::setVolume(int channel, double volume) {
     const int n = forChannels(channel, [&](int ch) {
         Channel& c = at(ch);
         if (c.fade.running && !c.fade.stopAtEnd) c.fade.running = false;  // the new volume wins
-        if (c.fade.running) c.fade.restore = volume;
-        else c.volume = volume;
+        if (c.fade.running)
+            c.fade.restore = volume;
+        else
+            c.volume = volume;
         apply(ch);
         return true;
     });
@@ -327,12 +341,17 @@ bool Audio::setMaxVolume(int channel, double volume) {
     return n >= 0;
 }
 
-double Audio::volume(int channel) const { return valid(channel) ? at(channel).volume : -1; }
-double Audio::maxVolume(int channel) const { return valid(channel) ? at(channel).max : -1; }
+double Audio::volume(int channel) const {
+    return valid(channel) ? at(channel).volume : -1;
+}
+double Audio::maxVolume(int channel) const {
+    return valid(channel) ? at(channel).max : -1;
+}
 
 void Audio::setMasterVolume(double volume) {
     master_ = std::clamp(volume, 0.0, 1.0);
-    for (int ch = 1; ch <= kChannels; ++ch) apply(ch);
+    for (int ch = 1; ch <= kChannels; ++ch)
+        apply(ch);
     record("setMasterVolume " + number(master_));
 }
 
@@ -357,7 +376,8 @@ int Audio::fade(int channel, double ms, double volume) {
         }
         return true;
     });
-    record("fade " + std::to_string(channel) + " " + number(ms) + " " + number(volume) + " -> " + std::to_string(n));
+    record("fade " + std::to_string(channel) + " " + number(ms) + " " + number(volume) + " -> " +
+           std::to_string(n));
     return n;
 }
 

@@ -22,8 +22,8 @@
 // One Audio per process at a time (SDL_mixer's device is process-wide). The frame loop calls
 // update(now) once per frame with the frame's clock time.
 
-#include "platform/time/Clock.h"
 #include "platform/core/Value.h"
+#include "platform/time/Clock.h"
 
 #include <array>
 #include <memory>
@@ -76,9 +76,9 @@ private:
 };
 
 struct PlayOptions {
-    int channel = 0;      // 0: the first free channel
-    int loops = 0;        // further plays after the first; -1 without end
-    double duration = -1; // ms after which the sound stops; negative: no limit
+    int channel = 0;       // 0: the first free channel
+    int loops = 0;         // further plays after the first; -1 without end
+    double duration = -1;  // ms after which the sound stops; negative: no limit
     mv::Value onComplete;
 };
 

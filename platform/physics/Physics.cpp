@@ -11,18 +11,29 @@ namespace {
 
 constexpr double kDegreesPerRadian = 180.0 / M_PI;
 
-float metres(double units) { return static_cast<float>(units / kUnitsPerMetre); }
-double units(float m) { return static_cast<double>(m) * kUnitsPerMetre; }
-b2Vec2 toWorld(double x, double y) { return b2Vec2(metres(x), metres(y)); }
+float metres(double units) {
+    return static_cast<float>(units / kUnitsPerMetre);
+}
+double units(float m) {
+    return static_cast<double>(m) * kUnitsPerMetre;
+}
+b2Vec2 toWorld(double x, double y) {
+    return b2Vec2(metres(x), metres(y));
+}
 // Box2D has no defence against a position or speed that is not a number: one such value spreads
 // through its broad phase and every body it touches. Such writes are ignored.
-bool finite(double a, double b = 0, double c = 0) { return std::isfinite(a) && std::isfinite(b) && std::isfinite(c); }
+bool finite(double a, double b = 0, double c = 0) {
+    return std::isfinite(a) && std::isfinite(b) && std::isfinite(c);
+}
 
 b2BodyType box2dType(BodyType t) {
     switch (t) {
-    case BodyType::Static: return b2_staticBody;
-    case BodyType::Kinematic: return b2_kinematicBody;
-    default: return b2_dynamicBody;
+    case BodyType::Static:
+        return b2_staticBody;
+    case BodyType::Kinematic:
+        return b2_kinematicBody;
+    default:
+        return b2_dynamicBody;
     }
 }
 
@@ -38,18 +49,21 @@ std::unique_ptr<b2Shape> makeShape(const FixtureDef& def, const DisplayObject& o
     std::vector<b2Vec2> points;
     if (def.shape.empty()) {
         // The object's box at its drawn scale, placed around its anchor point.
-        const double w = object.width() * std::abs(object.xScale), h = object.height() * std::abs(object.yScale);
+        const double w = object.width() * std::abs(object.xScale),
+                     h = object.height() * std::abs(object.yScale);
         mv::check(w > 0 && h > 0, "physics: the object's bounds have no area for a body");
         const double left = -object.anchorX * w, top = -object.anchorY * h;
-        points = {toWorld(left, top), toWorld(left + w, top), toWorld(left + w, top + h), toWorld(left, top + h)};
+        points = {toWorld(left, top), toWorld(left + w, top), toWorld(left + w, top + h),
+                  toWorld(left, top + h)};
     } else {
         mv::check(def.shape.size() % 2 == 0, "physics: a shape needs pairs of coordinates");
         const std::size_t n = def.shape.size() / 2;
         mv::check(n >= 3 && n <= static_cast<std::size_t>(b2_maxPolygonVertices),
-                  "physics: a polygon shape needs 3 to " + std::to_string(b2_maxPolygonVertices) + " points, not " +
-                      std::to_string(n));
+                  "physics: a polygon shape needs 3 to " + std::to_string(b2_maxPolygonVertices) +
+                      " points, not " + std::to_string(n));
         for (std::size_t i = 0; i < n; ++i) {
-            mv::check(finite(def.shape[2 * i], def.shape[2 * i + 1]), "physics: a shape point is not a number");
+            mv::check(finite(def.shape[2 * i], def.shape[2 * i + 1]),
+                      "physics: a shape point is not a number");
             points.push_back(toWorld(def.shape[2 * i], def.shape[2 * i + 1]));
         }
     }
@@ -59,7 +73,8 @@ std::unique_ptr<b2Shape> makeShape(const FixtureDef& def, const DisplayObject& o
     for (std::size_t i = 0; i < points.size(); ++i) {
         bool unique = true;
         for (std::size_t j = 0; j < i; ++j)
-            if (b2DistanceSquared(points[i], points[j]) < 0.25f * b2_linearSlop * b2_linearSlop) unique = false;
+            if (b2DistanceSquared(points[i], points[j]) < 0.25f * b2_linearSlop * b2_linearSlop)
+                unique = false;
         distinct += unique;
     }
     mv::check(distinct >= 3, "physics: a polygon shape has no area");
@@ -81,8 +96,12 @@ std::unique_ptr<b2Shape> makeShape(const FixtureDef& def, const DisplayObject& o
 class PhysicsWorld::Listener final : public b2ContactListener, public b2DestructionListener {
 public:
     explicit Listener(PhysicsWorld& w) : world_(w) {}
-    void BeginContact(b2Contact* c) override { world_.recordContact(true, c->GetFixtureA(), c->GetFixtureB()); }
-    void EndContact(b2Contact* c) override { world_.recordContact(false, c->GetFixtureA(), c->GetFixtureB()); }
+    void BeginContact(b2Contact* c) override {
+        world_.recordContact(true, c->GetFixtureA(), c->GetFixtureB());
+    }
+    void EndContact(b2Contact* c) override {
+        world_.recordContact(false, c->GetFixtureA(), c->GetFixtureB());
+    }
     void SayGoodbye(b2Joint* joint) override { world_.jointGone(joint); }
     void SayGoodbye(b2Fixture*) override {}
 
@@ -112,8 +131,10 @@ PhysicsWorld::~PhysicsWorld() {
 void PhysicsWorld::stop() {
     running_ = false;
     std::vector<PhysicsBody*> all;
-    for (auto& [key, b] : bodies_) all.push_back(b.get());
-    for (PhysicsBody* b : all) destroyBody(b);
+    for (auto& [key, b] : bodies_)
+        all.push_back(b.get());
+    for (PhysicsBody* b : all)
+        destroyBody(b);
     contacts_.clear();
 }
 
@@ -136,7 +157,8 @@ PhysicsBody& PhysicsWorld::addBody(const std::shared_ptr<DisplayObject>& object,
                                    const std::vector<FixtureDef>& fixtures, const BodyOptions& options) {
     mv::check(object != nullptr && !object->removed(), "physics: addBody needs a display object on display");
     mv::check(body(object.get()) == nullptr, "physics: the object has a body already");
-    mv::check(finite(object->x, object->y, object->rotation), "physics: the object's position is not a number");
+    mv::check(finite(object->x, object->y, object->rotation),
+              "physics: the object's position is not a number");
     mv::check(finite(options.gravityScale, options.linearDamping, options.angularDamping),
               "physics: a body's gravity scale or damping is not a number");
     // A body left from a freed object whose address the new one now has.
@@ -144,7 +166,8 @@ PhysicsBody& PhysicsWorld::addBody(const std::shared_ptr<DisplayObject>& object,
     // Build every shape first, so that a bad one leaves no half-made body behind.
     std::vector<std::unique_ptr<b2Shape>> shapes;
     const std::vector<FixtureDef> defs = fixtures.empty() ? std::vector<FixtureDef>{FixtureDef{}} : fixtures;
-    for (const auto& def : defs) shapes.push_back(makeShape(def, *object));
+    for (const auto& def : defs)
+        shapes.push_back(makeShape(def, *object));
 
     auto body = std::unique_ptr<PhysicsBody>(new PhysicsBody(*this, object, type));
     b2BodyDef bd;
@@ -237,7 +260,8 @@ void PhysicsWorld::recordContact(bool began, b2Fixture* a, b2Fixture* b) {
     auto* ba = reinterpret_cast<PhysicsBody*>(a->GetBody()->GetUserData().pointer);
     auto* bb = reinterpret_cast<PhysicsBody*>(b->GetBody()->GetUserData().pointer);
     if (!ba || !bb) return;
-    contacts_.push_back({began, ba, bb, bodyIds_[ba], bodyIds_[bb], static_cast<int>(a->GetUserData().pointer),
+    contacts_.push_back({began, ba, bb, bodyIds_[ba], bodyIds_[bb],
+                         static_cast<int>(a->GetUserData().pointer),
                          static_cast<int>(b->GetUserData().pointer)});
 }
 
@@ -266,7 +290,8 @@ void PhysicsWorld::readMovedObjects() {
             dead.push_back(b.get());
         }
     }
-    for (PhysicsBody* b : dead) destroyBody(b);
+    for (PhysicsBody* b : dead)
+        destroyBody(b);
 }
 
 void PhysicsWorld::writeBack() {
@@ -277,7 +302,8 @@ void PhysicsWorld::writeBack() {
         const b2Vec2 p = b->body_->GetPosition();
         o->x = units(p.x);
         o->y = units(p.y);
-        if (!b->body_->IsFixedRotation()) o->rotation = static_cast<double>(b->body_->GetAngle()) * kDegreesPerRadian;
+        if (!b->body_->IsFixedRotation())
+            o->rotation = static_cast<double>(b->body_->GetAngle()) * kDegreesPerRadian;
         b->syncedX_ = o->x;
         b->syncedY_ = o->y;
         b->syncedRotation_ = o->rotation;
@@ -380,8 +406,8 @@ std::shared_ptr<TouchJoint> PhysicsWorld::newTouchJoint(const DisplayObject* obj
     return joint;
 }
 
-std::shared_ptr<PivotJoint> PhysicsWorld::newPivotJoint(const DisplayObject* a, const DisplayObject* b, double x,
-                                                        double y) {
+std::shared_ptr<PivotJoint> PhysicsWorld::newPivotJoint(const DisplayObject* a, const DisplayObject* b,
+                                                        double x, double y) {
     PhysicsBody* ba = body(a);
     PhysicsBody* bb = body(b);
     mv::check(ba && bb, "physics: a pivot joint needs two objects with bodies");
@@ -399,7 +425,8 @@ std::shared_ptr<PivotJoint> PhysicsWorld::newPivotJoint(const DisplayObject* a, 
 // ---- Bodies
 
 void PhysicsBody::setSensor(bool sensor) {
-    for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) f->SetSensor(sensor);
+    for (b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext())
+        f->SetSensor(sensor);
 }
 
 bool PhysicsBody::isSensor() const {
@@ -416,26 +443,42 @@ void PhysicsBody::setActive(bool active) {
     body_->SetEnabled(active);
 }
 
-bool PhysicsBody::isActive() const { return body_->IsEnabled(); }
-void PhysicsBody::setAwake(bool awake) { body_->SetAwake(awake); }
-bool PhysicsBody::isAwake() const { return body_->IsAwake(); }
+bool PhysicsBody::isActive() const {
+    return body_->IsEnabled();
+}
+void PhysicsBody::setAwake(bool awake) {
+    body_->SetAwake(awake);
+}
+bool PhysicsBody::isAwake() const {
+    return body_->IsAwake();
+}
 void PhysicsBody::setGravityScale(double scale) {
     if (!finite(scale)) return;
     // A sleeping body would not feel its new weight until something woke it.
     body_->SetGravityScale(static_cast<float>(scale));
     if (type_ == BodyType::Dynamic) body_->SetAwake(true);
 }
-double PhysicsBody::gravityScale() const { return body_->GetGravityScale(); }
+double PhysicsBody::gravityScale() const {
+    return body_->GetGravityScale();
+}
 void PhysicsBody::setLinearDamping(double damping) {
     if (finite(damping)) body_->SetLinearDamping(static_cast<float>(damping));
 }
-double PhysicsBody::linearDamping() const { return body_->GetLinearDamping(); }
+double PhysicsBody::linearDamping() const {
+    return body_->GetLinearDamping();
+}
 void PhysicsBody::setAngularDamping(double damping) {
     if (finite(damping)) body_->SetAngularDamping(static_cast<float>(damping));
 }
-void PhysicsBody::setFixedRotation(bool fixed) { body_->SetFixedRotation(fixed); }
-bool PhysicsBody::isFixedRotation() const { return body_->IsFixedRotation(); }
-void PhysicsBody::setBullet(bool bullet) { body_->SetBullet(bullet); }
+void PhysicsBody::setFixedRotation(bool fixed) {
+    body_->SetFixedRotation(fixed);
+}
+bool PhysicsBody::isFixedRotation() const {
+    return body_->IsFixedRotation();
+}
+void PhysicsBody::setBullet(bool bullet) {
+    body_->SetBullet(bullet);
+}
 
 void PhysicsBody::setLinearVelocity(double vx, double vy) {
     if (finite(vx, vy)) body_->SetLinearVelocity(toWorld(vx, vy));
@@ -451,7 +494,9 @@ void PhysicsBody::setAngularVelocity(double degreesPerSecond) {
     body_->SetAngularVelocity(static_cast<float>(degreesPerSecond / kDegreesPerRadian));
 }
 
-double PhysicsBody::angularVelocity() const { return body_->GetAngularVelocity() * kDegreesPerRadian; }
+double PhysicsBody::angularVelocity() const {
+    return body_->GetAngularVelocity() * kDegreesPerRadian;
+}
 
 void PhysicsBody::applyForce(double fx, double fy, double px, double py) {
     if (!finite(fx, fy) || !finite(px, py)) return;
@@ -472,11 +517,14 @@ void PhysicsBody::applyTorque(double torque) {
     if (finite(torque)) body_->ApplyTorque(static_cast<float>(torque), true);
 }
 
-double PhysicsBody::mass() const { return body_->GetMass(); }
+double PhysicsBody::mass() const {
+    return body_->GetMass();
+}
 
 std::size_t PhysicsBody::fixtureCount() const {
     std::size_t n = 0;
-    for (const b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext()) ++n;
+    for (const b2Fixture* f = body_->GetFixtureList(); f; f = f->GetNext())
+        ++n;
     return n;
 }
 
@@ -490,8 +538,12 @@ void PhysicsJoint::remove() {
     world_.world_->DestroyJoint(j);
 }
 
-bool PhysicsJoint::getProperty(std::string_view, double&) const { return false; }
-bool PhysicsJoint::setProperty(std::string_view, double) { return false; }
+bool PhysicsJoint::getProperty(std::string_view, double&) const {
+    return false;
+}
+bool PhysicsJoint::setProperty(std::string_view, double) {
+    return false;
+}
 
 void TouchJoint::setTarget(double x, double y) {
     if (joint_ && finite(x, y)) static_cast<b2MouseJoint*>(joint_)->SetTarget(toWorld(x, y));
@@ -507,7 +559,9 @@ void TouchJoint::setMaxForce(double newtons) {
     if (joint_) static_cast<b2MouseJoint*>(joint_)->SetMaxForce(static_cast<float>(newtons));
 }
 
-double TouchJoint::maxForce() const { return joint_ ? static_cast<b2MouseJoint*>(joint_)->GetMaxForce() : 0; }
+double TouchJoint::maxForce() const {
+    return joint_ ? static_cast<b2MouseJoint*>(joint_)->GetMaxForce() : 0;
+}
 
 void TouchJoint::setFrequency(double hertz, double dampingRatio) {
     frequency_ = hertz;
@@ -515,26 +569,32 @@ void TouchJoint::setFrequency(double hertz, double dampingRatio) {
     if (!joint_) return;
     auto* j = static_cast<b2MouseJoint*>(joint_);
     float stiffness = 0, damping = 0;
-    b2LinearStiffness(stiffness, damping, static_cast<float>(hertz), static_cast<float>(dampingRatio), j->GetBodyA(),
-                      j->GetBodyB());
+    b2LinearStiffness(stiffness, damping, static_cast<float>(hertz), static_cast<float>(dampingRatio),
+                      j->GetBodyA(), j->GetBodyB());
     j->SetStiffness(stiffness);
     j->SetDamping(damping);
 }
 
 bool TouchJoint::getProperty(std::string_view name, double& out) const {
     if (!joint_) return false;
-    if (name == "targetX") out = target().x;
-    else if (name == "targetY") out = target().y;
-    else return false;
+    if (name == "targetX")
+        out = target().x;
+    else if (name == "targetY")
+        out = target().y;
+    else
+        return false;
     return true;
 }
 
 bool TouchJoint::setProperty(std::string_view name, double value) {
     if (!joint_) return false;
     const Point t = target();
-    if (name == "targetX") setTarget(value, t.y);
-    else if (name == "targetY") setTarget(t.x, value);
-    else return false;
+    if (name == "targetX")
+        setTarget(value, t.y);
+    else if (name == "targetY")
+        setTarget(t.x, value);
+    else
+        return false;
     return true;
 }
 

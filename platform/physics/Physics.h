@@ -12,9 +12,9 @@
 // listener may remove bodies, joints and objects freely. Box2D is never called from inside its own
 // callbacks.
 
-#include "platform/display/Display.h"
 #include "platform/core/PropertyTarget.h"
 #include "platform/core/Value.h"
+#include "platform/display/Display.h"
 
 #include <cstdint>
 #include <memory>
@@ -204,7 +204,8 @@ public:
     std::shared_ptr<TouchJoint> newTouchJoint(const DisplayObject* object, double x, double y,
                                               const TouchJointOptions& options = {});
     // A pivot joint between two bodies at the world point (x, y).
-    std::shared_ptr<PivotJoint> newPivotJoint(const DisplayObject* a, const DisplayObject* b, double x, double y);
+    std::shared_ptr<PivotJoint> newPivotJoint(const DisplayObject* a, const DisplayObject* b, double x,
+                                              double y);
 
     // The frame loop's Physics step: when running, takes positions the program gave the objects,
     // advances one fixed step of 1/60 s, writes the bodies' positions back and records collisions.

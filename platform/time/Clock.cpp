@@ -14,7 +14,9 @@ std::int64_t steadyNs() {
 
 SystemClock::SystemClock() : start_(steadyNs()) {}
 
-double SystemClock::nowMs() const { return static_cast<double>(steadyNs() - start_) / 1e6; }
+double SystemClock::nowMs() const {
+    return static_cast<double>(steadyNs() - start_) / 1e6;
+}
 
 double WallClock::now() const {
     if (pinned_) return fixed_;
@@ -50,7 +52,9 @@ double WallClock::fromLocal(const DateFields& fields) {
     return static_cast<double>(std::mktime(&tm));
 }
 
-double Random::next() { return std::uniform_real_distribution<double>(0.0, 1.0)(engine_); }
+double Random::next() {
+    return std::uniform_real_distribution<double>(0.0, 1.0)(engine_);
+}
 
 std::int64_t Random::range(std::int64_t lo, std::int64_t hi) {
     if (hi <= lo) return lo;

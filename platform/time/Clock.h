@@ -47,7 +47,8 @@ struct DateFields {
 class WallClock {
 public:
     double now() const;
-    // Pins the clock to `epochSeconds` (it then moves only through advance()); unpin() goes back to real time.
+    // Pins the clock to `epochSeconds` (it then moves only through advance()); unpin() goes back to real
+    // time.
     void pin(double epochSeconds) {
         pinned_ = true;
         fixed_ = epochSeconds;

@@ -51,30 +51,52 @@ template <class In>
 double inOut(double p, In in) {
     return p < 0.5 ? in(2 * p) / 2 : 1 - in(2 - 2 * p) / 2;
 }
-double powIn(double p, int n) { return std::pow(p, n); }
-double powOut(double p, int n) { return 1 - std::pow(1 - p, n); }
+double powIn(double p, int n) {
+    return std::pow(p, n);
+}
+double powOut(double p, int n) {
+    return 1 - std::pow(1 - p, n);
+}
 
 }  // namespace
 
-double linear(double t, double tMax, double b, double c) { return b + c * share(t, tMax); }
+double linear(double t, double tMax, double b, double c) {
+    return b + c * share(t, tMax);
+}
 
-double inQuad(double t, double tMax, double b, double c) { return b + c * powIn(share(t, tMax), 2); }
-double outQuad(double t, double tMax, double b, double c) { return b + c * powOut(share(t, tMax), 2); }
+double inQuad(double t, double tMax, double b, double c) {
+    return b + c * powIn(share(t, tMax), 2);
+}
+double outQuad(double t, double tMax, double b, double c) {
+    return b + c * powOut(share(t, tMax), 2);
+}
 double inOutQuad(double t, double tMax, double b, double c) {
     return b + c * inOut(share(t, tMax), [](double p) { return powIn(p, 2); });
 }
-double inCubic(double t, double tMax, double b, double c) { return b + c * powIn(share(t, tMax), 3); }
-double outCubic(double t, double tMax, double b, double c) { return b + c * powOut(share(t, tMax), 3); }
+double inCubic(double t, double tMax, double b, double c) {
+    return b + c * powIn(share(t, tMax), 3);
+}
+double outCubic(double t, double tMax, double b, double c) {
+    return b + c * powOut(share(t, tMax), 3);
+}
 double inOutCubic(double t, double tMax, double b, double c) {
     return b + c * inOut(share(t, tMax), [](double p) { return powIn(p, 3); });
 }
-double inQuart(double t, double tMax, double b, double c) { return b + c * powIn(share(t, tMax), 4); }
-double outQuart(double t, double tMax, double b, double c) { return b + c * powOut(share(t, tMax), 4); }
+double inQuart(double t, double tMax, double b, double c) {
+    return b + c * powIn(share(t, tMax), 4);
+}
+double outQuart(double t, double tMax, double b, double c) {
+    return b + c * powOut(share(t, tMax), 4);
+}
 double inOutQuart(double t, double tMax, double b, double c) {
     return b + c * inOut(share(t, tMax), [](double p) { return powIn(p, 4); });
 }
-double inQuint(double t, double tMax, double b, double c) { return b + c * powIn(share(t, tMax), 5); }
-double outQuint(double t, double tMax, double b, double c) { return b + c * powOut(share(t, tMax), 5); }
+double inQuint(double t, double tMax, double b, double c) {
+    return b + c * powIn(share(t, tMax), 5);
+}
+double outQuint(double t, double tMax, double b, double c) {
+    return b + c * powOut(share(t, tMax), 5);
+}
 double inOutQuint(double t, double tMax, double b, double c) {
     return b + c * inOut(share(t, tMax), [](double p) { return powIn(p, 5); });
 }
@@ -143,28 +165,37 @@ double inOutElastic(double t, double tMax, double b, double c) {
 double inBounce(double t, double tMax, double b, double c) {
     return b + c * (1 - bounceOut(1 - share(t, tMax)));
 }
-double outBounce(double t, double tMax, double b, double c) { return b + c * bounceOut(share(t, tMax)); }
+double outBounce(double t, double tMax, double b, double c) {
+    return b + c * bounceOut(share(t, tMax));
+}
 double inOutBounce(double t, double tMax, double b, double c) {
     return b + c * inOut(share(t, tMax), [](double p) { return 1 - bounceOut(1 - p); });
 }
 
 namespace {
 constexpr std::array<Named, 31> kAll{{
-    {"linear", linear},         {"inQuad", inQuad},         {"outQuad", outQuad},
-    {"inOutQuad", inOutQuad},   {"inCubic", inCubic},       {"outCubic", outCubic},
-    {"inOutCubic", inOutCubic}, {"inQuart", inQuart},       {"outQuart", outQuart},
-    {"inOutQuart", inOutQuart}, {"inQuint", inQuint},       {"outQuint", outQuint},
-    {"inOutQuint", inOutQuint}, {"inSine", inSine},         {"outSine", outSine},
-    {"inOutSine", inOutSine},   {"inExpo", inExpo},         {"outExpo", outExpo},
-    {"inOutExpo", inOutExpo},   {"inCirc", inCirc},         {"outCirc", outCirc},
-    {"inOutCirc", inOutCirc},   {"inBack", inBack},         {"outBack", outBack},
-    {"inOutBack", inOutBack},   {"inElastic", inElastic},   {"outElastic", outElastic},
-    {"inOutElastic", inOutElastic}, {"inBounce", inBounce}, {"outBounce", outBounce},
+    {"linear", linear},           {"inQuad", inQuad},
+    {"outQuad", outQuad},         {"inOutQuad", inOutQuad},
+    {"inCubic", inCubic},         {"outCubic", outCubic},
+    {"inOutCubic", inOutCubic},   {"inQuart", inQuart},
+    {"outQuart", outQuart},       {"inOutQuart", inOutQuart},
+    {"inQuint", inQuint},         {"outQuint", outQuint},
+    {"inOutQuint", inOutQuint},   {"inSine", inSine},
+    {"outSine", outSine},         {"inOutSine", inOutSine},
+    {"inExpo", inExpo},           {"outExpo", outExpo},
+    {"inOutExpo", inOutExpo},     {"inCirc", inCirc},
+    {"outCirc", outCirc},         {"inOutCirc", inOutCirc},
+    {"inBack", inBack},           {"outBack", outBack},
+    {"inOutBack", inOutBack},     {"inElastic", inElastic},
+    {"outElastic", outElastic},   {"inOutElastic", inOutElastic},
+    {"inBounce", inBounce},       {"outBounce", outBounce},
     {"inOutBounce", inOutBounce},
 }};
 }  // namespace
 
-std::span<const Named> all() { return kAll; }
+std::span<const Named> all() {
+    return kAll;
+}
 
 EasingFunction byName(std::string_view name) {
     for (const auto& n : kAll) {
@@ -187,9 +218,8 @@ mv::TablePtr makeTable() {
 
 Easing fromValue(const mv::Value& function) {
     if (!function.isFunction()) return {};
-    return [function](double t, double tMax, double b, double c) {
-        return function(t, tMax, b, c).numberOr(0);
-    };
+    return
+        [function](double t, double tMax, double b, double c) { return function(t, tMax, b, c).numberOr(0); };
 }
 
 }  // namespace platform::easing

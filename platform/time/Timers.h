@@ -15,8 +15,8 @@
 //
 // The frame loop calls update(now) once per frame, with the frame's clock time.
 
-#include "platform/time/Clock.h"
 #include "platform/core/Value.h"
+#include "platform/time/Clock.h"
 
 #include <cstdint>
 #include <memory>

@@ -17,9 +17,9 @@ void callListener(const mv::Value& listener, std::string_view name, const mv::Va
     }
 }
 
-constexpr std::array<std::string_view, 11> kOptionKeys{
-    "time", "delay", "transition", "delta", "iterations", "onStart",
-    "onComplete", "onCancel", "onPause", "onResume", "onRepeat"};
+constexpr std::array<std::string_view, 11> kOptionKeys{"time",       "delay",    "transition", "delta",
+                                                       "iterations", "onStart",  "onComplete", "onCancel",
+                                                       "onPause",    "onResume", "onRepeat"};
 
 }  // namespace
 
@@ -168,7 +168,8 @@ void TweenService::update(double nowMs) {
             s.updating_ = false;
             s.walk_.clear();
             std::erase_if(s.tweens_, [](const TweenPtr& t) { return !t->active_; });
-            for (const auto& t : s.tweens_) t->fresh_ = false;
+            for (const auto& t : s.tweens_)
+                t->fresh_ = false;
         }
     } done{*this};
     for (std::size_t i = 0; i < walk_.size(); ++i) {
@@ -205,7 +206,8 @@ void TweenService::step(Tween& tween, double nowMs) {
     if (elapsed >= p.time) {
         const bool endless = p.iterations < 1;
         if (!endless && tween.runs_ + 1 >= p.iterations) {
-            for (const auto& prop : tween.props_) target.setProperty(prop.name, prop.start + prop.change);
+            for (const auto& prop : tween.props_)
+                target.setProperty(prop.name, prop.start + prop.change);
             ++tween.runs_;
             const mv::Value listener = p.onComplete;
             const mv::Value value = tween.targetValue_;

@@ -21,10 +21,10 @@
 //
 // The frame loop calls update(now) once per frame, with the frame's clock time.
 
-#include "platform/time/Clock.h"
-#include "platform/time/Easing.h"
 #include "platform/core/PropertyTarget.h"
 #include "platform/core/Value.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Easing.h"
 
 #include <memory>
 #include <string>

@@ -1,9 +1,9 @@
 #include "game/app/EntrySequence.h"
-#include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/media/MVAudio.h"
 #include "platform/app/Engine.h"
-#include "platform/io/Files.h"
 #include "platform/core/Json.h"
+#include "platform/io/Files.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 

@@ -4,8 +4,8 @@
 
 #include "mvlibrary/store/MVTableToFile.h"
 #include "platform/app/Engine.h"
-#include "platform/io/Files.h"
 #include "platform/core/Json.h"
+#include "platform/io/Files.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 
@@ -51,4 +51,4 @@ struct StoreRig {
     }
 };
 
-} // namespace testing_support
+}  // namespace testing_support

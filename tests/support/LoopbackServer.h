@@ -3,19 +3,18 @@
 // and delay a test sets; every request is recorded (method, path, query, headers, body). It serves
 // on its own thread; the recordings are safe to read from the test's thread.
 
-#include <httplib.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-
 #include <chrono>
 #include <condition_variable>
+#include <httplib.h>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/x509.h>
 #include <string>
 #include <strings.h>
 #include <sys/socket.h>
-#include <netinet/in.h>
 #include <thread>
 #include <unistd.h>
 #include <utility>
@@ -56,8 +55,8 @@ public:
             X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
             X509_set_pubkey(cert, key);
             X509_NAME* name = X509_get_subject_name(cert);
-            X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                                       -1, -1, 0);
+            X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                       reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
             X509_set_issuer_name(cert, name);
             X509_sign(cert, key, EVP_sha256());
             server_ = std::make_unique<httplib::SSLServer>(cert, key);
@@ -78,7 +77,8 @@ public:
         port_ = server.bind_to_any_port("127.0.0.1");
         thread_ = std::thread([this] { server_->listen_after_bind(); });
         // A stop() before the thread runs would be lost: wait until it serves.
-        while (!server.is_running()) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        while (!server.is_running())
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
     }
 
     ~LoopbackServer() { stop(); }
@@ -131,7 +131,8 @@ private:
         Recorded r{req.method, req.path, {}, req.body, {}};
         const auto q = req.target.find('?');
         if (q != std::string::npos) r.query = req.target.substr(q + 1);
-        for (const auto& [k, v] : req.headers) r.headers.emplace_back(k, v);
+        for (const auto& [k, v] : req.headers)
+            r.headers.emplace_back(k, v);
         Reply reply{404, "not found"};
         {
             std::unique_lock lock(mutex_);
@@ -141,7 +142,8 @@ private:
                 wake_.wait_for(lock, std::chrono::milliseconds(reply.delayMs), [this] { return stopping_; });
         }
         res.status = reply.status;
-        for (const auto& [k, v] : reply.headers) res.set_header(k, v);
+        for (const auto& [k, v] : reply.headers)
+            res.set_header(k, v);
         res.set_content(reply.body, reply.contentType.c_str());
     }
 

@@ -11,7 +11,8 @@ class TempDir {
 public:
     TempDir() {
         std::random_device rd;
-        path_ = (std::filesystem::temp_directory_path() / ("zavru-test-" + std::to_string(rd()) + std::to_string(rd())))
+        path_ = (std::filesystem::temp_directory_path() /
+                 ("zavru-test-" + std::to_string(rd()) + std::to_string(rd())))
                     .string();
         std::filesystem::create_directories(path_);
     }

@@ -42,4 +42,4 @@ TEST(AssetGenerator, RegeneratingGivesTheCommittedBytes) {
     EXPECT_GE(files, 26 + 2 + 10 + 2 + 10 + 61 + 1 + 1);
 }
 
-} // namespace
+}  // namespace

@@ -32,9 +32,9 @@ enum class Icon {
 
 struct ButtonLook {
     Color base;
-    std::string label; // pixel-font text, may be empty
+    std::string label;  // pixel-font text, may be empty
     Icon icon = Icon::None;
-    bool plus = false; // a small "+" at the right end (the balance buttons)
+    bool plus = false;  // a small "+" at the right end (the balance buttons)
     double radius = 4;
 };
 
@@ -64,4 +64,4 @@ void panel(Canvas& c, double x, double y, double w, double h, double r, Color ba
 // A dark rounded slot with a bevel (shop cells, holders).
 void slot(Canvas& c, double x, double y, double w, double h, Color base);
 
-} // namespace assetgen
+}  // namespace assetgen

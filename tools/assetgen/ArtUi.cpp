@@ -28,7 +28,7 @@ Draw boxPiece(int col, int row) {
     };
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Frame> boxFrames() {
     return {
@@ -197,7 +197,7 @@ void drawIcon(Canvas& c, Icon icon, double x, double y, double w, double h, Colo
 Draw button(ButtonLook look, bool pressed) {
     return [look, pressed](Canvas& c) {
         const double w = c.width(), h = c.height();
-        const double drop = h >= 24 ? 3 : 2; // the visible side of the key
+        const double drop = h >= 24 ? 3 : 2;  // the visible side of the key
         const Color base = pressed ? shade(look.base, 0.78) : look.base;
         const double top = pressed ? 1 + drop - 1 : 1;
         if (!pressed)
@@ -293,8 +293,8 @@ Draw chunky(int factor, Draw draw) {
 Draw label(std::string text, Color color, int scale) {
     return [text, color, scale](Canvas& c) {
         c.textCentered(text, 0, 0, c.width(), c.height(), scale, color, false);
-        c.outline(); // a thick rim: one now, one from the sheet
+        c.outline();  // a thick rim: one now, one from the sheet
     };
 }
 
-} // namespace assetgen
+}  // namespace assetgen

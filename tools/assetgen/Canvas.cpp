@@ -96,7 +96,7 @@ int glyphWidth(const Glyph& g) {
     return static_cast<int>(std::strlen(g.rows[0]));
 }
 
-} // namespace
+}  // namespace
 
 Canvas::Canvas(int width, int height)
     : width_(width), height_(height),
@@ -357,4 +357,4 @@ void Canvas::writePng(const std::string& path) const {
         throw std::runtime_error("cannot write " + path);
 }
 
-} // namespace assetgen
+}  // namespace assetgen

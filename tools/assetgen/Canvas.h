@@ -29,7 +29,7 @@ inline constexpr Color grey{128, 124, 132};
 inline constexpr Color lightGrey{190, 186, 194};
 inline constexpr Color darkGrey{70, 66, 76};
 inline constexpr Color steel{104, 114, 130};
-inline constexpr Color boxFill{65, 59, 59}; // the menus' dark box colour
+inline constexpr Color boxFill{65, 59, 59};  // the menus' dark box colour
 inline constexpr Color boxRim{150, 134, 124};
 inline constexpr Color boxRimLight{206, 190, 170};
 inline constexpr Color red{214, 48, 44};
@@ -51,7 +51,7 @@ inline constexpr Color brown{130, 84, 48};
 inline constexpr Color sand{222, 190, 120};
 inline constexpr Color glass{150, 220, 250};
 inline constexpr Color skin{240, 190, 140};
-} // namespace pal
+}  // namespace pal
 
 struct Pt {
     double x = 0, y = 0;
@@ -125,4 +125,4 @@ private:
     cairo_t* cr_;
 };
 
-} // namespace assetgen
+}  // namespace assetgen

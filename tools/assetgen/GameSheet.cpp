@@ -120,7 +120,7 @@ Draw spinningCoin(int i) {
         const double k = std::cos(i * M_PI / 5);
         const double rx = 6 * std::max(std::abs(k), 0.18);
         drawCoin(c, c.width() / 2.0, c.height() / 2.0, rx, 6);
-        if (k < 0) c.flipHorizontally(); // the highlight moves to the other side as it turns
+        if (k < 0) c.flipHorizontally();  // the highlight moves to the other side as it turns
     };
 }
 
@@ -192,7 +192,7 @@ Draw obstacleCap(bool top) {
         c.rect(2, 2, w - 4, 2, shade(pal::steel, 1.3));
         for (double x : {4.0, w - 6})
             c.rect(x, h - 4, 2, 2, pal::lightGrey);
-        if (!top) c.flipVertically(); // the hanging column's cap is the same cap upside down
+        if (!top) c.flipVertically();  // the hanging column's cap is the same cap upside down
     };
 }
 
@@ -215,7 +215,7 @@ Draw pauseButton(bool pressed) {
     return button(look, pressed);
 }
 
-} // namespace
+}  // namespace
 
 Sheet gameSheet() {
     Sheet s{"ScreenGame", "ScreenGame", 512, 0, boxFrames()};
@@ -270,4 +270,4 @@ Sheet gameSheet() {
     return s;
 }
 
-} // namespace assetgen
+}  // namespace assetgen

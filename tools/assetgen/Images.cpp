@@ -83,7 +83,7 @@ void city(Canvas& back, Canvas& front) {
     Rng rng(1);
     skyBands(back, {40, 44, 100}, {230, 130, 90}, 0, 560, 8);
     back.circle(470, 420, 40, {255, 210, 140});
-    for (int i = 0; i < 24; ++i) { // far skyline
+    for (int i = 0; i < 24; ++i) {  // far skyline
         const double x = i * kLayer / 24.0, w = rng.uniform(20, 34), h = rng.uniform(60, 160);
         wrapped([&](double bx) { back.rect(bx, 560 - h, w, h + 80, {70, 60, 110}); }, x);
     }
@@ -103,7 +103,7 @@ void desert(Canvas& back, Canvas& front) {
     ridge(back, rng, 540, 90, 5, {210, 150, 100}, true);
     ridge(back, rng, 580, 40, 8, {226, 178, 110}, false);
     ridge(front, rng, 610, 30, 6, pal::sand, false);
-    for (int i = 0; i < 6; ++i) { // cacti
+    for (int i = 0; i < 6; ++i) {  // cacti
         const double x = i * kLayer / 6.0 + rng.uniform(0, 50), h = rng.uniform(30, 54);
         wrapped(
             [&](double cx) {
@@ -123,7 +123,7 @@ void jungle(Canvas& back, Canvas& front) {
     skyBands(back, {90, 170, 210}, {200, 236, 210}, 0, 540, 8);
     ridge(back, rng, 520, 110, 6, {60, 120, 90}, false);
     ridge(back, rng, 570, 60, 9, {40, 100, 60}, false);
-    for (int i = 0; i < 10; ++i) { // palms and bushes
+    for (int i = 0; i < 10; ++i) {  // palms and bushes
         const double x = i * kLayer / 10.0 + rng.uniform(0, 30), h = rng.uniform(60, 110);
         wrapped(
             [&](double tx) {
@@ -159,7 +159,7 @@ void ocean(Canvas& back, Canvas& front) {
             const double x = rng.uniform(0, kLayer);
             wrapped([&](double wx) { back.rect(wx, y, 18, 2, {90, 150, 220}); }, x);
         }
-    for (int i = 0; i < 16; ++i) { // near waves
+    for (int i = 0; i < 16; ++i) {  // near waves
         const double x = i * kLayer / 16.0;
         wrapped(
             [&](double wx) {
@@ -178,7 +178,7 @@ void snow(Canvas& back, Canvas& front) {
     ridge(back, rng, 520, 180, 5, {150, 160, 190}, true);
     ridge(back, rng, 560, 70, 7, {200, 210, 230}, true);
     ridge(front, rng, 622, 16, 8, pal::white, false);
-    for (int i = 0; i < 9; ++i) { // pines
+    for (int i = 0; i < 9; ++i) {  // pines
         const double x = i * kLayer / 9.0 + rng.uniform(0, 30), h = rng.uniform(50, 80);
         wrapped(
             [&](double tx) {
@@ -234,7 +234,7 @@ Canvas launch(int w, int h) {
     return c;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<NamedImage> backgroundLayers() {
     std::vector<NamedImage> out;
@@ -339,4 +339,4 @@ Canvas contactSheet(const std::vector<Sheet>& sheets, int fixedZoom) {
     return out;
 }
 
-} // namespace assetgen
+}  // namespace assetgen

@@ -10,7 +10,7 @@
 namespace assetgen {
 
 struct NamedImage {
-    std::string path; // relative to the resource folder
+    std::string path;  // relative to the resource folder
     Canvas image;
 };
 
@@ -27,4 +27,4 @@ std::vector<NamedImage> launchImages();
 // zoom 0: small frames twice their size, big ones as they are.
 Canvas contactSheet(const std::vector<Sheet>& sheets, int zoom = 0);
 
-} // namespace assetgen
+}  // namespace assetgen

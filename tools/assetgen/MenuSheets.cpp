@@ -282,7 +282,7 @@ Draw titleLetter(char letter) {
                 const double x0 = 1 + std::round(col * w / 5), x1 = 1 + std::round((col + 1) * w / 5);
                 const double y0 = 1 + std::round(row * h / 7), y1 = 1 + std::round((row + 1) * h / 7);
                 const Color top = mix(pal::yellow, pal::orange, row / 6.0);
-                c.rect(x0, y0 + 2, x1 - x0, y1 - y0, pal::darkRed); // the extruded side
+                c.rect(x0, y0 + 2, x1 - x0, y1 - y0, pal::darkRed);  // the extruded side
                 c.rect(x0, y0, x1 - x0, y1 - y0, top);
                 c.rect(x0, y0, x1 - x0, 1, shade(top, 1.4));
             }
@@ -368,7 +368,7 @@ Draw rewardCoins(int n) {
             drawCoinPile(c, n + 1);
             return;
         }
-        const double w = c.width(), h = c.height(); // a chest full of coins
+        const double w = c.width(), h = c.height();  // a chest full of coins
         c.rect(2, h * 0.45, w - 4, h * 0.55 - 1, pal::brown);
         c.rect(2, h * 0.45, w - 4, 2, pal::darkGold);
         for (int i = 0; i < 4; ++i)
@@ -419,7 +419,7 @@ Draw levelbarFrame() {
         const double w = c.width(), h = c.height();
         c.roundRect(1, 1, w - 2, h - 2, 8, pal::boxRim);
         c.roundRect(3, 3, w - 6, h - 6, 6, shade(pal::boxFill, 0.8));
-        c.rect(8, h / 2 - 8, w - 16, 16, pal::black); // where the bar sits
+        c.rect(8, h / 2 - 8, w - 16, 16, pal::black);  // where the bar sits
         cairo_save(c.cr());
         cairo_set_operator(c.cr(), CAIRO_OPERATOR_CLEAR);
         c.rect(9, h / 2 - 7, w - 18, 14, pal::black);
@@ -427,7 +427,7 @@ Draw levelbarFrame() {
     };
 }
 
-} // namespace
+}  // namespace
 
 std::vector<Sheet> menuSheets() {
     std::vector<Sheet> sheets;
@@ -548,7 +548,7 @@ std::vector<Sheet> menuSheets() {
         append(s.frames, buttonPair("upgrade", 76, 20, kOrange, 75, 19));
         s.frames.push_back(trimmed("levelbar_bg", 158, 16, 0, 0, 158, 15, levelbarBg()));
         Frame fill = trimmed("levelbar_fill", 4, 10, 0, 2, 4, 15, levelbarFill());
-        fill.soft = true; // fills edge to edge: no outline
+        fill.soft = true;  // fills edge to edge: no outline
         fill.x = 342;
         fill.y = 14;
         s.frames.push_back(fill);
@@ -664,4 +664,4 @@ std::vector<Sheet> menuSheets() {
     return sheets;
 }
 
-} // namespace assetgen
+}  // namespace assetgen

@@ -16,7 +16,7 @@ struct Family {
 
 // The player lines A-D (red, gold, green, dark) and the special bird.
 Family playerFamily(int line, int level) {
-    const double mean = 1.0 - 0.07 * (level - 1); // later models are darker and harder
+    const double mean = 1.0 - 0.07 * (level - 1);  // later models are darker and harder
     switch (line) {
     case 0:
         return {shade(pal::red, mean), shade(pal::darkRed, mean), pal::white, pal::glass};
@@ -77,7 +77,7 @@ void drawRotor(ChopperPen& pen, int frame, Color blade) {
     static constexpr double kHalf[] = {19.5, 12, 4};
     const double half = kHalf[frame % 3];
     pen.rect(-1 - half, -13, 2 * half + 2, 2, blade);
-    pen.rect(-2, -13.5, 4, 3, pal::darkGrey); // hub
+    pen.rect(-2, -13.5, 4, 3, pal::darkGrey);  // hub
 }
 
 void drawTailRotor(ChopperPen& pen, int frame) {
@@ -105,7 +105,7 @@ void drawChopper(Canvas& c, const Family& f, int level, int frame, bool enemy) {
     pen.poly({{-19, -7.5}, {-4, -2}, {-4, -0.5}, {-18.5, -5.5}}, f.body);
     pen.poly({{-21, -12}, {-17, -12}, {-14.5, -2.5}, {-20.5, -2.5}}, f.dark);
     pen.poly({{-20.5, -11}, {-18.5, -11}, {-17, -4}, {-20, -4}}, f.accent);
-    if (level >= 3) pen.poly({{-14, -4}, {-9, -9}, {-7, -9}, {-9, -3}}, f.dark); // dorsal fin
+    if (level >= 3) pen.poly({{-14, -4}, {-9, -9}, {-7, -9}, {-9, -3}}, f.dark);  // dorsal fin
     // skids
     pen.rect(-1, 10, 1.5, 3.5, pal::darkGrey);
     pen.rect(10, 10, 1.5, 3.5, pal::darkGrey);
@@ -183,7 +183,7 @@ std::string snake(std::string_view camel) {
     return out;
 }
 
-} // namespace
+}  // namespace
 
 std::vector<std::string> frameNames(const std::string& prefix, int frames) {
     std::vector<std::string> out;
@@ -283,7 +283,7 @@ Draw vehicleDraw(const VehicleModel& m, int i) {
         }
         const Family f = enemyFamily(m.line);
         drawChopper(c, f, m.level, i, true);
-        if (m.line == 4) { // the violet line carries a glowing orb cannon
+        if (m.line == 4) {  // the violet line carries a glowing orb cannon
             ChopperPen pen(c);
             pen.ellipse(16, 11, 3, 2.5, f.dark);
             pen.ellipse(16, 11, 1.8, 1.5, f.accent);
@@ -332,7 +332,7 @@ Draw droneDraw(const DroneModel& m, int i) {
                 c.rect(std::round(cx - half), 1, std::round(2 * half), 2, pal::lightGrey);
                 c.rect(cx - 1, 2, 2, h * 0.4, pal::darkGrey);
             }
-        } else { // alien saucer
+        } else {  // alien saucer
             c.ellipse(cx, cy - 2, 5, 4, pal::glass);
             c.circle(cx - 1, cy - 3, 1.5, {120, 255, 120});
             c.ellipse(cx, cy + 2, w / 2 - 1, 3.5, pal::darkGreen);
@@ -381,7 +381,7 @@ Draw bulletDraw(const BulletModel& m) {
             c.rect(4, cy - 0.5, w - 10, 1, pal::steel);
             c.poly({{4, 0}, {7, cy}, {4, h}}, pal::steel);
             c.rect(0, cy - 1, 4, 2, pal::orange);
-        } else { // glowing
+        } else {  // glowing
             c.glow(cx, cy, w / 2, col, 0.9);
             c.circle(cx, cy, w / 4, pal::white);
         }
@@ -396,7 +396,7 @@ std::vector<std::vector<Pt>> vehicleShape(const VehicleModel& m) {
         {{13, 14.5}, {21, 8.5}, {21, 11.5}},
         {{8, -9.5}, {-21, -13.5}, {17, -12.5}},
     };
-    if (m.line == 4 && !m.enemy) { // the bird: a round body, the beak, the cap
+    if (m.line == 4 && !m.enemy) {  // the bird: a round body, the beak, the cap
         const double r = m.height * 0.36, cx = m.width * (0.48 - 0.5), cy = m.height * (0.6 - 0.5);
         std::vector<Pt> body;
         for (int i = 0; i < 8; ++i) {
@@ -416,10 +416,10 @@ std::vector<std::vector<Pt>> vehicleShape(const VehicleModel& m) {
         std::vector<Pt> p;
         for (const Pt& q : piece)
             p.push_back({q.x * sx, q.y * sy});
-        if (m.enemy) std::reverse(p.begin(), p.end()); // mirroring turns the winding around
+        if (m.enemy) std::reverse(p.begin(), p.end());  // mirroring turns the winding around
         out.push_back(p);
     }
     return out;
 }
 
-} // namespace assetgen
+}  // namespace assetgen

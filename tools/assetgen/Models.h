@@ -10,24 +10,24 @@
 namespace assetgen {
 
 struct VehicleModel {
-    std::string key;    // kPlayerA1 ...
-    std::string prefix; // frame names are <prefix>_1 ... <prefix>_<frames>
+    std::string key;     // kPlayerA1 ...
+    std::string prefix;  // frame names are <prefix>_1 ... <prefix>_<frames>
     int width = 0, height = 0;
     int frames = 3;
     bool enemy = false;
-    int line = 0;  // colour family: 0..3 the player lines A-D, 4 the special; enemies 0..4 (A-E)
-    int level = 1; // 1..4, meaner with each
+    int line = 0;   // colour family: 0..3 the player lines A-D, 4 the special; enemies 0..4 (A-E)
+    int level = 1;  // 1..4, meaner with each
 };
 
 struct DroneModel {
-    std::string key; // kSideWeaponOrbitoid ...
+    std::string key;  // kSideWeaponOrbitoid ...
     std::string prefix;
     int width = 0, height = 0;
     int frames = 3;
 };
 
 struct BulletModel {
-    std::string key; // kBulletBigRoundRed ...
+    std::string key;  // kBulletBigRoundRed ...
     std::string frame;
     int width = 0, height = 0;
 };
@@ -48,4 +48,4 @@ Draw bulletDraw(const BulletModel& m);
 // Convex pieces (3 to 8 vertices) covering the picture, in units around the picture's centre.
 std::vector<std::vector<Pt>> vehicleShape(const VehicleModel& m);
 
-} // namespace assetgen
+}  // namespace assetgen

@@ -69,7 +69,7 @@ public:
             bool inside = false;
             for (std::size_t j = 0; j < next.size() && !inside; ++j)
                 inside = i != j && contains(next[j], next[i]) &&
-                         !(contains(next[i], next[j]) && j > i); // of two equal rectangles keep the first
+                         !(contains(next[i], next[j]) && j > i);  // of two equal rectangles keep the first
             if (!inside) free_.push_back(next[i]);
         }
     }
@@ -132,7 +132,7 @@ bool tryPack(Sheet& sheet, int binHeight, int padding, int order, int heuristic)
         }
     };
     std::stable_sort(todo.begin(), todo.end(), [&](std::size_t a, std::size_t b) { return key(a) > key(b); });
-    if (order >= 4) { // a fixed pseudo-random order: same on every run
+    if (order >= 4) {  // a fixed pseudo-random order: same on every run
         std::uint32_t seed = 2654435761u * static_cast<std::uint32_t>(order);
         for (std::size_t i = todo.size(); i > 1; --i) {
             seed ^= seed << 13;
@@ -158,7 +158,7 @@ bool tryPack(Sheet& sheet, int binHeight, int padding, int order, int heuristic)
     return true;
 }
 
-} // namespace
+}  // namespace
 
 void pack(Sheet& sheet) {
     const bool freeHeight = sheet.height == 0;
@@ -195,4 +195,4 @@ Canvas render(const Sheet& sheet) {
     return out;
 }
 
-} // namespace assetgen
+}  // namespace assetgen

@@ -15,21 +15,21 @@ using Draw = std::function<void(Canvas&)>;
 
 struct Frame {
     std::string name;
-    int width = 0, height = 0; // the packed picture
+    int width = 0, height = 0;  // the packed picture
     bool trimmed = false;
     int sourceX = 0, sourceY = 0, sourceWidth = 0, sourceHeight = 0;
-    Draw draw;          // paints the picture on a canvas of width x height
-    bool soft = false;  // glows: kept translucent and not outlined
-    int x = -1, y = -1; // place in the sheet; set beforehand for frames whose place is fixed
+    Draw draw;           // paints the picture on a canvas of width x height
+    bool soft = false;   // glows: kept translucent and not outlined
+    int x = -1, y = -1;  // place in the sheet; set beforehand for frames whose place is fixed
 };
 
 struct Sheet {
-    std::string folder; // under the root folder, also the module folder under the module prefix
-    std::string name;   // the image is <name>-sheet.png, the description module <prefix>.<folder>.<name>-sheet
+    std::string folder;  // under the root folder, also the module folder under the module prefix
+    std::string name;  // the image is <name>-sheet.png, the description module <prefix>.<folder>.<name>-sheet
     int width = 0;
-    int height = 0; // 0: as tall as the packing needs
+    int height = 0;  // 0: as tall as the packing needs
     std::vector<Frame> frames;
-    std::string root = "assets"; // the game's sheets; the library's lie under mvlibrary/MVAssets
+    std::string root = "assets";  // the game's sheets; the library's lie under mvlibrary/MVAssets
     std::string prefix = "assets";
 
     std::string stem() const { return root + "/" + folder + "/" + name + "-sheet"; }
@@ -52,4 +52,4 @@ Canvas render(const Sheet& sheet);
 // One frame's finished picture (outlined unless soft).
 Canvas renderFrame(const Frame& f);
 
-} // namespace assetgen
+}  // namespace assetgen

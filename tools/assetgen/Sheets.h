@@ -12,4 +12,4 @@ std::vector<Sheet> menuSheets();
 // The run's sheet: HUD, effects, pickups, obstacles and every model's frames.
 Sheet gameSheet();
 
-} // namespace assetgen
+}  // namespace assetgen

@@ -34,7 +34,7 @@ double osc(Wave w, double phase) {
 
 struct Env {
     double attack = 0.005;
-    double curve = 1.5; // how fast the sound dies away after the attack
+    double curve = 1.5;  // how fast the sound dies away after the attack
 };
 
 class Synth {
@@ -133,12 +133,12 @@ struct Voice {
     std::vector<std::pair<int, int>> notes;
     Wave wave;
     double vol;
-    double gate; // part of each note that sounds
+    double gate;  // part of each note that sounds
 };
 
 Synth tune(double bpm, int steps, const std::vector<Voice>& voices, const std::vector<int>& kick,
            const std::vector<int>& hat) {
-    const double step = 60.0 / bpm / 2; // eighth notes
+    const double step = 60.0 / bpm / 2;  // eighth notes
     Synth s(step * steps);
     for (const Voice& v : voices) {
         int at = 0;
@@ -251,7 +251,7 @@ Recipe damage(int v) {
     };
 }
 
-} // namespace
+}  // namespace
 
 std::vector<SoundFile> soundFiles() {
     std::vector<std::pair<std::string, Recipe>> r = {
@@ -580,7 +580,7 @@ std::vector<unsigned char> encodeMp3(const std::vector<float>& samples) {
     lame_set_brate(gf, 32);
     lame_set_VBR(gf, vbr_off);
     lame_set_quality(gf, 5);
-    lame_set_bWriteVbrTag(gf, 0); // no tag frame: the bytes depend on the sound only
+    lame_set_bWriteVbrTag(gf, 0);  // no tag frame: the bytes depend on the sound only
     if (lame_init_params(gf) < 0) throw std::runtime_error("lame_init_params failed");
 
     std::vector<short> pcm(samples.size());
@@ -600,4 +600,4 @@ std::vector<unsigned char> encodeMp3(const std::vector<float>& samples) {
     return out;
 }
 
-} // namespace assetgen
+}  // namespace assetgen

@@ -7,8 +7,8 @@
 namespace assetgen {
 
 struct SoundFile {
-    std::string path;           // relative to the resource folder
-    std::vector<float> samples; // mono, 22050 Hz, -1..1
+    std::string path;            // relative to the resource folder
+    std::vector<float> samples;  // mono, 22050 Hz, -1..1
 };
 
 // Every file of the sound catalogue.
@@ -16,4 +16,4 @@ std::vector<SoundFile> soundFiles();
 // Mono constant-bit-rate MP3 without a tag frame, so equal samples give equal bytes.
 std::vector<unsigned char> encodeMp3(const std::vector<float>& samples);
 
-} // namespace assetgen
+}  // namespace assetgen

@@ -239,7 +239,7 @@ std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     return o.str();
 }
 
-} // namespace
+}  // namespace
 
 int main(int argc, char** argv) {
     try {
@@ -276,7 +276,8 @@ int main(int argc, char** argv) {
         writeFile(out / "game/app/assets/SheetData.cpp", sheetDataCpp(sheets));
         for (const NamedImage& img : backgroundLayers())
             writePng(out / img.path, img.image);
-        for (const NamedImage& img : {menuTile(), closeButton()}) writePng(out / img.path, img.image);
+        for (const NamedImage& img : {menuTile(), closeButton()})
+            writePng(out / img.path, img.image);
         for (const NamedImage& img : launchImages())
             writePng(out / img.path, img.image);
         for (const SoundFile& s : soundFiles()) {
@@ -284,10 +285,10 @@ int main(int argc, char** argv) {
             writeFile(out / s.path, std::string(bytes.begin(), bytes.end()));
         }
         writePng(contact, contactSheet(sheets));
-        if (!review.empty()) // one contact sheet per sheet, small enough to look at one by one
+        if (!review.empty())  // one contact sheet per sheet, small enough to look at one by one
             for (const Sheet& s : sheets) {
                 writePng(review / (s.name + ".png"), contactSheet({s}));
-                Sheet near = s; // the frames whose names hold the --close text, much enlarged
+                Sheet near = s;  // the frames whose names hold the --close text, much enlarged
                 std::erase_if(near.frames, [&](const Frame& f) {
                     return close.empty() || f.name.find(close) == std::string::npos;
                 });

@@ -12,7 +12,8 @@ void RepeatedModuleRequest(benchmark::State& state) {
     const std::string name = "assets.ScreenGame.ScreenGame-sheet";
     engine.modules().define(name, [](platform::Engine&) { return mv::Value(mv::table()); });
     mvlibrary::require(engine, name);
-    for (auto _ : state) benchmark::DoNotOptimize(mvlibrary::require(engine, name));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(mvlibrary::require(engine, name));
 }
 BENCHMARK(RepeatedModuleRequest);
 

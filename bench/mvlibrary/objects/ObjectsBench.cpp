@@ -1,7 +1,7 @@
 // Notification fan-out and the per-frame cost of many pending pausable timers.
 
-#include "mvlibrary/objects/MVGameObject.h"
 #include "mvlibrary/core/MVNotification.h"
+#include "mvlibrary/objects/MVGameObject.h"
 #include "mvlibrary/objects/MVPausableTimer.h"
 #include "mvlibrary/objects/MVTimer.h"
 #include "platform/time/Clock.h"
@@ -89,4 +89,4 @@ void PauseAndResumeGameObjectsBySignal(benchmark::State& state) {
 }
 BENCHMARK(PauseAndResumeGameObjectsBySignal)->Arg(1000);
 
-} // namespace
+}  // namespace

@@ -1,6 +1,6 @@
 #include "mvlibrary/objects/MVTransitionImproved.h"
-#include "platform/display/Display.h"
 #include "platform/app/Engine.h"
+#include "platform/display/Display.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

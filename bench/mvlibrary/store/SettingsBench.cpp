@@ -61,4 +61,4 @@ void SettingsWriteOneKeyWithoutSave(benchmark::State& state) {
 }
 BENCHMARK(SettingsWriteOneKeyWithoutSave);
 
-} // namespace
+}  // namespace

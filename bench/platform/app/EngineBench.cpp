@@ -17,7 +17,8 @@ BENCHMARK(BM_HeadlessEngineConstruction)->Unit(benchmark::kMicrosecond);
 // An empty frame: the loop's own overhead with nothing hooked in.
 void BM_EmptyHeadlessFrame(benchmark::State& state) {
     platform::Engine engine;
-    for (auto _ : state) engine.runFrame();
+    for (auto _ : state)
+        engine.runFrame();
 }
 BENCHMARK(BM_EmptyHeadlessFrame)->Unit(benchmark::kMicrosecond);
 

@@ -5,7 +5,6 @@
 #include "platform/time/Tweens.h"
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
 
@@ -15,17 +14,25 @@ class Sprite final : public mv::Object, public platform::PropertyTarget {
 public:
     double x = 0, y = 0, alpha = 1;
     bool getProperty(std::string_view name, double& out) const override {
-        if (name == "x") out = x;
-        else if (name == "y") out = y;
-        else if (name == "alpha") out = alpha;
-        else return false;
+        if (name == "x")
+            out = x;
+        else if (name == "y")
+            out = y;
+        else if (name == "alpha")
+            out = alpha;
+        else
+            return false;
         return true;
     }
     bool setProperty(std::string_view name, double value) override {
-        if (name == "x") x = value;
-        else if (name == "y") y = value;
-        else if (name == "alpha") alpha = value;
-        else return false;
+        if (name == "x")
+            x = value;
+        else if (name == "y")
+            y = value;
+        else if (name == "alpha")
+            alpha = value;
+        else
+            return false;
         return true;
     }
 };
@@ -50,7 +57,8 @@ void TimersAndTweensFrame(benchmark::State& state) {
     for (int i = 0; i < 200; ++i) {
         // Most wait far in the future; a few repeat every few frames, as a run's spawn timers do.
         const double delay = i % 20 == 0 ? 100 + i : 1e9;
-        timers.start(delay, [&fired](mv::Args) { ++fired; }, 0);
+        timers.start(
+            delay, [&fired](mv::Args) { ++fired; }, 0);
     }
     for (auto _ : state) {
         clock.advance(1000.0 / 60.0);

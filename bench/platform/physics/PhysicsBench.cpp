@@ -7,7 +7,6 @@
 #include "platform/physics/Physics.h"
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 #include <vector>
 
@@ -34,17 +33,20 @@ struct RunScene {
             std::vector<FixtureDef> fixtures;
             for (const auto& p : parts)
                 fixtures.push_back({.shape = p, .density = 0.6, .filter = {16, 41, 0}, .isSensor = true});
-            world.addBody(enemy, BodyType::Dynamic, fixtures, {.gravityScale = 0, .linearDamping = 2, .isFixedRotation = true});
+            world.addBody(enemy, BodyType::Dynamic, fixtures,
+                          {.gravityScale = 0, .linearDamping = 2, .isFixedRotation = true});
             enemy->addEventListener("collision", count);
-            auto joint = world.newTouchJoint(enemy.get(), enemy->x, enemy->y, {.maxForce = 100, .frequency = 5, .dampingRatio = 3});
+            auto joint = world.newTouchJoint(enemy.get(), enemy->x, enemy->y,
+                                             {.maxForce = 100, .frequency = 5, .dampingRatio = 3});
             joint->setTarget(enemy->x - 20, enemy->y);
             joints.push_back(joint);
         }
         for (int i = 0; i < 200; ++i) {
             auto bullet = engine.display().newRect((i * 37) % 480, 10 + (i * 13) % 300, 4, 4);
-            auto& body = world.addBody(bullet, BodyType::Dynamic,
-                                       {{.radius = 2, .density = 1e-6, .filter = {32, 21, 0}, .isSensor = true}},
-                                       {.gravityScale = 0});
+            auto& body =
+                world.addBody(bullet, BodyType::Dynamic,
+                              {{.radius = 2, .density = 1e-6, .filter = {32, 21, 0}, .isSensor = true}},
+                              {.gravityScale = 0});
             body.setLinearVelocity(400, 0);
             bullet->addEventListener("collision", count);
             bullets.push_back(bullet);
@@ -61,9 +63,11 @@ struct RunScene {
 
 void BM_PhysicsFrame(benchmark::State& state) {
     RunScene scene;
-    for (int i = 0; i < 60; ++i) scene.frame();
+    for (int i = 0; i < 60; ++i)
+        scene.frame();
     scene.collisions = 0;
-    for (auto _ : state) scene.frame();
+    for (auto _ : state)
+        scene.frame();
     state.counters["collisions/frame"] =
         benchmark::Counter(static_cast<double>(scene.collisions) / static_cast<double>(state.iterations()));
 }

@@ -48,7 +48,7 @@ struct Registrations {
 };
 const Registrations kRegistrations;
 
-} // namespace
+}  // namespace
 
 mv::TablePtr makeSheetInfo(const SheetData& s) {
     auto frames = mv::table();
@@ -132,4 +132,4 @@ mv::TablePtr makePhysicsData(const ModelData& d, double scale) {
     });
 }
 
-} // namespace game::assets
+}  // namespace game::assets

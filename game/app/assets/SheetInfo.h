@@ -23,13 +23,13 @@ namespace game::assets {
 struct FrameData {
     const char* name;
     int x, y, width, height;
-    int sourceX, sourceY, sourceWidth, sourceHeight; // sourceWidth 0: not trimmed
+    int sourceX, sourceY, sourceWidth, sourceHeight;  // sourceWidth 0: not trimmed
     bool trimmed() const { return sourceWidth > 0; }
 };
 
 struct SheetData {
     const char* module;
-    const char* image; // relative to the resource folder
+    const char* image;  // relative to the resource folder
     int width, height;
     const FrameData* frames;
     std::size_t frameCount;
@@ -48,7 +48,7 @@ struct NamedText {
 struct FixtureData {
     const char* model;
     int categoryBits, maskBits;
-    const double* shape; // x1, y1, x2, y2 ...
+    const double* shape;  // x1, y1, x2, y2 ...
     std::size_t count;
 };
 
@@ -69,4 +69,4 @@ mv::TablePtr makeModelTable(const ModelData& data);
 // index)}.
 mv::TablePtr makePhysicsData(const ModelData& data, double scale);
 
-} // namespace game::assets
+}  // namespace game::assets

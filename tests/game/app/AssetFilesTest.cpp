@@ -148,7 +148,8 @@ TEST(AssetFiles, EverySoundOfTheCatalogueDecodesAndNothingElseLiesInTheFolder) {
         EXPECT_GT(chunk->alen, 22050u * 2 / 20) << f << " is shorter than 50 ms";
         const auto* pcm = reinterpret_cast<const Sint16*>(chunk->abuf);
         int peak = 0;
-        for (Uint32 i = 0; i < chunk->alen / 2; ++i) peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
+        for (Uint32 i = 0; i < chunk->alen / 2; ++i)
+            peak = std::max(peak, std::abs(static_cast<int>(pcm[i])));
         EXPECT_GT(peak, 4000) << f << " is nearly silent";
         Mix_FreeChunk(chunk);
     }
@@ -234,4 +235,4 @@ TEST(AssetFiles, TheMenuTileTheCloseButtonAndTheLaunchImagesHaveTheirSizes) {
     }
 }
 
-} // namespace
+}  // namespace

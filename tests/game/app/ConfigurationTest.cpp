@@ -3,9 +3,8 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 
-#include <gtest/gtest.h>
-
 #include <bit>
+#include <gtest/gtest.h>
 #include <set>
 #include <string>
 
@@ -23,12 +22,15 @@ TEST(Constants, ModulePathsNameTheirFolderUnderScreensAndTheirModuleInIt) {
              Case{game::homeScreenPath, game::homeScreenZekFile, "ScreenHome", "ScreenHome"},
              Case{game::homeScreenPath, game::homeContentZekFile, "ScreenHome", "ContentHome"},
              Case{game::preGameScreenPath, game::preGameContentZekFile, "ScreenPreGame", "ContentPreGame"},
-             Case{game::selectItemScreenPath, game::selectItemContentZekFile, "ScreenSelectItem", "ContentSelectItem"},
+             Case{game::selectItemScreenPath, game::selectItemContentZekFile, "ScreenSelectItem",
+                  "ContentSelectItem"},
              Case{game::gameScreenPath, game::gameScreenZekFile, "ScreenGame", "ScreenGame"},
-             Case{game::gameOverLevelWinContentPath, game::gameOverLevelWinContentZekFile, "ContentGameOverLevelWin",
-                  "ContentGameOverLevelWin"},
-             Case{game::trialsShopContentPath, game::trialsShopContentZekFile, "ContentShopTrials", "ContentShopTrials"},
-             Case{game::popupDailyRewardPath, game::popupDailyRewardZekFile, "PopupDailyReward", "PopupDailyReward"},
+             Case{game::gameOverLevelWinContentPath, game::gameOverLevelWinContentZekFile,
+                  "ContentGameOverLevelWin", "ContentGameOverLevelWin"},
+             Case{game::trialsShopContentPath, game::trialsShopContentZekFile, "ContentShopTrials",
+                  "ContentShopTrials"},
+             Case{game::popupDailyRewardPath, game::popupDailyRewardZekFile, "PopupDailyReward",
+                  "PopupDailyReward"},
          }) {
         EXPECT_EQ(c.path, std::string(game::screensPath) + c.folder + ".");
         EXPECT_EQ(c.module, std::string(c.path) + c.name);
@@ -40,9 +42,9 @@ TEST(Constants, ModulePathsNameTheirFolderUnderScreensAndTheirModuleInIt) {
 }
 
 TEST(Constants, CollisionCategoriesAreSeparateBitsWithTheNoCollisionBitApart) {
-    const std::uint16_t masks[] = {game::kMaskDespawner, game::kMaskWall,        game::kMaskObstacle,
-                                   game::kMaskHero,      game::kMaskEnemy,       game::kMaskHeroBullet,
-                                   game::kMaskEnemyBullet, game::kMaskPickup,    game::kMaskMagnet,
+    const std::uint16_t masks[] = {game::kMaskDespawner,   game::kMaskWall,   game::kMaskObstacle,
+                                   game::kMaskHero,        game::kMaskEnemy,  game::kMaskHeroBullet,
+                                   game::kMaskEnemyBullet, game::kMaskPickup, game::kMaskMagnet,
                                    game::kMaskNoCollision};
     std::uint32_t all = 0;
     for (std::uint16_t m : masks) {

@@ -1,15 +1,15 @@
-#include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
+
+#include "game/app/Constants.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "support/Printed.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <gtest/gtest.h>
 #include <optional>
 
 namespace {
@@ -36,12 +36,15 @@ protected:
         });
     }
     void library(std::initializer_list<const char*> names) {
-        for (const char* n : names) module(std::string("mvlibrary.") + n);
+        for (const char* n : names)
+            module(std::string("mvlibrary.") + n);
     }
 
     // Every call recorded as its name and its arguments' module names.
     game::StartupCalls recordingCalls() {
-        auto nameOf = [](const mv::Value& v) { return v.isTable() ? v.table()->string("name") : v.toString(); };
+        auto nameOf = [](const mv::Value& v) {
+            return v.isTable() ? v.table()->string("name") : v.toString();
+        };
         game::StartupCalls c;
         c.library.initDataVersion = [=, this](const mv::Value& v) { log.push_back("init " + nameOf(v)); };
         c.library.registerInstall = [=, this](const mv::Value& v) { log.push_back("register " + nameOf(v)); };
@@ -60,7 +63,9 @@ protected:
             log.push_back("level");
             return 3;
         };
-        c.setScreenName = [this](const mv::Value&, const std::string& name) { log.push_back("screen " + name); };
+        c.setScreenName = [this](const mv::Value&, const std::string& name) {
+            log.push_back("screen " + name);
+        };
         c.hideStatusBar = [this] { log.push_back("status bar hidden"); };
         c.setIdleTimer = [this](bool on) { log.push_back(on ? "idle timer on" : "idle timer off"); };
         c.setTextureFilters = [this](std::string_view mag, std::string_view min) {
@@ -86,9 +91,9 @@ protected:
     }
 
     std::size_t printedCount(const std::string& text) const {
-        return static_cast<std::size_t>(std::count_if(printed->begin(), printed->end(), [&](const std::string& line) {
-            return line.find(text) != std::string::npos;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(printed->begin(), printed->end(),
+                          [&](const std::string& line) { return line.find(text) != std::string::npos; }));
     }
 
     platform::Engine engine;
@@ -98,42 +103,105 @@ protected:
 
 TEST_F(Startup, LoadsEveryModuleAndMakesEveryCallInOrder) {
     module("controls");
-    library({"MVUtil", "MVScreenDimensions", "MVDevices", "MVLoadingScreen", "MVStyle", "MVTimer", "MVTransition",
-             "MVTransitionImproved", "MVUI", "MVSettingsFile", "MVVersion", "MVLogger", "MVRating", "MVMoreGames",
-             "MVAds", "MVAudio", "MVRegister", "MVShop", "MVProducts", "MVCredits", "MVStateMachine", "MVCache",
-             "MVDebug", "MVBackKeyListeners", "MVPromo", "MVNotification", "MVTrialsManager", "MVFBService",
-             "MVPlayerLevelManager", "MVAnalytics", "MVLocalNotifications"});
+    library({"MVUtil",
+             "MVScreenDimensions",
+             "MVDevices",
+             "MVLoadingScreen",
+             "MVStyle",
+             "MVTimer",
+             "MVTransition",
+             "MVTransitionImproved",
+             "MVUI",
+             "MVSettingsFile",
+             "MVVersion",
+             "MVLogger",
+             "MVRating",
+             "MVMoreGames",
+             "MVAds",
+             "MVAudio",
+             "MVRegister",
+             "MVShop",
+             "MVProducts",
+             "MVCredits",
+             "MVStateMachine",
+             "MVCache",
+             "MVDebug",
+             "MVBackKeyListeners",
+             "MVPromo",
+             "MVNotification",
+             "MVTrialsManager",
+             "MVFBService",
+             "MVPlayerLevelManager",
+             "MVAnalytics",
+             "MVLocalNotifications"});
     module("Configs.GTMItemData");
     module("Configs.ItemDataTableParser");
     module("Configs.PlayerLevelManagerConfig");
     engine.modules().define("MVConfig.MVAudioConfig", [](platform::Engine&) {
-        return mv::Value(mv::record(
-            {{"sounds", mv::record({{"kBGMGame", mv::record({{"name", "game music"}})}})}}));
+        return mv::Value(
+            mv::record({{"sounds", mv::record({{"kBGMGame", mv::record({{"name", "game music"}})}})}}));
     });
 
     game::runEntrySequence(engine, recordingCalls());
 
-    const Log expected = {
-        "controls", "mvlibrary.MVUtil", "mvlibrary.MVScreenDimensions", "mvlibrary.MVDevices",
-        "mvlibrary.MVLoadingScreen", "mvlibrary.MVStyle", "mvlibrary.MVTimer", "mvlibrary.MVTransition",
-        "mvlibrary.MVTransitionImproved", "mvlibrary.MVUI", "mvlibrary.MVSettingsFile", "mvlibrary.MVVersion",
-        "init mvlibrary.MVVersion", "mvlibrary.MVLogger", "mvlibrary.MVRating", "mvlibrary.MVMoreGames",
-        "mvlibrary.MVAds", "mvlibrary.MVAudio", "mvlibrary.MVRegister", "register mvlibrary.MVRegister",
-        "mvlibrary.MVShop", "mvlibrary.MVProducts", "mvlibrary.MVCredits", "mvlibrary.MVStateMachine",
-        "mvlibrary.MVCache", "mvlibrary.MVDebug", "mvlibrary.MVBackKeyListeners", "mvlibrary.MVPromo",
-        "mvlibrary.MVNotification", "mvlibrary.MVTrialsManager", "mvlibrary.MVFBService",
-        "start mvlibrary.MVFBService", "Configs.GTMItemData", "Configs.ItemDataTableParser",
-        "parse Configs.GTMItemData Configs.ItemDataTableParser", "physics 0 9.8", "mvlibrary.MVPlayerLevelManager",
-        "Configs.PlayerLevelManagerConfig", "mvlibrary.MVAnalytics", "level", "screen PlayerExperienceLevel-3",
-        "status bar hidden", "idle timer off", "mvlibrary.MVLocalNotifications", "filters nearest nearest",
-        "play game music", "discard scenes", "goto Screens.ScreenHome.ScreenHome"};
+    const Log expected = {"controls",
+                          "mvlibrary.MVUtil",
+                          "mvlibrary.MVScreenDimensions",
+                          "mvlibrary.MVDevices",
+                          "mvlibrary.MVLoadingScreen",
+                          "mvlibrary.MVStyle",
+                          "mvlibrary.MVTimer",
+                          "mvlibrary.MVTransition",
+                          "mvlibrary.MVTransitionImproved",
+                          "mvlibrary.MVUI",
+                          "mvlibrary.MVSettingsFile",
+                          "mvlibrary.MVVersion",
+                          "init mvlibrary.MVVersion",
+                          "mvlibrary.MVLogger",
+                          "mvlibrary.MVRating",
+                          "mvlibrary.MVMoreGames",
+                          "mvlibrary.MVAds",
+                          "mvlibrary.MVAudio",
+                          "mvlibrary.MVRegister",
+                          "register mvlibrary.MVRegister",
+                          "mvlibrary.MVShop",
+                          "mvlibrary.MVProducts",
+                          "mvlibrary.MVCredits",
+                          "mvlibrary.MVStateMachine",
+                          "mvlibrary.MVCache",
+                          "mvlibrary.MVDebug",
+                          "mvlibrary.MVBackKeyListeners",
+                          "mvlibrary.MVPromo",
+                          "mvlibrary.MVNotification",
+                          "mvlibrary.MVTrialsManager",
+                          "mvlibrary.MVFBService",
+                          "start mvlibrary.MVFBService",
+                          "Configs.GTMItemData",
+                          "Configs.ItemDataTableParser",
+                          "parse Configs.GTMItemData Configs.ItemDataTableParser",
+                          "physics 0 9.8",
+                          "mvlibrary.MVPlayerLevelManager",
+                          "Configs.PlayerLevelManagerConfig",
+                          "mvlibrary.MVAnalytics",
+                          "level",
+                          "screen PlayerExperienceLevel-3",
+                          "status bar hidden",
+                          "idle timer off",
+                          "mvlibrary.MVLocalNotifications",
+                          "filters nearest nearest",
+                          "play game music",
+                          "discard scenes",
+                          "goto Screens.ScreenHome.ScreenHome"};
     EXPECT_EQ(log, expected);
     // Nothing failed but the absent reminder records.
-    for (const auto& line : *printed) EXPECT_NE(line.find("MVConfig."), std::string::npos) << line;
+    for (const auto& line : *printed)
+        EXPECT_NE(line.find("MVConfig."), std::string::npos) << line;
 
     // The globals each step sets.
     auto& g = engine.globals();
-    auto nameOf = [&](const char* global) { return g.get(global).isTable() ? g.table(global)->string("name") : g.get(global).toString(); };
+    auto nameOf = [&](const char* global) {
+        return g.get(global).isTable() ? g.table(global)->string("name") : g.get(global).toString();
+    };
     EXPECT_EQ(nameOf("controls"), "controls");  // the engine's own: the style factory replaces it
     EXPECT_EQ(nameOf("MVSettings"), "mvlibrary.MVSettingsFile");
     EXPECT_EQ(nameOf("MVProductManager"), "mvlibrary.MVProducts");
@@ -152,20 +220,22 @@ TEST_F(Startup, RunsToTheEndWithNothingButTheConfigurationRecords) {
     game::runEntrySequence(engine, calls);
 
     // Only the calls that need no module ran.
-    const Log expected = {"physics 0 9.8", "status bar hidden", "idle timer off", "filters nearest nearest",
+    const Log expected = {"physics 0 9.8",  "status bar hidden",
+                          "idle timer off", "filters nearest nearest",
                           "discard scenes", "goto Screens.ScreenHome.ScreenHome"};
     EXPECT_EQ(log, expected);
     // The engine's loader says so once, the library's loader twice per request.
     EXPECT_EQ(printedCount("'controls' not found"), 1u);
-    for (const char* missing : {"mvlibrary.MVUtil", "mvlibrary.MVStyle", "mvlibrary.MVSettingsFile",
-                                "mvlibrary.MVFBService", "Configs.GTMItemData", "mvlibrary.MVLocalNotifications"}) {
+    for (const char* missing :
+         {"mvlibrary.MVUtil", "mvlibrary.MVStyle", "mvlibrary.MVSettingsFile", "mvlibrary.MVFBService",
+          "Configs.GTMItemData", "mvlibrary.MVLocalNotifications"}) {
         EXPECT_EQ(printedCount("'" + std::string(missing) + "' not found"), 2u) << missing;
     }
     // MVAudio is requested twice: as a global, then for the music.
     EXPECT_EQ(printedCount("'mvlibrary.MVAudio' not found"), 4u);
     auto& g = engine.globals();
-    for (const char* empty : {"controls", "MVStyle", "MVTimer", "MVSettings", "MVAds", "MVCredits", "MVNotification",
-                              "fbService", "GameItemsData", "MVLocalNotifications"}) {
+    for (const char* empty : {"controls", "MVStyle", "MVTimer", "MVSettings", "MVAds", "MVCredits",
+                              "MVNotification", "fbService", "GameItemsData", "MVLocalNotifications"}) {
         EXPECT_TRUE(g.get(empty).isNil()) << empty;
     }
     EXPECT_EQ(g.table("configMV")->string("libPath"), "mvlibrary.");

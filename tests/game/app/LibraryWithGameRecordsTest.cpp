@@ -1,8 +1,8 @@
 // The library's modules over the game's own records and sheets.
+#include "mvlibrary/StoreRig.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVUtilImages.h"
 #include "mvlibrary/store/MVVersion.h"
-#include "mvlibrary/StoreRig.h"
 #include "platform/app/Engine.h"
 #include "support/TempDir.h"
 

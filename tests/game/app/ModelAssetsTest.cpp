@@ -123,7 +123,7 @@ TEST_F(ModelAssets, ShapesAreConvexPiecesForEveryModelWithTheRunsFilters) {
             const int mask = static_cast<int>(filter->number("maskBits"));
             if (enemy) {
                 EXPECT_EQ(filter->number("categoryBits"), 16);
-                EXPECT_EQ(mask & (1 | 8 | 32), 1 | 8 | 32); // despawner, hero, hero bullet
+                EXPECT_EQ(mask & (1 | 8 | 32), 1 | 8 | 32);  // despawner, hero, hero bullet
             } else {
                 EXPECT_EQ(filter->number("categoryBits"), 8);
                 EXPECT_EQ(mask, 214);
@@ -171,4 +171,4 @@ TEST_F(ModelAssets, TheFirstPlayerModelHasItsFourPiecesScaled) {
     EXPECT_TRUE(physics->get("get")(physics, "kNoSuchModel").isNil());
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,6 @@
 #include "mvlibrary/core/MVNotification.h"
 
 #include "mvlibrary/core/MVTableProxy.h"
-
 #include "platform/app/Engine.h"
 #include "support/JoinArgs.h"
 
@@ -45,7 +44,7 @@ protected:
 };
 
 TEST_F(Notification, PlainListenersRunInOrderWithCentreAndArgumentsAndResultsAreCompact) {
-    centre->registerListener("s", log.listener("a", centre)); // returns nothing
+    centre->registerListener("s", log.listener("a", centre));  // returns nothing
     centre->registerListener("s", log.listener("b", centre, 5));
     centre->registerListener("s", log.listener("c", centre, false));
     auto results = centre->notify("s", 1, "x");
@@ -75,12 +74,12 @@ TEST_F(Notification, ObserverPairsGetObserverThenCentreAndAreRemovedOnlyWithThei
     centre->notify("s", 7);
     EXPECT_EQ(log.calls, (Calls{"m@o:7"}));
 
-    centre->deregister("s", obs); // no method: not a pair form, removes nothing of the pair
+    centre->deregister("s", obs);  // no method: not a pair form, removes nothing of the pair
     centre->deregister("s", mv::record({{"id", "other"}}), m);
     centre->notify("s", 8);
     EXPECT_EQ(log.calls, (Calls{"m@o:7", "m@o:8"}));
 
-    centre->deregister("s", m); // the plain form leaves pairs with this method alone
+    centre->deregister("s", m);  // the plain form leaves pairs with this method alone
     EXPECT_EQ(centre->entryCount("s"), 1u);
     centre->deregister("s", obs, m);
     EXPECT_EQ(centre->entryCount("s"), 0u);
@@ -337,4 +336,4 @@ TEST(NotificationContainer, LooseNotifyPassesTheGivenSubject) {
     EXPECT_EQ(seen, mv::Value("subject"));
 }
 
-} // namespace
+}  // namespace

@@ -1,4 +1,5 @@
 #include "mvlibrary/core/MVPattern.h"
+
 #include "platform/core/Value.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,9 @@ struct FindCase {
     std::size_t begin;
 };
 
-void PrintTo(const FindCase& c, std::ostream* os) { *os << '"' << c.text << "\" / \"" << c.pattern << '"'; }
+void PrintTo(const FindCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" / \"" << c.pattern << '"';
+}
 
 class PatternFind : public ::testing::TestWithParam<FindCase> {};
 
@@ -34,27 +37,28 @@ TEST_P(PatternFind, FindsTheFirstMatch) {
 
 INSTANTIATE_TEST_SUITE_P(
     Items, PatternFind,
-    ::testing::Values(
-        FindCase{"a.b", "%.", 0, ".", 1}, FindCase{"a.b", ".", 0, "a", 0}, FindCase{"50%", "%%", 0, "%", 2},
-        FindCase{"ab12cd", "%d+", 0, "12", 2}, FindCase{"ab12cd", "%D+", 2, "cd", 4},
-        FindCase{"  x ", "%S", 0, "x", 2}, FindCase{"a_b-c", "%p", 0, "_", 1},
-        FindCase{"AbC", "%l", 0, "b", 1}, FindCase{"abC", "%u", 0, "C", 2},
-        FindCase{"zz0fG", "%x+", 0, "0f", 2}, FindCase{"a\tb", "%c", 0, "\t", 1},
-        FindCase{"a b", "%w%s%a", 0, "a b", 0}, FindCase{"id-42", "%W", 0, "-", 2},
-        // Sets: ranges, classes, escapes, complements, a leading ']' and a trailing '-'.
-        FindCase{"x=7;", "[0-9]", 0, "7", 2}, FindCase{"abc1", "[^a-c]", 0, "1", 3},
-        FindCase{"a]b", "[]]", 0, "]", 1}, FindCase{"a-b", "[z-]", 0, "-", 1},
-        FindCase{"a.b", "[%.]", 0, ".", 1}, FindCase{"ab 9", "[%s%d]+", 0, " 9", 2},
-        // Quantifiers: longest, shortest, optional.
-        FindCase{"<a><b>", "<.*>", 0, "<a><b>", 0}, FindCase{"<a><b>", "<.->", 0, "<a>", 0},
-        FindCase{"color colour", "colou?r", 6, "colour", 6}, FindCase{"aaa", "a-", 0, "", 0},
-        FindCase{"baaa", "ba*", 0, "baaa", 0}, FindCase{"b", "ba+", 0, nullptr, 0},
-        // Anchors only at the ends of the pattern; elsewhere they are literal.
-        FindCase{"xab", "^ab", 0, nullptr, 0}, FindCase{"xab", "^ab", 1, "ab", 1},
-        FindCase{"ab ab", "ab$", 0, "ab", 3}, FindCase{"a$b", "a$b", 0, "a$b", 0},
-        FindCase{"a^b", "a^b", 0, "a^b", 0},
-        // The empty pattern and the end of the text.
-        FindCase{"abc", "", 1, "", 1}, FindCase{"abc", "$", 0, "", 3}, FindCase{"abc", "a", 4, nullptr, 0}));
+    ::testing::Values(FindCase{"a.b", "%.", 0, ".", 1}, FindCase{"a.b", ".", 0, "a", 0},
+                      FindCase{"50%", "%%", 0, "%", 2}, FindCase{"ab12cd", "%d+", 0, "12", 2},
+                      FindCase{"ab12cd", "%D+", 2, "cd", 4}, FindCase{"  x ", "%S", 0, "x", 2},
+                      FindCase{"a_b-c", "%p", 0, "_", 1}, FindCase{"AbC", "%l", 0, "b", 1},
+                      FindCase{"abC", "%u", 0, "C", 2}, FindCase{"zz0fG", "%x+", 0, "0f", 2},
+                      FindCase{"a\tb", "%c", 0, "\t", 1}, FindCase{"a b", "%w%s%a", 0, "a b", 0},
+                      FindCase{"id-42", "%W", 0, "-", 2},
+                      // Sets: ranges, classes, escapes, complements, a leading ']' and a trailing '-'.
+                      FindCase{"x=7;", "[0-9]", 0, "7", 2}, FindCase{"abc1", "[^a-c]", 0, "1", 3},
+                      FindCase{"a]b", "[]]", 0, "]", 1}, FindCase{"a-b", "[z-]", 0, "-", 1},
+                      FindCase{"a.b", "[%.]", 0, ".", 1}, FindCase{"ab 9", "[%s%d]+", 0, " 9", 2},
+                      // Quantifiers: longest, shortest, optional.
+                      FindCase{"<a><b>", "<.*>", 0, "<a><b>", 0}, FindCase{"<a><b>", "<.->", 0, "<a>", 0},
+                      FindCase{"color colour", "colou?r", 6, "colour", 6}, FindCase{"aaa", "a-", 0, "", 0},
+                      FindCase{"baaa", "ba*", 0, "baaa", 0}, FindCase{"b", "ba+", 0, nullptr, 0},
+                      // Anchors only at the ends of the pattern; elsewhere they are literal.
+                      FindCase{"xab", "^ab", 0, nullptr, 0}, FindCase{"xab", "^ab", 1, "ab", 1},
+                      FindCase{"ab ab", "ab$", 0, "ab", 3}, FindCase{"a$b", "a$b", 0, "a$b", 0},
+                      FindCase{"a^b", "a^b", 0, "a^b", 0},
+                      // The empty pattern and the end of the text.
+                      FindCase{"abc", "", 1, "", 1}, FindCase{"abc", "$", 0, "", 3},
+                      FindCase{"abc", "a", 4, nullptr, 0}));
 
 TEST(Pattern, MatchAnswersCapturesOrTheWholeMatch) {
     EXPECT_EQ(mvlibrary::match("size 320x480", "(%d+)x(%d+)"), (std::vector<std::string>{"320", "480"}));

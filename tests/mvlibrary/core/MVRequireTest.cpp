@@ -1,10 +1,10 @@
 #include "mvlibrary/core/MVRequire.h"
+
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "support/Printed.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -183,7 +183,8 @@ TEST_F(Loader, LibraryAndRecordPrefixesComeFromConfigMV) {
     module("lib2.MVUtil");
     module("MVConfig.MVAudioConfig");
     EXPECT_EQ(load(mvlibrary::libPath(engine) + "MVUtil"), "mvlibrary.MVUtil");
-    EXPECT_EQ(mvlibrary::requireConfig(engine, "MVAudioConfig").table()->string("name"), "MVConfig.MVAudioConfig");
+    EXPECT_EQ(mvlibrary::requireConfig(engine, "MVAudioConfig").table()->string("name"),
+              "MVConfig.MVAudioConfig");
     engine.globals().set("configMV", mv::record({{"libPath", "lib2."}}));
     EXPECT_EQ(mvlibrary::requireLibrary(engine, "MVUtil").table()->string("name"), "lib2.MVUtil");
 }
@@ -194,13 +195,16 @@ struct SplitCase {
     std::vector<std::string> segments;
 };
 
-void PrintTo(const SplitCase& c, std::ostream* os) { *os << '"' << c.text << "\" / \"" << c.pattern << '"'; }
+void PrintTo(const SplitCase& c, std::ostream* os) {
+    *os << '"' << c.text << "\" / \"" << c.pattern << '"';
+}
 
 class StringSplit : public ::testing::TestWithParam<SplitCase> {};
 
 TEST_P(StringSplit, Splits) {
     const SplitCase& c = GetParam();
-    EXPECT_EQ(mvlibrary::stringSplit(c.text, c.pattern), c.segments) << '"' << c.text << "\" / \"" << c.pattern << '"';
+    EXPECT_EQ(mvlibrary::stringSplit(c.text, c.pattern), c.segments)
+        << '"' << c.text << "\" / \"" << c.pattern << '"';
 }
 
 INSTANTIATE_TEST_SUITE_P(

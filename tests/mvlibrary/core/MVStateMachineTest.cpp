@@ -61,7 +61,7 @@ TEST_F(Machine, TransitionActionGetsParamsFromAndToBetweenExitAndEnter) {
             log.push_back("move " + from.toString() + ">" + to.toString() + ":" + p.toString() + " now " +
                           m.state().toString());
         }));
-    states.at("B").transitionTable.emplace("again", Transition("B")); // bare key, to itself
+    states.at("B").transitionTable.emplace("again", Transition("B"));  // bare key, to itself
     auto m = make();
     m->transitionWithInput("go", 5);
     m->transitionWithInput("again", 6);
@@ -73,7 +73,7 @@ TEST_F(Machine, InputsRaisedDuringTransitionRunInOrderAgainstTheNewState) {
     states.at("A").transitionTable.emplace(
         "go", Transition("B", [&](StateMachine& m, const mv::Value&, const mv::Value&, const mv::Value&) {
             m.transitionWithInput("toC", "q1");
-            m.transitionWithInput("unknown", "q2"); // ignored; the queue goes on
+            m.transitionWithInput("unknown", "q2");  // ignored; the queue goes on
             m.transitionWithInput("toA", "q3");
             log.push_back("queued " + std::to_string(m.queuedInputs()) + " in " + m.state().toString());
         }));
@@ -112,7 +112,7 @@ TEST_F(Machine, ArbitraryStateKeys) {
     StateMap pages;
     pages[1].transitionTable.emplace("Next", Transition(2));
     pages[2].transitionTable.emplace("Next", Transition(true));
-    pages[true]; // a final state with an empty table
+    pages[true];  // a final state with an empty table
     StateMachine m({1, {}, std::make_shared<const StateMap>(pages)});
     for (int i = 0; i < 4; ++i)
         m.transitionWithInput("Next");
@@ -134,7 +134,7 @@ TEST_F(Machine, NilAndUnknownStatesAreProgrammingErrors) {
 TEST_F(Machine, RaisingActionLeavesTheMachineUsable) {
     bool fail = true;
     states.at("B").onEnter = [&](StateMachine& m, const mv::Value&) {
-        m.transitionWithInput("back"); // waiting when the error comes
+        m.transitionWithInput("back");  // waiting when the error comes
         if (fail) throw mv::Error("enter failed");
     };
     states.at("A").transitionTable.emplace("go", Transition("B"));
@@ -150,4 +150,4 @@ TEST_F(Machine, RaisingActionLeavesTheMachineUsable) {
     EXPECT_EQ(m->state(), mv::Value("C")) << "the input was queued for ever instead of processed";
 }
 
-} // namespace
+}  // namespace

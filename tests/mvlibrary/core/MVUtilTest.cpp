@@ -357,10 +357,13 @@ TEST(SmallConversions, TimeStamps) {
         std::optional<double> seconds;
     };
     const Case cases[] = {
-        {"2013-05-01T10:20:30Z", 1367403630},     {"2013-05-01T12:20:30+02:00", 1367403630},
-        {"2013-05-01T08:50:30-0130", 1367403630}, {"2013-05-01T10:20:30.5Z", 1367403630.5},
+        {"2013-05-01T10:20:30Z", 1367403630},
+        {"2013-05-01T12:20:30+02:00", 1367403630},
+        {"2013-05-01T08:50:30-0130", 1367403630},
+        {"2013-05-01T10:20:30.5Z", 1367403630.5},
         {"1999-12-31 23:59:59Z", std::nullopt},  // the date and time are joined by one letter
-        {"1999-12-31T23:59:59Z", 946684799},      {"yesterday", std::nullopt},
+        {"1999-12-31T23:59:59Z", 946684799},
+        {"yesterday", std::nullopt},
         {"2013-13-01T10:20:30Z", std::nullopt},
         // Fields no clock can hold give no time: no overflow, no exception.
         {"99999999999999999999-01-01T00:00:00Z", std::nullopt},

@@ -333,6 +333,4 @@ TEST_F(Images, ASpriteRemovesItselfAtItsPhaseAndCallsItsCallbackOnEveryEvent) {
 
 }  // namespace
 
-namespace {
-
-}  // namespace
+namespace {}  // namespace

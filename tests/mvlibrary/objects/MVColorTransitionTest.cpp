@@ -1,8 +1,8 @@
 #include "mvlibrary/objects/MVColorTransition.h"
 
 #include "mvlibrary/objects/MVTransition.h"
-#include "platform/display/Display.h"
 #include "platform/app/Engine.h"
+#include "platform/display/Display.h"
 
 #include <array>
 #include <gtest/gtest.h>

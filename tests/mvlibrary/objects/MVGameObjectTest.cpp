@@ -125,10 +125,10 @@ TEST_F(GameObjectTest, RoutinesRunTheirStepsInOrder) {
 TEST_F(GameObjectTest, SignalsDriveTheObjectWithTheirArguments) {
     auto thing = make("t", logging());
     thing->gameObject_start();
-    thing->gameObject_start(); // already alive: nothing
+    thing->gameObject_start();  // already alive: nothing
     EXPECT_EQ(followed(), "p1 r0 s1");
     centre->notify("kPauseObjects", 5, "x");
-    centre->notify("kPauseObjects", 6); // paused: not followed any more
+    centre->notify("kPauseObjects", 6);  // paused: not followed any more
     centre->notify("kResumeObjects");
     centre->notify("kStopObjects", mv::kNil, 7);
     EXPECT_EQ(log, (Calls{"t.onStart(false)", "t.onPause(5,x)", "t.onResume(false)", "t.onStop(nil,7)"}));
@@ -265,7 +265,7 @@ TEST_F(GameObjectTest, ObjectReleasedByItsOwnCallbackFinishesTheMove) {
     callbacks.onStop = [&](GameObject&, mv::Args) { holder.reset(); };
     mvlibrary::MVGameObject::addFeaturesTo(services, holder, callbacks, kSignals);
     raw->gameObject_start();
-    raw->gameObject_stop(); // the last reference goes inside onStop; the routine still completes
+    raw->gameObject_stop();  // the last reference goes inside onStop; the routine still completes
     EXPECT_FALSE(holder);
     EXPECT_EQ(followed(), "p0 r0 s0");
 }
@@ -298,7 +298,7 @@ TEST(GameObjectInEngine, ADisplayGroupGetsTheFeaturesAndAnimatesItself) {
     engine.stage()->insert(panel);
     panel->gameObject_start();
     EXPECT_DOUBLE_EQ(panel->alpha, 0);
-    engine.runFrames(3); // 50 ms
+    engine.runFrames(3);  // 50 ms
     EXPECT_NEAR(panel->alpha, 0.5, 1e-9);
     panel->gameObject_stop();
     engine.runFrames(6);
@@ -315,17 +315,17 @@ TEST(GameObjectInEngine, DefaultCentreAndEngineTimersAreUsed) {
         }},
         {nullptr, "kPauseGameObjects", "kResumeGameObjects", "kStopGameObjects", ""});
     thing->gameObject_start();
-    engine.runFrames(7); // 116 ms
+    engine.runFrames(7);  // 116 ms
     EXPECT_EQ(ticks, 2);
     auto centre = NotificationCentre::defaultCentre(engine);
     centre->notify("kPauseGameObjects");
     engine.runFrames(30);
     EXPECT_EQ(ticks, 2);
     centre->notify("kResumeGameObjects");
-    engine.runFrames(4); // 67 ms: what was left of the period (at most 50 ms) passes once
+    engine.runFrames(4);  // 67 ms: what was left of the period (at most 50 ms) passes once
     EXPECT_EQ(ticks, 3);
     centre->notify("kStopGameObjects");
     EXPECT_FALSE(thing->gameObject_isAlive());
 }
 
-} // namespace
+}  // namespace

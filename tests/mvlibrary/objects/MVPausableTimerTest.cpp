@@ -76,7 +76,7 @@ TEST_F(PausableTimer, SpeedScalesEveryDelayHandedToTheEngine) {
     rig.runTo(600);
     t->pause();
     EXPECT_DOUBLE_EQ(t->remainingTime(), 700);
-    t->resume(); // at 600: 700 ms left, 1400 real
+    t->resume();  // at 600: 700 ms left, 1400 real
     rig.runTo(6000);
     EXPECT_EQ(times, (Times{2000, 4000}));
 }
@@ -144,7 +144,7 @@ TEST_F(PausableTimer, PausedDuringTheFirstCallAfterAResumeStaysPaused) {
                                0);
     rig.runTo(50);
     t->pause();
-    t->resume(); // 50 left: the next call is the single one after a resume
+    t->resume();  // 50 left: the next call is the single one after a resume
     rig.runTo(1000);
     EXPECT_EQ(times, (Times{100}));
     EXPECT_TRUE(t->paused());
@@ -198,4 +198,4 @@ TEST_F(PausableTimer, ModuleWidePauseResumeAndCancel) {
     EXPECT_EQ(rig.pausable->timerCount(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -129,7 +129,7 @@ TEST_F(TimerControlsTest, RestartingItsOwnIdFromItsCallbackChains) {
     int n = 0;
     tick = mv::Value([&](mv::Args) {
         calls.push_back("tick@" + std::to_string(int(rig.now())));
-        if (++n < 3) owner.startTimer("chain", 100, tick, 0); // the calling endless timer is cancelled
+        if (++n < 3) owner.startTimer("chain", 100, tick, 0);  // the calling endless timer is cancelled
     });
     owner.startTimer("chain", 100, tick, 0);
     rig.runTo(1000);
@@ -157,7 +157,7 @@ TEST_F(TimerControlsTest, NamedStartNeedsAnId) {
     EXPECT_THROW(bare.startTimer(100, logAs("x")), mv::Error);
 }
 
-} // namespace
+}  // namespace
 
 namespace {
 
@@ -171,7 +171,7 @@ TEST(TimerModules, RunOnTheFrameLoopAndPendingTimersDoNotOutliveTheEngine) {
         EXPECT_EQ(&timers->pausable(), mvlibrary::pausableTimersOf(engine).get());
         timers->start(100, mv::Value([probe](mv::Args) { ++*probe; }), 0);
         probe.reset();
-        engine.runFrames(7); // 116 ms
+        engine.runFrames(7);  // 116 ms
         ASSERT_FALSE(watch.expired());
         EXPECT_EQ(*watch.lock(), 1);
     }
@@ -211,4 +211,4 @@ TEST(TimerModules, DestroyingAnObjectCancelsItsTimers) {
     EXPECT_EQ(rig.timers->registeredCount(), 0u);
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 #include "mvlibrary/objects/MVTransitionImproved.h"
 
 #include "mvlibrary/core/MVLibrary.h"
-#include "platform/display/Display.h"
 #include "platform/app/Engine.h"
+#include "platform/display/Display.h"
 #include "support/Printed.h"
 #include "support/PropertyBox.h"
 
@@ -535,8 +535,7 @@ TEST_F(TweenEngineTest, FromWithoutDeltaSetsTheValuesAndRemembersTheOldOnes) {
 // ------------------------------------------------------------ bodies, joints, masks and curves
 
 TEST_F(TweenEngineTest, VelocityIsTweenedOnlyForObjectsWithABody) {
-    auto body =
-        std::make_shared<Thing>(testing_support::Properties{{"x", 0}, {"vx", 10}, {"vy", -3}});
+    auto body = std::make_shared<Thing>(testing_support::Properties{{"x", 0}, {"vx", 10}, {"vy", -3}});
     auto noBody = box(0);
     auto withBody = tweens->to(body, {.vx = 30, .time = 100});
     auto without = tweens->to(noBody, {.x = 10, .vx = 30, .vy = 5, .time = 100});

@@ -64,7 +64,7 @@ TEST_F(TransitionControlsTest, StartingUnderAnIdInUseCancelsTheFirstTween) {
 TEST_F(TransitionControlsTest, PauseAllThenResumeAllGoOnFromWhereTheyStood) {
     auto other = std::make_shared<Box>();
     owner.transitionTo(box, toX(100, 1000));
-    owner.transitionFrom(other, toX(100, 1000), "back"); // 100 -> 0
+    owner.transitionFrom(other, toX(100, 1000), "back");  // 100 -> 0
     rig.runTo(300);
     owner.pauseAllTransitions();
     rig.runTo(5000);
@@ -117,9 +117,9 @@ TEST_F(TransitionControlsTest, DestroyingTheOwnerEndsItsTweensWithoutCallingThei
         Keeper keeper;
         keeper.addTransitionControlsToTable(transitions);
         keeper.transitionTo(box, toX(100, 1000, mv::Value([&](mv::Args) {
-                                     ++cancels;
-                                     keeper.seen.push_back(1);
-                                 })));
+                                         ++cancels;
+                                         keeper.seen.push_back(1);
+                                     })));
         rig.runTo(500);
     }
     EXPECT_EQ(cancels, 0);
@@ -131,7 +131,7 @@ TEST_F(TransitionControlsTest, DestroyingTheOwnerEndsItsTweensWithoutCallingThei
 TEST_F(TransitionControlsTest, ControlsNeedTheirModule) {
     Owner bare;
     EXPECT_THROW(bare.transitionTo(box, toX(1, 1)), mv::Error);
-    bare.cancelAllTransitions(); // nothing booked: nothing to do
+    bare.cancelAllTransitions();  // nothing booked: nothing to do
 }
 
-} // namespace
+}  // namespace

@@ -1,7 +1,6 @@
 #include "mvlibrary/objects/MVWeakBook.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 #include <vector>
 

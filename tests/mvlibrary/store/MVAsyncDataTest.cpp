@@ -163,7 +163,7 @@ TEST_F(AsyncData, AHibernationWhoseSaveFailsKeepsTheDataInMemory) {
     s->writeLocalData("k", "new");
     listen({"k"});
     const std::string side = rig.doc(std::string(MVAsyncData::kDefaultFileName) + "-new");
-    ASSERT_TRUE(platform::files::makeFolders(side).ok()); // the side file cannot be made
+    ASSERT_TRUE(platform::files::makeFolders(side).ok());  // the side file cannot be made
     EXPECT_FALSE(s->hibernateData());
     EXPECT_EQ(s->getLocalData("k"), Value("new")) << "what the file does not hold was dropped";
     EXPECT_TRUE(heard.empty()) << "a clear was announced";
@@ -182,4 +182,4 @@ TEST_F(AsyncData, AListenerThatWritesToTheSameStoreIsServedAtOnce) {
     EXPECT_EQ(s->getLocalData("best"), Value(42));
 }
 
-} // namespace
+}  // namespace

@@ -1,8 +1,8 @@
 #include "mvlibrary/store/MVSettingsDB.h"
 
 #include "mvlibrary/StoreRig.h"
-#include "mvlibrary/store/MVDatabaseConnection.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/store/MVDatabaseConnection.h"
 
 #include <gtest/gtest.h>
 #include <optional>
@@ -56,7 +56,7 @@ TEST_F(SettingsDB, DefaultsAreInsertedAsTextAndNeverReplaceAStoredValue) {
     EXPECT_EQ(settings->load("hints"), "true");
     EXPECT_EQ(settings->load("nickname"), "pilot");
     settings->save("nickname", "ace");
-    settings->init(); // again
+    settings->init();  // again
     EXPECT_EQ(settings->load("nickname"), "ace");
     for (const auto& line : *rig.printed)
         EXPECT_EQ(line.find("[MVSettings DB]"), std::string::npos) << line;
@@ -90,4 +90,4 @@ TEST_F(SettingsDB, KeysAndValuesTravelAsParametersWhateverTheyHold) {
     EXPECT_EQ(settings->load(hostile), "\"quoted\" ; 'both'");
 }
 
-} // namespace
+}  // namespace

@@ -46,10 +46,10 @@ TEST_F(Settings, AMissingKeyGivesTheDefaultThenTheConfigurationValueThenNothing)
         const char* key;
         mv::Value fallback, expected;
     } cases[] = {
-        {"level", 7, 7},                       // a given default wins over the configuration
-        {"level", mv::Value(), 3},             // no default: the configuration's value
-        {"kMVSfxEnabled", mv::Value(), false}, // the configuration's false
-        {"unknown", mv::Value(), mv::Value()}, // nothing anywhere
+        {"level", 7, 7},                        // a given default wins over the configuration
+        {"level", mv::Value(), 3},              // no default: the configuration's value
+        {"kMVSfxEnabled", mv::Value(), false},  // the configuration's false
+        {"unknown", mv::Value(), mv::Value()},  // nothing anywhere
     };
     for (const Case& c : cases) {
         EXPECT_EQ(settings()->read(c.key, c.fallback), c.expected) << c.key;
@@ -68,8 +68,8 @@ TEST_F(Settings, RecordsAreSharedSoAChangedRecordWrittenBackIsSaved) {
     const mv::Value stored = settings()->read("kDailyReward");
     EXPECT_EQ(stored, got) << "the stored record itself, not a copy";
     EXPECT_EQ(settings()->get()->get("kDailyReward"), got);
-    stored.table()->set("day", 3); // changed in place ...
-    settings()->save();            // ... and saved whole
+    stored.table()->set("day", 3);  // changed in place ...
+    settings()->save();             // ... and saved whole
     EXPECT_EQ(saved("kDailyReward").table()->number("day"), 3);
 }
 
@@ -115,7 +115,7 @@ TEST_F(Settings, ADamagedDocumentStartsEmptyAndSurvivesBesideTheNewOne) {
 
 TEST_F(Settings, AFailedSaveIsToldAndTheValueIsWrittenByTheNextSave) {
     settings()->write("coins", 10);
-    ASSERT_TRUE(platform::files::makeFolders(rig.doc(kDoc + "-new")).ok()); // the side file cannot be made
+    ASSERT_TRUE(platform::files::makeFolders(rig.doc(kDoc + "-new")).ok());  // the side file cannot be made
     EXPECT_FALSE(settings()->write("coins", 20));
     EXPECT_EQ(saved("coins"), mv::Value(10)) << "the previous document stays";
     EXPECT_EQ(settings()->read("coins"), mv::Value(20)) << "the value stays in memory";
@@ -124,4 +124,4 @@ TEST_F(Settings, AFailedSaveIsToldAndTheValueIsWrittenByTheNextSave) {
     EXPECT_EQ(saved("coins"), mv::Value(20));
 }
 
-} // namespace
+}  // namespace

@@ -2,8 +2,8 @@
 
 #include "mvlibrary/StoreRig.h"
 #include "mvlibrary/core/MVRequire.h"
-#include "mvlibrary/store/MVSettingsFile.h"
 #include "mvlibrary/core/MVTable.h"
+#include "mvlibrary/store/MVSettingsFile.h"
 
 #include <csignal>
 #include <filesystem>
@@ -131,14 +131,16 @@ TEST_F(TableToFile, ADamagedDocumentThatCannotBeKeptAsideIsNeverReplaced) {
     rig.put(rig.resources / "seed.json", "{\"gems\":5}");
     rig.put(rig.doc("doc.json-new"), "{\"gems\":7}");
     // Every name for a kept copy is taken.
-    for (int n = 1; n <= 1000; ++n) rig.put(rig.doc("doc.json-damaged-" + std::to_string(n)), "");
+    for (int n = 1; n <= 1000; ++n)
+        rig.put(rig.doc("doc.json-damaged-" + std::to_string(n)), "");
     const mv::Value v = store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
     ASSERT_TRUE(v.isTable());
     EXPECT_EQ(v.table()->number("gems"), 7) << "the side file is still the newest record";
     EXPECT_EQ(rig.text(rig.doc("doc.json")), "{oops") << "the damaged document stays as it was";
     EXPECT_EQ(rig.text(rig.doc("doc.json-new")), "{\"gems\":7}");
     platform::files::remove(rig.doc("doc.json-new"));
-    const mv::Value fromDefault = store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
+    const mv::Value fromDefault =
+        store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
     ASSERT_TRUE(fromDefault.isTable());
     EXPECT_EQ(fromDefault.table()->number("gems"), 5);
     EXPECT_EQ(rig.text(rig.doc("doc.json")), "{oops") << "nor is the default copied over it";

@@ -62,7 +62,7 @@ TEST_F(Versions, TheFirstLaunchRunsTheInitialSetUpInOrderAndRecordsTheVersionWit
 struct Migration {
     const char* name;
     double stored, target;
-    std::vector<std::string> fixtures; // by version from 1: "true", "false", "nothing", "" (no fixture)
+    std::vector<std::string> fixtures;  // by version from 1: "true", "false", "nothing", "" (no fixture)
     Lines ran;
     double reached;
     Lines warnings;
@@ -185,4 +185,4 @@ TEST_F(Versions, AFixtureThatBreaksCountsAsFailedAndIsTriedAgainNextTime) {
     EXPECT_EQ(calls, 2);
 }
 
-} // namespace
+}  // namespace

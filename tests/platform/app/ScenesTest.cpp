@@ -1,8 +1,8 @@
-#include "platform/app/Engine.h"
 #include "platform/app/Scenes.h"
 
-#include <gtest/gtest.h>
+#include "platform/app/Engine.h"
 
+#include <gtest/gtest.h>
 #include <map>
 #include <string>
 
@@ -22,7 +22,8 @@ struct World {
     std::map<std::string, mv::Value> parents;  // the parent field of overlay events
 
     World() {
-        for (const char* name : {"A", "B", "C", "O"}) define(name);
+        for (const char* name : {"A", "B", "C", "O"})
+            define(name);
         engine.addFrameStep(platform::FramePhase::Deferred, [this](double now) { scenes.update(now); });
     }
     void define(const std::string& name) {
@@ -148,7 +149,8 @@ TEST(Scenes, OverlaysLieAboveTheCurrentSceneAndGoBeforeAChange) {
     ASSERT_TRUE(w.scenes.overlay());
     EXPECT_EQ(w.parents["O.show"], mv::Value(w.scenes.currentScene()));
     const auto& group = *w.scenes.group();
-    EXPECT_GT(group.indexOf(w.scenes.overlay()->view().get()), group.indexOf(w.scenes.currentScene()->view().get()));
+    EXPECT_GT(group.indexOf(w.scenes.overlay()->view().get()),
+              group.indexOf(w.scenes.currentScene()->view().get()));
 
     w.scenes.hideOverlay();
     w.engine.runFrame();

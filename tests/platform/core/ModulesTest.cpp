@@ -1,5 +1,6 @@
-#include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+
+#include "platform/app/Engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,6 @@
-#include "platform/core/Json.h"
 #include "platform/core/Value.h"
+
+#include "platform/core/Json.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(Table, LengthEndsAtTheFirstMissingIndex) {
     t->set(2, Value());  // a hole
     EXPECT_EQ(t->length(), 1u);
     EXPECT_EQ(t->get(3).number(), 30);  // still there, outside the list part
-    t->set(2, 21);                       // filling the hole joins the rest again
+    t->set(2, 21);                      // filling the hole joins the rest again
     EXPECT_EQ(t->length(), 4u);
     EXPECT_EQ(t->get(4).number(), 40);
 
@@ -81,8 +82,10 @@ TEST(Table, IteratesListThenFieldsInInsertionOrder) {
 
 TEST(Table, ManyRemovalsKeepOrderAndCount) {
     auto t = mv::table();
-    for (int i = 0; i < 100; ++i) t->set(std::string("k").append(std::to_string(i)), i);
-    for (int i = 0; i < 100; i += 2) t->set(std::string("k").append(std::to_string(i)), Value());
+    for (int i = 0; i < 100; ++i)
+        t->set(std::string("k").append(std::to_string(i)), i);
+    for (int i = 0; i < 100; i += 2)
+        t->set(std::string("k").append(std::to_string(i)), Value());
     EXPECT_EQ(t->count(), 50u);
     t->set("new", 1);  // triggers compaction
     auto keys = t->keys();
@@ -114,7 +117,10 @@ TEST(Table, BehaviourHookSeesMissingReadsAndWrites) {
 }
 
 TEST(Json, RoundTrip) {
-    auto doc = mv::record({{"name", "zavru"}, {"level", 3}, {"ratio", 0.25}, {"on", true},
+    auto doc = mv::record({{"name", "zavru"},
+                           {"level", 3},
+                           {"ratio", 0.25},
+                           {"on", true},
                            {"list", mv::list({1, "two", mv::record({{"x", 1}})})},
                            {"empty", mv::table()}});
     const std::string text = mv::json::encode(doc);
@@ -128,7 +134,7 @@ TEST(Json, RoundTrip) {
     ASSERT_EQ(t->table("list")->length(), 3u);
     EXPECT_EQ(t->table("list")->get(2).string(), "two");
     EXPECT_EQ(t->table("list")->table(3)->number("x"), 1);
-    EXPECT_EQ(mv::json::encode(*back), text);  // same order, same text
+    EXPECT_EQ(mv::json::encode(*back), text);                // same order, same text
     EXPECT_NE(text.find("\"level\":3"), std::string::npos);  // whole numbers stay whole
 }
 
@@ -151,7 +157,8 @@ TEST(Json, NestingDeeperThanAnyDocumentWeWriteIsRefusedNotACrash) {
     EXPECT_NE(error.find("deep"), std::string::npos) << error;
     // What encode writes at its deepest still reads back.
     std::string text = "1";
-    for (int i = 0; i < 255; ++i) text = "[" + text + "]";
+    for (int i = 0; i < 255; ++i)
+        text = "[" + text + "]";
     const auto back = mv::json::decode(text);
     ASSERT_TRUE(back);
     EXPECT_EQ(mv::json::encode(*back), text);

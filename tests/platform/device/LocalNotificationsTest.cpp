@@ -20,8 +20,10 @@ struct LocalNotificationsTest : ::testing::Test {
 
 TEST_F(LocalNotificationsTest, DueNotificationsAreDeliveredOnceSoonestFirst) {
     LocalNotifications n(file, clock);
-    const auto late = n.scheduleAfter(518400, mv::record({{"alert", "Come and play!"}, {"badge", 1}, {"sound", "default"}}));
-    const auto soon = n.scheduleAfter(60, mv::record({{"alert", "soon"}, {"custom", mv::record({{"k", "v"}})}}));
+    const auto late = n.scheduleAfter(
+        518400, mv::record({{"alert", "Come and play!"}, {"badge", 1}, {"sound", "default"}}));
+    const auto soon =
+        n.scheduleAfter(60, mv::record({{"alert", "soon"}, {"custom", mv::record({{"k", "v"}})}}));
     EXPECT_NE(late, soon);
     ASSERT_EQ(n.pending().size(), 2u);
     EXPECT_EQ(n.pending()[0].id, soon);
@@ -77,8 +79,9 @@ TEST_F(LocalNotificationsTest, ScheduleAtUtcDate) {
     LocalNotifications n(file, clock);
     n.scheduleAt(mv::record({{"year", 2026}, {"month", 1}, {"day", 2}, {"hour", 7}, {"min", 0}, {"sec", 0}}),
                  mv::record({{"alert", "morning"}}));
-    n.scheduleAt(mv::record({{"year", 2026}, {"month", 1}, {"day", 2}, {"hour", 7}, {"minute", 30}, {"second", 5}}),
-                 nullptr);
+    n.scheduleAt(
+        mv::record({{"year", 2026}, {"month", 1}, {"day", 2}, {"hour", 7}, {"minute", 30}, {"second", 5}}),
+        nullptr);
     ASSERT_EQ(n.pending().size(), 2u);
     EXPECT_EQ(n.pending()[0].fireAt, 1767337200);
     EXPECT_EQ(n.pending()[1].fireAt, 1767337200 + 30 * 60 + 5);

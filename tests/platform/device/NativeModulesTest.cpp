@@ -53,9 +53,8 @@ TEST(FakeNativeModule, CallbacksFireOnTheNextPollNotInsideTheCall) {
     NativeModules modules;
     auto fake = modules.installFake("MVNAdX");
     std::vector<std::string> heard;
-    const mv::Value router([&](mv::Args a) {
-        heard.push_back(mv::arg(a, 1).toString() + "=" + mv::arg(a, 0).toString());
-    });
+    const mv::Value router(
+        [&](mv::Args a) { heard.push_back(mv::arg(a, 1).toString() + "=" + mv::arg(a, 0).toString()); });
     modules.load("MVNAdX").table()->get("registerAdsLoadedCallback")(router);
     EXPECT_EQ(fake->callback("registerAdsLoadedCallback"), router);
 
@@ -73,7 +72,8 @@ TEST(FakeNativeModule, CallbackByArgumentIndexAndARemovedFakeAnswersNil) {
     auto fake = modules.installFake("MVNAmazonIAP");
     const auto m = modules.load("MVNAmazonIAP").table();
     int first = 0, second = 0;
-    m->get("loadItems")(mv::list({"a"}), mv::Value([&](mv::Args) { ++first; }), mv::Value([&](mv::Args) { ++second; }));
+    m->get("loadItems")(mv::list({"a"}), mv::Value([&](mv::Args) { ++first; }),
+                        mv::Value([&](mv::Args) { ++second; }));
     fake->fireLast("loadItems", {}, 2);
     EXPECT_TRUE(fake->callback("loadItems", 0).isNil());
     modules.poll();

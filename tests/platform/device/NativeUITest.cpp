@@ -128,9 +128,8 @@ TEST_F(NativeUITest, MailBecomesAnEncodedMailtoAddress) {
                                   {"subject", "ZAVRU - Feedback Mail"},
                                   {"body", "<b>Device Model: x&y=z</b>\nline?#"},
                                   {"isBodyHtml", true}});
-    EXPECT_EQ(NativeUI::mailtoUrl(mail),
-              "mailto:support@example.org?subject=ZAVRU%20-%20Feedback%20Mail"
-              "&body=%3Cb%3EDevice%20Model%3A%20x%26y%3Dz%3C%2Fb%3E%0Aline%3F%23");
+    EXPECT_EQ(NativeUI::mailtoUrl(mail), "mailto:support@example.org?subject=ZAVRU%20-%20Feedback%20Mail"
+                                         "&body=%3Cb%3EDevice%20Model%3A%20x%26y%3Dz%3C%2Fb%3E%0Aline%3F%23");
     EXPECT_TRUE(ui.canMail());
     EXPECT_TRUE(ui.showMail(mail));
     ASSERT_EQ(opened.size(), 1u);
@@ -163,10 +162,11 @@ TEST_F(NativeUITest, RatePopupOpensTheStorePage) {
 
 TEST_F(NativeUITest, WebPanelLinksAreDecidedByItsListener) {
     std::vector<std::string> seen;
-    const auto id = ui.openWebPanel("webview.html?123", "TemporaryDirectory", nullptr, [&](const mv::TablePtr& e) {
-        seen.push_back(e->string("type") + " " + e->string("url"));
-        return e->string("url").rfind("file://", 0) == 0;
-    });
+    const auto id =
+        ui.openWebPanel("webview.html?123", "TemporaryDirectory", nullptr, [&](const mv::TablePtr& e) {
+            seen.push_back(e->string("type") + " " + e->string("url"));
+            return e->string("url").rfind("file://", 0) == 0;
+        });
     EXPECT_TRUE(opened.empty()) << "a local page is not handed to the browser";
     ui.followLink(id, "file:///tmp/next.html");
     ui.followLink(id, "https://example.org/ad");

@@ -11,9 +11,9 @@ TEST(ScreenMetrics, LetterboxCentresTheContentArea) {
         double originX, originY, width, height, scale;
     };
     const Case cases[] = {
-        {320, 568, 320, 480, 0, -44, 320, 568, 1},             // a taller phone, portrait
-        {568, 320, 480, 320, -44, 0, 568, 320, 1},             // the same in landscape
-        {960, 640, 480, 320, 0, 0, 480, 320, 2},               // an exact double
+        {320, 568, 320, 480, 0, -44, 320, 568, 1},               // a taller phone, portrait
+        {568, 320, 480, 320, -44, 0, 568, 320, 1},               // the same in landscape
+        {960, 640, 480, 320, 0, 0, 480, 320, 2},                 // an exact double
         {2048, 1536, 480, 320, 0, -20, 480, 360, 2048.0 / 480},  // 4:3 tablet
     };
     for (const auto& c : cases) {

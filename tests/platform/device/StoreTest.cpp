@@ -26,7 +26,8 @@ struct StoreTest : ::testing::Test {
     }
     std::vector<std::string> states() const {
         std::vector<std::string> s;
-        for (const auto& t : transactions) s.push_back(t->string("state") + " " + t->string("productIdentifier"));
+        for (const auto& t : transactions)
+            s.push_back(t->string("state") + " " + t->string("productIdentifier"));
         return s;
     }
 };
@@ -129,7 +130,9 @@ TEST(StoreAccount, WhatWasBoughtIsRestoredInALaterLaunch) {
     Store later(dir / "store.json");
     later.setCatalogue(catalogue);
     std::vector<std::string> restored;
-    later.init([&](const mv::TablePtr& e) { restored.push_back(e->table("transaction")->string("productIdentifier")); });
+    later.init([&](const mv::TablePtr& e) {
+        restored.push_back(e->table("transaction")->string("productIdentifier"));
+    });
     EXPECT_TRUE(later.owns("noads"));
     EXPECT_FALSE(later.owns("coins")) << "consumed before the launch ended";
     later.restore();
@@ -170,7 +173,8 @@ TEST_F(StoreTest, RequestsMadeByAListenerWaitForTheNextPoll) {
     store.poll();
     EXPECT_EQ(transactions.size(), 1u);
     store.poll();
-    EXPECT_EQ(states(), (std::vector<std::string>{"purchased com.zavru.coins1", "consumed com.zavru.coins1"}));
+    EXPECT_EQ(states(),
+              (std::vector<std::string>{"purchased com.zavru.coins1", "consumed com.zavru.coins1"}));
 }
 
 }  // namespace

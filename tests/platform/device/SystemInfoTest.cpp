@@ -1,16 +1,13 @@
 #include "platform/device/SystemInfo.h"
 
 #include "platform/io/Files.h"
-
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <cmath>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <thread>
-
-#include <cmath>
 
 using platform::DeviceProfile;
 using platform::SystemInfo;
@@ -65,7 +62,8 @@ TEST(DeviceProfile, SimulatorChangesTheEnvironmentAndTheIpadModel) {
 }
 
 TEST(SystemInfo, RecordCarriesProfileAndApplication) {
-    const SystemInfo info(*DeviceProfile::named("kindle-fire"), {.name = "ZAVRU", .version = "1.2", .versionCode = 12});
+    const SystemInfo info(*DeviceProfile::named("kindle-fire"),
+                          {.name = "ZAVRU", .version = "1.2", .versionCode = 12});
     const auto t = info.toTable();
     EXPECT_EQ(t->string("model"), "Kindle Fire");
     EXPECT_EQ(t->string("platformName"), "Android");
@@ -101,7 +99,8 @@ TEST(SystemServices, OpensOnlyWebAndMailAddresses) {
         {"no scheme here", false},
         {"", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(s.openUrl(c.url), c.opens) << c.url;
+    for (const auto& c : cases)
+        EXPECT_EQ(s.openUrl(c.url), c.opens) << c.url;
     EXPECT_EQ(handed.size(), 3u);
     EXPECT_EQ(s.openedUrls(), handed);
 
@@ -117,7 +116,8 @@ TEST(SystemServices, DesktopOpenerHandsTheAddressOverAsOneArgumentWithoutWaiting
     testing_support::TempDir dir;
     const std::string out = dir / "opened.txt";
     // A stand-in opener that writes what it was given.
-    ASSERT_TRUE(platform::files::write(dir / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$ZAVRU_OPENED\"\n").ok());
+    ASSERT_TRUE(
+        platform::files::write(dir / "xdg-open", "#!/bin/sh\nprintf '%s' \"$1\" > \"$ZAVRU_OPENED\"\n").ok());
     ::chmod((dir / "xdg-open").c_str(), 0755);
     const std::string savedPath = std::getenv("PATH") ? std::getenv("PATH") : "";
     setenv("PATH", dir.path().c_str(), 1);

@@ -2,10 +2,8 @@
 
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <functional>
-
+#include <gtest/gtest.h>
 #include <sqlite3.h>
 
 using platform::Database;
@@ -78,7 +76,12 @@ TEST(Database, FailuresCarryTheSqliteCode) {
         {"unique", [&] { db.execute("INSERT INTO u VALUES (?)", {"a"}); }, SQLITE_CONSTRAINT_UNIQUE},
         {"a table cannot be stored", [&] { db.execute("INSERT INTO u VALUES (?)", {mv::table()}); },
          SQLITE_MISMATCH},
-        {"open a folder", [&] { Database d(dir.path()); d.execute("CREATE TABLE x (a)"); }, SQLITE_CANTOPEN},
+        {"open a folder",
+         [&] {
+             Database d(dir.path());
+             d.execute("CREATE TABLE x (a)");
+         },
+         SQLITE_CANTOPEN},
         {"read-only missing file", [&] { Database::openReadOnly(dir / "none.db"); }, SQLITE_CANTOPEN},
     };
     for (const auto& c : cases) {

@@ -1,21 +1,20 @@
 #include "platform/io/Files.h"
+
 #include "platform/core/Value.h"
-
 #include "support/TempDir.h"
-
-#include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <functional>
+#include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
 
 using platform::Folder;
-using platform::Folders;
 using platform::FolderOptions;
+using platform::Folders;
 using platform::IoStatus;
 using platform::IoStep;
 namespace files = platform::files;
@@ -69,14 +68,16 @@ TEST(Files, EveryFailureNamesItsStepCodeAndReason) {
          IoStep::Open, ENOTDIR},
         {"rename a missing file", [](const auto& d) { return files::rename(d / "gone", d / "to"); },
          IoStep::Rename, ENOENT},
-        {"remove a missing file", [](const auto& d) { return files::remove(d / "gone"); }, IoStep::Remove, ENOENT},
+        {"remove a missing file", [](const auto& d) { return files::remove(d / "gone"); }, IoStep::Remove,
+         ENOENT},
         {"make a folder where a file is",
          [](const auto& d) {
              files::write(d / "plain", "x");
              return files::makeFolders(d / "plain/sub");
          },
          IoStep::MakeFolder, ENOTDIR},
-        {"sync a missing file", [](const auto& d) { return files::syncFile(d / "gone"); }, IoStep::Open, ENOENT},
+        {"sync a missing file", [](const auto& d) { return files::syncFile(d / "gone"); }, IoStep::Open,
+         ENOENT},
     };
     for (const auto& c : cases) {
         testing_support::TempDir dir;
@@ -172,7 +173,10 @@ TEST(Folders, DocumentsComeFromTheOptionThenTheVariableThenXdg) {
     EXPECT_EQ(Folders().path(Folder::Documents), dir / "xdg/zavru");
 
     if (savedDocs) setenv("ZAVRU_DOCUMENTS", keepDocs.c_str(), 1);
-    if (savedXdg) setenv("XDG_DATA_HOME", keepXdg.c_str(), 1); else unsetenv("XDG_DATA_HOME");
+    if (savedXdg)
+        setenv("XDG_DATA_HOME", keepXdg.c_str(), 1);
+    else
+        unsetenv("XDG_DATA_HOME");
 }
 
 TEST(Folders, DocumentsAndCachesFollowTheirXdgVariableThenItsDefaultUnderHome) {

@@ -1,13 +1,12 @@
-#include "platform/io/Files.h"
 #include "platform/io/Http.h"
 
+#include "platform/io/Files.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 
 using platform::HttpClient;
@@ -21,7 +20,8 @@ namespace {
 template <class F>
 void pollUntil(HttpClient& client, F done) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (!done() && std::chrono::steady_clock::now() < end) client.poll(10);
+    while (!done() && std::chrono::steady_clock::now() < end)
+        client.poll(10);
 }
 
 struct Fixture : ::testing::Test {
@@ -36,7 +36,8 @@ struct Fixture : ::testing::Test {
             ++calls;
         });
         pollUntil(client, [&] { return reply.has_value(); });
-        for (int i = 0; i < 3; ++i) client.poll();
+        for (int i = 0; i < 3; ++i)
+            client.poll();
         EXPECT_EQ(calls, 1);
         EXPECT_TRUE(reply.has_value());
         return reply.value_or(HttpReply{});
@@ -46,7 +47,8 @@ struct Fixture : ::testing::Test {
 using Http = Fixture;
 
 TEST_F(Http, GetDeliversBodyStatusAndHeadersOnlyFromPoll) {
-    server.on("/ads.json", {.status = 200, .body = "{\"configs\":{}}", .headers = {{"X-Served-By", "loopback"}}});
+    server.on("/ads.json",
+              {.status = 200, .body = "{\"configs\":{}}", .headers = {{"X-Served-By", "loopback"}}});
     bool called = false;
     client.request({.url = server.url("/ads.json?store=google"), .headers = {{"User-Agent", "ZavruTest/1"}}},
                    [&](const HttpReply&) { called = true; });
@@ -93,11 +95,11 @@ TEST_F(Http, ErrorStatusesAreRepliesNotTransportErrors) {
 TEST_F(Http, PostAndPutSendMethodHeadersAndBody) {
     server.on("/api/device_tokens/abc", {.status = 201, .body = "ok"});
     for (const char* method : {"POST", "PUT"}) {
-        const HttpReply reply = get({.url = server.url("/api/device_tokens/abc"),
-                                     .method = method,
-                                     .headers = {{"Authorization", "Basic a2V5OnNlY3JldA=="},
-                                                 {"Content-Type", "application/json"}},
-                                     .body = "{\"alias\":\"x\"}"});
+        const HttpReply reply = get(
+            {.url = server.url("/api/device_tokens/abc"),
+             .method = method,
+             .headers = {{"Authorization", "Basic a2V5OnNlY3JldA=="}, {"Content-Type", "application/json"}},
+             .body = "{\"alias\":\"x\"}"});
         EXPECT_EQ(reply.status, 201) << method;
         const auto seen = server.requests().back();
         EXPECT_EQ(seen.method, method);
@@ -138,7 +140,8 @@ TEST_F(Http, CancelledRequestNeverAnswers) {
     client.poll(10);
     client.cancel(id);
     EXPECT_EQ(client.pending(), 0u);
-    for (int i = 0; i < 20; ++i) client.poll(20);
+    for (int i = 0; i < 20; ++i)
+        client.poll(20);
     EXPECT_FALSE(called);
 }
 
@@ -148,7 +151,8 @@ TEST_F(Http, ListenerMayStartTheNextRequest) {
     std::vector<std::string> bodies;
     client.request({.url = server.url("/a")}, [&](const HttpReply& r) {
         bodies.push_back(r.response);
-        client.request({.url = server.url("/b")}, [&](const HttpReply& r2) { bodies.push_back(r2.response); });
+        client.request({.url = server.url("/b")},
+                       [&](const HttpReply& r2) { bodies.push_back(r2.response); });
     });
     pollUntil(client, [&] { return bodies.size() == 2; });
     EXPECT_EQ(bodies, (std::vector<std::string>{"A", "B"}));
@@ -167,8 +171,9 @@ TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
     testing_support::TempDir dir;
     const std::string body(100000, 'p');
     server.on("/pictures/face.png", {.body = body});
-    const HttpReply reply = get({.url = server.url("/pictures/face.png"),
-                                 .download = HttpRequest::Download{dir / "face.png", "face.png", "TemporaryDirectory"}});
+    const HttpReply reply =
+        get({.url = server.url("/pictures/face.png"),
+             .download = HttpRequest::Download{dir / "face.png", "face.png", "TemporaryDirectory"}});
     EXPECT_FALSE(reply.isError);
     EXPECT_TRUE(reply.downloaded);
     EXPECT_EQ(platform::files::read(dir / "face.png"), body);
@@ -177,15 +182,17 @@ TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
     EXPECT_EQ(event->table("response")->string("baseDirectory"), "TemporaryDirectory");
 
     // A failed transfer leaves an earlier file as it was.
-    const HttpReply failed = get({.url = LoopbackServer::refusedUrl("/pictures/face.png"),
-                                  .download = HttpRequest::Download{dir / "face.png", "face.png", "TemporaryDirectory"}});
+    const HttpReply failed =
+        get({.url = LoopbackServer::refusedUrl("/pictures/face.png"),
+             .download = HttpRequest::Download{dir / "face.png", "face.png", "TemporaryDirectory"}});
     EXPECT_TRUE(failed.isError);
     EXPECT_FALSE(failed.downloaded);
     EXPECT_EQ(platform::files::read(dir / "face.png"), body);
 
     // A folder that cannot be written is an error too, not a success without a file.
-    const HttpReply unsaved = get({.url = server.url("/pictures/face.png"),
-                                   .download = HttpRequest::Download{dir / "no/such/face.png", "face.png", ""}});
+    const HttpReply unsaved =
+        get({.url = server.url("/pictures/face.png"),
+             .download = HttpRequest::Download{dir / "no/such/face.png", "face.png", ""}});
     EXPECT_TRUE(unsaved.isError);
     EXPECT_EQ(unsaved.status, 200);
 }
@@ -193,7 +200,8 @@ TEST_F(Http, DownloadSavesTheBodyAndNamesTheFile) {
 TEST_F(Http, ReplyBeyondItsLimitIsAnErrorAndSavesNothing) {
     testing_support::TempDir dir;
     server.on("/big", {.body = std::string(5000, 'x')});
-    const HttpReply reply = get({.url = server.url("/big"), .maxBodyBytes = 1000,
+    const HttpReply reply = get({.url = server.url("/big"),
+                                 .maxBodyBytes = 1000,
                                  .download = HttpRequest::Download{dir / "big", "big", ""}});
     EXPECT_TRUE(reply.isError);
     EXPECT_NE(reply.response.find("1000"), std::string::npos) << reply.response;
@@ -217,7 +225,8 @@ TEST(HttpTls, ACertificateNobodyVouchesForIsRefused) {
 TEST_F(Http, ValueListenerGetsTheEventRecord) {
     server.on("/doc", {.status = 200, .body = "[1,2]", .headers = {{"X-Id", "7"}}});
     mv::TablePtr event;
-    client.request({.url = server.url("/doc")}, mv::Value([&](mv::Args a) { event = mv::arg(a, 0).table(); }));
+    client.request({.url = server.url("/doc")},
+                   mv::Value([&](mv::Args a) { event = mv::arg(a, 0).table(); }));
     pollUntil(client, [&] { return event != nullptr; });
     ASSERT_TRUE(event);
     EXPECT_EQ(event->string("name"), "networkRequest");
@@ -239,7 +248,8 @@ TEST_F(Http, AListenerThatThrowsLosesNoOtherReply) {
             answered.push_back(1);
             throw std::runtime_error("listener failed");
         });
-        client.request({.url = server.url("/b"), .method = method}, [&](const HttpReply&) { answered.push_back(2); });
+        client.request({.url = server.url("/b"), .method = method},
+                       [&](const HttpReply&) { answered.push_back(2); });
         int thrown = 0;
         const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (answered.size() < 2 && std::chrono::steady_clock::now() < end) {
@@ -249,7 +259,8 @@ TEST_F(Http, AListenerThatThrowsLosesNoOtherReply) {
                 ++thrown;
             }
         }
-        for (int i = 0; i < 3; ++i) client.poll();
+        for (int i = 0; i < 3; ++i)
+            client.poll();
         std::sort(answered.begin(), answered.end());
         EXPECT_EQ(answered, (std::vector<int>{1, 2}));
         EXPECT_EQ(thrown, 1);

@@ -3,15 +3,13 @@
 #include "support/TempDir.h"
 #include "support/WavTone.h"
 
-#include <gtest/gtest.h>
-
 #include <SDL.h>
-
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <string>
 
 using platform::Audio;
@@ -85,7 +83,8 @@ TEST_F(AudioFixture, ChannelsCountFromOneAndStopPauseResumeAnswerHowMany) {
 }
 
 TEST_F(AudioFixture, EveryChannelBusyRefusesThePlay) {
-    for (int i = 1; i <= Audio::kChannels; ++i) ASSERT_EQ(audio.play(longSound).channel, i);
+    for (int i = 1; i <= Audio::kChannels; ++i)
+        ASSERT_EQ(audio.play(longSound).channel, i);
     EXPECT_EQ(audio.play(longSound).channel, 0);
     EXPECT_EQ(audio.stop(), Audio::kChannels);
 }
@@ -134,7 +133,8 @@ TEST_F(AudioFixture, FadesMoveTheVolumeOnTheFrameClockAndFadeOutStops) {
     EXPECT_TRUE(audio.isPlaying(ch));
 
     mv::TablePtr event;
-    const int other = audio.play(longSound, {.onComplete = [&](mv::Args a) { event = mv::arg(a, 0).table(); }}).channel;
+    const int other =
+        audio.play(longSound, {.onComplete = [&](mv::Args a) { event = mv::arg(a, 0).table(); }}).channel;
     audio.setVolume(other, 0.8);
     EXPECT_EQ(audio.fadeOut(other, 400), 1);
     step(200);
@@ -154,8 +154,10 @@ TEST_F(AudioFixture, OnCompleteIsDeliveredByUpdateWithCompletedOnlyForSoundsThat
     const auto blip = audio.loadSound(writeTone(dir, "blip.wav", 30));
     ASSERT_TRUE(blip);
     mv::TablePtr ended, stopped, timed;
-    const int a = audio.play(blip, {.onComplete = [&](mv::Args x) { ended = mv::arg(x, 0).table(); }}).channel;
-    const int b = audio.play(longSound, {.onComplete = [&](mv::Args x) { stopped = mv::arg(x, 0).table(); }}).channel;
+    const int a =
+        audio.play(blip, {.onComplete = [&](mv::Args x) { ended = mv::arg(x, 0).table(); }}).channel;
+    const int b =
+        audio.play(longSound, {.onComplete = [&](mv::Args x) { stopped = mv::arg(x, 0).table(); }}).channel;
     auto listener = mv::table();
     listener->set("audio", [&](mv::Args x) { timed = mv::arg(x, 1).table(); });
     audio.play(longSound, {.duration = 40, .onComplete = listener});
@@ -209,7 +211,8 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
 
     const auto& calls = audio.calls();
     auto has = [&](const std::string& s) {
-        return std::any_of(calls.begin(), calls.end(), [&](const std::string& c) { return c.find(s) != std::string::npos; });
+        return std::any_of(calls.begin(), calls.end(),
+                           [&](const std::string& c) { return c.find(s) != std::string::npos; });
     };
     EXPECT_TRUE(has("open driver=dummy"));
     EXPECT_TRUE(has("long.wav channel=0 loops=0 -> 1"));
@@ -220,10 +223,13 @@ TEST_F(AudioFixture, DisposeStopsItsChannelsAndFailuresAreReported) {
 
 TEST_F(AudioFixture, AnOnCompleteThatThrowsLosesNoOtherCompletion) {
     std::vector<int> heard;
-    const int a = audio.play(longSound, {.onComplete = [&](mv::Args) {
-                                    heard.push_back(1);
-                                    throw mv::Error("listener failed");
-                                }}).channel;
+    const int a = audio
+                      .play(longSound, {.onComplete =
+                                            [&](mv::Args) {
+                                                heard.push_back(1);
+                                                throw mv::Error("listener failed");
+                                            }})
+                      .channel;
     const int b = audio.play(longSound, {.onComplete = [&](mv::Args) { heard.push_back(2); }}).channel;
     audio.stop(a);
     audio.stop(b);
@@ -306,6 +312,8 @@ TEST(AudioWithoutDevice, EveryCallAnswersNothingPlayedAndNothingBreaks) {
         EXPECT_EQ(audio.volume(1), 0.5);
         audio.update(10);
     }
-    if (saved) setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
-    else unsetenv("SDL_AUDIODRIVER");
+    if (saved)
+        setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
+    else
+        unsetenv("SDL_AUDIODRIVER");
 }

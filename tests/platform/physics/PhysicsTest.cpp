@@ -1,10 +1,10 @@
-#include "platform/app/Engine.h"
 #include "platform/physics/Physics.h"
 
-#include <gtest/gtest.h>
+#include "platform/app/Engine.h"
 
 #include <cmath>
 #include <functional>
+#include <gtest/gtest.h>
 #include <limits>
 #include <set>
 
@@ -26,7 +26,9 @@ struct PhysicsTest : ::testing::Test {
         return engine.display().newRect(x, y, w, h);
     }
     static FixtureDef box(double half, CollisionFilter filter = {}, bool sensor = false) {
-        return FixtureDef{.shape = {-half, -half, half, -half, half, half, -half, half}, .filter = filter, .isSensor = sensor};
+        return FixtureDef{.shape = {-half, -half, half, -half, half, half, -half, half},
+                          .filter = filter,
+                          .isSensor = sensor};
     }
     void steps(int n) {
         for (int i = 0; i < n; ++i) {
@@ -52,17 +54,20 @@ TEST_F(PhysicsTest, TheGamesCategoriesMeetExactlyAsItsMatrixSays) {
         bool sensor;
     };
     const Kind kinds[] = {
-        {"hero", 8, 214, BodyType::Dynamic, false},        {"enemy", 16, 41, BodyType::Dynamic, true},
-        {"heroBullet", 32, 21, BodyType::Dynamic, true},   {"enemyBullet", 64, 9, BodyType::Dynamic, true},
-        {"obstacle", 4, 41, BodyType::Dynamic, true},      {"wall", 2, 136, BodyType::Static, false},
-        {"despawner", 1, 244, BodyType::Static, true},     {"pickup", 128, 265, BodyType::Dynamic, true},
-        {"magnet", 256, 128, BodyType::Dynamic, true},     {"banner", 32768, 0, BodyType::Dynamic, true},
+        {"hero", 8, 214, BodyType::Dynamic, false},      {"enemy", 16, 41, BodyType::Dynamic, true},
+        {"heroBullet", 32, 21, BodyType::Dynamic, true}, {"enemyBullet", 64, 9, BodyType::Dynamic, true},
+        {"obstacle", 4, 41, BodyType::Dynamic, true},    {"wall", 2, 136, BodyType::Static, false},
+        {"despawner", 1, 244, BodyType::Static, true},   {"pickup", 128, 265, BodyType::Dynamic, true},
+        {"magnet", 256, 128, BodyType::Dynamic, true},   {"banner", 32768, 0, BodyType::Dynamic, true},
     };
     const std::set<std::pair<std::string, std::string>> meet = {
-        {"hero", "enemy"},          {"hero", "enemyBullet"}, {"hero", "obstacle"},       {"hero", "wall"},
-        {"hero", "pickup"},         {"enemy", "heroBullet"}, {"enemy", "despawner"},     {"heroBullet", "obstacle"},
-        {"heroBullet", "despawner"}, {"enemyBullet", "despawner"}, {"obstacle", "despawner"},
-        {"despawner", "pickup"},    {"pickup", "magnet"},
+        {"hero", "enemy"},           {"hero", "enemyBullet"},
+        {"hero", "obstacle"},        {"hero", "wall"},
+        {"hero", "pickup"},          {"enemy", "heroBullet"},
+        {"enemy", "despawner"},      {"heroBullet", "obstacle"},
+        {"heroBullet", "despawner"}, {"enemyBullet", "despawner"},
+        {"obstacle", "despawner"},   {"despawner", "pickup"},
+        {"pickup", "magnet"},
     };
     for (std::size_t i = 0; i < std::size(kinds); ++i) {
         for (std::size_t j = i + 1; j < std::size(kinds); ++j) {
@@ -118,7 +123,8 @@ TEST_F(PhysicsTest, CollisionEventsComeAfterTheStepWithBothSidesAndTheirFixtures
 }
 
 TEST_F(PhysicsTest, ListenerMayRemoveBothObjectsAndEverythingElseGoesOn) {
-    auto bullet = object(100, 100), enemy = object(102, 100), other = object(500, 500), witness = object(501, 500);
+    auto bullet = object(100, 100), enemy = object(102, 100), other = object(500, 500),
+         witness = object(501, 500);
     for (const auto& o : {bullet, enemy, other, witness})
         world.addBody(o, BodyType::Dynamic, {box(5, {}, true)}, {.gravityScale = 0});
     int enemyHeard = 0;
@@ -179,7 +185,8 @@ TEST_F(PhysicsTest, VelocityForceAndGravityAreInContentUnits) {
     // A 30 x 30 box is one square metre: density 2 gives 2 kg.
     auto& m = world.addBody(mover, BodyType::Dynamic, {box(15)}, {.gravityScale = 0});
     auto& f = world.addBody(faller, BodyType::Dynamic, {box(15)});
-    auto& p = world.addBody(pushed, BodyType::Dynamic, {FixtureDef{.shape = {-15, -15, 15, -15, 15, 15, -15, 15}, .density = 2}},
+    auto& p = world.addBody(pushed, BodyType::Dynamic,
+                            {FixtureDef{.shape = {-15, -15, 15, -15, 15, 15, -15, 15}, .density = 2}},
                             {.gravityScale = 0});
     EXPECT_NEAR(m.mass(), 1.0, 1e-5);
     EXPECT_NEAR(p.mass(), 2.0, 1e-5);
@@ -240,7 +247,8 @@ TEST_F(PhysicsTest, ValuesThatAreNotNumbersLeaveTheWorldIntact) {
     auto bad = object(0, 0);
     bad->y = std::numeric_limits<double>::infinity();
     EXPECT_THROW(world.addBody(bad, BodyType::Dynamic), mv::Error);
-    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.shape = {0, 0, nan, 0, 0, 10}}}), mv::Error);
+    EXPECT_THROW(world.addBody(object(0, 0), BodyType::Dynamic, {FixtureDef{.shape = {0, 0, nan, 0, 0, 10}}}),
+                 mv::Error);
 }
 
 TEST_F(PhysicsTest, SettingsThatAreNotNumbersAreIgnoredToo) {
@@ -314,15 +322,16 @@ TEST_F(PhysicsTest, ShapesFromVerticesCirclesAndBounds) {
     EXPECT_NEAR(world.addBody(round, BodyType::Dynamic, {FixtureDef{.radius = 30}}).mass(), M_PI, 1e-4);
 
     const std::vector<std::vector<double>> bad = {
-        {0, 0, 10, 0},                                    // two points
-        {0, 0, 10, 0, 20, 0},                             // on one line
+        {0, 0, 10, 0},                                           // two points
+        {0, 0, 10, 0, 20, 0},                                    // on one line
         {0, 0, 1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0, 7, 0, 8, 8},  // nine points
-        {0, 0, 10},                                       // an odd count
-        {0, 0, 0.01, 0, 0, 0.01},                         // closer than the world can tell apart
+        {0, 0, 10},                                              // an odd count
+        {0, 0, 0.01, 0, 0, 0.01},                                // closer than the world can tell apart
     };
     for (const auto& shape : bad) {
         auto o = object(0, 0);
-        EXPECT_THROW(world.addBody(o, BodyType::Dynamic, {FixtureDef{.shape = shape}}), mv::Error) << shape.size();
+        EXPECT_THROW(world.addBody(o, BodyType::Dynamic, {FixtureDef{.shape = shape}}), mv::Error)
+            << shape.size();
         EXPECT_EQ(world.body(o.get()), nullptr);
     }
     EXPECT_THROW(world.addBody(round, BodyType::Static), mv::Error) << "a second body";
@@ -420,7 +429,8 @@ TEST_F(PhysicsTest, TinyDensityFollowersStayPinnedForTenMinutes) {
     std::vector<FixtureDef> fixtures;
     for (const auto& p : parts) {
         FixtureDef f{.friction = 0, .filter = {8, 214, 0}};
-        for (double v : p) f.shape.push_back(v * scale);
+        for (double v : p)
+            f.shape.push_back(v * scale);
         double a2 = 0;
         for (std::size_t i = 0; i < f.shape.size(); i += 2) {
             const std::size_t j = (i + 2) % f.shape.size();
@@ -429,7 +439,8 @@ TEST_F(PhysicsTest, TinyDensityFollowersStayPinnedForTenMinutes) {
         area += std::abs(a2) / 2;
         fixtures.push_back(f);
     }
-    for (auto& f : fixtures) f.density = 900 / area;
+    for (auto& f : fixtures)
+        f.density = 900 / area;
 
     auto chopper = object(100, 160);
     auto& body = world.addBody(chopper, BodyType::Dynamic, fixtures, {.isFixedRotation = true});
@@ -440,9 +451,11 @@ TEST_F(PhysicsTest, TinyDensityFollowersStayPinnedForTenMinutes) {
                    FixtureDef{.shape = {-100, 320, 600, 320, 600, 420, -100, 420}, .filter = {2, 136, 0}}});
 
     auto halo = object(100, 160), banner = object(40, 160);
-    world.addBody(halo, BodyType::Dynamic, {FixtureDef{.radius = 37.5, .density = 1e-9, .filter = {256, 128, 0}, .isSensor = true}},
+    world.addBody(halo, BodyType::Dynamic,
+                  {FixtureDef{.radius = 37.5, .density = 1e-9, .filter = {256, 128, 0}, .isSensor = true}},
                   {.gravityScale = 0, .isFixedRotation = true});
-    world.addBody(banner, BodyType::Dynamic, {FixtureDef{.radius = 1, .density = 1e-9, .filter = {32768, 0, 0}, .isSensor = true}},
+    world.addBody(banner, BodyType::Dynamic,
+                  {FixtureDef{.radius = 1, .density = 1e-9, .filter = {32768, 0, 0}, .isSensor = true}},
                   {.gravityScale = 0, .isFixedRotation = true});
     world.newPivotJoint(halo.get(), chopper.get(), 100, 160);
     world.newPivotJoint(banner.get(), chopper.get(), 40, 160);
@@ -456,7 +469,8 @@ TEST_F(PhysicsTest, TinyDensityFollowersStayPinnedForTenMinutes) {
         world.step();
         world.dispatchCollisions();
         worstHalo = std::max(worstHalo, std::hypot(halo->x - chopper->x, halo->y - chopper->y));
-        worstBanner = std::max(worstBanner, std::abs(std::hypot(banner->x - chopper->x, banner->y - chopper->y) - 60));
+        worstBanner =
+            std::max(worstBanner, std::abs(std::hypot(banner->x - chopper->x, banner->y - chopper->y) - 60));
         lowest = std::max(lowest, chopper->y);
         highest = std::min(highest, chopper->y);
     }
@@ -486,7 +500,8 @@ TEST(PhysicsInTheFrameLoop, StepsOncePerFrameAndDeliversInTheDeferredPhase) {
     world.addBody(floor, BodyType::Static);
     std::vector<double> seenAt;
     falling->addEventListener("collision", mv::Value([&](mv::Args a) {
-                                  if (mv::arg(a, 0).table()->string("phase") == "began") seenAt.push_back(falling->y);
+                                  if (mv::arg(a, 0).table()->string("phase") == "began")
+                                      seenAt.push_back(falling->y);
                                   falling->removeSelf();
                               }));
     engine.runFrames(60);

@@ -1,7 +1,6 @@
 #include "platform/time/Timers.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -21,7 +20,8 @@ struct Frames {
         timers.update(clock.nowMs());
     }
     void run(int n) {
-        for (int i = 0; i < n; ++i) step();
+        for (int i = 0; i < n; ++i)
+            step();
     }
 };
 
@@ -36,9 +36,7 @@ TEST(Timers, ZeroDelayFiresOnTheNextFrameNeverInsideTheStartingCall) {
     EXPECT_EQ(firedAt, std::vector<int>{1});
 
     // Started from inside a timer call of frame 2: not run by that frame's pass.
-    f.timers.start(0, [&](mv::Args) {
-        f.timers.start(0, [&](mv::Args) { firedAt.push_back(f.frame); });
-    });
+    f.timers.start(0, [&](mv::Args) { f.timers.start(0, [&](mv::Args) { firedAt.push_back(f.frame); }); });
     f.step();
     EXPECT_EQ(firedAt, std::vector<int>{1});
     f.step();
@@ -61,8 +59,10 @@ TEST(Timers, ATimerStartedBetweenFramesAtTheFrameTimeWaitsForALaterFrame) {
 TEST(Timers, RepeatsAreDueOnThePreviousDuePlusTheDelayWithoutDrift) {
     Frames f;
     std::vector<double> times;
-    f.timers.start(100, [&](mv::Args a) { times.push_back(mv::arg(a, 0).table()->number("time")); }, 0);
-    for (int i = 0; i < 67; ++i) f.step(15);  // 1005 ms
+    f.timers.start(
+        100, [&](mv::Args a) { times.push_back(mv::arg(a, 0).table()->number("time")); }, 0);
+    for (int i = 0; i < 67; ++i)
+        f.step(15);  // 1005 ms
     // Each call comes on the first frame at or after 100, 200, ..., 1000 ms: ten calls. A timer that
     // counted its delay from each call's frame (105, 210, ...) would have made only nine.
     ASSERT_EQ(times.size(), 10u);
@@ -76,7 +76,8 @@ TEST(Timers, RepeatsAreDueOnThePreviousDuePlusTheDelayWithoutDrift) {
 TEST(Timers, FiresAtMostOncePerFrameAndCatchesUpAfterALongFrame) {
     Frames f;
     int calls = 0;
-    f.timers.start(10, [&](mv::Args) { ++calls; }, 0);
+    f.timers.start(
+        10, [&](mv::Args) { ++calls; }, 0);
     f.step(100);  // ten periods passed
     EXPECT_EQ(calls, 1);
     f.step(1);
@@ -113,9 +114,11 @@ TEST(Timers, CountsCallsAndEndsAfterTheLastOne) {
         std::vector<double> counts;
         auto t = f.timers.start(
             10, [&](mv::Args a) { counts.push_back(mv::arg(a, 0).table()->number("count")); }, c.iterations);
-        for (int i = 0; i < 20; ++i) f.step(10);
+        for (int i = 0; i < 20; ++i)
+            f.step(10);
         EXPECT_EQ(static_cast<int>(counts.size()), c.expectedCalls) << c.iterations;
-        for (std::size_t i = 0; i < counts.size(); ++i) EXPECT_EQ(counts[i], static_cast<double>(i + 1));
+        for (std::size_t i = 0; i < counts.size(); ++i)
+            EXPECT_EQ(counts[i], static_cast<double>(i + 1));
         EXPECT_EQ(t->active(), c.activeAfter);
         EXPECT_EQ(t->count(), c.expectedCalls);
     }

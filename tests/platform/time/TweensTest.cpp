@@ -3,7 +3,6 @@
 #include "support/PropertyBox.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <string>
 
@@ -166,7 +165,8 @@ TEST(Tweens, EndlessIterationsKeepRunningWithoutDrift) {
     p.set("x", 100);
     log.attach(p, w.box);
     auto t = w.tweens.to(w.box, p);
-    for (int i = 0; i < 67; ++i) w.step(15);  // 1005 ms
+    for (int i = 0; i < 67; ++i)
+        w.step(15);  // 1005 ms
     EXPECT_TRUE(t->active());
     EXPECT_EQ(t->completedRuns(), 10);
     EXPECT_NEAR(w.box->x(), 5, 1e-9);  // 5 ms into the eleventh run

@@ -1,7 +1,7 @@
 #include "game/app/Constants.h"
 #include "mvlibrary/AudioRig.h"
-#include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/media/MVAudio.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

@@ -62,7 +62,7 @@ TEST(SheetInfo, EverySheetHasItsSizeAndFrameCountAndAOneToOneIndex) {
             EXPECT_EQ(frameIndex(info, name.string()), n);
             numbers.insert(n.number());
         });
-        ASSERT_EQ(numbers.size(), c.frames); // every number once: names and frames pair up
+        ASSERT_EQ(numbers.size(), c.frames);  // every number once: names and frames pair up
         EXPECT_EQ(*numbers.begin(), 1);
         EXPECT_EQ(*numbers.rbegin(), static_cast<double>(c.frames));
     }
@@ -72,7 +72,7 @@ TEST(SheetInfo, FrameNumbersByName) {
     struct Case {
         const char* module;
         const char* name;
-        int expected; // 0: the sheet does not hold the name
+        int expected;  // 0: the sheet does not hold the name
     };
     const Case cases[] = {
         {"assets.ScreenSelectItem.ScreenSelectItem-sheet", "padlock", 17},
@@ -107,9 +107,9 @@ TEST(SheetInfo, AccessorsWorkWithAndWithoutTheRecordAndShareOneSheet) {
     EXPECT_EQ(info->get("getFrameIndex")(info, "bt_buy_pressed"), mv::Value(10));
     EXPECT_TRUE(info->get("getFrameIndex")(info).isNil());
     const mv::Value a = info->get("getSheet")(info), b = info->get("getSheet")();
-    EXPECT_EQ(a, b); // the same record
+    EXPECT_EQ(a, b);  // the same record
     EXPECT_EQ(a, info->get("sheet"));
-    EXPECT_EQ(engine.require("assets.ContentShop.ContentShop-sheet"), mv::Value(info)); // loaded once
+    EXPECT_EQ(engine.require("assets.ContentShop.ContentShop-sheet"), mv::Value(info));  // loaded once
 }
 
 TEST(SheetInfo, TrimmedFramesCarryTheirUntrimmedRectangle) {
@@ -117,7 +117,7 @@ TEST(SheetInfo, TrimmedFramesCarryTheirUntrimmedRectangle) {
         const char* module;
         const char* name;
         int width, height;
-        int sourceX, sourceY, sourceWidth, sourceHeight; // sourceWidth 0: not trimmed
+        int sourceX, sourceY, sourceWidth, sourceHeight;  // sourceWidth 0: not trimmed
     };
     const Case cases[] = {
         {"assets.ScreenPreGame.ScreenPreGame-sheet", "notification_02", 12, 12, 2, 2, 16, 16},
@@ -283,4 +283,4 @@ TEST(SheetInfo, TheGameSheetHoldsEveryFrameTheRunNames) {
     EXPECT_EQ(frameOf(info, "effect_magnet")->number("width"), 70);
 }
 
-} // namespace
+}  // namespace

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Fails on any include that points up a floor. Floors, lowest first:
+#   platform < mvlibrary < game (apps and tools stand on all three),
+#   inside the library: core < store, objects < media < services < ui < economy < ads, world < old,
+#   inside the game: app < data < common < run, menus.
+# Folders on one floor do not include each other either. Usage: check-layers.sh [ROOT]
+set -euo pipefail
+root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+cd "$root"
+
+# floor <path-inside-tree>: prints "<layer> <rank> <folder>" for a source path
+floor() {
+  local path="$1" layer rest folder rank
+  layer="${path%%/*}"
+  rest="${path#*/}"
+  folder="${rest%%/*}"
+  [ "$folder" = "$rest" ] && folder="."
+  case "$layer" in
+    platform) echo "platform 0 ." ; return ;;
+    mvlibrary)
+      case "$folder" in
+        core) rank=0 ;; store|objects) rank=1 ;; media) rank=2 ;; services) rank=3 ;; ui) rank=4 ;;
+        economy) rank=5 ;; ads|world) rank=6 ;; old) rank=7 ;; *) rank=9 ;;
+      esac
+      echo "mvlibrary $rank $folder" ;;
+    game)
+      case "$folder" in
+        app) rank=0 ;; data) rank=1 ;; common) rank=2 ;; run|menus) rank=3 ;; *) rank=9 ;;
+      esac
+      echo "game $rank $folder" ;;
+    *) echo "$layer 99 ." ;;
+  esac
+}
+layer_rank() { case "$1" in platform) echo 0 ;; mvlibrary) echo 1 ;; game) echo 2 ;; *) echo 3 ;; esac; }
+
+bad=0
+while IFS= read -r -d '' file; do
+  from="$file"
+  # A test suite stands where the layer it tests stands; inside a layer it may reach any folder.
+  whole_layer=0
+  if [[ "$from" == tests/* || "$from" == bench/* ]]; then from="${from#*/}"; whole_layer=1; fi
+  read -r fl fr ff < <(floor "$from")
+  fl_rank=$(layer_rank "$fl")
+  while IFS= read -r inc; do
+    to_layer="${inc%%/*}"
+    case "$to_layer" in platform|mvlibrary|game) ;; *) continue ;; esac
+    [ -e "$inc" ] || continue  # a test rig of the suite's own folder, found under tests/
+    read -r tl tr tf < <(floor "$inc")
+    tl_rank=$(layer_rank "$tl")
+    if (( tl_rank > fl_rank )); then
+      echo "$file: includes $inc, a higher layer ($tl above $fl)"; bad=1
+    elif (( ! whole_layer )) && [ "$tl" = "$fl" ] && [ "$tf" != "$ff" ] && (( tr >= fr )); then
+      echo "$file: includes $inc ($tl/$tf is not below $fl/$ff)"; bad=1
+    fi
+  done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
+done < <(find platform mvlibrary game tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null)
+
+if (( bad )); then exit 1; fi
+echo "layers: every include points down"

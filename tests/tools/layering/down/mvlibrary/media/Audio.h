@@ -1,0 +1,3 @@
+#pragma once
+#include "mvlibrary/core/Table.h"
+#include "platform/core/Value.h"
