@@ -11,7 +11,7 @@ namespace mvlibrary {
 MVSettingsFile::MVSettingsFile(MVTableToFilePtr file, mv::TablePtr fallbacks)
     : file_(std::move(file)), fallbacks_(std::move(fallbacks)) {
     mv::check(file_ != nullptr, "ERROR : MVSettingsFile : no JSON file store");
-    const mv::Value saved = file_->read(std::string(kFileName), platform::Folder::Documents);
+    const mv::Value saved = file_->readRecord(std::string(kFileName), platform::Folder::Documents);
     record_ = saved.isTable() ? saved.table() : mv::table();
 }
 

@@ -23,8 +23,10 @@ class MVSettingsFile final : public mv::Object {
 public:
     static constexpr std::string_view kFileName = "MVSettingsFile.json";
 
-    // The store over `file`, read at once (an unusable document gives an empty record); `fallbacks`
-    // is the optional configuration record of last-resort values by key.
+    // The store over `file`, read at once; `fallbacks` is the optional configuration record of
+    // last-resort values by key. A document that cannot be used (unreadable, not JSON, or JSON that
+    // is no object) gives an empty record and is kept aside by the file store; while it could not
+    // be, saves fail and the values live in memory only.
     MVSettingsFile(MVTableToFilePtr file, mv::TablePtr fallbacks);
     std::string_view typeName() const override { return "MVSettingsFile"; }
 

@@ -14,10 +14,33 @@ namespace mvlibrary {
 namespace {
 
 constexpr int kAttempts = 3;
-constexpr int kMaxKeptCopies = 1000;
 
 bool missingFile(const platform::IoStatus& s) {
     return s.step == platform::IoStep::Open && (s.code == ENOENT || s.code == ENOTDIR);
+}
+
+// A JSON object decoded: a table whose keys are all text. An empty table is one too, as the encoder
+// writes an empty record as [].
+bool isRecord(const mv::Value& v) {
+    if (!v.isTable()) return false;
+    bool onlyText = true;
+    v.table()->forEach(
+        [&](const mv::Value& key, const mv::Value&) { onlyText = onlyText && key.isString(); });
+    return onlyText;
+}
+
+const char* folderLabel(platform::Folder folder) {
+    switch (folder) {
+    case platform::Folder::Resource:
+        return "resource";
+    case platform::Folder::Documents:
+        return "documents";
+    case platform::Folder::Temporary:
+        return "temporary";
+    case platform::Folder::Caches:
+        return "caches";
+    }
+    return "";
 }
 
 }  // namespace
@@ -66,41 +89,87 @@ std::optional<std::string> MVTableToFile::readText(const std::string& path, cons
 }
 
 std::optional<mv::Value> MVTableToFile::readDecoded(const std::string& path, const std::string& name,
-                                                    bool& damaged) {
+                                                    bool recordOnly, bool& damaged) {
     const auto text = readText(path, name, damaged);
     if (!text) return std::nullopt;
     auto value = mv::json::decode(*text);
     if (!value) {
         damaged = true;
         fail("File '" + name + "' is not a JSON file.");
+    } else if (recordOnly && !isRecord(*value)) {
+        // 42 or "text" where a record belongs is as unusable as a cut-off text, and as worth keeping.
+        damaged = true;
+        fail("File '" + name + "' does not hold a JSON object.");
+        return std::nullopt;
     }
     return value;
 }
 
 bool MVTableToFile::keepAside(const std::string& path, const std::string& name) {
-    for (int n = 1; n <= kMaxKeptCopies; ++n) {
+    // No limit on the number: a limit would leave a damaged document with nowhere to go.
+    for (unsigned long long n = 1;; ++n) {
         const std::string suffix = std::string(kDamagedSuffix) + std::to_string(n);
         if (platform::files::exists(path + suffix)) continue;
         const platform::IoStatus s = platform::files::rename(path, path + suffix, true);
         if (s.ok()) {
+            held_.erase(path);
+            toldHeld_.erase(path);
             fail("Kept the unusable file '" + name + "' as '" + name + suffix + "'.");
             return true;
         }
+        held_.insert(path);
         fail("Failed to keep the unusable file '%s' aside", name, s);
         return false;
     }
-    fail("Failed to keep the unusable file '" + name + "' aside: too many kept copies.");
-    return false;
+}
+
+bool MVTableToFile::held(const std::string& path, const std::string& name) {
+    if (held_.count(path) == 0) return false;
+    if (!platform::files::exists(path)) {
+        // Someone moved it away: there is nothing left to protect.
+        held_.erase(path);
+        toldHeld_.erase(path);
+        return false;
+    }
+    if (toldHeld_.insert(path).second) {
+        fail("Not saving '" + name +
+             "': the unusable file could not be kept aside and is left as it is; changes stay in memory.");
+    }
+    return true;
+}
+
+void MVTableToFile::reportUnusableFolder(platform::Folder directory) {
+    const platform::IoStatus s = folders_.usable(directory);
+    if (s.ok()) return;
+    const std::string& where = folders_.location(directory);
+    if (!toldFolders_.insert(where + '\n' + std::to_string(s.code) + '\n' + s.reason).second) return;
+    fail(std::string("The ") + folderLabel(directory) + " folder '%s' cannot be used", where, s);
 }
 
 mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder directory,
                               const std::optional<DefaultFile>& defaultFile) {
+    return readAs(fileName, directory, defaultFile, false);
+}
+
+mv::Value MVTableToFile::readRecord(const std::string& fileName, platform::Folder directory,
+                                    const std::optional<DefaultFile>& defaultFile) {
+    return readAs(fileName, directory, defaultFile, true);
+}
+
+mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder directory,
+                                const std::optional<DefaultFile>& defaultFile, bool recordOnly) {
     // The resource folder is never written: nothing there is moved, recovered or copied in.
     const bool writable = directory != platform::Folder::Resource;
     const std::string file = path(fileName, directory);
 
     bool damaged = false;
-    if (auto value = readDecoded(file, fileName, damaged)) return std::move(*value);
+    auto found = readDecoded(file, fileName, recordOnly, damaged);
+    if (!damaged) {
+        // A usable or missing document is nothing to protect any more.
+        held_.erase(file);
+        toldHeld_.erase(file);
+    }
+    if (found) return std::move(*found);
     // While an unusable document could not be moved aside, nothing is put in its place: the
     // record is answered from memory and the document is left for someone to look at.
     const bool mayReplace = writable && (!damaged || keepAside(file, fileName));
@@ -109,7 +178,8 @@ mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder dire
         // A complete side file is a write that was cut off before its rename: it is the newest record.
         const std::string side = file + std::string(kSideSuffix);
         if (const auto text = platform::files::read(side)) {
-            if (auto value = mv::json::decode(*text)) {
+            auto value = mv::json::decode(*text);
+            if (value && (!recordOnly || isRecord(*value))) {
                 if (!mayReplace) return std::move(*value);
                 const platform::IoStatus s = platform::files::rename(side, file, true);
                 if (s.ok()) {
@@ -134,7 +204,11 @@ mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder dire
                 fail("Default file '" + defaultFile->fileName + "' is not a JSON file.");
                 return mv::Value();
             }
-            if (mayReplace) attemptWrite(*text, file, fileName);
+            if (recordOnly && !isRecord(*value)) {
+                fail("Default file '" + defaultFile->fileName + "' does not hold a JSON object.");
+                return mv::Value();
+            }
+            if (mayReplace) attemptWrite(*text, file, fileName, directory);
             return std::move(*value);
         }
     }
@@ -142,13 +216,16 @@ mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder dire
 }
 
 MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, const std::string& file,
-                                                   const std::string& name) {
+                                                   const std::string& name, platform::Folder directory) {
     const std::string side = file + std::string(kSideSuffix);
     const std::string sideName = name + std::string(kSideSuffix);
 
     platform::IoStatus s;
     platform::File out = platform::File::open(side, platform::File::Mode::Write, s);
     if (!s.ok()) {
+        // The open's own reason may only be the echo of the folder's (no such file, where the
+        // folder could not be made): the folder's real failure is told once, by name.
+        reportUnusableFolder(directory);
         fail("Failed to open '%s' as 'w'", sideName, s);
         return Attempt::Retry;
     }
@@ -208,8 +285,9 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
         return false;
     }
     const std::string file = path(fileName, directory);
+    if (held(file, fileName)) return false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
-        switch (attemptWrite(text, file, fileName)) {
+        switch (attemptWrite(text, file, fileName, directory)) {
         case Attempt::Done:
             return true;
         case Attempt::Stop:

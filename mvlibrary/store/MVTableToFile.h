@@ -4,9 +4,14 @@
 // A write never leaves a half-written document behind: the text goes to a side file (the name
 // followed by "-new"), which is flushed to the disk, read back and compared, and only then renamed
 // over the document in one step, with the folder flushed after it; up to three attempts. A read never
-// loses what it cannot use: a document that exists but cannot be read or decoded is kept beside the
-// document under a new name before anything else happens, and a complete side file stands in for a
-// document that is missing or damaged (a write that was cut off before its rename).
+// loses what it cannot use: a document that exists but cannot be read or decoded (or, read as a
+// record, holds something else than a JSON object) is kept beside the document under a new name
+// before anything else happens, and a complete side file stands in for a document that is missing or
+// damaged (a write that was cut off before its rename). While a damaged document could not be kept
+// aside, nothing is written over it: writes of that document fail, said once, until it is gone.
+//
+// A write that cannot make its side file because the folder itself cannot be used also says which
+// folder and why, once for each folder and reason.
 //
 // Every failure is described in one text beginning "MVTableToFile: ", printed, and sent as an error
 // hit through the analytics facade when that is loaded; nothing is raised except for programming
@@ -18,6 +23,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -63,6 +69,11 @@ public:
     mv::Value read(const std::string& fileName = std::string(kDefaultFileName),
                    platform::Folder directory = platform::Folder::Documents,
                    const std::optional<DefaultFile>& defaultFile = std::nullopt);
+    // As read, for a document that holds a record: a document (or side file, or default) that
+    // decodes to anything but a JSON object counts as damaged. Answers a table, nil or false.
+    mv::Value readRecord(const std::string& fileName = std::string(kDefaultFileName),
+                         platform::Folder directory = platform::Folder::Documents,
+                         const std::optional<DefaultFile>& defaultFile = std::nullopt);
 
     // Saves the record safely. Answers whether the document now holds it; on false the previous
     // document is untouched. Writing nil stops with an assertion.
@@ -73,22 +84,35 @@ public:
     std::string path(const std::string& fileName, platform::Folder directory);
 
 private:
+    mv::Value readAs(const std::string& fileName, platform::Folder directory,
+                     const std::optional<DefaultFile>& defaultFile, bool recordOnly);
     // The file's text; nothing when it is missing (not reported) or cannot be read (reported).
     // `unreadable` tells the two apart.
     std::optional<std::string> readText(const std::string& path, const std::string& name, bool& unreadable);
-    // The decoded text of a file, reporting "not a JSON file" under `name` when it does not decode.
-    std::optional<mv::Value> readDecoded(const std::string& path, const std::string& name, bool& damaged);
-    // Renames an unusable document to a free "-damaged-N" name beside it.
-    // Moves an unusable document to a name of its own; false when it is still in the way.
+    // The decoded text of a file, reporting "not a JSON file" under `name` when it does not decode
+    // (and, with `recordOnly`, that it holds no JSON object when it decodes to something else).
+    std::optional<mv::Value> readDecoded(const std::string& path, const std::string& name, bool recordOnly,
+                                         bool& damaged);
+    // Moves an unusable document to the first free "-damaged-N" name beside it; false when it is
+    // still in the way (it is then held: see held()).
     bool keepAside(const std::string& path, const std::string& name);
+    // Whether writes of the document at `path` are refused because a damaged document that could not
+    // be kept aside is still there; the first refusal is reported.
+    bool held(const std::string& path, const std::string& name);
+    // Reports, once for each folder and reason, why files cannot be made in the folder.
+    void reportUnusableFolder(platform::Folder directory);
     // One attempt of a write: side file written, flushed, read back, renamed over the document.
     enum class Attempt { Done, Retry, Stop };
-    Attempt attemptWrite(const std::string& text, const std::string& path, const std::string& name);
+    Attempt attemptWrite(const std::string& text, const std::string& path, const std::string& name,
+                         platform::Folder directory);
     void fail(const std::string& description) const;
     void fail(std::string_view what, const std::string& name, const platform::IoStatus& status) const;
 
     platform::Folders folders_;
     Report report_;
+    std::set<std::string> held_;         // paths of damaged documents that could not be kept aside
+    std::set<std::string> toldHeld_;     // of those, the ones whose refused write was reported
+    std::set<std::string> toldFolders_;  // folder and reason of each unusable folder reported
 };
 
 using MVTableToFilePtr = std::shared_ptr<MVTableToFile>;

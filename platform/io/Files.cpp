@@ -6,8 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace platform {
 
@@ -148,6 +150,14 @@ bool isFolder(const std::string& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+IoStatus writableFolder(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return IoStatus::fromErrno(IoStep::Open);
+    if (!S_ISDIR(st.st_mode)) return IoStatus::failure(IoStep::Open, ENOTDIR, std::strerror(ENOTDIR));
+    if (::access(path.c_str(), W_OK | X_OK) != 0) return IoStatus::fromErrno(IoStep::Open);
+    return {};
+}
+
 IoStatus syncFile(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return IoStatus::fromErrno(IoStep::Open);
@@ -172,8 +182,12 @@ IoStatus makeFolders(const std::string& path) {
     while (pos != std::string::npos) {
         pos = path.find('/', pos + 1);
         const std::string part = path.substr(0, pos);
-        if (::mkdir(part.c_str(), 0755) != 0 && errno != EEXIST)
-            return IoStatus::fromErrno(IoStep::MakeFolder);
+        if (::mkdir(part.c_str(), 0755) != 0) {
+            // An existing folder may answer other than EEXIST (a read-only disk, say): only a
+            // part that is not there as a folder stops the walk, with the failure that stopped it.
+            const IoStatus s = IoStatus::fromErrno(IoStep::MakeFolder);
+            if (s.code != EEXIST && !isFolder(part)) return s;
+        }
     }
     if (!isFolder(path)) return IoStatus::failure(IoStep::MakeFolder, ENOTDIR, std::strerror(ENOTDIR));
     return {};
@@ -205,15 +219,44 @@ std::string env(const char* name) {
     return v ? std::string(v) : std::string();
 }
 
+// Stands in for a home folder that cannot be found: nothing can be made below it, by anyone.
+constexpr const char* kNoHome = "/dev/null";
+
+// The account's home folder: $HOME, else the account's entry in the password database; empty when
+// neither tells. Never a shared folder such as /tmp, where every account could read or plant saves.
 std::string homeFolder() {
     std::string home = env("HOME");
-    return home.empty() ? std::string("/tmp") : home;
+    if (!home.empty()) return home;
+    const long hint = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+    std::vector<char> buffer(hint > 0 ? static_cast<std::size_t>(hint) : 16384);
+    for (;;) {
+        passwd entry{};
+        passwd* found = nullptr;
+        const int rc = ::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &found);
+        if (rc == ERANGE && buffer.size() < (1u << 20)) {
+            buffer.resize(buffer.size() * 2);
+            continue;
+        }
+        if (rc == 0 && found && found->pw_dir && found->pw_dir[0] == '/') return found->pw_dir;
+        return {};
+    }
 }
 
-// The program's folder under an XDG base folder: the variable's value, or its default under the home folder.
-std::string xdgFolder(const char* variable, const char* defaultUnderHome) {
+// The program's folder under an XDG base folder: the variable's value when it is an absolute path
+// (a relative one is ignored, as the base-directory rules ask), else its default under the home
+// folder. Without a home folder `noHome` says why and the folder is one that cannot be made.
+std::string xdgFolder(const char* variable, const char* defaultUnderHome, std::string& noHome) {
     std::string base = env(variable);
-    if (base.empty()) base = homeFolder() + defaultUnderHome;
+    if (base.empty() || base.front() != '/') {
+        std::string home = homeFolder();
+        if (home.empty()) {
+            noHome = std::string("no home folder: HOME is not set and the password database has no home for "
+                                 "user id ") +
+                     std::to_string(::getuid());
+            home = kNoHome;
+        }
+        base = home + defaultUnderHome;
+    }
     return base + "/zavru";
 }
 
@@ -246,10 +289,12 @@ Folders::Folders(FolderOptions o) {
 
     std::string documents = o.documentsDir;
     if (documents.empty()) documents = env("ZAVRU_DOCUMENTS");
-    if (documents.empty()) documents = xdgFolder("XDG_DATA_HOME", "/.local/share");
+    if (documents.empty())
+        documents = xdgFolder("XDG_DATA_HOME", "/.local/share", noHome_[static_cast<int>(Folder::Documents)]);
 
     std::string caches = o.cachesDir;
-    if (caches.empty()) caches = xdgFolder("XDG_CACHE_HOME", "/.cache");
+    if (caches.empty())
+        caches = xdgFolder("XDG_CACHE_HOME", "/.cache", noHome_[static_cast<int>(Folder::Caches)]);
 
     std::string temporary = o.temporaryDir;
     if (temporary.empty()) {
@@ -267,8 +312,19 @@ Folders::Folders(FolderOptions o) {
 
 const std::string& Folders::path(Folder folder) {
     const int i = static_cast<int>(folder);
-    if (!made_[i]) made_[i] = files::makeFolders(dirs_[i]).ok();
+    if (!made_[i]) {
+        makeFailure_[i] = files::makeFolders(dirs_[i]);
+        made_[i] = makeFailure_[i].ok();
+    }
     return dirs_[i];
+}
+
+IoStatus Folders::usable(Folder folder) {
+    const int i = static_cast<int>(folder);
+    if (!noHome_[i].empty()) return IoStatus::failure(IoStep::MakeFolder, ENOENT, noHome_[i]);
+    path(folder);
+    if (!made_[i]) return makeFailure_[i];
+    return files::writableFolder(dirs_[i]);
 }
 
 std::string Folders::path(std::string_view name, Folder base) {

@@ -66,6 +66,8 @@ IoStatus writeAtomically(const std::string& path, std::string_view data);
 IoStatus remove(const std::string& path);
 bool exists(const std::string& path);
 bool isFolder(const std::string& path);
+// Whether files can be made in the folder: ok, or why not (missing, not a folder, not writable).
+IoStatus writableFolder(const std::string& path);
 IoStatus syncFile(const std::string& path);
 IoStatus syncFolder(const std::string& path);
 // Creates the folder and every missing parent; an existing folder is no failure.
@@ -88,6 +90,7 @@ struct FolderOptions {
     // Read-only game data. Empty: found by resourceCandidates().
     std::string resourceDir;
     // Empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru.
+    // The home folder ~ is $HOME, else the account's home in the password database.
     std::string documentsDir;
     // Empty: $XDG_CACHE_HOME/zavru, else ~/.cache/zavru.
     std::string cachesDir;
@@ -106,6 +109,12 @@ public:
     // The folder's path, created first when it is a writable one. A folder that cannot be created
     // is answered all the same: the file operations in it then report the failure.
     const std::string& path(Folder folder);
+    // The folder's path, nothing created.
+    const std::string& location(Folder folder) const { return dirs_[static_cast<int>(folder)]; }
+    // Why files cannot be made in a writable folder (ok when they can): the real failure of its
+    // creation (a parent that may not be written, a file in the way...), the want of a home folder,
+    // or what keeps the existing folder from being written.
+    IoStatus usable(Folder folder);
     // The path of `name` inside the folder. A name that is absolute or climbs out of its folder
     // ("..") is refused: mv::Error.
     std::string path(std::string_view name, Folder base);
@@ -119,6 +128,10 @@ public:
 private:
     std::string dirs_[4];
     bool made_[4] = {false, false, false, false};
+    IoStatus makeFailure_[4];
+    // Set when a folder's place depends on a home folder that neither $HOME nor the password
+    // database gives: such a folder is a path no one can create, and this says why.
+    std::string noHome_[4];
 };
 
 }  // namespace platform

@@ -113,6 +113,74 @@ TEST_F(Settings, ADamagedDocumentStartsEmptyAndSurvivesBesideTheNewOne) {
     EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), damaged);
 }
 
+TEST(SettingsDocument, ValidJsonThatIsNoObjectIsKeptAsideLikeAnyDamagedDocument) {
+    struct Case {
+        const char* text;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"42", true},   {"\"str\"", true}, {"true", true}, {"[1,2]", true},
+        {"null", true}, {"{}", false},     {"[]", false},  // an empty record is written as []
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        testing_support::StoreRig rig;
+        rig.put(rig.doc(kDoc), c.text);
+        const auto settings = MVSettingsFile::of(rig.engine);
+        ASSERT_NE(settings, nullptr);
+        EXPECT_TRUE(settings->get()->empty());
+        ASSERT_TRUE(settings->write("firstPlay", false));
+        EXPECT_EQ(rig.onDisk(kDoc).table()->get("firstPlay"), mv::Value(false));
+        if (c.damaged) {
+            EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), c.text) << "the old document survives";
+            ASSERT_EQ(rig.hits().size(), 2u);
+            EXPECT_EQ(rig.hits()[1],
+                      "MVTableToFile: Kept the unusable file '" + kDoc + "' as '" + kDoc + "-damaged-1'.");
+        } else {
+            EXPECT_FALSE(platform::files::exists(rig.doc(kDoc + "-damaged-1")));
+            EXPECT_TRUE(rig.hits().empty());
+        }
+    }
+}
+
+// A documents folder so deep that the settings document's path is 4088 characters long: its side
+// file's path is within the system's limit on paths, the path of a kept copy is not. So the damaged
+// document cannot be moved aside, whoever runs the test.
+std::string documentsWithNoRoomForACopy(const std::string& base) {
+    const std::size_t wanted = 4088 - kDoc.size() - 1;
+    std::string documents = base;
+    while (documents.size() < wanted) {
+        const std::size_t left = wanted - documents.size();
+        documents += "/" + std::string(left > 250 ? 200 : left - 1, 'p');
+    }
+    return documents;
+}
+
+TEST(SettingsDocument, ADamagedDocumentThatCannotBeKeptAsideIsNeverSavedOver) {
+    testing_support::TempDir base;
+    const std::string documents = documentsWithNoRoomForACopy(base.path());
+    ASSERT_TRUE(platform::files::makeFolders(documents).ok());
+    testing_support::StoreRig rig(documents);
+    const std::string damaged = R"({"kHighScoresSettingsKey":{"classic":[900,)";
+    rig.put(rig.doc(kDoc), damaged);
+
+    const auto settings = MVSettingsFile::of(rig.engine);
+    EXPECT_TRUE(settings->get()->empty()) << "the program goes on, from an empty record";
+    ASSERT_EQ(rig.hits().size(), 2u);
+    EXPECT_EQ(rig.hits()[1].rfind(
+                  "MVTableToFile: Failed to keep the unusable file '" + kDoc + "' aside. Code 36", 0),
+              0u)
+        << rig.hits()[1];
+
+    EXPECT_FALSE(settings->write("firstPlay", false));
+    EXPECT_FALSE(settings->write("kMVBgmEnabled", false));
+    rig.engine.input().system("applicationExit");
+    EXPECT_EQ(rig.text(rig.doc(kDoc)), damaged) << "never saved over";
+    EXPECT_EQ(settings->read("firstPlay", true), mv::Value(false)) << "the values live on in memory";
+    ASSERT_EQ(rig.hits().size(), 3u) << "the refused saves are told once";
+    EXPECT_EQ(rig.hits()[2].rfind("MVTableToFile: Not saving '" + kDoc + "'", 0), 0u) << rig.hits()[2];
+}
+
 TEST_F(Settings, AFailedSaveIsToldAndTheValueIsWrittenByTheNextSave) {
     settings()->write("coins", 10);
     ASSERT_TRUE(platform::files::makeFolders(rig.doc(kDoc + "-new")).ok());  // the side file cannot be made

@@ -7,10 +7,12 @@
 
 #include <csignal>
 #include <filesystem>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -126,24 +128,112 @@ TEST_F(TableToFile, ADamagedDocumentWithADefaultKeepsTheDamagedCopyAndTakesTheDe
     EXPECT_EQ(rig.onDisk("doc.json").table()->number("gems"), 5);
 }
 
-TEST_F(TableToFile, ADamagedDocumentThatCannotBeKeptAsideIsNeverReplaced) {
-    rig.put(rig.doc("doc.json"), "{oops");
-    rig.put(rig.resources / "seed.json", "{\"gems\":5}");
-    rig.put(rig.doc("doc.json-new"), "{\"gems\":7}");
-    // Every name for a kept copy is taken.
+TEST_F(TableToFile, KeptCopiesNeverRunOutOfNames) {
+    // A thousand earlier copies, with a gap the next one fills.
     for (int n = 1; n <= 1000; ++n)
-        rig.put(rig.doc("doc.json-damaged-" + std::to_string(n)), "");
-    const mv::Value v = store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
+        rig.put(rig.doc("doc.json-damaged-" + std::to_string(n)), std::to_string(n));
+    platform::files::remove(rig.doc("doc.json-damaged-500"));
+    for (const char* damaged : {"{first", "{second", "{third"}) {
+        rig.put(rig.doc("doc.json"), damaged);
+        EXPECT_EQ(store->read("doc.json"), mv::Value(false)) << damaged;
+        EXPECT_FALSE(platform::files::exists(rig.doc("doc.json"))) << damaged << " was not moved aside";
+    }
+    EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-500")), "{first");
+    EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-1001")), "{second");
+    EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-1002")), "{third");
+    EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-1000")), "1000") << "earlier copies are left alone";
+    ASSERT_TRUE(store->write(sample, "doc.json"));
+    EXPECT_TRUE(equal(rig.onDisk("doc.json"), sample));
+}
+
+// A document name so long that the name of its kept copy is beyond what the folder can hold, while
+// its side file's name is not: the document cannot be moved aside, for any user.
+std::string nameWithNoRoomForACopy() {
+    return std::string(255 - std::string(MVTableToFile::kSideSuffix).size() - 5, 'd') + ".json";
+}
+
+TEST_F(TableToFile, ADamagedDocumentThatCannotBeKeptAsideIsNeverReplaced) {
+    const std::string name = nameWithNoRoomForACopy();
+    rig.put(rig.doc(name), "{oops");
+    rig.put(rig.resources / "seed.json", "{\"gems\":5}");
+    rig.put(rig.doc(name + "-new"), "{\"gems\":7}");
+    const mv::Value v = store->read(name, Folder::Documents, DefaultFile{.fileName = "seed.json"});
     ASSERT_TRUE(v.isTable());
     EXPECT_EQ(v.table()->number("gems"), 7) << "the side file is still the newest record";
-    EXPECT_EQ(rig.text(rig.doc("doc.json")), "{oops") << "the damaged document stays as it was";
-    EXPECT_EQ(rig.text(rig.doc("doc.json-new")), "{\"gems\":7}");
-    platform::files::remove(rig.doc("doc.json-new"));
-    const mv::Value fromDefault =
-        store->read("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"});
+    EXPECT_EQ(rig.text(rig.doc(name)), "{oops") << "the damaged document stays as it was";
+    EXPECT_EQ(rig.text(rig.doc(name + "-new")), "{\"gems\":7}");
+    platform::files::remove(rig.doc(name + "-new"));
+    const mv::Value fromDefault = store->read(name, Folder::Documents, DefaultFile{.fileName = "seed.json"});
     ASSERT_TRUE(fromDefault.isTable());
     EXPECT_EQ(fromDefault.table()->number("gems"), 5);
-    EXPECT_EQ(rig.text(rig.doc("doc.json")), "{oops") << "nor is the default copied over it";
+    EXPECT_EQ(rig.text(rig.doc(name)), "{oops") << "nor is the default copied over it";
+
+    // Nor is a save: it fails, and says so once.
+    const std::size_t before = rig.hits().size();
+    EXPECT_FALSE(store->write(sample, name));
+    EXPECT_FALSE(store->write(sample, name));
+    EXPECT_EQ(rig.text(rig.doc(name)), "{oops");
+    ASSERT_EQ(rig.hits().size(), before + 1);
+    EXPECT_EQ(rig.hits().back(), "MVTableToFile: Not saving '" + name +
+                                     "': the unusable file could not be kept aside and is left as it "
+                                     "is; changes stay in memory.");
+
+    // Once someone has taken the damaged document away, saving goes on.
+    platform::files::remove(rig.doc(name));
+    EXPECT_TRUE(store->write(sample, name));
+    EXPECT_TRUE(equal(rig.onDisk(name), sample));
+}
+
+TEST_F(TableToFile, AHeldDocumentFoundUsableAgainIsSavedOverAsUsual) {
+    const std::string name = nameWithNoRoomForACopy();
+    rig.put(rig.doc(name), "{oops");
+    EXPECT_EQ(store->read(name), mv::Value(false));
+    EXPECT_FALSE(store->write(sample, name));
+    rig.put(rig.doc(name), "{\"mended\":true}");  // put right by hand
+    EXPECT_EQ(store->read(name).table()->boolean("mended"), true);
+    EXPECT_TRUE(store->write(sample, name));
+    EXPECT_TRUE(equal(rig.onDisk(name), sample));
+}
+
+struct ShapeCase {
+    const char* text;
+    bool record;
+};
+
+TEST_F(TableToFile, ReadAsARecordADocumentOfAnotherJsonTypeIsDamaged) {
+    const ShapeCase cases[] = {
+        {"42", false},   {"\"str\"", false}, {"true", false}, {"false", false},    {"[1,2]", false},
+        {"null", false}, {"{}", true},       {"[]", true},    {"{\"1\":2}", true},
+    };
+    for (const ShapeCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        platform::files::remove(rig.doc("doc.json-damaged-1"));
+        rig.analytics->hits.clear();
+        rig.put(rig.doc("doc.json"), c.text);
+        const mv::Value v = store->readRecord("doc.json");
+        if (c.record) {
+            ASSERT_TRUE(v.isTable());
+            EXPECT_TRUE(rig.hits().empty());
+            EXPECT_EQ(rig.text(rig.doc("doc.json")), c.text);
+            continue;
+        }
+        EXPECT_EQ(v, mv::Value(false));
+        EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-1")), c.text);
+        EXPECT_FALSE(platform::files::exists(rig.doc("doc.json")));
+        ASSERT_FALSE(rig.hits().empty());
+        EXPECT_EQ(rig.hits().back(),
+                  "MVTableToFile: Kept the unusable file 'doc.json' as 'doc.json-damaged-1'.");
+    }
+}
+
+TEST_F(TableToFile, ReadAsARecordASideFileOrDefaultOfAnotherTypeIsNotTaken) {
+    rig.put(rig.doc("doc.json-new"), "[1,2]");
+    rig.put(rig.resources / "seed.json", "7");
+    EXPECT_TRUE(
+        store->readRecord("doc.json", Folder::Documents, DefaultFile{.fileName = "seed.json"}).isNil());
+    EXPECT_EQ(rig.hits(), Lines{"MVTableToFile: Default file 'seed.json' does not hold a JSON object."});
+    EXPECT_FALSE(platform::files::exists(rig.doc("doc.json"))) << "neither is put in place";
+    EXPECT_TRUE(equal(store->read("doc.json"), mv::Value(mv::list({1, 2})))) << "a plain read takes any JSON";
 }
 
 TEST_F(TableToFile, ADocumentThatCannotBeReadIsKeptAsideNotTakenForMissing) {
@@ -211,16 +301,70 @@ TEST_F(TableToFile, AFailedAttemptDropsItsSideFileAndTheNextAttemptSucceeds) {
     EXPECT_FALSE(std::filesystem::is_symlink(rig.doc("doc.json"))) << "the document is a file of its own";
 }
 
-TEST(TableToFileFolders, AFolderBelowARegularFileFailsEveryWriteAndReadsAsMissing) {
+TEST(TableToFileFolders, AFolderBelowARegularFileFailsEveryWriteNamesTheFolderOnceAndReadsAsMissing) {
     testing_support::TempDir base;
     ASSERT_TRUE(platform::files::write(base / "file", "x").ok());
     testing_support::StoreRig rig(base / "file/documents");
     auto store = MVTableToFile::of(rig.engine);
     EXPECT_FALSE(store->write(mv::Value(mv::record({{"a", 1}})), "doc.json"));
+    const std::string folder = "MVTableToFile: The documents folder '" + base / "file/documents" +
+                               "' cannot be used. Code 20, Reason: Not a directory";
     const std::string hit =
         "MVTableToFile: Failed to open 'doc.json-new' as 'w'. Code 20, Reason: Not a directory";
-    EXPECT_EQ(rig.hits(), (Lines{hit, hit, hit}));
+    EXPECT_EQ(rig.hits(), (Lines{folder, hit, hit, hit}));
+    EXPECT_FALSE(store->write(mv::Value(mv::record({{"a", 2}})), "other.json"));
+    const std::string other =
+        "MVTableToFile: Failed to open 'other.json-new' as 'w'. Code 20, Reason: Not a directory";
+    EXPECT_EQ(rig.hits(), (Lines{folder, hit, hit, hit, other, other, other})) << "the folder is told once";
     EXPECT_EQ(store->read("doc.json"), mv::Value(false));
+}
+
+// Runs `body` in a child process as an account that file permissions bind (root is dropped to
+// nobody); answers the child's exit code, or -1 when the account cannot be taken.
+int runUnprivileged(const std::function<int()>& body) {
+    const pid_t child = ::fork();
+    if (child == -1) return -1;
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(255);
+        ::_exit(body());
+    }
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status)) return -1;
+    return WEXITSTATUS(status) == 255 ? -1 : WEXITSTATUS(status);
+}
+
+TEST(TableToFileFolders, AFolderThatMayNotBeWrittenIsNamedWithTheRealReason) {
+    struct Case {
+        const char* what;
+        const char* documents;  // below a folder no one but its owner may write
+    };
+    const Case cases[] = {
+        {"a folder to be made in a parent that may not be written", "locked/documents"},
+        {"an existing folder that may not be written", "locked"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir base;
+        ::chmod(base.path().c_str(), 0755);
+        ASSERT_TRUE(platform::files::makeFolders(base / "locked").ok());
+        ASSERT_EQ(::chmod((base / "locked").c_str(), 0555), 0);
+        const std::string documents = base / c.documents;
+        const int code = runUnprivileged([&] {
+            std::vector<std::string> hits;
+            MVTableToFile store(platform::Folders(platform::FolderOptions{.documentsDir = documents}),
+                                [&](const std::string& text) { hits.push_back(text); });
+            if (store.write(mv::Value(mv::record({{"a", 1}})), "doc.json")) return 1;
+            store.write(mv::Value(mv::record({{"a", 2}})), "doc.json");
+            const std::string told = "MVTableToFile: The documents folder '" + documents +
+                                     "' cannot be used. Code 13, Reason: Permission denied";
+            int times = 0;
+            for (const std::string& h : hits)
+                times += h == told ? 1 : 0;
+            return times == 1 ? 0 : 2 + times;
+        });
+        if (code == -1) GTEST_SKIP() << "cannot run as an account that file permissions bind";
+        EXPECT_EQ(code, 0) << "1: the write succeeded; otherwise 2 + the times the folder was named";
+    }
 }
 
 TEST(BuildSettingsInfo, IsTheResourceFoldersBuildSettingsReadOnceAndNothingWithoutThem) {

@@ -9,7 +9,11 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
+#include <pwd.h>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 using platform::Folder;
@@ -209,6 +213,122 @@ TEST(Folders, DocumentsAndCachesFollowTheirXdgVariableThenItsDefaultUnderHome) {
             setenv(names[i], saved[i]->c_str(), 1);
         else
             unsetenv(names[i]);
+    }
+}
+
+// Runs `body` in a child process, as the account `uid` when given (taking it needs root), and
+// answers what the body answered; nothing when the child could not run it.
+std::optional<std::string> inChild(const std::function<std::string()>& body, std::optional<uid_t> uid = {}) {
+    int pipeEnds[2];
+    if (::pipe(pipeEnds) != 0) return std::nullopt;
+    const pid_t child = ::fork();
+    if (child == -1) return std::nullopt;
+    if (child == 0) {
+        ::close(pipeEnds[0]);
+        if (uid && (::setgid(*uid) != 0 || ::setuid(*uid) != 0)) ::_exit(1);
+        const std::string answer = body();
+        (void)!::write(pipeEnds[1], answer.data(), answer.size());
+        ::_exit(0);
+    }
+    ::close(pipeEnds[1]);
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(pipeEnds[0]);
+    int status = 0;
+    if (::waitpid(child, &status, 0) != child || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return std::nullopt;
+    return answer;
+}
+
+void unsetFolderVariables() {
+    for (const char* name : {"HOME", "ZAVRU_DOCUMENTS", "XDG_DATA_HOME", "XDG_CACHE_HOME"})
+        unsetenv(name);
+}
+
+TEST(Folders, WithoutHomeOrXdgVariablesTheFoldersAreInTheAccountsHome) {
+    const passwd* entry = ::getpwuid(::getuid());
+    ASSERT_NE(entry, nullptr) << "the account running the tests has no entry";
+    const std::string home = entry->pw_dir;
+    struct Case {
+        const char* what;
+        const char* xdgData;  // nullptr: unset
+    };
+    for (const Case& c :
+         {Case{"no variables", nullptr}, Case{"a relative XDG_DATA_HOME, ignored", "rel/data"}}) {
+        SCOPED_TRACE(c.what);
+        const auto got = inChild([&] {
+            unsetFolderVariables();
+            if (c.xdgData) setenv("XDG_DATA_HOME", c.xdgData, 1);
+            Folders folders;
+            return folders.location(Folder::Documents) + "\n" + folders.location(Folder::Caches);
+        });
+        ASSERT_TRUE(got.has_value());
+        EXPECT_EQ(*got, home + "/.local/share/zavru\n" + home + "/.cache/zavru");
+    }
+}
+
+TEST(Folders, AnAccountWithoutAnyHomeGetsFoldersNoOneCanWriteAndIsToldWhy) {
+    if (::geteuid() != 0) GTEST_SKIP() << "taking an account without an entry needs root";
+    uid_t unlisted = 48213;
+    while (::getpwuid(unlisted) != nullptr)
+        ++unlisted;
+    testing_support::TempDir dir;
+    ::chmod(dir.path().c_str(), 0777);
+    const auto got = inChild(
+        [&] {
+            unsetFolderVariables();
+            setenv("TMPDIR", dir.path().c_str(), 1);
+            Folders folders;
+            const IoStatus usable = folders.usable(Folder::Documents);
+            const IoStatus written =
+                files::write(folders.path("MVSettingsFile.json", Folder::Documents), "{}");
+            return usable.reason + "\n" + (written.ok() ? "written" : "refused") + "\n" +
+                   folders.location(Folder::Documents);
+        },
+        unlisted);
+    ASSERT_TRUE(got.has_value());
+    EXPECT_EQ(
+        got->rfind("no home folder: HOME is not set and the password database has no home for user id " +
+                       std::to_string(unlisted) + "\nrefused\n",
+                   0),
+        0u)
+        << *got;
+    EXPECT_EQ(got->find("/tmp"), std::string::npos) << *got;
+    EXPECT_EQ(got->find(dir.path()), std::string::npos) << "not in the shared temporary folder: " << *got;
+}
+
+TEST(Folders, AFolderThatCannotBeMadeOrWrittenSaysWhyWithTheRealFailure) {
+    struct Case {
+        const char* what;
+        const char* documents;
+        int code;
+    };
+    const Case cases[] = {
+        {"usable", "open/docs", 0},
+        {"below a regular file", "file/docs", ENOTDIR},
+        {"to be made in a parent that may not be written", "locked/docs", EACCES},
+        {"existing but not to be written", "locked", EACCES},
+    };
+    testing_support::TempDir dir;
+    ::chmod(dir.path().c_str(), 0755);
+    ASSERT_TRUE(files::write(dir / "file", "x").ok());
+    ASSERT_TRUE(files::makeFolders(dir / "locked").ok());
+    ASSERT_EQ(::chmod((dir / "locked").c_str(), 0555), 0);
+    ASSERT_TRUE(files::makeFolders(dir / "open").ok());
+    ASSERT_EQ(::chmod((dir / "open").c_str(), 0777), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // Root is not bound by permissions: the check runs as nobody then.
+        const auto got = inChild(
+            [&] {
+                Folders folders({.documentsDir = dir / c.documents});
+                return std::to_string(folders.usable(Folder::Documents).code);
+            },
+            ::geteuid() == 0 ? std::optional<uid_t>(65534) : std::nullopt);
+        if (!got) GTEST_SKIP() << "cannot run as an account that file permissions bind";
+        EXPECT_EQ(*got, std::to_string(c.code));
     }
 }
 
