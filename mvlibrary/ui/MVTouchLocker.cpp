@@ -4,6 +4,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+#include "platform/device/SystemInfo.h"
 
 #include <cmath>
 

@@ -3,6 +3,7 @@
 #include "mvlibrary/ui/MVLoadingScreen.h"
 #include "platform/app/Engine.h"
 #include "platform/app/Scenes.h"
+#include "platform/device/SystemInfo.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -1,6 +1,9 @@
 #include "mvlibrary/ui/MVBackKeyListeners.h"
 
 #include "platform/app/Engine.h"
+#include "platform/device/SystemInfo.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputScript.h"
 
 #include <functional>
 #include <gtest/gtest.h>

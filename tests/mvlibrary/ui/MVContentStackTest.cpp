@@ -3,7 +3,9 @@
 #include "mvlibrary/ui/MVDefaultContent.h"
 #include "mvlibrary/ui/MVTouchLocker.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 #include "platform/display/Text.h"
+#include "platform/input/Input.h"
 #include "support/Printed.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,7 @@
 #include "mvlibrary/ui/MVTouchLocker.h"
 #include "platform/app/Engine.h"
 #include "platform/app/Scenes.h"
+#include "platform/device/SystemInfo.h"
 #include "platform/display/Image.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"

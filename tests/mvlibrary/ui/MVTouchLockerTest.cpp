@@ -2,6 +2,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/display/DisplayFactory.h"
+#include "platform/input/Input.h"
 
 #include <gtest/gtest.h>
 #include <string>
