@@ -153,7 +153,7 @@ ContentPtr MVContentStack::popContentAtIndex(int index, mv::Args args) {
     const auto position = popPosition(index);
     if (!position) {
         const long resolved = index <= 0 ? index + static_cast<long>(count()) : index;
-        char message[96];
+        char message[128];
         std::snprintf(message, sizeof message,
                       "WARNING : MVContentStack : popContentAtIndex : there is no content at index %ld .",
                       resolved);
