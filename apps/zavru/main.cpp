@@ -25,9 +25,10 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [](platform::Engine& engine) {
-        game::runEntrySequence(engine);
-        // Until the home screen is part of the build, the platform's demo scene shows instead.
+        // Until the home screen is part of the build, the platform's demo scene shows instead; built
+        // first, it lies under what the start-up shows (the loading screen).
         if (!engine.modules().exists(game::homeScreenZekFile)) zavru::buildDemoScene(engine);
+        game::runEntrySequence(engine);
     });
     SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
     return rc;

@@ -5,6 +5,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/store/MVVersion.h"
+#include "mvlibrary/ui/MVLoadingScreen.h"
 #include "platform/core/Print.h"
 
 #include <cmath>
@@ -85,6 +86,9 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
     calls.discardPreviousScenes = [&engine] { engine.scenes().purgeOnSceneChange = true; };
     calls.playSound = [](const mv::Value& audio, const mv::Value& sound) {
         if (const auto player = audio.as<mvlibrary::MVAudio>()) player->playSound(sound);
+    };
+    calls.gotoSceneWithLoading = [&engine](const std::string& scene) {
+        if (const auto loading = mvlibrary::MVLoadingScreen::of(engine)) loading->gotoSceneWithLoading(scene);
     };
     return calls;
 }
