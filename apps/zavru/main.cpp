@@ -13,8 +13,8 @@ int main(int argc, char** argv) {
     const std::vector<std::string_view> args(argv + 1, argv + argc);
     const auto parsed = platform::parseCommandLine(args);
     if (!parsed.options) {
-        std::fprintf(stderr, "zavru: %s\nTry 'zavru --help'.\n", parsed.error.c_str());
-        return 2;
+        std::fprintf(stderr, "zavru: %s\n%s\n", parsed.error.c_str(), platform::kHelpHint.data());
+        return platform::kBadValueExit;
     }
     if (parsed.options->help) {
         std::fputs(platform::usage().c_str(), stdout);

@@ -1,14 +1,16 @@
 #include "platform/app/App.h"
 
+#include "platform/app/Signals.h"
+
 #include <cstdio>
 #include <filesystem>
 
 namespace platform {
 
 namespace {
-// Runs frames until the command line's limit, the end of the script or the end of the program, and
-// writes the last frame when asked.
-void runUntilDone(Engine& engine, const CommandLine& cl, bool& failed) {
+// Runs frames until the command line's limit, the end of the script, a stop signal or the end of the
+// program, and writes the last frame when asked.
+void runUntilDone(Engine& engine, const CommandLine& cl, const StopSignals& signals, bool& failed) {
     const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds;
     bool shot = false;
     auto takeShot = [&] {
@@ -19,7 +21,7 @@ void runUntilDone(Engine& engine, const CommandLine& cl, bool& failed) {
     engine.run([&] {
         const bool stop = (cl.frames && engine.frameCount() >= *cl.frames) ||
                           (cl.seconds && engine.clock().nowMs() >= *cl.seconds * 1000 - 1e-6) ||
-                          (scriptEnds && engine.input().scriptDone());
+                          (scriptEnds && engine.input().scriptDone()) || signals.requested();
         if (stop) takeShot();  // the frame just drawn, before the exit event changes anything
         return stop;
     });
@@ -44,8 +46,9 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         std::string error;
         auto loaded = loadInputScript(cl.input, error);
         if (!loaded) {
-            std::fprintf(stderr, "zavru: --input %s: %s\n", cl.input.c_str(), error.c_str());
-            return 1;
+            std::fprintf(stderr, "zavru: --input %s: %s\n%s\n", cl.input.c_str(), error.c_str(),
+                         kHelpHint.data());
+            return kBadValueExit;
         }
         script = std::move(*loaded);
     }
@@ -59,6 +62,8 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         }
     }
 
+    // Before the engine, so that SDL, finding the signals taken, leaves them to us.
+    const StopSignals signals;
     Engine engine(o);
     try {
         engine.renderer();
@@ -81,7 +86,7 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
 
     try {
         start(engine);
-        runUntilDone(engine, cl, failed);
+        runUntilDone(engine, cl, signals, failed);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "zavru: error: %s\n", e.what());
         return 1;

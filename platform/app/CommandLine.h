@@ -33,6 +33,10 @@ struct ParsedCommandLine {
 // `args` without the program name. Options take their value as the next argument or after "=".
 ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
 
+// The line after every command-line error, which exits with kBadValueExit.
+inline constexpr std::string_view kHelpHint = "Try 'zavru --help'.";
+inline constexpr int kBadValueExit = 2;
+
 // The --help text.
 std::string usage();
 

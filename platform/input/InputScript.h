@@ -10,10 +10,11 @@
 //     {"time": 2000, "type": "system", "name": "applicationSuspend"}
 //   ]}
 //
-// (a bare array of events is accepted too). Touch coordinates are content units; "id" defaults to 0.
-// Text goes to the text box that has the keyboard. A store event chooses how every later purchase
-// ends ("purchased", "failed" or "cancelled", with an optional errorType and errorString) until the
-// next one. System names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run).
+// (a bare array of events is accepted too; an object without "events" is not a script). Touch coordinates are
+// content units; "id" defaults to 0. Text goes to the text box that has the keyboard. A store event chooses
+// how every later purchase ends ("purchased", "failed" or "cancelled", with an optional errorType and
+// errorString) until the next one. System names: "applicationSuspend", "applicationResume", "applicationExit"
+// (which ends the run).
 
 #include <cstdint>
 #include <optional>
@@ -39,7 +40,15 @@ struct ScriptedEvent {
     std::string name;  // system event type
 };
 
-// Events in the order they are due. Nothing, with a message in `error`, when the text is not a valid script.
+// The latest an event may be due, a day of game time (as a time, or as the frame then): a later one
+// would never come, and a headless run playing the script to its end would not end.
+inline constexpr double kLatestScriptMs = 24.0 * 60 * 60 * 1000;
+// A script file larger than this is refused unread: far more than any run plays, and a bound on
+// what a mistaken path (a log, a disk image) can cost.
+inline constexpr std::uintmax_t kMaxInputScriptBytes = 16u << 20;
+
+// Events in the order they are due. Nothing, with a message in `error`, when the text is not a valid
+// script: not JSON, not of the shape above, or with a value out of range.
 std::optional<std::vector<ScriptedEvent>> parseInputScript(std::string_view json, std::string& error);
 std::optional<std::vector<ScriptedEvent>> loadInputScript(const std::string& path, std::string& error);
 

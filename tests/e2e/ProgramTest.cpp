@@ -1,11 +1,22 @@
+#include "platform/core/Json.h"
+#include "platform/io/Files.h"
 #include "support/TempDir.h"
 
 #include <SDL_image.h>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <spawn.h>
 #include <string>
 #include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -72,8 +83,161 @@ TEST(Program, FlagsAnswerHelpVersionAndErrors) {
     EXPECT_NE(output.find("--screenshot-every N DIR"), std::string::npos);
     EXPECT_EQ(run("--frobnicate", output, dir), 2);
     EXPECT_EQ(output, "zavru: unknown option '--frobnicate'\nTry 'zavru --help'.\n");
-    EXPECT_EQ(run("--headless --input " + (dir / "missing.json"), output, dir), 1);
+    EXPECT_EQ(run("--headless --input " + (dir / "missing.json"), output, dir), 2);
     EXPECT_NE(output.find("cannot read"), std::string::npos) << output;
+    EXPECT_NE(output.find("\nTry 'zavru --help'.\n"), std::string::npos) << output;
 }
+
+// A script that cannot be played is a bad value like any other: said, with the hint, exit 2.
+TEST(Program, ABadInputScriptIsABadValue) {
+    testing_support::TempDir dir;
+    {
+        std::ofstream(dir / "notjson.json") << "{\"events\": [";
+        std::ofstream(dir / "shape.json") << R"({"events": [{"time": 0, "type": "jump"}]})";
+        std::ofstream(dir / "never.json")
+            << R"([{"time": 1e300, "type": "system", "name": "applicationExit"}])";
+        std::ofstream big(dir / "big.json", std::ios::binary);
+        big << '[' << std::string(17 << 20, ' ') << ']';
+    }
+    const std::pair<std::string, std::string> cases[] = {
+        {"notjson.json", "not JSON"}, {"shape.json", "event 1: type must be"},
+        {"never.json", "is beyond"},  {"big.json", "larger than 16 MB"},
+        {"", "is a folder"},
+    };
+    for (const auto& [file, message] : cases) {
+        std::string output;
+        EXPECT_EQ(run("--headless --input " + (dir / file), output, dir), 2) << file << ": " << output;
+        EXPECT_EQ(output.rfind("zavru: --input " + (dir / file) + ": ", 0), 0u) << output;
+        EXPECT_NE(output.find(message), std::string::npos) << output;
+        EXPECT_NE(output.find("\nTry 'zavru --help'.\n"), std::string::npos) << output;
+    }
+}
+
+// The program, started in the background with `args`: its output goes to `log`. The signals it is
+// sent take their default action unless it says otherwise (a background job may inherit SIGINT ignored).
+class Running {
+public:
+    Running(const std::vector<std::string>& args, const std::string& log,
+            const std::vector<std::string>& env) {
+        std::vector<char*> argv{const_cast<char*>(kProgram.c_str())};
+        for (const auto& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        std::vector<std::string> environment = env;
+        for (char** e = environ; *e; ++e)
+            environment.emplace_back(*e);
+        std::vector<char*> envp;
+        for (auto& e : environment)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+
+        posix_spawn_file_actions_t files;
+        posix_spawn_file_actions_init(&files);
+        posix_spawn_file_actions_addopen(&files, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_adddup2(&files, 1, 2);
+        posix_spawnattr_t attr;
+        posix_spawnattr_init(&attr);
+        sigset_t defaults, none;
+        sigemptyset(&defaults);
+        sigaddset(&defaults, SIGTERM);
+        sigaddset(&defaults, SIGINT);
+        sigemptyset(&none);
+        posix_spawnattr_setsigdefault(&attr, &defaults);
+        posix_spawnattr_setsigmask(&attr, &none);
+        posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+        if (posix_spawn(&pid_, kProgram.c_str(), &files, &attr, argv.data(), envp.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&files);
+        posix_spawnattr_destroy(&attr);
+    }
+    ~Running() {
+        if (pid_ > 0 && !ended_) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    Running(const Running&) = delete;
+    Running& operator=(const Running&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    void signal(int number) const { kill(pid_, number); }
+    // Whether it ended within `seconds`; its wait status in `status`.
+    bool endsWithin(int seconds, int& status) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (waitpid(pid_, &status, WNOHANG) == pid_) return ended_ = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+struct StopCase {
+    const char* name;
+    int signal;
+    bool headless;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class ProgramStops : public testing::TestWithParam<StopCase> {};
+
+// Sent SIGTERM or SIGINT, a run ends as a closed window ends it: the exit event runs, and with it the
+// settings are written again (removed here first, so that only the exit can have written them).
+TEST_P(ProgramStops, OnASignalItEndsAsAClosedWindowDoes) {
+    const StopCase c = GetParam();
+    testing_support::TempDir dir;
+    const std::string documents = dir / "documents";
+    const std::string settings = documents + "/MVSettingsFile.json";
+    std::vector<std::string> args{"--documents", documents, "--size", "96x64"};
+    std::vector<std::string> env;
+    if (c.headless) {
+        args.insert(args.end(), {"--headless", "--frames", "1000000000"});
+    } else {
+        // A window on SDL's offscreen driver, standing in for a display. That driver's libraries
+        // keep allocations past their unloading, which the leak checker would count against us.
+        env = {"SDL_VIDEODRIVER=offscreen", "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"};
+    }
+    Running program(args, dir / "output.txt", env);
+    ASSERT_TRUE(program.started());
+    auto output = [&] {
+        std::ifstream in(dir / "output.txt");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    // The start-up writes the settings; then the run is under way.
+    int status = 0;
+    for (int i = 0; i < 1200 && !std::filesystem::exists(settings); ++i) {
+        ASSERT_FALSE(program.endsWithin(0, status)) << output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(std::filesystem::exists(settings)) << output();
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));  // into the frames
+    std::filesystem::remove(settings);
+
+    program.signal(c.signal);
+    ASSERT_TRUE(program.endsWithin(10, status)) << "still running; " << output();
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status) << "; " << output();
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output();
+    ASSERT_TRUE(std::filesystem::exists(settings)) << output();
+    // Every document left is whole JSON.
+    for (const auto& entry : std::filesystem::directory_iterator(documents)) {
+        if (entry.path().extension() != ".json") continue;
+        const auto text = platform::files::read(entry.path().string());
+        ASSERT_TRUE(text.has_value()) << entry.path();
+        const auto doc = mv::json::decode(*text);
+        EXPECT_TRUE(doc && doc->isTable()) << entry.path() << ": " << *text;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Program, ProgramStops,
+                         testing::Values(StopCase{"HeadlessTerm", SIGTERM, true},
+                                         StopCase{"HeadlessInterrupt", SIGINT, true},
+                                         StopCase{"WindowTerm", SIGTERM, false},
+                                         StopCase{"WindowInterrupt", SIGINT, false}),
+                         [](const testing::TestParamInfo<StopCase>& info) { return info.param.name; });
 
 }  // namespace

@@ -58,6 +58,26 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"time": 0, "type": "system", "name": "reboot"}])", "event 1: system name must be"},
         {R"([{"time": 0, "type": "touch", "phase": "pressed", "x": 1, "y": 1}])",
          "event 1: touch phase must be"},
+        {"3", "not a JSON object or array"},
+        {"null", "not a JSON object or array"},
+        {"", "not JSON"},
+        {R"([{"time": 0, "type": "text", "text": "a"}] [])", "not JSON"},
+        {R"({"time": 0, "type": "text", "text": "a"})", "needs \"events\""},
+        {R"({"events": [], "events": []})", "\"events\" is given twice"},
+        {R"({"events": {"time": 0}})", "\"events\" must be an array"},
+        {R"([{"time": 0, "type": "text", "text": "a"}, 7])", "event 2: not an object"},
+        {R"([[{"time": 0, "type": "text", "text": "a"}]])", "event 1: not an object"},
+        {R"([{"time": 0, "type": "touch", "phase": "began", "x": [1], "y": 1}])",
+         "event 1: touch needs x and y"},
+        {R"([{"time": 0, "type": "touch", "phase": "began", "x": 1, "y": 1, "id": 1.5}])",
+         "event 1: touch id must be a whole number"},
+        // Never due in any run: headless, waiting for it would never end.
+        {R"([{"time": 1e300, "type": "text", "text": "a"}])", "event 1: \"time\" is beyond 86400000 ms"},
+        {R"([{"time": 86400001, "type": "text", "text": "a"}])", "event 1: \"time\" is beyond"},
+        {R"([{"frame": 5184001, "type": "text", "text": "a"}])", "event 1: \"frame\" is beyond 5184000"},
+        {R"([{"frame": 1e300, "type": "text", "text": "a"}])", "event 1: \"frame\" is beyond"},
+        {R"([{"time": 1e400, "type": "text", "text": "a"}])", "not JSON"},
+        {R"([{"time": -1, "type": "text", "text": "a"}])", "event 1: needs a \"time\""},
     };
     for (const auto& [text, message] : bad) {
         error.clear();
@@ -65,6 +85,89 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         EXPECT_NE(error.find(message), std::string::npos) << text << " -> " << error;
         EXPECT_FALSE(error.empty());
     }
+}
+
+TEST(InputScript, EveryKindKeepsItsFields) {
+    std::string error;
+    // Nesting no event field has is passed over, however deep, in the events and around them.
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const auto script = parseInputScript(R"({"about": )" + deep + R"(, "events": [
+        {"frame": 3, "type": "touch", "phase": "moved", "x": 12.5, "y": -4, "id": 7, "note": )" +
+                                             deep + R"(},
+        {"time": 10, "type": "key", "phase": "down", "keyName": "back"},
+        {"time": 20, "type": "text", "text": "h\u00e9"},
+        {"time": 30, "type": "store", "outcome": "failed", "errorType": 3, "errorString": "declined"},
+        {"time": 86400000, "type": "system", "name": "applicationResume"},
+        {"frame": 5184000, "time": null, "type": "key", "phase": "up", "keyName": "a"}
+    ]})",
+                                         error);
+    ASSERT_TRUE(script) << error;
+    ASSERT_EQ(script->size(), 6u);
+    using Kind = ScriptedEvent::Kind;
+    const auto& s = *script;
+    // In the order they are due: frame 3 is at 50 ms.
+    EXPECT_EQ(s[0].kind, Kind::Key);
+    EXPECT_EQ(s[0].phase, "down");
+    EXPECT_EQ(s[0].keyName, "back");
+    EXPECT_EQ(s[0].time, 10);
+    EXPECT_EQ(s[1].kind, Kind::Text);
+    EXPECT_EQ(s[1].text, "h\xc3\xa9");
+    EXPECT_EQ(s[2].kind, Kind::Store);
+    EXPECT_EQ(s[2].outcome, "failed");
+    EXPECT_EQ(s[2].errorType, 3);
+    EXPECT_EQ(s[2].errorString, "declined");
+    EXPECT_EQ(s[3].kind, Kind::Touch);
+    EXPECT_EQ(s[3].frame, 3u);
+    EXPECT_EQ(s[3].phase, "moved");
+    EXPECT_EQ(s[3].x, 12.5);
+    EXPECT_EQ(s[3].y, -4);
+    EXPECT_EQ(s[3].id, 7);
+    EXPECT_EQ(s[4].kind, Kind::System);
+    EXPECT_EQ(s[4].name, "applicationResume");
+    EXPECT_EQ(s[4].time, 86400000);
+    EXPECT_EQ(s[5].frame, 5184000u);
+    EXPECT_EQ(s[5].keyName, "a");
+}
+
+TEST(InputScript, EventsDueTogetherKeepTheirOrder) {
+    std::string error;
+    const auto script = parseInputScript(R"([
+        {"time": 40, "type": "text", "text": "b"},
+        {"frame": 3, "type": "text", "text": "d"},
+        {"time": 40, "type": "text", "text": "c"},
+        {"time": 0, "type": "text", "text": "a"}
+    ])",
+                                         error);
+    ASSERT_TRUE(script) << error;
+    std::string order;
+    for (const auto& e : *script)
+        order += e.text;
+    EXPECT_EQ(order, "abcd");
+}
+
+TEST(InputScript, AFileLargerThanTheBoundIsRefusedUnread) {
+    const testing_support::TempDir dir;
+    // Valid JSON either way: only the size decides.
+    auto write = [&](const std::string& name, std::uintmax_t size) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out << '[' << std::string(size - 2, ' ') << ']';
+        return dir / name;
+    };
+    std::string error;
+    EXPECT_TRUE(loadInputScript(write("at.json", kMaxInputScriptBytes), error)) << error;
+    error.clear();
+    EXPECT_FALSE(loadInputScript(write("over.json", kMaxInputScriptBytes + 1), error));
+    EXPECT_NE(error.find("larger than 16 MB"), std::string::npos) << error;
+}
+
+TEST(InputScript, AFileThatCannotBeReadSaysWhy) {
+    const testing_support::TempDir dir;
+    std::string error;
+    EXPECT_FALSE(loadInputScript(dir / "missing.json", error));
+    EXPECT_NE(error.find("cannot read"), std::string::npos) << error;
+    error.clear();
+    EXPECT_FALSE(loadInputScript(dir.path(), error));
+    EXPECT_NE(error.find("is a folder"), std::string::npos) << error;
 }
 
 TEST(InputScript, StoreEventsChooseHowLaterPurchasesEnd) {
