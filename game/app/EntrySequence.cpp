@@ -84,6 +84,10 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
             magnification == "linear" ? platform::TextureFilter::Linear : platform::TextureFilter::Nearest;
     };
     calls.discardPreviousScenes = [&engine] { engine.scenes().purgeOnSceneChange = true; };
+    calls.startPhysics = [&engine](double gravityX, double gravityY) {
+        engine.physics().start();
+        engine.physics().setGravity(gravityX, gravityY);
+    };
     calls.playSound = [](const mv::Value& audio, const mv::Value& sound) {
         if (const auto player = audio.as<mvlibrary::MVAudio>()) player->playSound(sound);
     };

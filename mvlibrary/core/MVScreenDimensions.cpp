@@ -4,6 +4,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <algorithm>
 
@@ -57,7 +58,7 @@ ScreenDimensions computeScreenDimensions(const ScreenInputs& in, std::string_vie
     return d;
 }
 
-void installScreenDimensions(platform::Engine& engine, const ScreenInputs& in, const ScreenDimensions& d) {
+void installScreenDimensions(platform::Engine& engine, const ScreenDimensions& d) {
     mv::Table& g = engine.globals();
     g.set("centerX", d.centerX);
     g.set("centerY", d.centerY);
@@ -69,8 +70,13 @@ void installScreenDimensions(platform::Engine& engine, const ScreenInputs& in, c
     g.set("screenTop", d.screenTop);
     g.set("screenRight", d.screenRight);
     g.set("screenBottom", d.screenBottom);
-    savedEngineFunctions(engine)->set(
-        "display", mv::record({{"contentWidth", in.contentWidth}, {"contentHeight", in.contentHeight}}));
+    // From here every reader of the engine's content size gets the visible size; the size it
+    // replaces stays readable.
+    platform::DisplayFactory& display = engine.display();
+    savedEngineFunctions(engine)->set("display", mv::record({{"contentWidth", display.contentWidth},
+                                                             {"contentHeight", display.contentHeight}}));
+    display.contentWidth = d.contentWidth;
+    display.contentHeight = d.contentHeight;
 }
 
 ScreenInputs screenInputsOf(platform::Engine& engine) {
@@ -81,7 +87,7 @@ namespace {
 const platform::RegisterModule registration("mvlibrary.MVScreenDimensions", [](platform::Engine& engine) {
     const ScreenInputs inputs = screenInputsOf(engine);
     const ScreenDimensions d = computeScreenDimensions(inputs, devices::deviceProfileOf(engine).model);
-    installScreenDimensions(engine, inputs, d);
+    installScreenDimensions(engine, d);
     return mv::Value(std::make_shared<ScreenDimensionsModule>(inputs, d));
 });
 }  // namespace

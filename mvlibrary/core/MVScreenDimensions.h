@@ -1,8 +1,8 @@
 #pragma once
 // The screen metrics every screen lays out by: the visible area in content units, with a fixed
 // correction for one tablet model. Loading the module sets the globals centerX, centerY, screenX,
-// screenY, screenWidth, screenHeight, screenLeft, screenTop, screenRight, screenBottom and keeps the
-// content size they replace in MV.old.display.
+// screenY, screenWidth, screenHeight, screenLeft, screenTop, screenRight, screenBottom, makes the
+// engine's content size the visible size and keeps the one it replaces in MV.old.display.
 
 #include "platform/core/Value.h"
 #include "platform/display/Renderer.h"
@@ -44,8 +44,9 @@ inline constexpr std::string_view kCorrectedModel = "Kindle Fire";
 
 ScreenDimensions computeScreenDimensions(const ScreenInputs& inputs, std::string_view model);
 
-// Sets the screen globals and MV.old.display (creating MV and MV.old when missing).
-void installScreenDimensions(platform::Engine& engine, const ScreenInputs& inputs, const ScreenDimensions& d);
+// Sets the screen globals, overwrites the engine's content size with the visible size and keeps the
+// size it replaces in MV.old.display (creating MV and MV.old when missing).
+void installScreenDimensions(platform::Engine& engine, const ScreenDimensions& d);
 
 // The content area and screen of this engine: a letterboxed 480 x 320 content area in the window's pixels.
 ScreenInputs screenInputsOf(platform::Engine& engine);

@@ -24,10 +24,14 @@ bool debugBuild(platform::Engine& engine) {
 }
 
 void seedRandom(platform::Engine& engine) {
-    const auto ms = static_cast<long long>(std::floor(engine.wallClock().now() * 1000));
-    std::string digits = std::to_string(ms < 0 ? -ms : ms);
-    std::reverse(digits.begin(), digits.end());
-    engine.random().seed(std::stoull(digits.substr(0, 6)));
+    if (engine.options().seedChosen) {
+        engine.random().seed(engine.options().seed);
+    } else {
+        const auto ms = static_cast<long long>(std::floor(engine.wallClock().now() * 1000));
+        std::string digits = std::to_string(ms < 0 ? -ms : ms);
+        std::reverse(digits.begin(), digits.end());
+        engine.random().seed(std::stoull(digits.substr(0, 6)));
+    }
     for (int i = 0; i < 5; ++i)
         engine.random().next();
 }
@@ -159,12 +163,12 @@ void printTable(platform::Engine& engine, const Value& value, const PrintTableOp
 // --------------------------------------------------------------------------------- Calls and binding
 
 Value bind(Value f, std::vector<Value> bound) {
-    return Value([f = std::move(f), bound = std::move(bound)](mv::Args args) -> Value {
+    return Value([f = std::move(f), bound = std::move(bound)](mv::Args args) -> mv::Results {
         std::vector<Value> all;
         all.reserve(bound.size() + args.size());
         all.insert(all.end(), bound.begin(), bound.end());
         all.insert(all.end(), args.begin(), args.end());
-        return f.call(all);
+        return f.callAll(all);
     });
 }
 
@@ -182,8 +186,8 @@ void postUnhandledError(platform::Engine& engine, const std::string& message) {
     }
 }
 
-Value safeCall(platform::Engine& engine, const Value& f, mv::Args args) {
-    return safeCall(engine, [&] { return f.call(args); }).value_or(Value());
+mv::Results safeCall(platform::Engine& engine, const Value& f, mv::Args args) {
+    return safeCall(engine, [&] { return f.callAll(args); }).value_or(mv::Results());
 }
 
 // ------------------------------------------------------------------------------------ Key enumerations
@@ -397,6 +401,31 @@ std::vector<TablePtr> tablesFrom(mv::Args args, std::size_t first) {
     return out;
 }
 
+// string.split, the same function as the global stringSplit (made here when the loader has not).
+void installStringSplit(mv::Table& g) {
+    Value split = g.get("stringSplit");
+    if (!split.isFunction()) {
+        split = Value([](mv::Args a) -> Value {
+            const Value& text = mv::arg(a, 0);
+            const Value& pattern = mv::arg(a, 1);
+            mv::check(text.isString() && pattern.isString(),
+                      "stringSplit - a text and a pattern are needed, not " + injectiveToString(text) +
+                          " and " + injectiveToString(pattern));
+            TablePtr segments = mv::table();
+            for (std::string& segment : stringSplit(text.string(), pattern.string()))
+                segments->append(std::move(segment));
+            return segments;
+        });
+        g.set("stringSplit", split);
+    }
+    TablePtr strings = g.table("string");
+    if (!strings) {
+        strings = mv::table();
+        g.set("string", strings);
+    }
+    strings->set("split", split);
+}
+
 const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Engine& engine) {
     requireLibrary(engine, "MVMath");
     seedRandom(engine);
@@ -404,7 +433,7 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
     auto keys = std::make_shared<KeyEnumeration>(debugBuild(engine));
     mv::Table& g = engine.globals();
     g.set("kfEmpty", Value([](mv::Args) {}));
-    g.set("kfIdentity", Value([](mv::Args a) -> Value { return mv::arg(a, 0); }));
+    g.set("kfIdentity", Value([](mv::Args a) { return mv::Results(a.begin(), a.end()); }));
     g.set("injectiveToString", Value([](mv::Args a) -> Value { return injectiveToString(mv::arg(a, 0)); }));
     g.set("printTable", Value([e](mv::Args a) {
               printTable(*e, mv::arg(a, 0), PrintTableOptions::from(mv::arg(a, 1).tableOr(nullptr)));
@@ -413,9 +442,10 @@ const platform::RegisterModule registration("mvlibrary.MVUtil", [](platform::Eng
               std::vector<Value> bound(a.size() > 1 ? a.begin() + 1 : a.end(), a.end());
               return bind(mv::arg(a, 0), std::move(bound));
           }));
-    g.set("safeCall", Value([e](mv::Args a) -> Value {
+    g.set("safeCall", Value([e](mv::Args a) -> mv::Results {
               return safeCall(*e, mv::arg(a, 0), a.size() > 1 ? a.subspan(1) : mv::Args());
           }));
+    installStringSplit(g);
     g.set("newKeyGroup", Value([keys](mv::Args a) -> Value { return keys->newKeyGroup(mv::arg(a, 0)); }));
     g.set("newKey",
           Value([keys](mv::Args a) -> Value { return keys->newKey(mv::arg(a, 0), mv::arg(a, 1)); }));

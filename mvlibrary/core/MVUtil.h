@@ -31,8 +31,9 @@ using mv::Value;
 // when it loads.
 bool debugBuild(platform::Engine& engine);
 
-// Seeds the engine's random generator from the wall clock: the six lowest decimal digits of the time
-// in milliseconds, lowest first, form the seed; five draws are then discarded.
+// Seeds the engine's random generator: with the seed the engine was started with when one was chosen
+// (so a seeded run repeats), else from the wall clock, where the six lowest decimal digits of the time
+// in milliseconds, lowest first, form the seed. Five draws are then discarded.
 void seedRandom(platform::Engine& engine);
 
 // A value for messages: a text between double quotes, anything else as its text conversion gives it,
@@ -61,8 +62,8 @@ void printTable(platform::Engine& engine, const Value& value, const PrintTableOp
 
 // --------------------------------------------------------------------------------- Calls and binding
 
-// A function that calls `f` with `bound` followed by its own arguments; nil arguments keep their
-// positions on both sides.
+// A function that calls `f` with `bound` followed by its own arguments and answers every result of
+// `f`; nil arguments keep their positions on both sides.
 Value bind(Value f, std::vector<Value> bound);
 
 // Posts the runtime event "unhandledError" {errorMessage, stackTrace}.
@@ -90,8 +91,8 @@ auto safeCall(platform::Engine& engine, F&& f, A&&... args) {
     postUnhandledError(engine, message);
     return Result{};
 }
-// The same for a function value.
-Value safeCall(platform::Engine& engine, const Value& f, mv::Args args);
+// The same for a function value: every result of `f`, or none after an error.
+mv::Results safeCall(platform::Engine& engine, const Value& f, mv::Args args);
 
 // ------------------------------------------------------------------------------------ Key enumerations
 

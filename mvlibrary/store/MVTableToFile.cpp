@@ -306,7 +306,7 @@ std::shared_ptr<MVTableToFile> MVTableToFile::of(platform::Engine& engine) {
 mv::Value buildSettingsInfo(platform::Engine& engine) {
     const auto store = MVTableToFile::of(engine);
     if (!store) return {};
-    mv::Value info = store->read("MVBuildSettings.json", platform::Folder::Resource);
+    mv::Value info = store->read(std::string(kBuildSettingsFile), platform::Folder::Resource);
     return info.isTable() ? info : mv::Value();
 }
 

@@ -117,8 +117,11 @@ private:
 
 using MVTableToFilePtr = std::shared_ptr<MVTableToFile>;
 
-// The build-settings record of the resource folder's "MVBuildSettings.json" ({appName, version,
-// versionCode}), read once when the module "MVBuildSettingsInfo" loads; nil without the file.
+// Where the build settings lie in the resource folder: beside the assets, so that wherever the
+// program finds its assets (build tree or installed) it finds them too.
+inline constexpr std::string_view kBuildSettingsFile = "assets/MVBuildSettings.json";
+// The build-settings record of kBuildSettingsFile ({appName, version, versionCode}), read once when
+// the module "MVBuildSettingsInfo" loads; nil without the file.
 mv::Value buildSettingsInfo(platform::Engine& engine);
 
 }  // namespace mvlibrary

@@ -39,7 +39,10 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
     o.documentsDir = cl.documents;
     o.device = *DeviceProfile::named(cl.device);
     o.resourceDir = resourceDir;
-    if (cl.seed) o.seed = *cl.seed;
+    if (cl.seed) {
+        o.seed = *cl.seed;
+        o.seedChosen = true;
+    }
 
     std::vector<ScriptedEvent> script;
     if (!cl.input.empty()) {

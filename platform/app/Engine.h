@@ -60,6 +60,7 @@ struct EngineOptions {
     int pixelWidth = 960, pixelHeight = 640;  // window size, or the headless picture
     bool fullscreen = false;
     std::uint64_t seed = 1;
+    bool seedChosen = false;  // `seed` was asked for (--seed): it wins over seeding from the clock
     std::string
         documentsDir;         // empty: $ZAVRU_DOCUMENTS, else $XDG_DATA_HOME/zavru, else ~/.local/share/zavru
     std::string resourceDir;  // where relative image and font paths are found; empty: looked for

@@ -86,6 +86,15 @@ Value Value::call(Args args) const {
     return f->call(args);
 }
 
+Results Value::callAll(Args args) const {
+    if (!isFunction()) throw Error("attempt to call a " + std::string(typeName(type())) + " value");
+    const FunctionPtr f = std::get<FunctionPtr>(v_);
+    if (f->callAll) return f->callAll(args);
+    Results one;
+    one.push_back(f->call(args));
+    return one;
+}
+
 bool operator==(const Value& a, const Value& b) {
     if (a.v_.index() != b.v_.index()) return false;
     switch (a.type()) {

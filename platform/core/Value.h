@@ -29,6 +29,9 @@ using ObjectPtr = std::shared_ptr<Object>;
 using FunctionPtr = std::shared_ptr<const Function>;
 using Args = std::span<const Value>;
 using NativeFunction = std::function<Value(Args)>;
+// What a function answers when it can answer any number of values (none, one or several).
+using Results = std::vector<Value>;
+using NativeMultiFunction = std::function<Results(Args)>;
 
 // A programming error or a failed assertion: carries the message the program would stop with.
 class Error : public std::runtime_error {
@@ -48,8 +51,11 @@ public:
     virtual std::string_view typeName() const { return "object"; }
 };
 
+// `call` answers the first result (nil when there is none). `callAll`, when set, answers every
+// result; a function without it answers exactly the one value of `call`.
 struct Function {
     NativeFunction call;
+    NativeMultiFunction callAll;
 };
 
 enum class Type : std::uint8_t { Nil, Boolean, Number, String, Table, Function, Object };
@@ -71,7 +77,8 @@ public:
     template <class T>
     requires std::is_base_of_v<Object, T> Value(std::shared_ptr<T> o)
         : Value(fromObject(std::static_pointer_cast<Object>(std::move(o)))) {}
-    // Any callable taking Args and returning something a Value can hold.
+    // Any callable taking Args and returning something a Value can hold, mv::Results for several
+    // results, or nothing (then it answers no result).
     template <class F>
     requires std::is_invocable_v<F, Args> &&(!std::is_convertible_v<F, std::string_view>)Value(F f)
         : Value(wrapFunction(std::move(f))) {}
@@ -110,8 +117,10 @@ public:
     // The number as an integer when it is a whole number that fits, else false.
     bool integer(std::int64_t& out) const;
 
-    // Calls a function value; calling anything else is an error.
+    // Calls a function value; calling anything else is an error. call() answers the first result,
+    // callAll() every result.
     Value call(Args args) const;
+    Results callAll(Args args) const;
     template <class... A>
     Value operator()(A&&... args) const {
         if constexpr (sizeof...(A) == 0) {
@@ -135,14 +144,24 @@ private:
     template <class F>
     static FunctionPtr wrapFunction(F f) {
         using R = std::invoke_result_t<F, Args>;
-        if constexpr (std::is_void_v<R>) {
-            return std::make_shared<const Function>(Function{[f = std::move(f)](Args a) -> Value {
-                f(a);
-                return {};
-            }});
+        if constexpr (std::is_void_v<R> || std::is_same_v<std::decay_t<R>, Results>) {
+            // Both forms call the one callable, so state it keeps between calls is shared.
+            auto all = [shared = std::make_shared<F>(std::move(f))](Args a) -> Results {
+                if constexpr (std::is_void_v<R>) {
+                    (*shared)(a);
+                    return {};
+                } else {
+                    return (*shared)(a);
+                }
+            };
+            auto first = [all](Args a) -> Value {
+                Results r = all(a);
+                return r.empty() ? Value() : std::move(r.front());
+            };
+            return std::make_shared<const Function>(Function{std::move(first), std::move(all)});
         } else {
             return std::make_shared<const Function>(
-                Function{[f = std::move(f)](Args a) -> Value { return Value(f(a)); }});
+                Function{[f = std::move(f)](Args a) -> Value { return Value(f(a)); }, {}});
         }
     }
 

@@ -61,6 +61,9 @@ public:
     // when the file cannot be read.
     std::shared_ptr<ImagePaint> newImagePaint(const std::string& path);
 
+    // The content size that layout code reads: the configured content area until the library's screen
+    // metrics replace it with the whole visible size. Drawing never reads it.
+    double contentWidth = kContentWidth, contentHeight = kContentHeight;
     // Texture filtering of images made from now on (nearest by default).
     TextureFilter textureFilter = TextureFilter::Nearest;
     // Texture wrapping of image fills made from now on.

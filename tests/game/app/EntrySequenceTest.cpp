@@ -345,3 +345,18 @@ TEST_F(Startup, WithoutReminderRecordsTheHandlerStillClearsAndCancels) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ProgramStartupCalls, PhysicsStartsTheEnginesWorldWithTheGivenGravity) {
+    platform::Engine engine;
+    const game::StartupCalls calls = game::programStartupCalls(engine);
+    ASSERT_TRUE(calls.startPhysics);
+    ASSERT_FALSE(engine.physics().isRunning());
+    calls.startPhysics(1.5, -4);  // not the world's default, so the setting itself shows
+    EXPECT_TRUE(engine.physics().isRunning());
+    EXPECT_FLOAT_EQ(static_cast<float>(engine.physics().gravity().x), 1.5f);
+    EXPECT_FLOAT_EQ(static_cast<float>(engine.physics().gravity().y), -4.0f);
+}
+
+}  // namespace

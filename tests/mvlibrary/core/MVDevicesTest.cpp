@@ -154,6 +154,38 @@ TEST(ScreenDimensions, TheModuleSetsTheGlobalsAndKeepsTheOldContentSize) {
     EXPECT_EQ(fresh.globals().table("MV")->table("old")->table("display")->number("contentWidth"), 480);
 }
 
+TEST(ScreenDimensions, TheEnginesContentSizeBecomesTheVisibleSize) {
+    struct Case {
+        const char* device;
+        int pw, ph;
+        double width, height;  // what the engine's content size reads afterwards
+    };
+    const Case cases[] = {
+        {"desktop", 1136, 640, 568, 320},
+        {"desktop", 800, 800, 480, 480},
+        {"desktop", 960, 640, 480, 320},
+        // The corrected model's height correction stays out of the engine's content size.
+        {"kindle-fire", 1024, 600, 1024 / 1.875, 320},
+    };
+    for (const Case& c : cases) {
+        platform::EngineOptions options;
+        options.pixelWidth = c.pw;
+        options.pixelHeight = c.ph;
+        options.device = profile(c.device);
+        platform::Engine engine(options);
+        engine.display().contentWidth = 300;  // what the engine read before, whatever it was
+        engine.display().contentHeight = 200;
+        engine.require("mvlibrary.MVScreenDimensions");
+        EXPECT_DOUBLE_EQ(engine.display().contentWidth, c.width) << c.device << " " << c.pw;
+        EXPECT_DOUBLE_EQ(engine.display().contentHeight, c.height) << c.device << " " << c.pw;
+        EXPECT_DOUBLE_EQ(engine.display().contentWidth, engine.globals().number("screenWidth"));
+        const mv::TablePtr old = engine.globals().table("MV")->table("old")->table("display");
+        ASSERT_TRUE(old);
+        EXPECT_EQ(old->number("contentWidth"), 300);
+        EXPECT_EQ(old->number("contentHeight"), 200);
+    }
+}
+
 TEST(Devices, TheModuleSetsTheGlobalPlatformForTheDesktop) {
     platform::Engine engine;
     auto module = engine.require("mvlibrary.MVDevices").as<d::DevicesModule>();

@@ -369,13 +369,14 @@ TEST(TableToFileFolders, AFolderThatMayNotBeWrittenIsNamedWithTheRealReason) {
 
 TEST(BuildSettingsInfo, IsTheResourceFoldersBuildSettingsReadOnceAndNothingWithoutThem) {
     testing_support::StoreRig rig;
-    rig.put(rig.resources / "MVBuildSettings.json",
+    std::filesystem::create_directories(rig.resources / "assets");
+    rig.put(rig.resources / std::string(mvlibrary::kBuildSettingsFile),
             R"({"appName":"ZAVRU","version":"1.2.0","versionCode":12})");
     const mv::Value info = mvlibrary::requireLibrary(rig.engine, "MVBuildSettingsInfo");
     ASSERT_TRUE(info.isTable());
     EXPECT_EQ(info.table()->string("appName"), "ZAVRU");
     EXPECT_EQ(info.table()->number("versionCode"), 12);
-    rig.put(rig.resources / "MVBuildSettings.json", R"({"versionCode":13})");
+    rig.put(rig.resources / std::string(mvlibrary::kBuildSettingsFile), R"({"versionCode":13})");
     EXPECT_EQ(mvlibrary::requireLibrary(rig.engine, "MVBuildSettingsInfo"), info)
         << "read once, at the first load";
 
