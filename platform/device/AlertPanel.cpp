@@ -1,5 +1,10 @@
 #include "platform/device/AlertPanel.h"
 
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Text.h"
+#include "platform/time/Clock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>

@@ -7,6 +7,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/device/NativeUI.h"
+#include "platform/display/Display.h"
 
 #include <cstdint>
 #include <memory>

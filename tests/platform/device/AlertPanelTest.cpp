@@ -1,5 +1,7 @@
 #include "platform/device/AlertPanel.h"
 
+#include "platform/display/DisplayFactory.h"
+#include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
 
 #include <gtest/gtest.h>
