@@ -184,7 +184,8 @@ void Engine::runFrame() {
     // The alert panel is made with the first alert or activity indicator, so a program without them
     // draws none.
     if (!alertPanel_ && (nativeUI_->alertsOpen() > 0 || nativeUI_->activityIndicator()))
-        alertPanel_ = std::make_unique<AlertPanel>(*this, *nativeUI_);
+        alertPanel_ =
+            std::make_unique<AlertPanel>(*display_, *nativeUI_, *clock_, [this] { return screen(); });
     if (alertPanel_) guarded([&] { alertPanel_->update(); });
     if (renderer_) renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);
