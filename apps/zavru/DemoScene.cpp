@@ -1,5 +1,13 @@
 #include "DemoScene.h"
 
+#include "platform/core/Events.h"
+#include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Image.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Text.h"
+#include "platform/input/Input.h"
+
 #include <cmath>
 #include <cstdio>
 

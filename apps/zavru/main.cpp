@@ -3,6 +3,7 @@
 #include "game/app/EntrySequence.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
+#include "platform/core/Modules.h"
 
 #include <SDL.h>
 #include <cstdio>

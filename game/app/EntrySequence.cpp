@@ -6,7 +6,12 @@
 #include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/store/MVVersion.h"
 #include "mvlibrary/ui/MVLoadingScreen.h"
+#include "platform/app/Scenes.h"
+#include "platform/core/Events.h"
+#include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
 
 #include <cmath>
 #include <cstdio>

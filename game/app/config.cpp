@@ -4,6 +4,7 @@
 #include "platform/core/Json.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/display/Text.h"
 #include "platform/io/Files.h"
 
 namespace game {

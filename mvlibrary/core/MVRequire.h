@@ -6,6 +6,7 @@
 // load-time code fails is printed and answered as nothing (nil): optional records may be absent.
 
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "platform/core/Value.h"
 
 #include <memory>

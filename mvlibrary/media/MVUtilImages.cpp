@@ -4,6 +4,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <algorithm>
 #include <cstdio>

@@ -1,6 +1,7 @@
 #include "mvlibrary/objects/MVGameObject.h"
 
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 
 #include <algorithm>
 #include <vector>

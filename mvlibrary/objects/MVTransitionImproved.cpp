@@ -3,6 +3,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Print.h"
+#include "platform/time/Clock.h"
 #include "platform/time/Easing.h"
 
 #include <algorithm>

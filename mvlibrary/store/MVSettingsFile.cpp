@@ -2,6 +2,7 @@
 
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
 #include "platform/core/Modules.h"
 
 #include <utility>

@@ -1,6 +1,10 @@
 #include "platform/app/App.h"
 
 #include "platform/app/Signals.h"
+#include "platform/display/Renderer.h"
+#include "platform/input/Input.h"
+#include "platform/input/InputScript.h"
+#include "platform/time/Clock.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,25 @@
 #include "platform/app/Engine.h"
 
+#include "platform/app/Scenes.h"
+#include "platform/core/Events.h"
+#include "platform/core/Modules.h"
 #include "platform/device/AlertPanel.h"
+#include "platform/device/LocalNotifications.h"
+#include "platform/device/NativeModules.h"
+#include "platform/device/NativeUI.h"
+#include "platform/device/Store.h"
+#include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Text.h"
+#include "platform/input/Input.h"
+#include "platform/io/Files.h"
+#include "platform/io/Http.h"
+#include "platform/media/Audio.h"
+#include "platform/physics/Physics.h"
+#include "platform/time/Clock.h"
+#include "platform/time/Timers.h"
+#include "platform/time/Tweens.h"
 
 #include <SDL.h>
 #include <cstdlib>
@@ -22,9 +41,15 @@ std::unique_ptr<Clock> makeClock(bool headless) {
 }  // namespace
 
 Engine::Engine(EngineOptions options)
-    : options_(std::move(options)), clock_(makeClock(options_.headless)), random_(options_.seed),
-      modules_(*this), folders_(folderOptions(options_)), system_(options_.device),
-      services_(options_.headless ? SystemServices::Opener{} : SystemServices::desktopOpener()) {
+    : options_(std::move(options)), clock_(makeClock(options_.headless)),
+      wallClock_(std::make_unique<WallClock>()), random_(std::make_unique<Random>(options_.seed)),
+      runtime_(std::make_unique<EventDispatcher>()), modules_(std::make_unique<ModuleSystem>(*this)),
+      folders_(std::make_unique<Folders>(folderOptions(options_))), system_(options_.device),
+      services_(options_.headless ? SystemServices::Opener{} : SystemServices::desktopOpener()),
+      timers_(std::make_unique<TimerService>(*clock_)), tweens_(std::make_unique<TweenService>(*clock_)),
+      physics_(std::make_unique<PhysicsWorld>()), nativeModules_(std::make_unique<NativeModules>()),
+      nativeUI_(std::make_unique<NativeUI>(services_)), textures_(std::make_unique<TextureCache>()),
+      display_(std::make_unique<DisplayFactory>(*this)), input_(std::make_unique<Input>(*this)) {
     if (options_.headless) {
         manualClock_ = static_cast<ManualClock*>(clock_.get());
         // No display and no sound card: the drivers are chosen explicitly, never guessed.
@@ -49,11 +74,11 @@ Engine::Engine(EngineOptions options)
 Engine::~Engine() {
     // Globals may hold objects that refer back to the engine: release them first.
     globals_ = mv::table();
-    modules_.unloadAll();  // module objects may hold the subsystems below
+    modules_->unloadAll();  // module objects may hold the subsystems below
     alertPanel_.reset();
     scenes_.reset();
-    tweens_.cancelAll();
-    timers_.cancelAll();
+    tweens_->cancelAll();
+    timers_->cancelAll();
     audio_.reset();
     http_.reset();
     stage_->discardTree();
@@ -104,42 +129,42 @@ void Engine::runFrame() {
     // Input
     if (!started_) {
         started_ = true;
-        guarded([&] { input_.system("applicationStart"); });
+        guarded([&] { input_->system("applicationStart"); });
     }
     // SDL starts with text input on; it runs only while a text box has the keyboard (also when the
     // box that had it was dropped without being removed).
-    const bool typing = nativeUI_.keyboardFocus() != nullptr;
+    const bool typing = nativeUI_->keyboardFocus() != nullptr;
     if (typing != (SDL_IsTextInputActive() == SDL_TRUE)) typing ? SDL_StartTextInput() : SDL_StopTextInput();
     if (videoUp_) {
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
-            guarded([&] { input_.handle(e, screen()); });
+            guarded([&] { input_->handle(e, screen()); });
         }
     }
     for (bool more = true; more;) {
         more = false;
-        guarded([&] { more = input_.deliverNextScripted(now, frames_); });
+        guarded([&] { more = input_->deliverNextScripted(now, frames_); });
     }
     runPhase(FramePhase::Input, now);
 
-    guarded([&] { timers_.update(now); });
+    guarded([&] { timers_->update(now); });
     runPhase(FramePhase::Timers, now);
-    guarded([&] { tweens_.update(now); });
+    guarded([&] { tweens_->update(now); });
     runPhase(FramePhase::Tweens, now);
-    guarded([&] { physics_.step(); });
+    guarded([&] { physics_->step(); });
     runPhase(FramePhase::Physics, now);
 
-    guarded([&] { physics_.dispatchCollisions(); });
+    guarded([&] { physics_->dispatchCollisions(); });
     if (scenes_) guarded([&] { scenes_->update(now); });
     if (audio_) guarded([&] { audio_->update(now); });
     if (http_) guarded([&] { http_->poll(); });
-    guarded([&] { nativeModules_.poll(); });
-    guarded([&] { nativeUI_.poll(); });
+    guarded([&] { nativeModules_->poll(); });
+    guarded([&] { nativeUI_->poll(); });
     if (store_) guarded([&] { store_->poll(); });
     if (localNotifications_) {
         guarded([&] {
             localNotifications_->poll(
-                [this](const LocalNotification& n) { runtime_.dispatchEvent(n.toEvent()); });
+                [this](const LocalNotification& n) { runtime_->dispatchEvent(n.toEvent()); });
         });
     }
     // Deferred: what was queued until now; what these callbacks queue waits for the next frame.
@@ -153,13 +178,14 @@ void Engine::runFrame() {
     auto enterFrame = makeEvent("enterFrame");
     enterFrame->rawset("time", now);
     enterFrame->rawset("frame", static_cast<double>(frames_));
-    guarded([&] { runtime_.dispatchEvent(enterFrame); });
+    guarded([&] { runtime_->dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
     // The alert panel is made with the first alert or activity indicator, so a program without them
     // draws none.
-    if (!alertPanel_ && (nativeUI_.alertsOpen() > 0 || nativeUI_.activityIndicator()))
-        alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
+    if (!alertPanel_ && (nativeUI_->alertsOpen() > 0 || nativeUI_->activityIndicator()))
+        alertPanel_ =
+            std::make_unique<AlertPanel>(*display_, *nativeUI_, *clock_, [this] { return screen(); });
     if (alertPanel_) guarded([&] { alertPanel_->update(); });
     if (renderer_) renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);
@@ -190,7 +216,7 @@ void Engine::run(const std::function<bool()>& stop) {
             }
         }
     }
-    guarded([&] { input_.system("applicationExit"); });
+    guarded([&] { input_->system("applicationExit"); });
 }
 
 bool Engine::reportUncaught(const std::string& message) {
@@ -198,13 +224,13 @@ bool Engine::reportUncaught(const std::string& message) {
     event->rawset("errorMessage", message);
     // Native code keeps no frames to show: the trace is headed by the message, as every trace is.
     event->rawset("stackTrace", message + "\nstack traceback:\n\t[native]: in a callback of the frame loop");
-    return runtime_.dispatchEvent(event);
+    return runtime_->dispatchEvent(event);
 }
 
 // ------------------------------------------------------------------------------------- subsystems
 
 SceneManager& Engine::scenes() {
-    if (!scenes_) scenes_ = std::make_unique<SceneManager>(modules_, *stage_);
+    if (!scenes_) scenes_ = std::make_unique<SceneManager>(*modules_, *stage_);
     return *scenes_;
 }
 
@@ -218,14 +244,14 @@ Audio& Engine::audio() {
 }
 
 Store& Engine::store() {
-    if (!store_) store_ = std::make_unique<Store>(folders_.path("store-account.json", Folder::Documents));
+    if (!store_) store_ = std::make_unique<Store>(folders_->path("store-account.json", Folder::Documents));
     return *store_;
 }
 
 LocalNotifications& Engine::localNotifications() {
     if (!localNotifications_) {
         localNotifications_ = std::make_unique<LocalNotifications>(
-            folders_.path("local-notifications.json", Folder::Documents), wallClock_);
+            folders_->path("local-notifications.json", Folder::Documents), *wallClock_);
     }
     return *localNotifications_;
 }
@@ -238,7 +264,7 @@ HttpClient& Engine::http() {
 // ---------------------------------------------------------------------------------------- display
 
 const std::shared_ptr<FontCache>& Engine::fonts() {
-    if (!fonts_) fonts_ = std::make_shared<FontCache>(folders_.path(Folder::Resource));
+    if (!fonts_) fonts_ = std::make_shared<FontCache>(folders_->path(Folder::Resource));
     return fonts_;
 }
 
@@ -287,9 +313,17 @@ void Engine::windowResized() {
     if (renderer_) renderer_->refreshSize();
 }
 
+mv::Value Engine::require(const std::string& name) {
+    return modules_->require(name);
+}
+
+std::string Engine::documentsDir() {
+    return folders_->path(Folder::Documents);
+}
+
 std::string Engine::resourcePath(const std::string& path) {
     if (path.empty() || path.front() == '/') return path;
-    return (std::filesystem::path(folders_.path(Folder::Resource)) / path).string();
+    return (std::filesystem::path(folders_->path(Folder::Resource)) / path).string();
 }
 
 }  // namespace platform

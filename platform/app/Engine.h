@@ -2,16 +2,19 @@
 // The engine: one event thread, one frame loop, and the subsystems every layer above stands on.
 //
 // Each frame runs its phases in this order:
-//   Input       SDL events (windowed), due events of an input script, then the Input steps; typed text
-//               and the keys a text box takes go to the text box with the keyboard (nativeUI()), an
-//               alert's keys (numbers, back) to the alert on screen, before any key listener
+//   Input       on the first frame the system event "applicationStart"; SDL events (windowed), due
+//               events of an input script, then the Input steps; typed text and the keys a text box
+//               takes go to the text box with the keyboard (nativeUI()), an alert's keys (numbers,
+//               back) to the alert on screen, before any key listener
 //   Timers      the engine timers that are due (timers()), then the steps
 //   Tweens      the engine tweens (tweens()), then the steps
-//   Physics     the steps: the physics step (collisions are recorded and deferred)
-//   Deferred    scene changes asked for, audio completions, HTTP replies; then callbacks queued with
-//               defer() (collisions, work put off); then the steps
-//   EnterFrame  the runtime event "enterFrame" {time = ms since start}, then the steps
-//   Render      the display tree is drawn (when there is a renderer), then the steps, then the frame shows
+//   Physics     the physics step, which records the collisions, then the steps
+//   Deferred    the recorded collisions, scene changes asked for, finished sounds, HTTP replies, answers
+//               of native modules, native UI and store, due local notifications; then the callbacks
+//               queued with defer() until now; then the steps
+//   EnterFrame  the runtime event "enterFrame" {time = ms since start, frame}, then the steps
+//   Render      the alert panel is brought up to date, the display tree is drawn (when there is a
+//               renderer), then the steps, then the frame shows
 // Subsystems that live elsewhere hook in with addFrameStep; steps of one phase run in the order added.
 //
 // An exception escaping a callback of the loop (a step, deferred work, a listener of input or of
@@ -21,30 +24,17 @@
 // Headless, the clock is virtual and advances exactly 1000/60 ms at the start of every frame, and the
 // loop runs as fast as the CPU allows. Windowed, the clock is real and frames are paced to 60 per second.
 
-#include "platform/app/Scenes.h"
-#include "platform/core/Events.h"
-#include "platform/core/Modules.h"
+// The subsystems are held by pointer and only declared here, so that a file including this header
+// pays for the parts it uses (and includes their headers) rather than for all of them.
+
 #include "platform/core/Value.h"
-#include "platform/device/LocalNotifications.h"
-#include "platform/device/NativeModules.h"
-#include "platform/device/NativeUI.h"
-#include "platform/device/Store.h"
 #include "platform/device/SystemInfo.h"
-#include "platform/display/Display.h"
-#include "platform/display/DisplayFactory.h"
-#include "platform/display/Renderer.h"
-#include "platform/display/Text.h"
-#include "platform/input/Input.h"
-#include "platform/io/Files.h"
-#include "platform/io/Http.h"
-#include "platform/media/Audio.h"
-#include "platform/physics/Physics.h"
-#include "platform/time/Clock.h"
-#include "platform/time/Timers.h"
-#include "platform/time/Tweens.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <string>
@@ -54,6 +44,30 @@
 namespace platform {
 
 class AlertPanel;
+class Audio;
+class Clock;
+class DisplayFactory;
+class EventDispatcher;
+class Folders;
+class FontCache;
+class Group;
+class HttpClient;
+class Input;
+class LocalNotifications;
+class ManualClock;
+class ModuleSystem;
+class NativeModules;
+class NativeUI;
+class PhysicsWorld;
+class Random;
+class Renderer;
+class SceneManager;
+class Store;
+class TextureCache;
+class TimerService;
+class TweenService;
+class WallClock;
+struct ScreenMetrics;
 
 struct EngineOptions {
     bool headless = true;
@@ -88,15 +102,15 @@ public:
     const Clock& clock() const { return *clock_; }
     // The virtual clock (headless only, else null): tests may move it between frames.
     ManualClock* manualClock() { return manualClock_; }
-    WallClock& wallClock() { return wallClock_; }
-    Random& random() { return random_; }
+    WallClock& wallClock() { return *wallClock_; }
+    Random& random() { return *random_; }
 
     // Runtime events: "enterFrame", "system", "key", "touch" nobody took, events the program dispatches
     // itself.
-    EventDispatcher& runtime() { return runtime_; }
+    EventDispatcher& runtime() { return *runtime_; }
 
-    ModuleSystem& modules() { return modules_; }
-    mv::Value require(const std::string& name) { return modules_.require(name); }
+    ModuleSystem& modules() { return *modules_; }
+    mv::Value require(const std::string& name);
 
     // The program-wide globals (configuration records, library singletons, screen metrics).
     mv::Table& globals() { return *globals_; }
@@ -125,23 +139,24 @@ public:
     std::uint64_t frameCount() const { return frames_; }
 
     // ------------------------------------------------------------------------------- subsystems
-    // Timers run in the Timers phase, tweens in the Tweens phase; scene changes, finished sounds and
-    // network replies are delivered in the Deferred phase, before the callbacks queued with defer().
-    TimerService& timers() { return timers_; }
-    TweenService& tweens() { return tweens_; }
+    // Timers run in the Timers phase, tweens in the Tweens phase; collisions, scene changes, finished
+    // sounds and network replies are delivered in the Deferred phase, before the callbacks queued with
+    // defer().
+    TimerService& timers() { return *timers_; }
+    TweenService& tweens() { return *tweens_; }
     // Made on first use: the scene manager keeps its views at the bottom of the stage.
     SceneManager& scenes();
     // Made on first use: opens the sound device (the dummy one when headless).
     Audio& audio();
     HttpClient& http();
-    Folders& folders() { return folders_; }
+    Folders& folders() { return *folders_; }
     // Stepped in the Physics phase; collisions are delivered first thing in the Deferred phase.
-    PhysicsWorld& physics() { return physics_; }
+    PhysicsWorld& physics() { return *physics_; }
     // The optional native extension modules: none unless installed (tests install fakes).
-    NativeModules& nativeModules() { return nativeModules_; }
+    NativeModules& nativeModules() { return *nativeModules_; }
     // Alerts (drawn as a modal panel over the stage), the activity indicator (drawn below the alerts,
     // taking every touch while it shows), text boxes, web panels, mail, rating.
-    NativeUI& nativeUI() { return nativeUI_; }
+    NativeUI& nativeUI() { return *nativeUI_; }
     // Made on first use; what was bought is kept in the documents folder.
     Store& store();
     // Made on first use; what is pending is kept in the documents folder. Due notifications are
@@ -153,10 +168,10 @@ public:
 
     // ------------------------------------------------------------------------------- display
     const std::shared_ptr<Group>& stage() const { return stage_; }
-    DisplayFactory& display() { return display_; }
-    TextureCache& textures() { return textures_; }
+    DisplayFactory& display() { return *display_; }
+    TextureCache& textures() { return *textures_; }
     const std::shared_ptr<FontCache>& fonts();
-    Input& input() { return input_; }
+    Input& input() { return *input_; }
 
     // The renderer, made on first use: the window, or the offscreen picture when headless.
     // Throws mv::Error when no window can be opened.
@@ -171,7 +186,7 @@ public:
     // A path under the resource folder (absolute paths stay as they are).
     std::string resourcePath(const std::string& path);
     // The documents folder, as the options and environment choose it, made on first use.
-    std::string documentsDir() { return folders_.path(Folder::Documents); }
+    std::string documentsDir();
 
     // Called by the input layer.
     void windowResized();
@@ -197,22 +212,23 @@ private:
     };
     void runPhase(FramePhase phase, double now);
 
+    // Declared in the order they are made; they go in the reverse order, after ~Engine's own releases.
     EngineOptions options_;
     std::unique_ptr<Clock> clock_;
     ManualClock* manualClock_ = nullptr;
-    WallClock wallClock_;
-    Random random_;
-    EventDispatcher runtime_;
-    ModuleSystem modules_;
+    std::unique_ptr<WallClock> wallClock_;
+    std::unique_ptr<Random> random_;
+    std::unique_ptr<EventDispatcher> runtime_;
+    std::unique_ptr<ModuleSystem> modules_;
     mv::TablePtr globals_ = mv::table();
-    Folders folders_;
+    std::unique_ptr<Folders> folders_;
     SystemInfo system_;
     SystemServices services_;
-    TimerService timers_{*clock_};
-    TweenService tweens_{*clock_};
-    PhysicsWorld physics_;
-    NativeModules nativeModules_;
-    NativeUI nativeUI_{services_};
+    std::unique_ptr<TimerService> timers_;
+    std::unique_ptr<TweenService> tweens_;
+    std::unique_ptr<PhysicsWorld> physics_;
+    std::unique_ptr<NativeModules> nativeModules_;
+    std::unique_ptr<NativeUI> nativeUI_;
 
     bool videoUp_ = false;
     std::array<std::deque<Step>, kFramePhaseCount> steps_;
@@ -222,12 +238,12 @@ private:
     bool started_ = false;
     bool quitRequested_ = false;
 
-    TextureCache textures_;
+    std::unique_ptr<TextureCache> textures_;
     std::shared_ptr<FontCache> fonts_;
     std::unique_ptr<Renderer> renderer_;
     std::shared_ptr<Group> stage_;
-    DisplayFactory display_{*this};
-    Input input_{*this};
+    std::unique_ptr<DisplayFactory> display_;
+    std::unique_ptr<Input> input_;
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<HttpClient> http_;

@@ -1,8 +1,14 @@
 #include "platform/device/AlertPanel.h"
 
+#include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/time/Clock.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -12,7 +18,11 @@ constexpr int kSpinnerDots = 8;
 
 }  // namespace
 
-AlertPanel::AlertPanel(Engine& engine, NativeUI& ui) : engine_(engine), ui_(ui) {}
+AlertPanel::AlertPanel(DisplayFactory& display, NativeUI& ui, const Clock& clock, ScreenSource screen)
+    : display_(display), ui_(ui), clock_(clock), screen_(std::move(screen)) {}
+
+AlertPanel::AlertPanel(Engine& engine, NativeUI& ui)
+    : AlertPanel(engine.display(), ui, engine.clock(), [&engine] { return engine.screen(); }) {}
 
 AlertPanel::~AlertPanel() {
     clear();
@@ -55,8 +65,8 @@ void AlertPanel::updateActivity() {
         return;
     }
     if (!activity_) {
-        DisplayFactory& d = engine_.display();
-        const ScreenMetrics screen = engine_.screen();
+        DisplayFactory& d = display_;
+        const ScreenMetrics screen = screen_();
         const double cx = screen.originX + screen.screenWidth() / 2,
                      cy = screen.originY + screen.screenHeight() / 2;
         activity_ = d.newGroup();
@@ -74,13 +84,13 @@ void AlertPanel::updateActivity() {
         }
     }
     // One dot further every tenth of a second.
-    spinner_->rotation = 360.0 / kSpinnerDots * std::floor(engine_.clock().nowMs() / 100);
+    spinner_->rotation = 360.0 / kSpinnerDots * std::floor(clock_.nowMs() / 100);
     activity_->toFront();
 }
 
 void AlertPanel::build(const Alert& alert) {
-    DisplayFactory& d = engine_.display();
-    const ScreenMetrics screen = engine_.screen();
+    DisplayFactory& d = display_;
+    const ScreenMetrics screen = screen_();
     const double cx = screen.originX + screen.screenWidth() / 2,
                  cy = screen.originY + screen.screenHeight() / 2;
     group_ = d.newGroup();

@@ -5,18 +5,29 @@
 // the input layer offers it keys before the program's key listeners. It also draws the activity
 // indicator: a turning ring over a layer that takes every touch, below the alert.
 
-#include "platform/app/Engine.h"
 #include "platform/device/NativeUI.h"
+#include "platform/display/Display.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string_view>
 #include <vector>
 
 namespace platform {
 
+class Clock;
+class DisplayFactory;
+class Engine;
+struct ScreenMetrics;
+
 class AlertPanel {
 public:
+    // Where the content area lies now (it moves when the window is resized).
+    using ScreenSource = std::function<ScreenMetrics()>;
+    // Draws with `display`, centred on the screen as `screen` answers it; the spinner turns on `clock`.
+    AlertPanel(DisplayFactory& display, NativeUI& ui, const Clock& clock, ScreenSource screen);
+    // The engine's display, clock and screen.
     AlertPanel(Engine& engine, NativeUI& ui);
     ~AlertPanel();
     AlertPanel(const AlertPanel&) = delete;
@@ -37,8 +48,10 @@ private:
     void clear();
     void updateActivity();
 
-    Engine& engine_;
+    DisplayFactory& display_;
     NativeUI& ui_;
+    const Clock& clock_;
+    ScreenSource screen_;
     std::shared_ptr<Group> group_;
     std::vector<std::shared_ptr<RoundedRect>> buttons_;
     std::int64_t shown_ = 0;

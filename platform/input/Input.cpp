@@ -1,8 +1,12 @@
 #include "platform/input/Input.h"
 
 #include "platform/app/Engine.h"
+#include "platform/device/NativeUI.h"
+#include "platform/device/Store.h"
 #include "platform/display/Mask.h"
 #include "platform/display/Renderer.h"
+#include "platform/display/Text.h"
+#include "platform/time/Clock.h"
 
 #include <algorithm>
 #include <cctype>

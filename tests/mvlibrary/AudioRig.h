@@ -5,6 +5,7 @@
 #include "mvlibrary/StoreRig.h"
 #include "mvlibrary/media/MVAudio.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 #include "support/WavTone.h"

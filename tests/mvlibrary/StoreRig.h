@@ -5,6 +5,7 @@
 #include "mvlibrary/store/MVTableToFile.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Json.h"
+#include "platform/core/Modules.h"
 #include "platform/io/Files.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"

@@ -2,6 +2,7 @@
 // Small pictures for the sheet, sprite, fill and mask tests, written to a test's own folder.
 
 #include "platform/app/Engine.h"
+#include "platform/display/Renderer.h"
 #include "support/TempDir.h"
 
 #include <SDL_image.h>

@@ -1,5 +1,6 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 
 #include <benchmark/benchmark.h>
 

@@ -1,6 +1,7 @@
 #include "mvlibrary/objects/MVTransitionImproved.h"
 #include "platform/app/Engine.h"
 #include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <benchmark/benchmark.h>
 #include <vector>

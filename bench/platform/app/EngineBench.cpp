@@ -1,6 +1,7 @@
 // What a fresh headless engine costs: every library test makes one.
 
 #include "platform/app/Engine.h"
+#include "platform/display/Display.h"
 
 #include <benchmark/benchmark.h>
 

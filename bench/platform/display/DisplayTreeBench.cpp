@@ -3,6 +3,11 @@
 // BM_TreeVsDirect runs the two in the same iterations and reports their times and the ratio.
 
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Image.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Sprite.h"
+#include "platform/time/Clock.h"
 
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>

@@ -3,6 +3,8 @@
 // into a layer, reads it back, applies the mask on the CPU and blends the layer.
 
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
 
 #include <SDL_image.h>
 #include <benchmark/benchmark.h>

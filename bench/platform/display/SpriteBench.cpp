@@ -3,6 +3,9 @@
 // render on the software renderer are measured separately.
 
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Sprite.h"
 #include "platform/time/Timers.h"
 #include "platform/time/Tweens.h"
 

@@ -4,6 +4,7 @@
 // Goal: under 0.5 ms per frame.
 
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 #include "platform/physics/Physics.h"
 
 #include <benchmark/benchmark.h>

@@ -2,6 +2,7 @@
 #include "game/app/MVConfig.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
+#include "platform/display/Text.h"
 
 #include <bit>
 #include <gtest/gtest.h>

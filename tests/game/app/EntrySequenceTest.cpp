@@ -3,7 +3,9 @@
 #include "game/app/Constants.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
 #include "platform/core/Modules.h"
+#include "platform/time/Clock.h"
 #include "support/Printed.h"
 
 #include <algorithm>

@@ -3,6 +3,7 @@
 #include "mvlibrary/core/MVNativeInfo.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "support/Printed.h"
 
 #include <cmath>

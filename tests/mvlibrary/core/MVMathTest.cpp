@@ -3,6 +3,7 @@
 #include "mvlibrary/core/MVGeometryAndPhysics.h"
 #include "mvlibrary/core/MVNormalizer.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -2,6 +2,9 @@
 
 #include "mvlibrary/core/MVTableProxy.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/time/Clock.h"
 #include "support/Printed.h"
 
 #include <filesystem>

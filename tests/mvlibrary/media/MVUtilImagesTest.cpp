@@ -2,6 +2,7 @@
 
 #include "platform/DisplayFixtures.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 

@@ -1,6 +1,7 @@
 #include "mvlibrary/objects/MVChronometer.h"
 
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
 
 #include <gtest/gtest.h>
 #include <vector>

@@ -3,6 +3,7 @@
 #include "mvlibrary/objects/MVTransition.h"
 #include "platform/app/Engine.h"
 #include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <array>
 #include <gtest/gtest.h>

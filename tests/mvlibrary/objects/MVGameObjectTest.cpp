@@ -2,6 +2,7 @@
 
 #include "mvlibrary/TimerRig.h"
 #include "platform/app/Engine.h"
+#include "platform/display/Display.h"
 #include "support/JoinArgs.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,8 @@
 #include "mvlibrary/core/MVLibrary.h"
 #include "platform/app/Engine.h"
 #include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/time/Clock.h"
 #include "support/Printed.h"
 #include "support/PropertyBox.h"
 

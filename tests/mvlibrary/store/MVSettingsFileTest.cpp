@@ -1,6 +1,7 @@
 #include "mvlibrary/store/MVSettingsFile.h"
 
 #include "mvlibrary/StoreRig.h"
+#include "platform/input/Input.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>

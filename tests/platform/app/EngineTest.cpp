@@ -1,5 +1,10 @@
 #include "platform/app/Engine.h"
 
+#include "platform/core/Events.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/time/Clock.h"
+
 #include <SDL.h>
 #include <cstdlib>
 #include <gtest/gtest.h>

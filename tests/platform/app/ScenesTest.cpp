@@ -1,6 +1,7 @@
 #include "platform/app/Scenes.h"
 
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <gtest/gtest.h>
 #include <map>

@@ -1,5 +1,9 @@
 #include "platform/device/AlertPanel.h"
 
+#include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
 
 #include <gtest/gtest.h>
@@ -112,6 +116,43 @@ TEST_F(AlertPanelTest, ActivityIndicatorTakesEveryTouchAndAlertsStayAnswerableAb
     EXPECT_FALSE(panel.showing());
     engine.input().touch("began", 240, 160);
     EXPECT_EQ(under, 1);
+}
+
+// A panel made from the parts it draws with asks for the screen when an alert shows, so an alert after
+// a resize is centred on the new screen.
+TEST(AlertPanelFromParts, CentresEachAlertOnTheScreenAsItIsWhenTheAlertShows) {
+    Engine engine;
+    SystemServices services;
+    NativeUI ui{services};
+    ScreenMetrics now;
+    AlertPanel panel{engine.display(), ui, engine.clock(), [&now] { return now; }};
+    struct Case {
+        double originX, originY, scale;
+        int pixelWidth, pixelHeight;
+        double centreX, centreY;
+    };
+    const Case cases[] = {{-30, 10, 2, 1000, 600, 220, 160}, {50, -20, 1, 400, 300, 250, 130}};
+    std::vector<double> dropBelowCentre;
+    for (const Case& c : cases) {
+        now.originX = c.originX;
+        now.originY = c.originY;
+        now.scale = c.scale;
+        now.pixelWidth = c.pixelWidth;
+        now.pixelHeight = c.pixelHeight;
+        ui.showAlert("t", "m", {"OK"}, [](const mv::TablePtr&) {});
+        panel.update();
+        ASSERT_EQ(panel.buttons().size(), 1u);
+        const Bounds b = panel.buttons()[0]->contentBounds();
+        EXPECT_DOUBLE_EQ((b.xMin + b.xMax) / 2, c.centreX) << "origin " << c.originX;
+        dropBelowCentre.push_back((b.yMin + b.yMax) / 2 - c.centreY);
+        EXPECT_TRUE(panel.keyDown("1"));
+        ui.poll();
+        panel.update();
+        EXPECT_FALSE(panel.showing());
+    }
+    // The same alert on both screens: its button sits the same way below the centre of each.
+    EXPECT_GT(dropBelowCentre[0], 0);
+    EXPECT_DOUBLE_EQ(dropBelowCentre[0], dropBelowCentre[1]);
 }
 
 TEST(AlertPanelInEngine, TheEngineDrawsTheActivityIndicatorWhileItIsOn) {

@@ -1,6 +1,7 @@
 #include "platform/device/LocalNotifications.h"
 
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>

@@ -3,6 +3,9 @@
 
 #include "platform/DisplayFixtures.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Fills.h"
+#include "platform/display/Sprite.h"
 
 #include <cstdlib>
 #include <gtest/gtest.h>

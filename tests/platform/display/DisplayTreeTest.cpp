@@ -1,4 +1,7 @@
 #include "platform/app/Engine.h"
+#include "platform/core/Geometry.h"
+#include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <functional>
 #include <gtest/gtest.h>

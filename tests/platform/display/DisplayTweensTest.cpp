@@ -2,6 +2,8 @@
 
 #include "platform/DisplayFixtures.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Fills.h"
 #include "platform/time/Tweens.h"
 
 #include <gtest/gtest.h>

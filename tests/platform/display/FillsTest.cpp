@@ -2,6 +2,9 @@
 
 #include "platform/DisplayFixtures.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Image.h"
+#include "platform/display/Text.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

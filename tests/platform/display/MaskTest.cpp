@@ -2,6 +2,8 @@
 
 #include "platform/DisplayFixtures.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/input/Input.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>

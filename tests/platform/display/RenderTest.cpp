@@ -1,4 +1,8 @@
 #include "platform/app/Engine.h"
+#include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/display/Text.h"
 #include "support/TempDir.h"
 
 #include <SDL_image.h>

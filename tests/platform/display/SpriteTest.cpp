@@ -2,6 +2,7 @@
 
 #include "platform/DisplayFixtures.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <gtest/gtest.h>
 #include <string>

@@ -2,6 +2,10 @@
 
 #include "platform/app/App.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
+#include "platform/device/Store.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/input/Input.h"
 #include "support/TempDir.h"
 
 #include <filesystem>

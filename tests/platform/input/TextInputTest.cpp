@@ -1,4 +1,8 @@
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
+#include "platform/device/NativeUI.h"
+#include "platform/display/Renderer.h"
+#include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
 
 #include <SDL.h>

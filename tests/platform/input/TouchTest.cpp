@@ -1,4 +1,9 @@
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
+#include "platform/display/Display.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
+#include "platform/input/Input.h"
 
 #include <gtest/gtest.h>
 #include <string>

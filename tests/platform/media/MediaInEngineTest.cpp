@@ -1,6 +1,8 @@
 // Timers and tweens driven by the engine's frame loop, on real display objects.
 
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
+#include "platform/display/DisplayFactory.h"
 #include "platform/time/Timers.h"
 #include "platform/time/Tweens.h"
 

@@ -1,6 +1,7 @@
 #include "platform/physics/Physics.h"
 
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <cmath>
 #include <functional>
