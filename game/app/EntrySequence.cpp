@@ -12,6 +12,7 @@
 #include "platform/core/Print.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
+#include "platform/physics/Physics.h"
 
 #include <cmath>
 #include <cstdio>

@@ -10,6 +10,7 @@
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
 #include "platform/io/Files.h"
+#include "platform/physics/Physics.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 

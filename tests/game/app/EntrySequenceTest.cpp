@@ -5,6 +5,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
+#include "platform/physics/Physics.h"
 #include "platform/time/Clock.h"
 #include "support/Printed.h"
 

@@ -4,6 +4,7 @@
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+#include "platform/display/DisplayFactory.h"
 #include "support/Printed.h"
 
 #include <cmath>

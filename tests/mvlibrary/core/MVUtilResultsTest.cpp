@@ -2,6 +2,8 @@
 // that a chosen start-up seed overrides.
 #include "mvlibrary/core/MVUtil.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Events.h"
+#include "platform/time/Clock.h"
 
 #include <gtest/gtest.h>
 #include <string>
