@@ -161,7 +161,9 @@ void Engine::runFrame() {
     if (!alertPanel_ && (nativeUI_.alertsOpen() > 0 || nativeUI_.activityIndicator()))
         alertPanel_ = std::make_unique<AlertPanel>(*this, nativeUI_);
     if (alertPanel_) guarded([&] { alertPanel_->update(); });
-    if (renderer_) renderer_->render(*stage_);
+    // Headless, nobody sees a frame unless something reads its pixels: it is drawn then, from the
+    // tree as it stands. Nothing in the tree's state depends on drawing.
+    if (renderer_) options_.headless ? renderer_->renderWhenRead(*stage_) : renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);
     if (renderer_) renderer_->present();
     if (services_.exitRequested()) quit();
