@@ -54,6 +54,8 @@ bool allOpaque(SDL_Surface* s) {
                            [](const SDL_Color& c) { return c.a == 255; });
     }
     if (f->Amask == 0) return true;
+    const int bytes = f->BytesPerPixel;
+    if (bytes != 2 && bytes != 4) return false;  // no other format with alpha is made here: do not guess
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
     bool opaque = true;
     for (int y = 0; y < s->h && opaque; ++y) {
@@ -61,14 +63,12 @@ bool allOpaque(SDL_Surface* s) {
             static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
         for (int x = 0; x < s->w && opaque; ++x) {
             Uint32 p = 0;
-            if (f->BytesPerPixel == 4) {
+            if (bytes == 4) {
                 std::memcpy(&p, row + x * 4, 4);
-            } else if (f->BytesPerPixel == 2) {
+            } else {
                 Uint16 q = 0;
                 std::memcpy(&q, row + x * 2, 2);
                 p = q;
-            } else {
-                return false;  // no such format with alpha is made here: do not guess
             }
             opaque = (p & f->Amask) == f->Amask;
         }
