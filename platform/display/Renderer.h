@@ -97,6 +97,7 @@ public:
 
     bool windowed() const { return window_ != nullptr; }
     SDL_Window* sdlWindow() const { return window_; }
+    // SDL's renderer; what goes straight to it does not draw a pending frame first (renderWhenRead).
     SDL_Renderer* sdl() const { return renderer_; }
     const ScreenMetrics& metrics() const { return metrics_; }
     // Reads the output size again (after the window was resized).
