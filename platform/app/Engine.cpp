@@ -187,7 +187,9 @@ void Engine::runFrame() {
         alertPanel_ =
             std::make_unique<AlertPanel>(*display_, *nativeUI_, *clock_, [this] { return screen(); });
     if (alertPanel_) guarded([&] { alertPanel_->update(); });
-    if (renderer_) renderer_->render(*stage_);
+    // Headless, nobody sees a frame unless something reads its pixels: it is drawn then, from the
+    // tree as it stands. Nothing in the tree's state depends on drawing.
+    if (renderer_) options_.headless ? renderer_->renderWhenRead(*stage_) : renderer_->render(*stage_);
     runPhase(FramePhase::Render, now);
     if (renderer_) renderer_->present();
     if (services_.exitRequested()) quit();

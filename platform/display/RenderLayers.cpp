@@ -11,12 +11,14 @@
 namespace platform {
 
 namespace {
-SDL_Texture* prepare(Renderer& r, Texture& texture, Color tint, BlendMode blend, TextureFilter filter) {
+// `opaque`: what else modulates the pixels (vertex colours) is fully opaque.
+SDL_Texture* prepare(Renderer& r, Texture& texture, Color tint, BlendMode blend, TextureFilter filter,
+                     bool opaque = true) {
     SDL_Texture* t = texture.texture(r);
     if (!t) return nullptr;
     SDL_SetTextureColorMod(t, byte(tint.r), byte(tint.g), byte(tint.b));
     SDL_SetTextureAlphaMod(t, byte(tint.a));
-    SDL_SetTextureBlendMode(t, sdlBlend(blend));
+    SDL_SetTextureBlendMode(t, sdlBlend(blend, opaque && byte(tint.a) == 255 && texture.opaque()));
     SDL_SetTextureScaleMode(t, filter == TextureFilter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
     return t;
 }
@@ -24,18 +26,23 @@ SDL_Texture* prepare(Renderer& r, Texture& texture, Color tint, BlendMode blend,
 
 void Renderer::drawTriangles(std::span<const SDL_Vertex> vertices, std::span<const int> indices,
                              Texture* texture, BlendMode blend, TextureFilter filter) {
+    settle();
+    // Opaque only when every corner is: a gradient towards transparent blends.
+    const bool opaqueCorners =
+        std::all_of(vertices.begin(), vertices.end(), [](const SDL_Vertex& v) { return v.color.a == 255; });
     SDL_Texture* t = nullptr;
     if (texture) {
-        t = prepare(*this, *texture, {}, blend, filter);
+        t = prepare(*this, *texture, {}, blend, filter, opaqueCorners);
         if (!t) return;
     } else {
-        SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+        SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend, opaqueCorners));
     }
     geometry(vertices, indices, t);
 }
 
 void Renderer::blitClipped(Texture& texture, std::span<const Blit> blits, const SDL_Rect& clip, Color tint,
                            BlendMode blend, TextureFilter filter) {
+    settle();
     if (blits.empty() || clip.w <= 0 || clip.h <= 0) return;
     SDL_Texture* t = prepare(*this, texture, tint, blend, filter);
     if (!t) return;
@@ -59,6 +66,7 @@ SDL_Point Renderer::targetSize() const {
 }
 
 bool Renderer::beginLayer(const SDL_Rect& region) {
+    settle();
     if (region.w <= 0 || region.h <= 0) return false;
     if (layers_.size() <= openLayers_) layers_.resize(openLayers_ + 1);
     Layer& l = layers_[openLayers_];

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace platform {
 
@@ -41,6 +42,45 @@ void Texture::replace(SDL_Surface* surface) {
     dropTexture();
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = surface;
+    opaque_ = -1;
+}
+
+namespace {
+bool allOpaque(SDL_Surface* s) {
+    if (SDL_HasColorKey(s)) return false;
+    const SDL_PixelFormat* f = s->format;
+    if (f->palette) {
+        return std::all_of(f->palette->colors, f->palette->colors + f->palette->ncolors,
+                           [](const SDL_Color& c) { return c.a == 255; });
+    }
+    if (f->Amask == 0) return true;
+    const int bytes = f->BytesPerPixel;
+    if (bytes != 2 && bytes != 4) return false;  // no other format with alpha is made here: do not guess
+    if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
+    bool opaque = true;
+    for (int y = 0; y < s->h && opaque; ++y) {
+        const auto* row =
+            static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        for (int x = 0; x < s->w && opaque; ++x) {
+            Uint32 p = 0;
+            if (bytes == 4) {
+                std::memcpy(&p, row + x * 4, 4);
+            } else {
+                Uint16 q = 0;
+                std::memcpy(&q, row + x * 2, 2);
+                p = q;
+            }
+            opaque = (p & f->Amask) == f->Amask;
+        }
+    }
+    if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
+    return opaque;
+}
+}  // namespace
+
+bool Texture::opaque() const {
+    if (opaque_ < 0) opaque_ = surface_ && allOpaque(surface_) ? 1 : 0;
+    return opaque_ == 1;
 }
 
 SDL_Texture* Texture::texture(Renderer& renderer) {
@@ -120,6 +160,7 @@ void Renderer::refreshSize() {
 }
 
 void Renderer::render(const Group& stage) {
+    pending_ = nullptr;
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
@@ -133,6 +174,7 @@ void Renderer::present() {
 }
 
 bool Renderer::savePng(const std::string& path) {
+    settle();
     SDL_RenderFlush(renderer_);
     int rc;
     if (target_) {
@@ -150,6 +192,7 @@ bool Renderer::savePng(const std::string& path) {
 }
 
 std::uint32_t Renderer::pixel(int px, int py) {
+    settle();
     SDL_RenderFlush(renderer_);
     Uint32 argb = 0;
     const SDL_Rect one{px, py, 1, 1};
@@ -224,7 +267,7 @@ void triangulate(std::span<const Point> p, std::vector<int>& out) {
 
 void Renderer::setDrawColor(Color c, BlendMode blend) {
     const SDL_Color s = sdlColor(c);
-    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend, s.a == 255));
     SDL_SetRenderDrawColor(renderer_, s.r, s.g, s.b, s.a);
 }
 
@@ -235,6 +278,7 @@ void Renderer::geometry(std::span<const SDL_Vertex> v, std::span<const int> i, S
 }
 
 void Renderer::fillRect(const Bounds& box, const Affine& m, Color color, BlendMode blend) {
+    settle();
     if (m.b == 0 && m.c == 0) {
         const Bounds px = m.mapBounds(box);
         const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
@@ -249,6 +293,7 @@ void Renderer::fillRect(const Bounds& box, const Affine& m, Color color, BlendMo
 }
 
 void Renderer::fillPolygon(std::span<const Point> outline, const Affine& m, Color color, BlendMode blend) {
+    settle();
     if (outline.size() < 3) return;
     vertices_.clear();
     indices_.clear();
@@ -256,12 +301,13 @@ void Renderer::fillPolygon(std::span<const Point> outline, const Affine& m, Colo
     for (const auto& p : outline)
         vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
     triangulate(outline, indices_);
-    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend, c.a == 255));
     geometry(vertices_, indices_, nullptr);
 }
 
 void Renderer::strokePath(std::span<const Point> path, bool closed, double width, const Affine& m,
                           Color color, BlendMode blend) {
+    settle();
     if (path.size() < 2 || width <= 0) return;
     vertices_.clear();
     indices_.clear();
@@ -283,18 +329,19 @@ void Renderer::strokePath(std::span<const Point> path, bool closed, double width
             vertices_.push_back({fpoint(m.apply(p)), c, {0, 0}});
         indices_.insert(indices_.end(), {base, base + 1, base + 2, base, base + 2, base + 3});
     }
-    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend));
+    SDL_SetRenderDrawBlendMode(renderer_, sdlBlend(blend, c.a == 255));
     geometry(vertices_, indices_, nullptr);
 }
 
 void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& m,
                            Color tint, BlendMode blend, TextureFilter filter) {
+    settle();
     SDL_Texture* t = texture.texture(*this);
     if (!t || dest.empty()) return;
     const SDL_Color c = sdlColor(tint);
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t, c.a);
-    SDL_SetTextureBlendMode(t, sdlBlend(blend));
+    SDL_SetTextureBlendMode(t, sdlBlend(blend, c.a == 255 && texture.opaque()));
     SDL_SetTextureScaleMode(t, filter == TextureFilter::Nearest ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
 
     // Fast path: axis-aligned and not mirrored.

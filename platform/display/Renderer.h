@@ -60,10 +60,14 @@ public:
     void replace(SDL_Surface* surface);
     // The texture for this renderer, made now if needed; null when SDL refuses.
     SDL_Texture* texture(Renderer& renderer);
+    // Whether every pixel is opaque: no alpha channel and no colour key, or an alpha channel that is
+    // full everywhere (looked at once per surface).
+    bool opaque() const;
 
 private:
     void dropTexture();
     SDL_Surface* surface_ = nullptr;
+    mutable signed char opaque_ = -1;  // -1: not looked at yet
     SDL_Texture* texture_ = nullptr;
     std::weak_ptr<void> owner_;  // the renderer that made texture_
 };
@@ -93,6 +97,7 @@ public:
 
     bool windowed() const { return window_ != nullptr; }
     SDL_Window* sdlWindow() const { return window_; }
+    // SDL's renderer; what goes straight to it does not draw a pending frame first (renderWhenRead).
     SDL_Renderer* sdl() const { return renderer_; }
     const ScreenMetrics& metrics() const { return metrics_; }
     // Reads the output size again (after the window was resized).
@@ -100,6 +105,11 @@ public:
 
     // Clears to black and draws the tree under `stage`.
     void render(const Group& stage);
+    // The picture is out of date: it is drawn from `stage` only when something reads or draws on
+    // it (pixel, savePng, a primitive, a layer), so frames nobody looks at cost nothing (offscreen;
+    // a window presents every frame). `stage` must outlive the pending draw; render() draws at once.
+    void renderWhenRead(const Group& stage) { pending_ = &stage; }
+    bool renderPending() const { return pending_ != nullptr; }
     // Shows the frame (windowed); a no-op offscreen.
     void present();
     // The last rendered frame as a PNG. False with a message on stderr when it cannot be written.
@@ -152,6 +162,10 @@ private:
         SDL_Rect region{0, 0, 0, 0};    // in pixels of the target below
     };
     Renderer() = default;
+    // Draws the picture that renderWhenRead left out of date.
+    void settle() {
+        if (pending_) render(*pending_);
+    }
     void setDrawColor(Color c, BlendMode blend);
     void geometry(std::span<const SDL_Vertex> vertices, std::span<const int> indices, SDL_Texture* texture);
 
@@ -165,6 +179,7 @@ private:
     std::vector<Layer> layers_;  // one per nesting depth, kept for reuse (SDL frees them with the renderer)
     std::size_t openLayers_ = 0;
     std::vector<std::uint32_t> layerPixels_;
+    const Group* pending_ = nullptr;
 };
 
 }  // namespace platform

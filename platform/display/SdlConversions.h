@@ -20,6 +20,11 @@ inline SDL_Color sdlColor(Color c) {
 inline SDL_BlendMode sdlBlend(BlendMode b) {
     return b == BlendMode::Additive ? SDL_BLENDMODE_ADD : SDL_BLENDMODE_BLEND;
 }
+// Normal drawing of something fully opaque replaces what is below, so it is copied without blending:
+// the same pixels, and several times faster in the software renderer.
+inline SDL_BlendMode sdlBlend(BlendMode b, bool opaque) {
+    return b == BlendMode::Normal && opaque ? SDL_BLENDMODE_NONE : sdlBlend(b);
+}
 inline SDL_FPoint fpoint(Point p) {
     return {static_cast<float>(p.x), static_cast<float>(p.y)};
 }

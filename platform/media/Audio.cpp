@@ -8,10 +8,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string_view>
 
 namespace platform {
 
 namespace {
+constexpr int kDummyBufferSamples = 64;
+
 std::string number(double v) {
     char buffer[32];
     std::snprintf(buffer, sizeof buffer, "%g", v);
@@ -31,7 +34,12 @@ Audio::Audio(const Clock& clock, AudioOptions options) : clock_(clock), options_
             lastError_ = SDL_GetError();
             return false;
         }
-        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+        // Closing a device waits for its thread: the buffer it is sleeping through and two more to
+        // drain. The dummy driver plays into the void, so its buffer is made short and closing
+        // takes a few ms instead of some 60; a real device keeps the buffer it needs.
+        const char* driver = SDL_GetCurrentAudioDriver();
+        const bool dummy = driver && std::string_view(driver) == "dummy";
+        if (Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 2, dummy ? kDummyBufferSamples : 1024) != 0) {
             lastError_ = Mix_GetError();
             SDL_QuitSubSystem(SDL_INIT_AUDIO);
             return false;

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <spawn.h>
 #include <string>
 #include <sys/wait.h>
@@ -72,6 +73,36 @@ TEST(Program, AnInputScriptDragsTheDemoChopper) {
     EXPECT_LT(orange & 0xff, 100) << std::hex << orange;
     EXPECT_GT(sky & 0xff, 200) << std::hex << sky;
     SDL_FreeSurface(png);
+}
+
+std::string bytesOf(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// Headless frames are drawn only when a screenshot is due; every way of taking one shows the same
+// picture of the same frame.
+TEST(Program, ScreenshotsOfAHeadlessRunAgreeWhicheverWayTheyAreTaken) {
+    testing_support::TempDir dir;
+    std::string output;
+    const std::string every = dir / "every";
+    ASSERT_EQ(run("--headless --frames 200 --size 480x320 --documents " + (dir / "docs1") +
+                      " --screenshot-every 100 " + every + " --screenshot " + (dir / "last.png"),
+                  output, dir),
+              0)
+        << output;
+    ASSERT_EQ(run("--headless --frames 100 --size 480x320 --documents " + (dir / "docs2") + " --screenshot " +
+                      (dir / "at100.png"),
+                  output, dir),
+              0)
+        << output;
+    const std::string at100 = bytesOf(every + "/frame-000100.png"),
+                      at200 = bytesOf(every + "/frame-000200.png");
+    ASSERT_FALSE(at100.empty());
+    ASSERT_FALSE(at200.empty());
+    EXPECT_TRUE(at200 == bytesOf(dir / "last.png")) << "the last frame, written twice";
+    EXPECT_TRUE(at100 == bytesOf(dir / "at100.png")) << "frame 100 of two runs";
+    EXPECT_FALSE(at100 == at200) << "the demo's clock moves, so a stale picture would show";
 }
 
 TEST(Program, FlagsAnswerHelpVersionAndErrors) {

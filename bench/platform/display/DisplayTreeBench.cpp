@@ -52,6 +52,7 @@ struct TreeScene {
     }
     void frame() {
         engine.runFrame();
+        engine.render();  // a headless frame is drawn only when asked for
         SDL_RenderFlush(engine.renderer().sdl());
     }
 };
