@@ -102,6 +102,22 @@ private:
     void buildTiles(TiledImage& tiled, const mv::Table& options);
     std::shared_ptr<platform::Group> tileLine(const mv::Table& options, TiledImage& tiled, bool across);
     mv::Value loadModule(const std::string& path);
+    // The sheet and description of a sheet path and description path, as the sheet cache answered
+    // them before; held weakly, so the cache's rule (a sheet lives while an image uses it) holds.
+    struct OpenedSheet {
+        std::string path, info;
+        std::weak_ptr<platform::ImageSheet> sheet;
+        std::weak_ptr<mv::Table> description;
+    };
+    std::pair<std::shared_ptr<platform::ImageSheet>, mv::Value> openSheet(const std::string& path,
+                                                                          const mv::Value& info);
+    std::vector<OpenedSheet> opened_;
+    // The field names newImage reads, made once: a text key made on every read would cost more than
+    // the read.
+    struct ImageRefKeys {
+        mv::Value name{"name"}, imageSheet{"imageSheet"}, sheetInfo{"sheetInfo"}, width{"width"},
+            height{"height"}, color{"color"}, rotation{"rotation"}, keepTrimmedSize{"keepTrimmedSize"};
+    } keys_;
 
     platform::Engine& engine_;
     std::shared_ptr<MVText> text_;

@@ -11,6 +11,7 @@
 #include "platform/display/Fills.h"
 
 #include <string>
+#include <tuple>
 
 namespace mvlibrary {
 
@@ -50,33 +51,59 @@ std::optional<std::pair<double, double>> MVStyle::getImageSize(const mv::Value& 
     return util::imageFromImageSheetSize(engine_, info, name.isString() ? name.string() : name.toString());
 }
 
+std::pair<std::shared_ptr<platform::ImageSheet>, mv::Value> MVStyle::openSheet(const std::string& path,
+                                                                               const mv::Value& info) {
+    // Every bullet, pickup and cloud is a frame of a few sheets: after the first image of a sheet, the
+    // sheet and its description are found here without asking the loader and the cache again.
+    if (info.isString()) {
+        for (const OpenedSheet& o : opened_) {
+            if (o.path != path || o.info != info.string()) continue;
+            auto sheet = o.sheet.lock();
+            auto description = o.description.lock();
+            if (sheet && description) return {sheet, mv::Value(description)};
+        }
+    }
+    const util::SheetWithInfo opened = util::newImageSheet(engine_, path, info);
+    if (info.isString() && opened.info) {
+        std::erase_if(opened_, [&](const OpenedSheet& o) {
+            return o.sheet.expired() || o.description.expired() ||
+                   (o.path == path && o.info == info.string());
+        });
+        opened_.push_back({path, info.string(), opened.sheet, opened.info});
+    }
+    return {opened.sheet, mv::Value(opened.info)};
+}
+
 std::shared_ptr<platform::DisplayObject> MVStyle::newImage(const mv::Value& ref) {
     if (ref.isFunction()) return ref().as<platform::DisplayObject>();  // as it comes
     if (!ref.isTable()) return nullptr;
     const mv::Table& r = *ref.table();
-    const mv::Value name = r.get("name");
-    const mv::Value sheetValue = r.get("imageSheet"), info = r.get("sheetInfo");
+    const mv::Value name = r.get(keys_.name);
+    const mv::Value sheetValue = r.get(keys_.imageSheet), info = r.get(keys_.sheetInfo);
     std::shared_ptr<platform::DisplayObject> image;
     if (!sheetValue.isNil() && !info.isNil()) {
         std::shared_ptr<platform::ImageSheet> sheet = style::imageSheetOf(sheetValue);
+        mv::Value description = info;
         if (!sheet) {
             mv::check(sheetValue.isString(), "ERROR : MVStyle : newImage - imageSheet " +
                                                  injectiveToString(sheetValue) +
                                                  " is neither a path nor a sheet");
-            sheet = util::newImageSheet(engine_, sheetValue.string(), info).sheet;
+            std::tie(sheet, description) = openSheet(sheetValue.string(), info);
         }
-        image = util::imageFromImageSheet(engine_, sheet, info, name, r.boolean("keepTrimmedSize"));
+        image =
+            util::imageFromImageSheet(engine_, sheet, description, name, r.boolean(keys_.keepTrimmedSize));
         mv::check(image != nullptr, "ERROR : MVStyle : newImage - cant find image " + name.toString());
-    } else if (const auto w = style::number(r, "width"), h = style::number(r, "height"); w && h) {
-        image = engine_.display().newImage(name.stringOr(""), *w, *h);
+    } else if (const mv::Value w = r.get(keys_.width), h = r.get(keys_.height);
+               w.isNumber() && h.isNumber()) {
+        image = engine_.display().newImage(name.stringOr(""), w.number(), h.number());
         mv::check(image != nullptr, "ERROR : MVStyle : newImage - cant find image " + name.toString());
     } else {
         platform::print(engine_,
                         "WARNING : MVStyle : newImage - could not create image " + injectiveToString(name));
         return nullptr;
     }
-    if (const auto color = style::optionalColor(r.get("color"))) image->fillColor = *color;
-    image->rotation = r.number("rotation", 0);
+    if (const auto color = style::optionalColor(r.get(keys_.color))) image->fillColor = *color;
+    image->rotation = r.number(keys_.rotation, 0);
     return image;
 }
 

@@ -13,6 +13,17 @@ namespace mvlibrary {
 
 // ------------------------------------------------------------------------------------- ShadowText
 
+void StyledText::draw(platform::Renderer& renderer, const platform::Affine& toPixels, float opacity) const {
+    const auto like = drawsLike.lock();
+    if (!like || like->text() != text()) {
+        Text::draw(renderer, toPixels, opacity);
+        return;
+    }
+    platform::Color tint = fillColor;
+    tint.a *= opacity;
+    like->drawTinted(renderer, toPixels, tint);
+}
+
 void ShadowText::setText(const std::string& text) {
     main_->setText(text);
     for (const auto& copy : shadows_)
@@ -150,14 +161,17 @@ std::shared_ptr<platform::Text> MVText::newText(const TextSpec& spec, platform::
 }
 
 void MVText::fill(ShadowText& group, const TextSpec& spec, const ShadowSpec* shadow) {
-    group.main_ = std::make_shared<platform::Text>(engine_.fonts(),
-                                                   optionsOf(spec, spec.x, spec.y, spec.font, spec.size));
-    group.insert(group.main_);
+    auto main =
+        std::make_shared<StyledText>(engine_.fonts(), optionsOf(spec, spec.x, spec.y, spec.font, spec.size));
+    group.main_ = main;
+    group.insert(main);
     if (!shadow) return;
+    const bool sameLetters = shadow->font == spec.font && shadow->size == spec.size;
     for (const style::Offset& offset : shadow->offsets) {
-        auto copy = std::make_shared<platform::Text>(
+        auto copy = std::make_shared<StyledText>(
             engine_.fonts(),
             optionsOf(spec, spec.x + offset.x, spec.y + offset.y, shadow->font, shadow->size));
+        if (sameLetters) copy->drawsLike = main;
         // Each copy goes behind everything already there: the last offset ends up furthest back.
         group.insert(0, copy);
         group.shadows_.push_back(copy);

@@ -32,6 +32,16 @@ struct TextSpec {
     std::optional<platform::TextAlign> align;  // none: the display layer's own
 };
 
+// A text of a ShadowText. A shadow copy in the main text's font and size draws the main text's
+// pixels in its own colour instead of rendering the same letters again.
+class StyledText final : public platform::Text {
+public:
+    using Text::Text;
+    std::string_view typeName() const override { return "Text"; }
+    void draw(platform::Renderer& renderer, const platform::Affine& toPixels, float opacity) const override;
+    std::weak_ptr<const StyledText> drawsLike;
+};
+
 // A group of the main text in front and its shadow copies behind it, the copy of the last offset
 // furthest back. Without copies it is the plain text of the style factory. The group's anchor
 // applies to the joint bounds of all its texts.

@@ -247,3 +247,46 @@ TEST_F(Counting, TheLabelIsTheFormatOfTheValueAndAShadowedCounterWritesEveryCopy
 }
 
 }  // namespace
+
+namespace {
+
+// Counts the pixels of the picture that are mostly red and those that are mostly white.
+std::pair<int, int> redAndWhite(platform::Engine& engine) {
+    engine.render();
+    int red = 0, white = 0;
+    for (int y = 0; y < 640; y += 1)
+        for (int x = 0; x < 960; x += 1) {
+            const std::uint32_t p = engine.renderer().pixel(x, y);
+            const int r = (p >> 24) & 0xff, g = (p >> 16) & 0xff, b = (p >> 8) & 0xff;
+            red += r > 200 && g < 60 && b < 60;
+            white += r > 200 && g > 200 && b > 200;
+        }
+    return {red, white};
+}
+
+TEST_F(Texts, AShadowCopyInTheMainFontIsDrawnInItsOwnColourAndPlace) {
+    for (double shadowSize : {24.0, 23.0}) {  // the main text's letters, and letters of its own
+        platform::Engine shown;
+        capturePrints(shown);
+        auto factory = mvlibrary::MVStyle::of(shown);
+        auto red = mv::record({{"color", mv::list({1, 0, 0, 1})}, {"size", shadowSize}});
+        auto text =
+            factory->newText(mv::record({{"style", mv::record({{"color", white},
+                                                               {"size", 24},
+                                                               {"shadowStyle", red},
+                                                               {"shadowOffset", mv::record({{"x", 40}})}})},
+                                         {"label", "HI"},
+                                         {"x", 200},
+                                         {"y", 150}}));
+        const auto [r, w] = redAndWhite(shown);
+        EXPECT_GT(r, 50) << shadowSize;
+        EXPECT_GT(w, 50) << shadowSize;
+        // The copy moves with its own position.
+        text->shadow()->x += 100;
+        const auto [r2, w2] = redAndWhite(shown);
+        EXPECT_NEAR(r2, r, r / 5) << shadowSize;
+        EXPECT_EQ(w2, w) << shadowSize;
+    }
+}
+
+}  // namespace
