@@ -264,3 +264,52 @@ TEST_F(StyleImages, AGradientTakesItsColoursAndDirectionFromItsStyle) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(StyleImages, TiledSpritesPlayPauseAndChangeSequenceTogether) {
+    auto first = std::dynamic_pointer_cast<platform::SheetImage>(style->newImage(ref("tile")));
+    auto sequences = mv::list({mv::record({{"name", "spin"}, {"start", 1}, {"count", 2}, {"time", 100}}),
+                               mv::record({{"name", "still"}, {"start", 3}, {"count", 1}})});
+    auto sprites = style->newTiledSprite(
+        mv::record({{"sequenceName", "still"},
+                    {"sequenceData", sequences},
+                    {"imageSheet", std::make_shared<mvlibrary::style::ImageSheetValue>(first->sheet())},
+                    {"width", 70}}));
+    ASSERT_EQ(sprites->images.size(), 7u);  // coins 10 wide
+    EXPECT_NEAR(sprites->contentWidth(), 70, 1e-9);
+    auto each = [&](auto&& check) {
+        for (const auto& tile : sprites->images) {
+            auto sprite = std::dynamic_pointer_cast<platform::Sprite>(tile);
+            ASSERT_TRUE(sprite);
+            check(*sprite);
+        }
+    };
+    each([](platform::Sprite& s) {
+        EXPECT_EQ(s.sequenceName(), "still");
+        EXPECT_FALSE(s.isPlaying());
+    });
+    sprites->setSequence("spin");
+    sprites->play();
+    each([](platform::Sprite& s) {
+        EXPECT_EQ(s.sequenceName(), "spin");
+        EXPECT_TRUE(s.isPlaying());
+    });
+    sprites->pause();
+    each([](platform::Sprite& s) { EXPECT_FALSE(s.isPlaying()); });
+}
+
+TEST_F(StyleImages, ASheetWhoseImagesAreAllGoneIsOpenedAgain) {
+    std::weak_ptr<platform::ImageSheet> opened;
+    {
+        auto image = std::dynamic_pointer_cast<platform::SheetImage>(style->newImage(ref("tile")));
+        opened = image->sheet();
+        image->removeSelf();
+    }
+    EXPECT_TRUE(opened.expired()) << "nothing keeps a sheet that no image uses";
+    auto again = std::dynamic_pointer_cast<platform::SheetImage>(style->newImage(ref("coin")));
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->width(), 10);
+}
+
+}  // namespace
