@@ -6,6 +6,8 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
 
 #include <string>
 #include <utility>

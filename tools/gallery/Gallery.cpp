@@ -1,6 +1,8 @@
 #include "tools/gallery/Gallery.h"
 
 #include "mvlibrary/ui/MVStyle.h"
+#include "platform/app/Engine.h"
+#include "platform/core/Events.h"
 #include "platform/display/DisplayFactory.h"
 
 #include <cctype>

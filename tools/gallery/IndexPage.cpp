@@ -1,6 +1,7 @@
 // Page 1: the list of pages.
 
 #include "mvlibrary/ui/MVStyle.h"
+#include "platform/app/Engine.h"
 #include "tools/gallery/Gallery.h"
 
 #include <string>

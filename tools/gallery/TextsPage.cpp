@@ -3,6 +3,7 @@
 
 #include "game/common/Util/Util.h"
 #include "mvlibrary/ui/MVStyle.h"
+#include "platform/app/Engine.h"
 #include "tools/gallery/Gallery.h"
 
 #include <string>

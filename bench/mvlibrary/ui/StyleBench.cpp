@@ -7,6 +7,7 @@
 #include "mvlibrary/media/MVUtilImages.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
+#include "platform/display/Renderer.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>

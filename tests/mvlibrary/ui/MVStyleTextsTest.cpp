@@ -1,4 +1,6 @@
 #include "mvlibrary/ui/StyleRig.h"
+#include "platform/app/Engine.h"
+#include "platform/display/Renderer.h"
 
 #include <string>
 #include <vector>

@@ -3,6 +3,7 @@
 
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "support/Printed.h"
 #include "support/TempDir.h"
 

@@ -3,6 +3,7 @@
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 #include "platform/display/Fills.h"
 #include "support/Printed.h"
 
