@@ -2,7 +2,7 @@
 # Fails on any include that points up a floor. Floors, lowest first:
 #   platform < mvlibrary < game (apps and tools stand on all three),
 #   inside the library: core < store, objects < media < services < ui < economy < ads, world < old,
-#   inside the game: app < data, Util < common < run, menus.
+#   inside the game: app < data < common < run, menus.
 # Folders on one floor do not include each other either. Usage: check-layers.sh [ROOT]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
@@ -25,7 +25,7 @@ floor() {
       echo "mvlibrary $rank $folder" ;;
     game)
       case "$folder" in
-        app) rank=0 ;; data|Util) rank=1 ;; common) rank=2 ;; run|menus) rank=3 ;; *) rank=9 ;;
+        app) rank=0 ;; data) rank=1 ;; common) rank=2 ;; run|menus) rank=3 ;; *) rank=9 ;;
       esac
       echo "game $rank $folder" ;;
     *) echo "$layer 99 ." ;;

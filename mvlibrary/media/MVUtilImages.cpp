@@ -1,5 +1,6 @@
 #include "mvlibrary/media/MVUtilImages.h"
 
+#include "mvlibrary/core/MVFormat.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
@@ -225,14 +226,10 @@ std::vector<std::string> numberedImageNames(const std::string& imageNameFormat, 
               "ERROR : MVUtil : numberedImageNames - the format needs exactly one number field: " +
                   imageNameFormat);
     mv::check(increment != 0, "ERROR : MVUtil : numberedImageNames - increment is 0");
-    const std::string before = std::regex_replace(match.prefix().str(), std::regex("\x01"), "%");
-    const std::string after = std::regex_replace(match.suffix().str(), std::regex("\x01"), "%");
-    const std::string conversion = match.str();
     std::vector<std::string> names;
     for (long long i = start; increment > 0 ? i <= finish : i >= finish; i += increment) {
-        char number[64];
-        std::snprintf(number, sizeof number, conversion.c_str(), static_cast<int>(i));
-        names.push_back(before + number + after);
+        const mv::Value number(static_cast<double>(i));
+        names.push_back(format::formatValues(imageNameFormat, mv::Args(&number, 1)));
     }
     return names;
 }

@@ -139,7 +139,12 @@ void Text::renderPixels(int pixelSize) const {
     if (!font) return;
     const double s = pixelSize / std::max(fontSize_, 1e-6);
     const int skip = TTF_FontLineSkip(font);
-    const int w = std::max(1, static_cast<int>(std::ceil(boxW_ * s)));
+    // A font's glyphs do not scale exactly with its size: a line measured at the layout size can be
+    // a few pixels wider at the shown size, so the picture is as wide as its widest line, never
+    // cutting off the last glyphs.
+    int w = std::max(1, static_cast<int>(std::ceil(boxW_ * s)));
+    for (const auto& l : lines_)
+        w = std::max(w, lineWidth(font, l));
     const int h = std::max(1, skip * static_cast<int>(lines_.size()));
     SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!out) return;

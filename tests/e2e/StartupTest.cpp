@@ -1,6 +1,7 @@
 #include "game/app/EntrySequence.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
+#include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
@@ -50,7 +51,13 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
             EXPECT_EQ(line.find("'Constants'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'MVConfig'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
+            EXPECT_EQ(line.find("'mvlibrary.MVStyle'"), std::string::npos) << line;
+            EXPECT_EQ(line.find("'mvlibrary.MVText'"), std::string::npos) << line;
         }
+        // The style factory is the global MVStyle, and its default sheet the game's empty one.
+        const auto style = g.get("MVStyle").as<mvlibrary::MVStyle>();
+        ASSERT_TRUE(style);
+        EXPECT_EQ(style->defaultStyleSheet(), g.table("configMVStyle"));
         EXPECT_TRUE(engine.runtime().hasEventListener("system"));
         // The first launch recorded this build's data version in the settings document.
         const auto settings = platform::files::read((documents / "MVSettingsFile.json").string());

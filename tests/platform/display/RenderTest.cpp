@@ -6,6 +6,8 @@
 #include "support/TempDir.h"
 
 #include <SDL_image.h>
+#include <SDL_ttf.h>
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -165,6 +167,30 @@ TEST_F(Render, TextMeasuresLinesAndWraps) {
         lit += (engine.renderer().pixel(px, 320) >> 24) > 128;
     EXPECT_GT(lit, 5);
     EXPECT_EQ(rgb(engine.renderer().pixel(480, 250)), 0u);
+}
+
+TEST_F(Render, ATextShownLargerThanItsLayoutSizeKeepsItsLastGlyphs) {
+    Engine engine;  // 2 pixels per unit: laid out at 8, drawn at 16
+    TextOptions o;
+    o.text = "counter";
+    o.font = ZAVRU_SOURCE_DIR "/assets/Fonts/PixelifySans-Regular.woff";
+    o.fontSize = 8;
+    auto text = engine.display().newText(o);
+    text->anchorX = 0;
+    text->anchorY = 0;
+    text->x = 100;
+    text->y = 100;
+    engine.render();
+    int rightmost = -1;
+    for (int py = 200; py < 240; ++py)
+        for (int px = 200; px < 400; ++px)
+            if ((engine.renderer().pixel(px, py) >> 24) > 128) rightmost = std::max(rightmost, px);
+    int w = 0, h = 0;
+    TTF_Font* shown = engine.fonts()->get(o.font, 16);
+    ASSERT_NE(shown, nullptr);
+    ASSERT_EQ(TTF_SizeUTF8(shown, o.text.c_str(), &w, &h), 0);
+    // The last glyph reaches to within its bearing of the line's width at the shown size.
+    EXPECT_GE(rightmost, 200 + w - 4) << "line " << w << " px, box " << text->width() * 2 << " px";
 }
 
 TEST_F(Render, ShapesFillTheirOutlineAndStrokesTheirEdge) {

@@ -1,0 +1,130 @@
+#pragma once
+// The style factory: turns style records into texts, counting texts, images, tiled images,
+// gradients and backgrounds. One module object per engine ("mvlibrary.MVStyle", the global MVStyle).
+//
+// Style records, style sheets, ImageRefs and builder options are shared mv::Tables: screens keep
+// them in their style-sheet modules and hand them over as they are; builders complete the options
+// record with their defaults in place (table::insertDefaultKeys), so the caller's record gains them,
+// and never copy a style, so a change to a style record shows in every object built afterwards.
+//
+// A style argument (the option `style`, and style-valued fields such as a text style's
+// `shadowStyle`) is a table (the style itself), a function (a builder answering the style) or any
+// other value (an id looked up in one category of a style sheet). The option `styleSheet` is a module
+// path or a sheet record; absent, the default sheet (the global configMVStyle unless another one is
+// configured).
+
+#include "mvlibrary/ui/MVStyleFields.h"
+#include "mvlibrary/ui/MVText.h"
+#include "platform/core/Value.h"
+#include "platform/display/Display.h"
+#include "platform/display/Sprite.h"
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace platform {
+class Engine;
+}
+
+namespace mvlibrary {
+
+// A line of tiles, or a block of lines, centred on its origin; `images` holds every tile in the order
+// made.
+class TiledImage : public platform::Group {
+public:
+    TiledImage() { anchorChildren = true; }
+    std::string_view typeName() const override { return "TiledImage"; }
+    std::vector<std::shared_ptr<platform::DisplayObject>> images;
+    // Tints every tile.
+    void setFillColor(double r, double g, double b, double a = 1);
+};
+
+// A TiledImage of sprites that play, pause and change sequence together.
+class TiledSprite final : public TiledImage {
+public:
+    std::string_view typeName() const override { return "TiledSprite"; }
+    void play();
+    void pause();
+    void setSequence(const std::string& name);
+};
+
+class MVStyle final : public mv::Object {
+public:
+    // Load-time work: fetches the controls library again through the loader, loads the companion
+    // modules and fixes the defaults with the screen metrics of this moment.
+    explicit MVStyle(platform::Engine& engine);
+    std::string_view typeName() const override { return "MVStyle"; }
+    static std::shared_ptr<MVStyle> of(platform::Engine& engine);
+
+    // ---------------------------------------------------------------------------------- sheets
+    // The current default sheet; when none is configured, the global configMVStyle becomes it now.
+    mv::TablePtr defaultStyleSheet();
+    // A module path or a record.
+    void configureDefaultStyleSheet(const mv::Value& pathOrSheet);
+    mv::TablePtr getCellStyle(const mv::Value& style, const mv::Value& styleSheet = {});
+    // The category of the sheet option (a path, a record, or nothing for the default sheet); null
+    // only for a default sheet that lacks it.
+    mv::TablePtr getStyleSheet(const mv::Value& styleSheet, std::string_view category);
+    // The style record of a style argument; null only when absence is allowed.
+    mv::TablePtr getStyle(const mv::Value& style, const mv::TablePtr& category, std::string_view operation,
+                          bool absenceAllowed = false);
+
+    // ----------------------------------------------------------------------------------- texts
+    std::shared_ptr<ShadowText> newText(const mv::TablePtr& options);
+    std::shared_ptr<ShadowText> newMultilineText(const mv::TablePtr& options);
+    std::shared_ptr<ShadowText> newAlignedText(const mv::TablePtr& options);
+    std::shared_ptr<UpdatableText> newUpdatableText(const mv::TablePtr& options);
+    std::shared_ptr<LineSpacedText> newLineSpacedText(const mv::TablePtr& options);
+
+    // ---------------------------------------------------------------------------------- images
+    // An ImageRef's own width and height when it has both, else its sheet frame's untrimmed size.
+    std::optional<std::pair<double, double>> getImageSize(const mv::Value& ref);
+    // A sheet frame, a file image of the ref's size, or an image builder's result; null (after a
+    // warning) for a ref with neither a sheet nor a size.
+    std::shared_ptr<platform::DisplayObject> newImage(const mv::Value& ref);
+    std::shared_ptr<platform::DisplayObject> newBackgroundImage(const mv::Value& ref);
+    std::shared_ptr<TiledImage> newTiledImage(const mv::TablePtr& options);
+    std::shared_ptr<TiledSprite> newTiledSprite(const mv::TablePtr& options);
+    std::shared_ptr<platform::Rect> newGradient(const mv::TablePtr& options);
+    std::shared_ptr<platform::DisplayObject> newBackground(const mv::TablePtr& options);
+
+private:
+    struct TextParts;
+    TextParts resolveText(mv::TablePtr& options, const mv::TablePtr& defaults, std::string_view operation,
+                          bool withShadow);
+    void finishText(ShadowText& text, const TextParts& parts, std::string_view operation);
+    std::shared_ptr<ShadowText> styledText(const mv::TablePtr& options, std::string_view operation,
+                                           bool multiline);
+    void buildTiles(TiledImage& tiled, const mv::Table& options);
+    std::shared_ptr<platform::Group> tileLine(const mv::Table& options, TiledImage& tiled, bool across);
+    mv::Value loadModule(const std::string& path);
+    // The sheet and description of a sheet path and description path, as the sheet cache answered
+    // them before; held weakly, so the cache's rule (a sheet lives while an image uses it) holds.
+    struct OpenedSheet {
+        std::string path, info;
+        std::weak_ptr<platform::ImageSheet> sheet;
+        std::weak_ptr<mv::Table> description;
+    };
+    std::pair<std::shared_ptr<platform::ImageSheet>, mv::Value> openSheet(const std::string& path,
+                                                                          const mv::Value& info);
+    std::vector<OpenedSheet> opened_;
+    // The field names newImage reads, made once: a text key made on every read would cost more than
+    // the read.
+    struct ImageRefKeys {
+        mv::Value name{"name"}, imageSheet{"imageSheet"}, sheetInfo{"sheetInfo"}, width{"width"},
+            height{"height"}, color{"color"}, rotation{"rotation"}, keepTrimmedSize{"keepTrimmedSize"};
+    } keys_;
+
+    platform::Engine& engine_;
+    std::shared_ptr<MVText> text_;
+    mv::TablePtr default_;
+    // Defaults records, made once here and never written.
+    mv::TablePtr textDefaults_, multilineDefaults_, alignedDefaults_, updatableDefaults_, lineSpacedDefaults_;
+    mv::TablePtr tiledDefaults_, tiledSpriteDefaults_, gradientDefaults_, backgroundDefaults_;
+};
+
+}  // namespace mvlibrary
