@@ -51,8 +51,8 @@ public:
     // Clears, then writes back every key of the saved file (each notified with its value).
     void restoreLocalData();
     // Saves, then clears; when the save fails the data stays in memory (answers false).
-    bool hibernateData();
-    bool writeLocalDataAndSave(const mv::Value& key, mv::Value value);
+    [[nodiscard]] bool hibernateData();
+    [[nodiscard]] bool writeLocalDataAndSave(const mv::Value& key, mv::Value value);
     bool clearLocalDataAndSave();
     // Posts the notification of one key with its current value.
     void sendDataNotification(const mv::Value& key);

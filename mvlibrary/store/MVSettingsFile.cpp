@@ -52,7 +52,9 @@ const platform::RegisterModule registration("mvlibrary.MVSettingsFile", [](platf
                                           if (!event.isTable()) return {};
                                           const std::string type = event.table()->string("type");
                                           if (type == "applicationSuspend" || type == "applicationExit") {
-                                              if (auto s = weak.lock()) s->save();
+                                              // A failed save has been said by the store; the values stay for
+                                              // the next one.
+                                              if (auto s = weak.lock()) (void)s->save();
                                           }
                                           return {};
                                       }));

@@ -42,7 +42,7 @@ public:
     // save was asked for and failed; the value is kept in memory either way.
     bool write(const mv::Value& key, mv::Value value, bool dontSave = false);
     // Writes the whole record to the file; answers whether the file now holds it.
-    bool save();
+    [[nodiscard]] bool save();
 
 private:
     MVTableToFilePtr file_;

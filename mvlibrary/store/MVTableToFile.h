@@ -77,8 +77,9 @@ public:
 
     // Saves the record safely. Answers whether the document now holds it; on false the previous
     // document is untouched. Writing nil stops with an assertion.
-    bool write(const mv::Value& record, const std::string& fileName = std::string(kDefaultFileName),
-               platform::Folder directory = platform::Folder::Documents);
+    [[nodiscard]] bool write(const mv::Value& record,
+                             const std::string& fileName = std::string(kDefaultFileName),
+                             platform::Folder directory = platform::Folder::Documents);
 
     // Where a file of a folder lives (the folder is created when it is a writable one).
     std::string path(const std::string& fileName, platform::Folder directory);

@@ -3,6 +3,7 @@
 
 #include <benchmark/benchmark.h>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ struct SettingsIn200Keys {
                 settings->write(key, mv::record({{"level", i}, {"experience", i * 37.5}, {"day", 3}}), true);
             }
         }
-        settings->save();
+        if (!settings->save()) throw std::runtime_error("the settings could not be saved");
     }
     ~SettingsIn200Keys() { std::filesystem::remove_all(folder); }
 };

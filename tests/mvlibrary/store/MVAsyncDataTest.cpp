@@ -89,7 +89,7 @@ TEST_F(AsyncData, PrefixedNotificationsReachPlainListenersOfThePrefixAndLeavesOf
 TEST_F(AsyncData, WithStaticFieldsAKeyWithoutAPathIsStoredAndSavedButNeverNotified) {
     listen({"extra", "known"});
     auto s = store({{"staticFields", true}, {"dataNotifications", mv::record({{"known", true}})}});
-    s->writeLocalDataAndSave("extra", 1);
+    EXPECT_TRUE(s->writeLocalDataAndSave("extra", 1));
     s->writeLocalData("known", 2);
     EXPECT_EQ(heard, Lines{"known: known=2"});
     EXPECT_EQ(module->peekDataFile("extra"), Value(1));

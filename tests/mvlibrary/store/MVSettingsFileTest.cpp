@@ -69,8 +69,8 @@ TEST_F(Settings, RecordsAreSharedSoAChangedRecordWrittenBackIsSaved) {
     const mv::Value stored = settings()->read("kDailyReward");
     EXPECT_EQ(stored, got) << "the stored record itself, not a copy";
     EXPECT_EQ(settings()->get()->get("kDailyReward"), got);
-    stored.table()->set("day", 3);  // changed in place ...
-    settings()->save();             // ... and saved whole
+    stored.table()->set("day", 3);    // changed in place ...
+    EXPECT_TRUE(settings()->save());  // ... and saved whole
     EXPECT_EQ(saved("kDailyReward").table()->number("day"), 3);
 }
 

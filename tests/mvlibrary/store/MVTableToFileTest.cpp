@@ -64,7 +64,7 @@ TEST_F(TableToFile, ALongerLeftoverSideFileLeavesNoTailInTheDocument) {
 TEST_F(TableToFile, WritingNothingStopsWithTheAssertionAndLeavesTheDocument) {
     rig.put(rig.doc("doc.json"), "{\"a\":1}");
     try {
-        store->write(mv::Value(), "doc.json");
+        (void)store->write(mv::Value(), "doc.json");
         FAIL() << "no assertion";
     } catch (const mv::Error& e) {
         EXPECT_STREQ(e.what(), "ERROR : MVTableToFile : write - table to write is nil!");
@@ -278,7 +278,7 @@ TEST_F(TableToFile, TheResourceFolderIsReadButNeverChanged) {
     EXPECT_EQ(store->read("table.json", Folder::Resource), mv::Value(false));
     EXPECT_EQ(rig.hits(), Lines{"MVTableToFile: File 'table.json' is not a JSON file."});
     EXPECT_EQ(rig.text(rig.resources / "table.json"), "{broken");
-    EXPECT_THROW(store->write(sample, "table.json", Folder::Resource), mv::Error);
+    EXPECT_THROW((void)store->write(sample, "table.json", Folder::Resource), mv::Error);
 }
 
 TEST_F(TableToFile, AWriteThatCannotCreateItsSideFileFailsThreeTimesAndKeepsTheDocument) {
@@ -354,7 +354,7 @@ TEST(TableToFileFolders, AFolderThatMayNotBeWrittenIsNamedWithTheRealReason) {
             MVTableToFile store(platform::Folders(platform::FolderOptions{.documentsDir = documents}),
                                 [&](const std::string& text) { hits.push_back(text); });
             if (store.write(mv::Value(mv::record({{"a", 1}})), "doc.json")) return 1;
-            store.write(mv::Value(mv::record({{"a", 2}})), "doc.json");
+            if (store.write(mv::Value(mv::record({{"a", 2}})), "doc.json")) return 1;
             const std::string told = "MVTableToFile: The documents folder '" + documents +
                                      "' cannot be used. Code 13, Reason: Permission denied";
             int times = 0;
