@@ -94,7 +94,7 @@ void NotificationContainer::SignalList::remove(Entry& entry) {
         }
     }
     // Last: the list may let go of the entry here, and the index must not name it any more.
-    entries.noteRemoved();
+    entries.noteRemovedWhere([&](const EntryPtr& e) { return e.get() == &entry; });
 }
 
 void NotificationContainer::append(std::string_view signal, EntryPtr entry) {

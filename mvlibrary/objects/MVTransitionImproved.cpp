@@ -282,7 +282,7 @@ void ImprovedTransitions::cancelAll() {
 void ImprovedTransitions::end(ImprovedTween& t, bool completed, bool quietly) {
     if (t.canceled_) return;  // ended before: out of the list already, or leaving it after this frame
     t.canceled_ = true;
-    running_.noteRemoved();
+    running_.noteRemovedWhere([&](const ImprovedTweenPtr& p) { return p.get() == &t; });
     // The tween lets go of its listeners, which may hold its handle.
     const mv::Value onStop = std::move(t.onStop_), onCancel = std::move(t.onCancel_);
     t.onStop_ = t.onCancel_ = t.onStart_ = t.onLoop_ = t.onComplete_ = mv::Value();

@@ -17,7 +17,7 @@
 // records (a listener and its event name). An entry carries its own "removed" mark, read and set
 // through Traits: by default a member `removed` of the entry or of what it points to. A handle that
 // already knows when it has ended (a cancelled timer answers active() false) makes its own traits,
-// and its owner reports the removal with noteRemoved() instead of searching the list.
+// and its owner reports the removal with noteRemoved().
 //
 //     struct Handler { mv::Value fn; bool removed = false; };
 //     platform::WalkSafeList<Handler> handlers;
@@ -116,7 +116,7 @@ public:
                 ++n;
             }
         }
-        noteRemoved(n);
+        marked(n);
         return n;
     }
 
@@ -133,17 +133,26 @@ public:
         // `gone` lets go of the entries here, with the list already empty.
     }
 
-    // For entries whose owner set their removed mark itself: call once per entry of this list
-    // that turned removed, right after.
-    void noteRemoved(std::size_t count = 1) {
-        if (count == 0) return;
-        removed_ += count;
-        if (!due()) return;
-        if (depth_ > 0) {
-            pending_ = true;
-        } else {
-            compact();
+    // For an entry whose owner set its removed mark itself (a handle that ended): call right after.
+    // Outside walks an eager list drops it at once, found by `same` from the back without reading
+    // any other entry's mark; a list that does not hold it is left alone. Inside a walk the mark
+    // is counted and the entry dropped when the outermost walk ends.
+    template <class Same>
+    void noteRemovedWhere(Same&& same) {
+        if (depth_ > 0 || compaction_ == Compaction::whenHalf) {
+            marked(1);
+            return;
         }
+        for (std::size_t i = items_.size(); i-- > 0;) {
+            if (!same(std::as_const(items_[i]))) continue;
+            T gone = std::move(items_[i]);
+            items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+            return;  // `gone` lets go of the entry here, with the list already whole
+        }
+    }
+    // The same for an entry that compares equal to itself only (a pointer to a handle).
+    void noteRemoved(const T& entry) {
+        noteRemovedWhere([&](const T& e) { return e == entry; });
     }
 
     // Drops the removed entries now, or when the outermost walk ends.
@@ -204,6 +213,17 @@ private:
             return false;
         } else {
             return static_cast<bool>(f(e));
+        }
+    }
+
+    void marked(std::size_t count) {
+        if (count == 0) return;
+        removed_ += count;
+        if (!due()) return;
+        if (depth_ > 0) {
+            pending_ = true;
+        } else {
+            compact();
         }
     }
 

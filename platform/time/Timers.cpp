@@ -27,17 +27,16 @@ void TimerService::end(EngineTimer& timer) {
 bool TimerService::cancel(const EngineTimerPtr& timer) {
     if (!timer || !timer->active_) return false;
     end(*timer);
-    timers_.noteRemoved();
+    timers_.noteRemoved(timer);
     return true;
 }
 
 void TimerService::cancelAll() {
-    std::size_t ended = 0;
-    for (const auto& t : timers_.slots()) {
-        if (t->active_) ++ended;
-        end(*t);
-    }
-    timers_.noteRemoved(ended);
+    // A listener let go of may hold what starts or cancels timers when it is destroyed.
+    timers_.forEach([this](const EngineTimerPtr& entry) {
+        const EngineTimerPtr timer = entry;
+        cancel(timer);
+    });
 }
 
 std::size_t TimerService::activeCount() const {
@@ -70,7 +69,7 @@ void TimerService::update(double nowMs) {
         mv::Value listener = timer->listener_;
         if (timer->iterations_ > 0 && timer->count_ >= timer->iterations_) {
             end(*timer);
-            timers_.noteRemoved();
+            timers_.noteRemoved(timer);
         } else {
             timer->due_ += timer->delay_;
         }

@@ -82,7 +82,7 @@ TweenPtr TweenService::add(std::shared_ptr<PropertyTarget> target, TweenParams p
 
 void TweenService::end(Tween& tween) {
     tween.active_ = false;
-    tweens_.noteRemoved();
+    tweens_.noteRemovedWhere([&](const TweenPtr& t) { return t.get() == &tween; });
 }
 
 bool TweenService::pause(const TweenPtr& tween) {

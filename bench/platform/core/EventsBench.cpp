@@ -3,6 +3,8 @@
 #include "platform/core/Events.h"
 
 #include <benchmark/benchmark.h>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -25,17 +27,16 @@ BENCHMARK(DispatchToManyListeners)->Arg(100);
 void DispatchWithOneShotListeners(benchmark::State& state) {
     platform::EventDispatcher d;
     const auto n = static_cast<int>(state.range(0));
-    std::vector<mv::Value> listeners;
-    listeners.reserve(static_cast<std::size_t>(n));
+    // Each listener knows itself through a holder that outlives the dispatches.
+    std::vector<std::shared_ptr<mv::Value>> selves;
     for (int i = 0; i < n; ++i) {
         auto self = std::make_shared<mv::Value>();
-        *self = mv::Value([&d, self = std::weak_ptr<mv::Value>(self)](mv::Args) {
-            auto me = self.lock();
+        *self = mv::Value([&d, me = self.get()](mv::Args) {
             d.removeEventListener("tick", *me);
             d.addEventListener("tick", *me);
         });
-        listeners.push_back(*self);
         d.addEventListener("tick", *self);
+        selves.push_back(std::move(self));
     }
     const auto event = platform::makeEvent("tick");
     for (auto _ : state)

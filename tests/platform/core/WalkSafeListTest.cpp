@@ -265,13 +265,31 @@ TEST(WalkSafeList, HandlesMarkedByTheirOwnerLeaveOnNote) {
         seen.push_back(h->id);
         if (h->id == 1) {
             b->active = false;
-            list.noteRemoved();
+            list.noteRemoved(b);
             EXPECT_EQ(list.size(), 1u);
         }
     });
     EXPECT_EQ(seen, (std::vector<int>{1}));
     EXPECT_EQ(list.slots().size(), 1u);
     EXPECT_EQ(b.use_count(), 1) << "the list let go of the ended handle";
+}
+
+TEST(WalkSafeList, AHandleNotedOutsideAWalkLeavesAtOnceAndAStrangerChangesNothing) {
+    WalkSafeList<std::shared_ptr<Handle>, Ended> list;
+    auto a = std::make_shared<Handle>(Handle{1});
+    auto b = std::make_shared<Handle>(Handle{2});
+    list.add(a);
+    list.add(b);
+    auto stranger = std::make_shared<Handle>(Handle{3});
+    stranger->active = false;
+    list.noteRemoved(stranger);
+    EXPECT_EQ(list.size(), 2u) << "a handle of another list is not counted here";
+    a->active = false;
+    list.noteRemoved(a);
+    EXPECT_EQ(list.slots().size(), 1u);
+    EXPECT_EQ(list.size(), 1u);
+    EXPECT_EQ(a.use_count(), 1);
+    EXPECT_EQ(list.slots()[0], b);
 }
 
 TEST(WalkSafeList, WhenHalfKeepsMarksUntilHalfTheListIsRemoved) {
