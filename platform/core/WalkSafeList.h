@@ -31,6 +31,9 @@
 // Dropping removed entries releases what they hold, which may run destructors that use the list
 // again; the list is whole again before any of them runs.
 //
+// A walk holds on to its list: the list must not be destroyed, moved or copied while it is walked
+// (an owner that may be let go of by its own listeners keeps itself alive for the walk).
+//
 // Where it fits:
 //   | user                         | entry                         | removed when                 |
 //   |------------------------------|-------------------------------|------------------------------|

@@ -3,6 +3,7 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -49,6 +50,10 @@ struct Case {
     std::function<void(List&)> second;
     std::vector<int> firstWalk, secondWalk;
 };
+
+void PrintTo(const Case& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChangesDuringAWalk : public testing::TestWithParam<Case> {};
 
