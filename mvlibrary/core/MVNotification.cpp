@@ -77,37 +77,41 @@ const NotificationContainer::Child* NotificationContainer::Node::find(const mv::
 
 void NotificationContainer::SignalList::add(EntryPtr entry) {
     if (!entry->tree) index[entry->key].push_back(entry.get());
-    entries.push_back(std::move(entry));
+    entries.add(std::move(entry));
 }
 
 void NotificationContainer::SignalList::remove(Entry& entry) {
     if (entry.removed) return;
     entry.removed = true;
-    ++removed;
-    if (entry.tree) return;
-    auto it = index.find(entry.key);
-    if (it == index.end()) return;
-    auto& bucket = it->second;
-    if (auto pos = std::find(bucket.begin(), bucket.end(), &entry); pos != bucket.end()) {
-        *pos = bucket.back();
-        bucket.pop_back();
+    if (!entry.tree) {
+        if (auto it = index.find(entry.key); it != index.end()) {
+            auto& bucket = it->second;
+            if (auto pos = std::find(bucket.begin(), bucket.end(), &entry); pos != bucket.end()) {
+                *pos = bucket.back();
+                bucket.pop_back();
+            }
+            if (bucket.empty()) index.erase(it);
+        }
     }
-    if (bucket.empty()) index.erase(it);
+    // Last: the list may let go of the entry here, and the index must not name it any more.
+    entries.noteRemovedWhere([&](const EntryPtr& e) { return e.get() == &entry; });
 }
 
 void NotificationContainer::append(std::string_view signal, EntryPtr entry) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) it = signals_.emplace(std::string(signal), SignalList{}).first;
     SignalList& list = it->second;
-    if (list.entries.size() >= list.sweepAt) {
+    if (list.entries.slots().size() >= list.sweepAt) {
         // Pairs of observers that died without deregistering would otherwise pile up on a signal
         // that is seldom notified.
-        for (const EntryPtr& e : list.entries) {
-            if (!e->tree && e->leaf.observer.expired()) list.remove(*e);
+        {
+            const EntryList::Walk scan(list.entries);
+            for (const EntryPtr& e : list.entries.slots()) {
+                if (!e->tree && e->leaf.observer.expired()) list.remove(*e);
+            }
         }
-        std::erase_if(list.entries, [](const EntryPtr& e) { return e->removed; });
-        list.removed = 0;
-        list.sweepAt = std::max<std::size_t>(16, list.entries.size() * 2);
+        list.entries.sweep();
+        list.sweepAt = std::max<std::size_t>(16, list.live() * 2);
     }
     list.add(std::move(entry));
 }
@@ -155,27 +159,26 @@ void NotificationContainer::registerListeners(const mv::TablePtr& definition, co
     });
 }
 
-void NotificationContainer::compact(std::string_view signal) {
+void NotificationContainer::dropIfEmpty(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    SignalList& list = it->second;
-    if (list.live() == 0) {
-        signals_.erase(it);
-        return;
-    }
-    // Sweeping when half the list is marks keeps removal cheap on average.
-    if (list.removed * 2 >= list.entries.size()) {
-        std::erase_if(list.entries, [](const EntryPtr& e) { return e->removed; });
-        list.removed = 0;
-    }
+    const SignalList& list = it->second;
+    if (list.live() > 0 || list.entries.walking()) return;
+    // Taken out before it is destroyed: what its entries hold may deregister on destruction.
+    auto gone = signals_.extract(it);
 }
 
 void NotificationContainer::deregister(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second.entries)
-        e->removed = true;
-    signals_.erase(it);
+    SignalList& list = it->second;
+    if (list.entries.walking()) {
+        // A notify walks it: it stays until that is over, its entries marked removed.
+        list.entries.clear();
+        list.index.clear();
+        return;
+    }
+    auto gone = signals_.extract(it);
 }
 
 void NotificationContainer::deregister(std::string_view signal, const mv::Value& listener) {
@@ -206,7 +209,7 @@ void NotificationContainer::deregister(std::string_view signal, const mv::Value&
     };
     if (!observer.isNil()) removeFiled(observer.identity());
     removeFiled(method.identity());
-    compact(signal);
+    dropIfEmpty(signal);
 }
 
 void NotificationContainer::pruneTree(Node& node, const mv::Table& map, const mv::Value& observer) {
@@ -234,12 +237,16 @@ void NotificationContainer::deregisterListeners(const mv::TablePtr& definition, 
         if (!value.isTable()) return;
         auto it = signals_.find(signal.string());
         if (it == signals_.end()) return;
-        for (const EntryPtr& e : it->second.entries) {
-            if (!e->tree || e->removed) continue;
-            pruneTree(*e->tree, *value.table(), observer);
-            if (e->tree->children.empty()) it->second.remove(*e);
+        SignalList& list = it->second;
+        {
+            const EntryList::Walk scan(list.entries);
+            for (const EntryPtr& e : list.entries.slots()) {
+                if (!e->tree || e->removed) continue;
+                pruneTree(*e->tree, *value.table(), observer);
+                if (e->tree->children.empty()) list.remove(*e);
+            }
         }
-        compact(signal.string());
+        dropIfEmpty(signal.string());
     });
 }
 
@@ -277,10 +284,14 @@ bool NotificationContainer::call(const Leaf& leaf, std::vector<mv::Value>& frame
 void NotificationContainer::dropDeadObservers(std::string_view signal) {
     auto it = signals_.find(signal);
     if (it == signals_.end()) return;
-    for (const EntryPtr& e : it->second.entries) {
-        if (!e->tree && e->leaf.observer.expired()) it->second.remove(*e);
+    SignalList& list = it->second;
+    {
+        const EntryList::Walk scan(list.entries);
+        for (const EntryPtr& e : list.entries.slots()) {
+            if (!e->tree && e->leaf.observer.expired()) list.remove(*e);
+        }
     }
-    compact(signal);
+    dropIfEmpty(signal);
 }
 
 mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::Value& signal, mv::Args args) {
@@ -312,35 +323,39 @@ mv::TablePtr NotificationContainer::notify(const mv::Value& subject, const mv::V
 
     bool dead = false;
     {
-        const EntryList taken = it->second.entries;
-        for (const EntryPtr& e : taken) {
-            if (e->removed || e->tree) continue;
-            if (!call(e->leaf, frame, *results, signalName)) dead = true;
-        }
-    }
+        // The signal stays in the container while it is walked; once both passes are over, a signal
+        // they left without entries leaves it.
+        struct Drop {
+            NotificationContainer& container;
+            const std::string& name;
+            ~Drop() { container.dropIfEmpty(name); }
+        } drop{*this, signalName};
+        EntryList& entries = it->second.entries;
+        const EntryList::Walk walk(entries);
+        entries.forEach([&](const EntryPtr& e) {
+            // The entry object stays put while the walk lasts, even if the list grows.
+            const Entry& entry = *e;
+            if (entry.tree) return;
+            if (!call(entry.leaf, frame, *results, signalName)) dead = true;
+        });
 
-    if (phases.size() > 1) {
-        // The event tables as they are after the plain pass.
-        EntryList tables;
-        if (auto again = signals_.find(signalName); again != signals_.end()) {
-            for (const EntryPtr& e : again->second.entries) {
-                if (e->tree) tables.push_back(e);
-            }
-        }
-        for (const EntryPtr& e : tables) {
-            if (e->removed) continue;
-            std::shared_ptr<Node> node = e->tree;
-            for (std::size_t p = 1; p < phases.size() && node; ++p) {
-                const Child* child = node->find(phases[p]);
-                if (!child) break;
-                if (child->node) {
-                    node = child->node;
-                    continue;
+        if (phases.size() > 1) {
+            // The event tables as they are after the plain pass.
+            entries.forEach([&](const EntryPtr& e) {
+                if (!e->tree) return;
+                std::shared_ptr<Node> node = e->tree;
+                for (std::size_t p = 1; p < phases.size() && node; ++p) {
+                    const Child* child = node->find(phases[p]);
+                    if (!child) break;
+                    if (child->node) {
+                        node = child->node;
+                        continue;
+                    }
+                    const Leaf leaf = child->leaf;  // the tree may change during the call
+                    call(leaf, frame, *results, signalName);
+                    break;
                 }
-                const Leaf leaf = child->leaf;  // the tree may change during the call
-                call(leaf, frame, *results, signalName);
-                break;
-            }
+            });
         }
     }
 

@@ -16,6 +16,7 @@
 // ("register" is a reserved word in C++: the operation is registerListener.)
 
 #include "platform/core/Value.h"
+#include "platform/core/WalkSafeList.h"
 
 #include <functional>
 #include <memory>
@@ -110,18 +111,18 @@ private:
         const void* key = nullptr;  // where the index files it: the observer of a pair, else the listener
     };
     using EntryPtr = std::shared_ptr<Entry>;
-    using EntryList = std::vector<EntryPtr>;
-    // A signal's entries in registration order. Removed entries stay behind as marks until enough
-    // have gathered to be swept; the index finds the entries of one observer or listener without
-    // walking the list, so that many objects leaving a signal one by one stay cheap.
+    using EntryList = platform::WalkSafeList<EntryPtr>;
+    // A signal's entries in registration order. Removed entries stay behind as marks until half the
+    // list is marks (or a notify walking it is over); the index finds the entries of one observer or
+    // listener without walking the list, so that many objects leaving a signal one by one stay cheap.
+    // A signal stays in the container while a notify walks it, even when it has no entries left.
     struct SignalList {
-        EntryList entries;
-        std::size_t removed = 0;
+        EntryList entries{platform::Compaction::whenHalf};
         std::size_t sweepAt = 16;
         std::unordered_map<const void*, std::vector<Entry*>> index;
         void add(EntryPtr entry);
         void remove(Entry& entry);
-        std::size_t live() const { return entries.size() - removed; }
+        std::size_t live() const { return entries.size(); }
     };
     struct NameHash {
         using is_transparent = void;
@@ -135,8 +136,8 @@ private:
     bool call(const Leaf& leaf, std::vector<mv::Value>& frame, mv::Table& results,
               std::string_view signal) const;
     void append(std::string_view signal, EntryPtr entry);
-    // Sweeps the marks of removed entries now and then, and drops the signal once it has none.
-    void compact(std::string_view signal);
+    // Drops the signal once it has no entries and no notify walks it.
+    void dropIfEmpty(std::string_view signal);
     void dropDeadObservers(std::string_view signal);
 
     std::unordered_map<std::string, SignalList, NameHash, std::equal_to<>> signals_;

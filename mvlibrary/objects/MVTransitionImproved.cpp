@@ -221,7 +221,7 @@ ImprovedTweenPtr ImprovedTransitions::to(std::shared_ptr<platform::PropertyTarge
         t->onFrac_.push_back({f.fraction, std::move(f.listener)});
     t->objValue_ = valueOf(obj);
     t->obj_ = std::move(obj);
-    running_.push_back(t);
+    running_.add(t);
     return t;
 }
 
@@ -262,33 +262,28 @@ void ImprovedTransitions::resume(const ImprovedTweenPtr& tween) {
     if (tween) tween->isActive_ = true;
 }
 
+// Over every slot, tweens that ended during this frame included: nothing is called out.
 void ImprovedTransitions::pauseAll() {
-    for (auto it = running_.rbegin(); it != running_.rend(); ++it)
+    const auto slots = running_.slots();
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it)
         (*it)->isActive_ = false;
 }
 
 void ImprovedTransitions::resumeAll() {
-    for (auto it = running_.rbegin(); it != running_.rend(); ++it)
+    const auto slots = running_.slots();
+    for (auto it = slots.rbegin(); it != slots.rend(); ++it)
         (*it)->isActive_ = true;
 }
 
 void ImprovedTransitions::cancelAll() {
-    // Over a copy: the cancel listeners may start tweens, which go on running.
-    const std::vector<ImprovedTweenPtr> copy = running_;
-    for (auto it = copy.rbegin(); it != copy.rend(); ++it)
-        end(**it, false, false);
+    // The cancel listeners may start tweens, which go on running.
+    running_.forEachBackward([&](const ImprovedTweenPtr& t) { end(*t, false, false); });
 }
 
 void ImprovedTransitions::end(ImprovedTween& t, bool completed, bool quietly) {
     if (t.canceled_) return;  // ended before: out of the list already, or leaving it after this frame
     t.canceled_ = true;
-    if (walking_) {
-        endedDuringWalk_ = true;  // the frame's walk drops it when it is done
-    } else {
-        const auto it = std::find_if(running_.rbegin(), running_.rend(),
-                                     [&](const ImprovedTweenPtr& p) { return p.get() == &t; });
-        if (it != running_.rend()) running_.erase(std::next(it).base());
-    }
+    running_.noteRemovedWhere([&](const ImprovedTweenPtr& p) { return p.get() == &t; });
     // The tween lets go of its listeners, which may hold its handle.
     const mv::Value onStop = std::move(t.onStop_), onCancel = std::move(t.onCancel_);
     t.onStop_ = t.onCancel_ = t.onStart_ = t.onLoop_ = t.onComplete_ = mv::Value();
@@ -300,25 +295,18 @@ void ImprovedTransitions::end(ImprovedTween& t, bool completed, bool quietly) {
 }
 
 void ImprovedTransitions::update(double nowMs) {
-    if (walking_) return;  // a frame runs once: a listener cannot run another inside it
-    walking_ = true;
+    if (inFrame_) return;  // a frame runs once: a listener cannot run another inside it
+    inFrame_ = true;
     struct Done {
-        ImprovedTransitions& m;
-        ~Done() {
-            m.walking_ = false;
-            if (m.endedDuringWalk_) {
-                m.endedDuringWalk_ = false;
-                std::erase_if(m.running_, [](const ImprovedTweenPtr& t) { return t->canceled_; });
-            }
-        }
-    } done{*this};
-    // Tweens started during the walk are appended behind `n` and wait for the next frame; ended ones
-    // stay in the list (marked) until the walk is over, so every tween seen here is alive.
-    const std::size_t n = running_.size();
-    for (std::size_t i = 0; i < n; ++i) {
-        ImprovedTween* t = running_[i].get();
-        if (!t->canceled_) frame(*t, nowMs);
-    }
+        bool& inFrame;
+        ~Done() { inFrame = false; }
+    } done{inFrame_};
+    // Tweens started during the walk wait for the next frame; ended ones stay in the list until the
+    // walk is over, so every tween seen here is alive.
+    running_.forEach([&](const ImprovedTweenPtr& entry) {
+        ImprovedTween& t = *entry;  // the entry may move while a listener runs
+        frame(t, nowMs);
+    });
 }
 
 void ImprovedTransitions::frame(ImprovedTween& t, double now) {
@@ -425,15 +413,14 @@ void ImprovedTransitions::revert(ImprovedTween& t) {
 std::vector<ImprovedTweenPtr> ImprovedTransitions::running() const {
     std::vector<ImprovedTweenPtr> out;
     out.reserve(running_.size());
-    for (const auto& t : running_) {
+    for (const auto& t : running_.slots()) {
         if (!t->canceled_) out.push_back(t);
     }
     return out;
 }
 
 std::size_t ImprovedTransitions::runningCount() const {
-    return static_cast<std::size_t>(std::count_if(running_.begin(), running_.end(),
-                                                  [](const ImprovedTweenPtr& t) { return !t->canceled_; }));
+    return running_.size();
 }
 
 // ------------------------------------------------------------------------------------------ controls

@@ -23,6 +23,7 @@
 #include "platform/core/Geometry.h"
 #include "platform/core/PropertyTarget.h"
 #include "platform/core/Value.h"
+#include "platform/core/WalkSafeList.h"
 
 #include <array>
 #include <cstdint>
@@ -286,10 +287,14 @@ private:
     static bool fireFractions(ImprovedTween& t, double upTo);
     void end(ImprovedTween& t, bool completed, bool quietly);
 
+    // A tween leaves the running list once it has been cancelled or has completed.
+    struct Ended {
+        static bool removed(const ImprovedTweenPtr& t) { return t->canceled(); }
+    };
+
     platform::Engine& engine_;
-    std::vector<ImprovedTweenPtr> running_;
-    bool walking_ = false;
-    bool endedDuringWalk_ = false;
+    platform::WalkSafeList<ImprovedTweenPtr, Ended> running_;
+    bool inFrame_ = false;
 };
 
 using ImprovedTransitionsPtr = std::shared_ptr<ImprovedTransitions>;

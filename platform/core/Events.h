@@ -4,10 +4,10 @@
 // (record, event). Display objects, the runtime bus and scenes all dispatch this way.
 
 #include "platform/core/Value.h"
+#include "platform/core/WalkSafeList.h"
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -37,8 +37,7 @@ private:
         mv::Value listener;
         bool removed = false;
     };
-    std::vector<Entry> listeners_;
-    int dispatching_ = 0;
+    WalkSafeList<Entry> listeners_;
 };
 
 // A new event record {name = name}.

@@ -15,35 +15,37 @@ EngineTimerPtr TimerService::start(double delayMs, mv::Value listener, int itera
     timer->due_ = now + timer->delay_;
     timer->order_ = nextOrder_++;
     timer->listener_ = std::move(listener);
-    timers_.push_back(timer);
+    timers_.add(timer);
     return timer;
+}
+
+void TimerService::end(EngineTimer& timer) {
+    timer.active_ = false;
+    timer.listener_ = {};
 }
 
 bool TimerService::cancel(const EngineTimerPtr& timer) {
     if (!timer || !timer->active_) return false;
-    timer->active_ = false;
-    // The listener may hold the handle: let go of it so neither keeps the other alive.
-    timer->listener_ = {};
-    if (!updating_) std::erase(timers_, timer);
+    end(*timer);
+    timers_.noteRemoved(timer);
     return true;
 }
 
 void TimerService::cancelAll() {
-    for (const auto& t : timers_) {
-        t->active_ = false;
-        t->listener_ = {};
-    }
-    if (!updating_) timers_.clear();
+    // A listener let go of may hold what starts or cancels timers when it is destroyed.
+    timers_.forEach([this](const EngineTimerPtr& entry) {
+        const EngineTimerPtr timer = entry;
+        cancel(timer);
+    });
 }
 
 std::size_t TimerService::activeCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(timers_.begin(), timers_.end(), [](const EngineTimerPtr& t) { return t->active_; }));
+    return timers_.size();
 }
 
 void TimerService::update(double nowMs) {
     due_.clear();
-    for (const auto& t : timers_) {
+    for (const auto& t : timers_.slots()) {
         // Started in this frame (now == start time): it waits for a later frame.
         if (t->active_ && t->due_ <= nowMs && nowMs > t->startedAt_) due_.push_back(t);
     }
@@ -52,15 +54,13 @@ void TimerService::update(double nowMs) {
         return a->due_ != b->due_ ? a->due_ < b->due_ : a->order_ < b->order_;
     });
 
-    updating_ = true;
+    // The calls below run over the sorted copy; the walk keeps ended timers in the list until the
+    // frame is done, and timers started meanwhile are not in the copy.
+    const decltype(timers_)::Walk walk(timers_);
     struct Done {
-        TimerService& s;
-        ~Done() {
-            s.updating_ = false;
-            s.due_.clear();
-            std::erase_if(s.timers_, [](const EngineTimerPtr& t) { return !t->active_; });
-        }
-    } done{*this};
+        std::vector<EngineTimerPtr>& due;
+        ~Done() { due.clear(); }
+    } done{due_};
 
     for (std::size_t i = 0; i < due_.size(); ++i) {
         const EngineTimerPtr timer = due_[i];
@@ -68,8 +68,8 @@ void TimerService::update(double nowMs) {
         ++timer->count_;
         mv::Value listener = timer->listener_;
         if (timer->iterations_ > 0 && timer->count_ >= timer->iterations_) {
-            timer->active_ = false;
-            timer->listener_ = {};
+            end(*timer);
+            timers_.noteRemoved(timer);
         } else {
             timer->due_ += timer->delay_;
         }

@@ -16,6 +16,7 @@
 // The frame loop calls update(now) once per frame, with the frame's clock time.
 
 #include "platform/core/Value.h"
+#include "platform/core/WalkSafeList.h"
 #include "platform/time/Clock.h"
 
 #include <cstdint>
@@ -66,11 +67,17 @@ public:
     std::size_t activeCount() const;
 
 private:
+    // A timer leaves the list once it is no longer active.
+    struct Ended {
+        static bool removed(const EngineTimerPtr& t) { return !t->active(); }
+    };
+    // Marks the timer ended and lets go of its listener, which may hold the handle.
+    void end(EngineTimer& timer);
+
     const Clock& clock_;
-    std::vector<EngineTimerPtr> timers_;
+    WalkSafeList<EngineTimerPtr, Ended> timers_;
     std::vector<EngineTimerPtr> due_;  // scratch of update(), kept to avoid allocating per frame
     std::uint64_t nextOrder_ = 0;
-    bool updating_ = false;
 };
 
 }  // namespace platform

@@ -75,15 +75,14 @@ TweenPtr TweenService::add(std::shared_ptr<PropertyTarget> target, TweenParams p
     tween->params_ = std::move(params);
     // to() reads its start values when its first run begins; from() knows them already.
     tween->runBegin_ = clock_.nowMs() + tween->params_.delay;
-    tween->fresh_ = updating_;
     tween->startKnown_ = fromValues;
-    tweens_.push_back(tween);
+    tweens_.add(tween);
     return tween;
 }
 
 void TweenService::end(Tween& tween) {
     tween.active_ = false;
-    if (!updating_) std::erase_if(tweens_, [&](const TweenPtr& t) { return t.get() == &tween; });
+    tweens_.noteRemovedWhere([&](const TweenPtr& t) { return t.get() == &tween; });
 }
 
 bool TweenService::pause(const TweenPtr& tween) {
@@ -123,12 +122,12 @@ bool TweenService::discard(const TweenPtr& tween) {
 
 template <class Op>
 int TweenService::forEach(const PropertyTarget* target, Op op) {
-    // Over a copy: listeners may start or end tweens.
-    const std::vector<TweenPtr> copy = tweens_;
+    // Listeners may start or end tweens: the ones started are left alone.
     int n = 0;
-    for (const auto& t : copy) {
+    tweens_.forEach([&](const TweenPtr& entry) {
+        const TweenPtr t = entry;  // the entry may move while a listener runs
         if ((target == nullptr || t->target_.get() == target) && op(t)) ++n;
-    }
+    });
     return n;
 }
 
@@ -155,28 +154,21 @@ int TweenService::cancelAll() {
 }
 
 std::size_t TweenService::activeCount() const {
-    return static_cast<std::size_t>(
-        std::count_if(tweens_.begin(), tweens_.end(), [](const TweenPtr& t) { return t->active_; }));
+    return tweens_.size();
 }
 
 void TweenService::update(double nowMs) {
-    walk_ = tweens_;
+    // A frame runs once: a listener calling update() would step the tweens its frame started.
+    if (updating_) return;
     updating_ = true;
     struct Done {
-        TweenService& s;
-        ~Done() {
-            s.updating_ = false;
-            s.walk_.clear();
-            std::erase_if(s.tweens_, [](const TweenPtr& t) { return !t->active_; });
-            for (const auto& t : s.tweens_)
-                t->fresh_ = false;
-        }
-    } done{*this};
-    for (std::size_t i = 0; i < walk_.size(); ++i) {
-        Tween& tween = *walk_[i];
-        if (!tween.active_ || tween.fresh_ || tween.paused_) continue;
-        step(tween, nowMs);
-    }
+        bool& updating;
+        ~Done() { updating = false; }
+    } done{updating_};
+    tweens_.forEach([&](const TweenPtr& entry) {
+        Tween& tween = *entry;  // the list holds it until the walk is over
+        if (!tween.paused_) step(tween, nowMs);
+    });
 }
 
 void TweenService::step(Tween& tween, double nowMs) {

@@ -13,7 +13,8 @@
 //   resuming a running one do nothing. A tween whose target is gone (alive() false) ends without
 //   any listener. Cancelling a tween that has ended does nothing.
 // - A tween started during update() is first stepped on the next update(); a tween's clock starts
-//   when it is made, so its first step already shows the time passed since.
+//   when it is made, so its first step already shows the time passed since. A call of update()
+//   from a listener of update() does nothing.
 //
 // Listeners are mv::Value: a function called with the target, or a record whose method named like
 // the listener ("onComplete") is called with (record, target). The target is passed as the value
@@ -23,6 +24,7 @@
 
 #include "platform/core/PropertyTarget.h"
 #include "platform/core/Value.h"
+#include "platform/core/WalkSafeList.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Easing.h"
 
@@ -77,7 +79,6 @@ private:
     double pausedAt_ = 0;
     int runs_ = 0;
     bool started_ = false, paused_ = false, active_ = true;
-    bool fresh_ = true;        // made during the current update: not stepped by it
     bool startKnown_ = false;  // from(): start values fixed at the call; to() reads them at its start
 };
 
@@ -116,9 +117,14 @@ private:
     template <class Op>
     int forEach(const PropertyTarget* target, Op op);
 
+    // A tween leaves the list once it is no longer active.
+    struct Ended {
+        static bool removed(const TweenPtr& t) { return !t->active(); }
+    };
+
     const Clock& clock_;
-    std::vector<TweenPtr> tweens_;
-    std::vector<TweenPtr> walk_;  // scratch of update()
+    // A tween started during update() is behind that walk's end, so the walk does not step it.
+    WalkSafeList<TweenPtr, Ended> tweens_;
     bool updating_ = false;
 };
 
