@@ -353,3 +353,26 @@ TEST(Tweens, AListenerMayCancelItsOwnTweenWhileItRuns) {
         EXPECT_FALSE((*handle)->active());
     }
 }
+
+// A listener that drives the service again from inside its frame changes nothing: the frame under way
+// steps every tween once, at its own time.
+TEST(Tweens, AnUpdateFromInsideAListenerDoesNothing) {
+    World w;
+    auto other = std::make_shared<Box>();
+    TweenParams first;
+    first.time = 100;
+    first.set("alpha", 0);
+    first.onComplete = [&w](mv::Args) { w.tweens.update(w.clock.nowMs() + 500); };
+    w.tweens.to(w.box, first);
+    TweenParams second;
+    second.time = 1000;
+    second.set("x", 1000);
+    w.tweens.to(other, second);
+
+    w.step(100);
+    EXPECT_EQ(w.box->props["alpha"], 0);
+    EXPECT_DOUBLE_EQ(other->x(), 100);
+    w.step(100);
+    EXPECT_DOUBLE_EQ(other->x(), 200);
+    EXPECT_EQ(w.tweens.activeCount(), 1u);
+}
