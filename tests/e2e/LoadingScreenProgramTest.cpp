@@ -59,6 +59,10 @@ bool white(Rgb c) {
 bool launchSky(Rgb c) {
     return c.b > 150;
 }
+// The launch image's strip of ground, along the bottom of the picture when it reads upright.
+bool ground(Rgb c) {
+    return c.g > c.r + 40 && c.g > c.b + 30;
+}
 
 TEST(LoadingScreenProgram, APhoneShowsTheLaunchImageWithTheBarFillingAndThenTheDemoScene) {
     testing_support::TempDir dir;
@@ -66,6 +70,13 @@ TEST(LoadingScreenProgram, APhoneShowsTheLaunchImageWithTheBarFillingAndThenTheD
         const Frame frame("--headless --device android-phone --size 1280x720 --frames 120", dir);
         ASSERT_TRUE(frame) << frame.output;
         EXPECT_TRUE(launchSky(frame.at(20, 20)));
+        // Turned to landscape, it reads upright: sky above, the ground along the bottom edge and not
+        // along a side.
+        EXPECT_TRUE(ground(frame.at(640, 705)));
+        EXPECT_TRUE(ground(frame.at(100, 705)));
+        EXPECT_TRUE(launchSky(frame.at(1270, 100)));
+        EXPECT_FALSE(ground(frame.at(1270, 360)));
+        EXPECT_FALSE(ground(frame.at(10, 360)));
         // About 40 % filled at 2 s: the fill reaches 224 units (pixel 604), the inner bar goes on white.
         EXPECT_TRUE(grey(frame.at(500, kBarRow)));
         EXPECT_TRUE(white(frame.at(760, kBarRow)));

@@ -53,6 +53,8 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
             EXPECT_EQ(line.find("'MVStyleConfig'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'mvlibrary.MVStyle'"), std::string::npos) << line;
             EXPECT_EQ(line.find("'mvlibrary.MVText'"), std::string::npos) << line;
+            EXPECT_EQ(line.find("'mvlibrary.MVLoadingScreen'"), std::string::npos) << line;
+            EXPECT_EQ(line.find("'mvlibrary.MVBackKeyListeners'"), std::string::npos) << line;
         }
         // The style factory is the global MVStyle, and its default sheet the game's empty one.
         const auto style = g.get("MVStyle").as<mvlibrary::MVStyle>();

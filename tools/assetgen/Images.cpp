@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numbers>
 
 namespace assetgen {
 
@@ -234,6 +235,18 @@ Canvas launch(int w, int h) {
     return c;
 }
 
+// The picture turned a quarter clockwise: a landscape picture stored in a portrait frame, which the
+// loading screen turns back by −90° when it shows it.
+Canvas turnedClockwise(const Canvas& src) {
+    Canvas out(src.height(), src.width());
+    cairo_save(out.cr());
+    cairo_translate(out.cr(), src.height(), 0);
+    cairo_rotate(out.cr(), std::numbers::pi / 2);
+    out.draw(src, 0, 0);
+    cairo_restore(out.cr());
+    return out;
+}
+
 }  // namespace
 
 std::vector<NamedImage> backgroundLayers() {
@@ -269,11 +282,15 @@ NamedImage closeButton() {
 }
 
 std::vector<NamedImage> launchImages() {
+    // The game is landscape. The phone-class images (Android, iPhone) keep the portrait frame the
+    // stores ask for, with the landscape picture turned inside it; the iPad portrait ones stay
+    // upright, and the iPad landscape ones are landscape frames.
+    const auto phone = [] { return turnedClockwise(launch(480, 320)); };
     std::vector<NamedImage> out;
-    out.push_back({"Default.png", launch(320, 480)});
-    out.push_back({"Default~iphone.png", launch(320, 480)});
-    out.push_back({"Default@2x~iphone.png", enlarge(launch(320, 480), 2)});
-    out.push_back({"Default-568h@2x.png", enlarge(launch(320, 568), 2)});
+    out.push_back({"Default.png", phone()});
+    out.push_back({"Default~iphone.png", phone()});
+    out.push_back({"Default@2x~iphone.png", enlarge(phone(), 2)});
+    out.push_back({"Default-568h@2x.png", enlarge(turnedClockwise(launch(568, 320)), 2)});
     out.push_back({"Default-Portrait~ipad.png", launch(360, 480)});
     out.push_back({"Default~ipad.png", launch(360, 480)});
     out.push_back({"Default-Portrait@2x~ipad.png", enlarge(launch(360, 480), 2)});

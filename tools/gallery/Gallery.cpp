@@ -1,5 +1,7 @@
 #include "tools/gallery/Gallery.h"
 
+#include "mvlibrary/ui/Content.h"
+#include "mvlibrary/ui/MVBackKeyListeners.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
@@ -14,6 +16,7 @@ const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
         {1, "index", buildIndexPage},
         {2, "texts and images", buildTextsPage},
+        {4, "navigation", buildNavigationPage},
     };
     return all;
 }
@@ -25,8 +28,96 @@ std::optional<int> findPage(std::string_view numberOrName) {
     return std::nullopt;
 }
 
-Gallery::Gallery(platform::Engine& engine, int first) : engine_(engine) {
-    show(first);
+namespace {
+
+// One page as a content of the gallery's stack. Page 1 puts the quit listener at the end of the back
+// key's list; every other page puts in front a listener that pops it at once (no fade out: the
+// page is gone on the next frame).
+class PageContent final : public mvlibrary::Content {
+public:
+    PageContent(const std::shared_ptr<mvlibrary::MVContentStack>& stack, int number, bool fadeIn)
+        : Content(stack), number_(number), fadeIn_(fadeIn) {}
+
+    static std::shared_ptr<mvlibrary::ContentModule> module(const Page& page, bool fadeIn) {
+        return mvlibrary::ContentModule::from(
+            [&page, fadeIn](const std::shared_ptr<mvlibrary::MVContentStack>& stack,
+                            mv::Args) -> mvlibrary::ContentPtr {
+                platform::Engine& engine = stack->engine();
+                auto content =
+                    addContentFeatures(engine, std::make_shared<PageContent>(stack, page.number, fadeIn));
+                page.build(engine, *content);
+                // The page's number and name, in the corner, on every page.
+                const auto style = mvlibrary::MVStyle::of(engine);
+                content->insert(style->newText(mv::record(
+                    {{"style",
+                      mv::record(
+                          {{"font", "minecraftia"}, {"size", 8}, {"color", mv::list({0.6, 0.65, 0.75, 1})}})},
+                     {"label", std::to_string(page.number) + "  " + page.name},
+                     {"referencePoint", "bottomLeft"},
+                     {"x", engine.globals().number("screenLeft", 0) + 6},
+                     {"y", engine.globals().number("screenBottom", 320) - 4}})));
+                return content;
+            });
+    }
+
+protected:
+    void onStart(mv::Args args) override {
+        Content::onStart(args);
+        const auto stack = contentStack();
+        if (!stack) return;
+        if (const auto keys = mvlibrary::MVBackKeyListeners::of(stack->engine())) {
+            if (number_ == 1) {
+                keys->addHomeBackKeyListener();
+            } else {
+                const std::weak_ptr<PageContent> weak = std::static_pointer_cast<PageContent>(self());
+                backListener_ = [weak](mv::Args) {
+                    const auto page = weak.lock();
+                    if (!page) return;
+                    if (const auto s = page->contentStack()) s->popOrStopContent(page);
+                };
+                keys->insertBackKeyListener(backListener_);
+            }
+        }
+        if (fadeIn_) {
+            alpha = 0;
+            platform::TweenParams fade;  // the engine's default duration
+            fade.set("alpha", 1);
+            animateUnderLock(std::move(fade));
+        }
+    }
+    void removeListeners() override {
+        const auto stack = contentStack();
+        if (!stack) return;
+        if (const auto keys = mvlibrary::MVBackKeyListeners::of(stack->engine())) {
+            if (number_ == 1)
+                keys->removeHomeBackKeyListener();
+            else
+                keys->removeBackKeyListener(backListener_);
+        }
+    }
+
+private:
+    int number_;
+    bool fadeIn_;
+    mv::Value backListener_;
+};
+
+const Page* pageNumbered(int number) {
+    for (const Page& p : pages())
+        if (p.number == number) return &p;
+    return nullptr;
+}
+
+}  // namespace
+
+Gallery::Gallery(platform::Engine& engine, int first)
+    : engine_(engine), stack_(mvlibrary::MVContentStack::create(engine)) {
+    engine.stage()->insert(stack_);
+    stack_->gameObject_start();
+    if (const Page* index = pageNumbered(1))
+        stack_->pushContentAndStart(mv::Value(PageContent::module(*index, false)));
+    current_ = 1;
+    show(first, false);
     engine.runtime().addEventListener("key", mv::Value([this](mv::Args a) -> mv::Value {
                                           const mv::TablePtr event = mv::arg(a, 0).tableOr(nullptr);
                                           if (!event || event->string("phase") != "down") return false;
@@ -41,25 +132,14 @@ Gallery::Gallery(platform::Engine& engine, int first) : engine_(engine) {
                                       }));
 }
 
-void Gallery::show(int number) {
-    if (auto old = page_.lock()) old->removeSelf();
-    const auto page = engine_.display().newGroup();
-    page_ = page;
+void Gallery::show(int number, bool fadeIn) {
+    // Whatever lies above page 1 goes: the page shown and anything it opened over itself.
+    while (stack_->count() > 1)
+        stack_->popContent();
     current_ = number;
-    for (const Page& p : pages()) {
-        if (p.number != number) continue;
-        p.build(engine_, *page);
-        // The page's number and name, in the corner, on every page.
-        const auto style = mvlibrary::MVStyle::of(engine_);
-        auto footer = style->newText(mv::record(
-            {{"style",
-              mv::record({{"font", "minecraftia"}, {"size", 8}, {"color", mv::list({0.6, 0.65, 0.75, 1})}})},
-             {"label", std::to_string(p.number) + "  " + p.name},
-             {"referencePoint", "bottomLeft"},
-             {"x", engine_.globals().number("screenLeft", 0) + 6},
-             {"y", engine_.globals().number("screenBottom", 320) - 4}}));
-        page->insert(footer);
-    }
+    if (number == 1) return;
+    if (const Page* page = pageNumbered(number))
+        stack_->pushContentAndStart(mv::Value(PageContent::module(*page, fadeIn)));
 }
 
 }  // namespace gallery

@@ -2,7 +2,13 @@
 // The gallery: pages that each show some controls of the toolkit the way the game's screens build
 // them, one page at a time. Number keys 1 to 9 (from the window or an input script) open the first
 // nine pages.
+//
+// The pages are contents of one content stack, as a scene's parts are: page 1 lies at the bottom for
+// the whole run, and a number key replaces the page above it (and whatever that page opened over
+// itself) by the new one, which fades in under the stack's touch lock. The back key pops the page
+// above page 1; on page 1 it quits.
 
+#include "mvlibrary/ui/MVContentStack.h"
 #include "platform/app/Engine.h"
 #include "platform/display/Display.h"
 
@@ -18,7 +24,8 @@ namespace gallery {
 struct Page {
     int number;
     std::string name;
-    // Builds the page's contents into `page`, which is removed when another page opens.
+    // Builds the page's contents into `page`, a content of the gallery's stack (mvlibrary::Content),
+    // which is popped when another page opens.
     std::function<void(platform::Engine& engine, platform::Group& page)> build;
 };
 
@@ -30,17 +37,20 @@ std::optional<int> findPage(std::string_view numberOrName);
 // The pages' builders.
 void buildIndexPage(platform::Engine& engine, platform::Group& page);
 void buildTextsPage(platform::Engine& engine, platform::Group& page);
+void buildNavigationPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
-    // Shows page `first` and follows the number keys from now on.
+    // Shows page 1 and, above it, page `first` at once, and follows the number keys from now on.
     Gallery(platform::Engine& engine, int first);
-    void show(int number);
+    // Replaces the page above page 1 by page `number` (page 1: only takes the page above away).
+    void show(int number, bool fadeIn = true);
     int current() const { return current_; }
+    const std::shared_ptr<mvlibrary::MVContentStack>& stack() const { return stack_; }
 
 private:
     platform::Engine& engine_;
-    std::weak_ptr<platform::Group> page_;  // the stage owns it
+    std::shared_ptr<mvlibrary::MVContentStack> stack_;  // in the stage
     int current_ = 0;
 };
 
