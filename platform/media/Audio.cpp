@@ -140,10 +140,11 @@ struct Sound::Track {
     // pieces however the decoding is split, so the samples do not depend on it.
     void decodeTo(std::size_t want) {
         want = std::min(want, total);
+        // The converter hands out whole frames only.
+        const std::size_t most = (std::size_t{1} << 20) / frameBytes * frameBytes;
         while (decoded < want) {
-            const int got =
-                SDL_AudioStreamGet(convert, pcm.get() + decoded,
-                                   static_cast<int>(std::min<std::size_t>(total - decoded, 1 << 20)));
+            const int got = SDL_AudioStreamGet(convert, pcm.get() + decoded,
+                                               static_cast<int>(std::min(total - decoded, most)));
             if (got > 0) {
                 decoded += static_cast<std::size_t>(got);
                 continue;
