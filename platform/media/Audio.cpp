@@ -7,13 +7,28 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <mpg123.h>
+#include <mutex>
 #include <string_view>
 
 namespace platform {
 
 namespace {
 constexpr int kDummyBufferSamples = 64;
+// A track decoded as it plays is decoded in steps of at least this many output frames (some 90 ms
+// at 44.1 kHz), so the mixer decodes a few times a second rather than on every pass.
+constexpr std::size_t kDecodeBlockFrames = 4096;
+
+// Guards the tracks decoded as they play and the taps reading them. The mixer's thread takes it
+// inside its own lock; our thread takes it alone and never calls the mixer while holding it, so
+// the two cannot wait on each other.
+std::mutex& trackLock() {
+    static std::mutex lock;
+    return lock;
+}
 
 std::string number(double v) {
     char buffer[32];
@@ -22,8 +37,146 @@ std::string number(double v) {
 }
 }  // namespace
 
+// An MP3 file decoded into the device's format as far as it has been asked for. The mixer reads
+// only what is decoded: the chunk it plays is a silent stand-in of the track's length, and the tap
+// on its channel copies the decoded samples over it.
+struct Sound::Track {
+    std::vector<unsigned char> file;  // the compressed bytes
+    std::size_t read = 0;             // where the decoder reads in them
+    mpg123_handle* decoder = nullptr;
+    SDL_AudioStream* convert = nullptr;
+    bool inputEnded = false;
+    std::size_t frameBytes = 0;
+    std::size_t total = 0;  // bytes of the whole track, fixed at load from the file's length
+    std::size_t decoded = 0;
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> pcm{nullptr, &std::free};
+    std::unique_ptr<std::uint8_t, decltype(&std::free)> silence{nullptr, &std::free};
+    std::array<unsigned char, 8192> scratch{};
+
+    ~Track() { release(); }
+    void release() {
+        if (decoder) mpg123_delete(decoder);
+        if (convert) SDL_FreeAudioStream(convert);
+        decoder = nullptr;
+        convert = nullptr;
+        file.clear();
+        file.shrink_to_fit();
+    }
+    bool complete() const { return decoded >= total; }
+
+    static mpg123_ssize_t readFile(void* handle, void* out, std::size_t size) {
+        auto* t = static_cast<Track*>(handle);
+        const std::size_t n = std::min(size, t->file.size() - t->read);
+        std::memcpy(out, t->file.data() + t->read, n);
+        t->read += n;
+        return static_cast<mpg123_ssize_t>(n);
+    }
+    static off_t seekFile(void* handle, off_t offset, int whence) {
+        auto* t = static_cast<Track*>(handle);
+        const off_t base = whence == SEEK_SET   ? 0
+                           : whence == SEEK_CUR ? static_cast<off_t>(t->read)
+                                                : static_cast<off_t>(t->file.size());
+        const off_t to = base + offset;
+        if (to < 0 || to > static_cast<off_t>(t->file.size())) return -1;
+        t->read = static_cast<std::size_t>(to);
+        return to;
+    }
+
+    // Opens the file's bytes for a device of the given format; false when they are not an MP3 of a
+    // known length.
+    bool open(std::vector<unsigned char> bytes, int rate, SDL_AudioFormat format, int channels,
+              std::string& error) {
+        file = std::move(bytes);
+        int status = MPG123_OK;
+        decoder = mpg123_new(nullptr, &status);
+        if (!decoder) {
+            error = "mp3 decoder: " + std::string(mpg123_plain_strerror(status));
+            return false;
+        }
+        mpg123_param(decoder, MPG123_ADD_FLAGS, MPG123_QUIET, 0);
+        // Every rate and either channel count, always as 16-bit samples: the converter does the rest.
+        mpg123_format_none(decoder);
+        const long* rates = nullptr;
+        std::size_t rateCount = 0;
+        mpg123_rates(&rates, &rateCount);
+        for (std::size_t i = 0; i < rateCount; ++i)
+            mpg123_format(decoder, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        long fileRate = 0;
+        int fileChannels = 0, encoding = 0;
+        if (mpg123_replace_reader_handle(decoder, &Track::readFile, &Track::seekFile, nullptr) != MPG123_OK ||
+            mpg123_open_handle(decoder, this) != MPG123_OK ||
+            mpg123_getformat(decoder, &fileRate, &fileChannels, &encoding) != MPG123_OK ||
+            mpg123_scan(decoder) != MPG123_OK) {
+            error = "mp3 decoder: " + std::string(mpg123_strerror(decoder));
+            return false;
+        }
+        // The length counts the frames the decoder gives (encoder delay and padding left out).
+        const off_t frames = mpg123_length(decoder);
+        if (frames <= 0 || fileRate <= 0) {
+            error = "mp3 decoder: unknown length";
+            return false;
+        }
+        convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(fileChannels),
+                                     static_cast<int>(fileRate), format, static_cast<Uint8>(channels), rate);
+        if (!convert) {
+            error = SDL_GetError();
+            return false;
+        }
+        frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
+        const auto outFrames = static_cast<std::size_t>(
+            std::llround(static_cast<double>(frames) * rate / static_cast<double>(fileRate)));
+        total = outFrames * frameBytes;
+        // Zeroed pages cost nothing until written (or, for the stand-in, ever).
+        pcm.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(total, 1), 1)));
+        silence.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(total, 1), 1)));
+        if (!pcm || !silence) {
+            error = "out of memory";
+            return false;
+        }
+        return true;
+    }
+
+    // Decodes until `want` bytes (at most the whole track) are there. The converter is fed the same
+    // pieces however the decoding is split, so the samples do not depend on it.
+    void decodeTo(std::size_t want) {
+        want = std::min(want, total);
+        // The converter hands out whole frames only.
+        const std::size_t most = (std::size_t{1} << 20) / frameBytes * frameBytes;
+        while (decoded < want) {
+            const int got = SDL_AudioStreamGet(convert, pcm.get() + decoded,
+                                               static_cast<int>(std::min(total - decoded, most)));
+            if (got > 0) {
+                decoded += static_cast<std::size_t>(got);
+                continue;
+            }
+            if (got < 0 || inputEnded) {
+                // The file gave fewer samples than its length said: the rest stays silent.
+                decoded = total;
+                break;
+            }
+            std::size_t done = 0;
+            const int status = mpg123_read(decoder, scratch.data(), scratch.size(), &done);
+            if (done > 0 && SDL_AudioStreamPut(convert, scratch.data(), static_cast<int>(done)) != 0)
+                done = 0;
+            if (status == MPG123_DONE || (status != MPG123_OK && status != MPG123_NEW_FORMAT && done == 0)) {
+                SDL_AudioStreamFlush(convert);
+                inputEnded = true;
+            }
+        }
+        if (complete()) release();
+    }
+};
+
+static bool looksLikeMp3(const std::vector<unsigned char>& bytes) {
+    if (bytes.size() < 4) return false;
+    if (bytes[0] == 'I' && bytes[1] == 'D' && bytes[2] == '3') return true;
+    return bytes[0] == 0xFF && (bytes[1] & 0xE0) == 0xE0;
+}
+
 Sound::~Sound() {
+    // Freeing the chunk halts its channels, which removes their taps; then the track can go.
     if (chunk_) Mix_FreeChunk(chunk_);
+    track_.reset();
 }
 
 Audio::Audio(const Clock& clock, AudioOptions options) : clock_(clock), options_(options) {
@@ -68,6 +221,7 @@ Audio::~Audio() {
         if (auto s = weak.lock(); s && s->chunk_) {
             Mix_FreeChunk(s->chunk_);
             s->chunk_ = nullptr;
+            s->track_.reset();
         }
     }
     Mix_CloseAudio();
@@ -96,20 +250,48 @@ SoundPtr Audio::load(const std::string& path, bool stream, std::string_view call
         record(call + " -> failed");
         return nullptr;
     }
-    SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
-    Mix_Chunk* chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
-    if (!chunk) {
-        lastError_ = Mix_GetError();
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    const bool spec = Mix_QuerySpec(&frequency, &format, &channels) && frequency > 0 && channels > 0;
+    auto fail = [&](std::string why) {
+        lastError_ = std::move(why);
         record(call + " -> failed");
         return nullptr;
+    };
+    std::unique_ptr<Sound::Track> track;
+    Mix_Chunk* chunk = nullptr;
+    if (stream && spec) {
+        // Music is decoded as it plays, so loading it costs reading the file, not decoding it.
+        std::vector<unsigned char> bytes;
+        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+            const Sint64 size = SDL_RWsize(rw);
+            if (size > 0) {
+                bytes.resize(static_cast<std::size_t>(size));
+                bytes.resize(SDL_RWread(rw, bytes.data(), 1, bytes.size()));
+            }
+            SDL_RWclose(rw);
+        } else {
+            return fail(SDL_GetError());
+        }
+        if (looksLikeMp3(bytes)) {
+            track = std::make_unique<Sound::Track>();
+            std::string error;
+            if (!track->open(std::move(bytes), frequency, format, channels, error)) return fail(error);
+            chunk = Mix_QuickLoad_RAW(track->silence.get(), static_cast<Uint32>(track->total));
+            if (!chunk) return fail(Mix_GetError());
+        }
+    }
+    if (!chunk) {
+        SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+        chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
+        if (!chunk) return fail(Mix_GetError());
     }
     auto sound = std::make_shared<Sound>();
     sound->path_ = path;
     sound->stream_ = stream;
     sound->chunk_ = chunk;
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    if (Mix_QuerySpec(&frequency, &format, &channels) && frequency > 0 && channels > 0) {
+    sound->track_ = std::move(track);
+    if (spec) {
         const double bytesPerFrame = static_cast<double>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
         sound->durationMs_ = chunk->alen / bytesPerFrame / frequency * 1000.0;
     }
@@ -130,6 +312,7 @@ void Audio::dispose(const SoundPtr& sound) {
     }
     Mix_FreeChunk(sound->chunk_);
     sound->chunk_ = nullptr;
+    sound->track_.reset();
 }
 
 PlayResult Audio::play(const SoundPtr& sound, const PlayOptions& options) {
@@ -213,7 +396,7 @@ PlayResult Audio::start(const SoundPtr& sound, const PlayOptions& options, std::
     // A duration the mixer cannot count (or not a number) plays to the end, like none.
     const bool timed = options.duration >= 0 && options.duration < std::numeric_limits<int>::max();
     const int ticks = timed ? static_cast<int>(std::lround(options.duration)) : -1;
-    if (Mix_PlayChannelTimed(channel - 1, sound->chunk_, options.loops, ticks) < 0) {
+    if (!playChunk(channel, sound, options.loops, ticks)) {
         lastError_ = Mix_GetError();
         return refuse("mixer refused");
     }
@@ -238,6 +421,66 @@ int Audio::forChannels(int channel, F f) {
 
 void Audio::halt(int channel) {
     if (open_) Mix_HaltChannel(channel - 1);
+}
+
+bool Audio::playChunk(int channel, const SoundPtr& sound, int loops, int ticks) {
+    if (sound->track_) {
+        // The tap goes on before the play, so the mixer's first pass over the channel runs it: a
+        // channel that is not playing runs no effects, and starting it keeps the ones it has.
+        Tap& tap = taps_[static_cast<std::size_t>(channel - 1)];
+        {
+            const std::lock_guard<std::mutex> hold(trackLock());
+            tap.track = sound->track_.get();
+            tap.position = 0;
+        }
+        if (Mix_RegisterEffect(channel - 1, &Audio::mixTap, &Audio::endTap, &tap) == 0) return false;
+        if (Mix_PlayChannelTimed(channel - 1, sound->chunk_, loops, ticks) < 0) {
+            Mix_UnregisterEffect(channel - 1, &Audio::mixTap);
+            return false;
+        }
+        return true;
+    }
+    return Mix_PlayChannelTimed(channel - 1, sound->chunk_, loops, ticks) >= 0;
+}
+
+void Audio::mixTap(int, void* stream, int length, void* tapData) {
+    auto* tap = static_cast<Tap*>(tapData);
+    const std::lock_guard<std::mutex> hold(trackLock());
+    Sound::Track* track = tap->track;
+    if (!track || length <= 0) return;
+    const std::size_t from = std::min(tap->position, track->total);
+    const std::size_t to = std::min(from + static_cast<std::size_t>(length), track->total);
+    if (track->decoded < to) {
+        const std::size_t block = kDecodeBlockFrames * track->frameBytes;
+        track->decodeTo((to + block - 1) / block * block);
+    }
+    std::memcpy(stream, track->pcm.get() + from, to - from);
+    // The stretch that reaches the end is the last of this pass: a loop starts over.
+    tap->position = to >= track->total ? 0 : to;
+}
+
+void Audio::endTap(int, void* tapData) {
+    const std::lock_guard<std::mutex> hold(trackLock());
+    static_cast<Tap*>(tapData)->track = nullptr;
+}
+
+std::vector<std::uint8_t> Audio::samples(const SoundPtr& sound) {
+    if (!sound || !sound->chunk_) return {};
+    if (!sound->track_) return {sound->chunk_->abuf, sound->chunk_->abuf + sound->chunk_->alen};
+    const std::lock_guard<std::mutex> hold(trackLock());
+    Sound::Track& track = *sound->track_;
+    track.decodeTo(track.total);
+    return {track.pcm.get(), track.pcm.get() + track.total};
+}
+
+double Audio::decodedMs(const SoundPtr& sound) const {
+    if (!sound || !sound->chunk_) return 0;
+    if (!sound->track_) return sound->durationMs_;
+    const std::lock_guard<std::mutex> hold(trackLock());
+    const Sound::Track& track = *sound->track_;
+    return track.total == 0
+               ? sound->durationMs_
+               : sound->durationMs_ * static_cast<double>(track.decoded) / static_cast<double>(track.total);
 }
 
 void Audio::finish(int channel, bool completed) {
@@ -293,7 +536,9 @@ int Audio::rewind(const SoundPtr& sound) {
             if (c.sound != sound || !Mix_Playing(ch - 1)) continue;
             const bool wasPaused = Mix_Paused(ch - 1) != 0;
             // Playing the chunk again on its own channel starts it over without ending our record.
-            Mix_PlayChannel(ch - 1, sound->chunk_, c.loops);
+            // A tapped channel is halted first, so its new tap counts from the start.
+            if (sound->track_) Mix_HaltChannel(ch - 1);
+            playChunk(ch, sound, c.loops, -1);
             if (wasPaused) Mix_Pause(ch - 1);
             ++n;
         }

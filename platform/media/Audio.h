@@ -4,9 +4,12 @@
 //
 // - Channels are numbered 1 .. kChannels; 0 in an answer means "could not play", 0 as an argument
 //   of stop/pause/resume/fade/fadeOut/setVolume means "every channel".
-// - Streams are decoded into memory like sounds, so any number of music tracks can be live at
-//   once (one paused under another, say). A stream keeps one position: playing a stream that is
-//   already on a channel is refused (answers 0) instead of starting a second copy of the music.
+// - Streams are mixed by us like sounds, so any number of music tracks can be live at once (one
+//   paused under another, say). An MP3 stream is decoded as it plays: loading reads the file and
+//   its length, and the mixer decodes the samples a block ahead of where it plays, keeping what it
+//   decoded for loops and rewinds; other files are decoded whole at load. A stream keeps one
+//   position: playing a stream that is already on a channel is refused (answers 0) instead of
+//   starting a second copy of the music.
 // - Volumes: a channel plays at min(volume, max volume) x master volume. Volumes above 1 are kept
 //   relative to 1 (a sound at 1.3 is 1.3 times as loud as one at 1) because every channel is mixed
 //   with a headroom of kVolumeHeadroom; louder than that clips to it.
@@ -26,6 +29,8 @@
 #include "platform/time/Clock.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -54,9 +59,12 @@ public:
 
 private:
     friend class Audio;
+    // The decoder of a stream decoded as it plays, with the samples decoded so far.
+    struct Track;
     std::string path_;
     bool stream_ = false;
     Mix_Chunk* chunk_ = nullptr;
+    std::unique_ptr<Track> track_;
     double durationMs_ = 0;
 };
 using SoundPtr = std::shared_ptr<Sound>;
@@ -162,6 +170,12 @@ public:
     // Moves fades, finds sounds that ended, and delivers onComplete.
     void update(double nowMs);
 
+    // The sound's samples in the device's format (what the mixer plays), decoding what a stream
+    // has not decoded yet; empty for a disposed sound. For tests and tools: a whole track at once.
+    std::vector<std::uint8_t> samples(const SoundPtr& sound);
+    // How much of the sound is decoded, in ms: all of it except for a stream decoded as it plays.
+    double decodedMs(const SoundPtr& sound) const;
+
     void setRecordCalls(bool on) { options_.recordCalls = on; }
     const std::vector<std::string>& calls() const { return calls_; }
     void clearCalls() { calls_.clear(); }
@@ -186,6 +200,15 @@ private:
         SoundPtr sound;
         bool completed;
     };
+    // A channel playing a track decoded as it plays: the mixer calls `mixTap` for each stretch of
+    // the channel it mixes, which are consecutive and end at the track's end before a loop starts
+    // it again, so counting them tells where the channel plays.
+    struct Tap {
+        Sound::Track* track = nullptr;
+        std::size_t position = 0;  // bytes into the track
+    };
+    static void mixTap(int channel, void* stream, int length, void* tap);
+    static void endTap(int channel, void* tap);
 
     SoundPtr load(const std::string& path, bool stream, std::string_view callName);
     PlayResult start(const SoundPtr& sound, const PlayOptions& options, std::string_view callName);
@@ -196,6 +219,8 @@ private:
     // Ends our record of the channel and queues its onComplete.
     void finish(int channel, bool completed);
     void halt(int channel);
+    // Plays the chunk on a free channel, tapped first when the sound is decoded as it plays.
+    bool playChunk(int channel, const SoundPtr& sound, int loops, int ticks);
     template <class F>
     int forChannels(int channel, F f);
     void record(std::string line);
@@ -206,6 +231,7 @@ private:
     std::string lastError_;
     double master_ = 1;
     std::array<Channel, kChannels> channels_;
+    std::array<Tap, kChannels> taps_;
     std::vector<std::weak_ptr<Sound>> sounds_;
     std::vector<Completion> completions_;
     std::vector<std::string> calls_;
