@@ -211,3 +211,18 @@ TEST(Analytics, TheDebugPrinterPrintsOneExactLinePerCallAndSendsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Analytics, TheFileStoresFailuresReachTheTrackerAsErrorHits) {
+    ServicesRig rig;
+    ASSERT_TRUE(platform::files::write(rig.docs + "/broken.json", "not json {").ok());
+    const auto store = mvlibrary::MVTableToFile::of(rig.engine);
+    ASSERT_NE(store, nullptr);
+    (void)store->read("broken.json", platform::Folder::Documents);
+    const auto hits = rig.tracker->calls("sendErrorHit");
+    ASSERT_FALSE(hits.empty()) << "the store found the facade by its error-hit interface";
+    EXPECT_EQ(hits[0].args.at(0).string().rfind("MVTableToFile: ", 0), 0u) << hits[0].args.at(0).string();
+}
+
+}  // namespace
