@@ -4,6 +4,9 @@
 #include "game/app/MVConfig.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
+#include "mvlibrary/services/MVAnalytics.h"
+#include "mvlibrary/services/MVLocalNotifications.h"
+#include "mvlibrary/services/MVRegister.h"
 #include "mvlibrary/store/MVVersion.h"
 #include "mvlibrary/ui/MVLoadingScreen.h"
 #include "platform/app/Scenes.h"
@@ -82,6 +85,21 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
     StartupCalls calls;
     calls.library.initDataVersion = [](const mv::Value& version) {
         if (auto v = version.as<mvlibrary::MVVersion>()) v->init();
+    };
+    calls.library.registerInstall = [](const mv::Value& reg) {
+        if (auto r = reg.as<mvlibrary::MVRegister>()) r->registerInstall();
+    };
+    calls.setScreenName = [](const mv::Value& analytics, const std::string& name) {
+        if (auto a = analytics.as<mvlibrary::MVAnalytics>()) a->setScreenName(name);
+    };
+    calls.reminders.clearBadge = [](const mv::Value& n) {
+        if (auto m = n.as<mvlibrary::MVLocalNotifications>()) m->clearBadge();
+    };
+    calls.reminders.unregisterAll = [](const mv::Value& n) {
+        if (auto m = n.as<mvlibrary::MVLocalNotifications>()) m->unregisterAll();
+    };
+    calls.reminders.registerIfEnabled = [](const mv::Value& n, const mv::TablePtr& info, double seconds) {
+        if (auto m = n.as<mvlibrary::MVLocalNotifications>()) (void)m->registerIfEnabled(info, seconds);
     };
     calls.hideStatusBar = [&engine] { engine.services().setStatusBarVisible(false); };
     calls.setIdleTimer = [&engine](bool enabled) { engine.services().setIdleTimer(enabled); };

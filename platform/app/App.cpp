@@ -1,12 +1,14 @@
 #include "platform/app/App.h"
 
 #include "platform/app/Signals.h"
+#include "platform/device/AnalyticsLog.h"
 #include "platform/display/Renderer.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
 #include "platform/time/Clock.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 
 namespace platform {
@@ -43,6 +45,10 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
     o.documentsDir = cl.documents;
     o.device = *DeviceProfile::named(cl.device);
     o.resourceDir = resourceDir;
+    o.serviceUrl = cl.serviceUrl;
+    if (o.serviceUrl.empty()) {
+        if (const char* env = std::getenv("ZAVRU_SERVICE_URL")) o.serviceUrl = env;
+    }
     if (cl.seed) {
         o.seed = *cl.seed;
         o.seedChosen = true;
@@ -79,6 +85,17 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         return 1;
     }
     engine.input().play(std::move(script));
+    {
+        // Headless, the wall clock moves with the virtual clock, so wall-clock rules run as they would
+        // in real time; windowed, a chosen start only shifts real time.
+        const double realNow = engine.wallClock().now();
+        const double start = cl.clock ? WallClock::fromLocal(*cl.clock) : realNow;
+        if (cl.headless)
+            engine.wallClock().follow(engine.clock(), start);
+        else
+            engine.wallClock().shift(start - realNow);
+    }
+    if (!cl.analyticsLog.empty()) installAnalyticsLog(engine, cl.analyticsLog);
 
     bool failed = false;
     if (cl.screenshotEvery > 0) {

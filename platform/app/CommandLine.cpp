@@ -31,6 +31,22 @@ bool toSize(std::string_view s, int& w, int& h) {
     h = static_cast<int>(b);
     return true;
 }
+// YYYY-MM-DDTHH:MM:SS with fields in their calendar ranges.
+bool toDate(std::string_view s, DateFields& d) {
+    if (s.size() != 19 || s[4] != '-' || s[7] != '-' || s[10] != 'T' || s[13] != ':' || s[16] != ':')
+        return false;
+    auto field = [&](std::size_t at, std::size_t len, int lo, int hi, int& out) {
+        std::uint64_t n = 0;
+        if (!toUnsigned(s.substr(at, len), n) || n < static_cast<std::uint64_t>(lo) ||
+            n > static_cast<std::uint64_t>(hi))
+            return false;
+        out = static_cast<int>(n);
+        return true;
+    };
+    return field(0, 4, 1970, 9999, d.year) && field(5, 2, 1, 12, d.month) && field(8, 2, 1, 31, d.day) &&
+           field(11, 2, 0, 23, d.hour) && field(14, 2, 0, 59, d.min) && field(17, 2, 0, 59, d.sec);
+}
+
 std::string deviceIds() {
     std::string out;
     for (const auto& id : DeviceProfile::ids())
@@ -110,6 +126,16 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
         } else if (arg == "--device") {
             if (!value(v) || !DeviceProfile::named(v)) return fail("--device needs one of: " + deviceIds());
             c.device = v;
+        } else if (arg == "--analytics-log") {
+            if (!value(v) || v.empty()) return fail("--analytics-log needs a file name");
+            c.analyticsLog = v;
+        } else if (arg == "--service-url") {
+            if (!value(v) || v.empty()) return fail("--service-url needs an address");
+            c.serviceUrl = v;
+        } else if (arg == "--clock") {
+            DateFields d;
+            if (!value(v) || !toDate(v, d)) return fail("--clock needs a local time as YYYY-MM-DDTHH:MM:SS");
+            c.clock = d;
         } else if (arg == "--size") {
             if (!value(v) || !toSize(v, c.width, c.height))
                 return fail("--size needs WIDTHxHEIGHT in pixels, as 960x640");
@@ -141,6 +167,10 @@ std::string usage() {
   --fullscreen               fullscreen window
   --device ID                the device the program believes it runs on: desktop (default),
                              android-phone, android-tablet, iphone, ipad, kindle-fire
+  --clock YYYY-MM-DDTHH:MM:SS  the wall clock's local start (headless: it then moves with the
+                             virtual clock; windowed: shifted by that much)
+  --analytics-log FILE       a local tracker appends every analytics call to FILE, sends nothing
+  --service-url URL          the maker's service host (also $ZAVRU_SERVICE_URL; default none)
   --help                     this text
   --version                  the program's version
 )";

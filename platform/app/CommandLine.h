@@ -1,6 +1,8 @@
 #pragma once
 // The program's command line, parsed without side effects so that every flag and error is testable.
 
+#include "platform/time/Clock.h"
+
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -22,6 +24,10 @@ struct CommandLine {
     int width = 960, height = 640;
     bool fullscreen = false;
     std::string device = "desktop";  // a device profile standing in for a phone or tablet
+    std::string analyticsLog;        // a local tracker writes each analytics call to this file
+    std::string serviceUrl;          // base address of the maker's service host
+    // The wall clock's starting moment, in local calendar fields (--clock YYYY-MM-DDTHH:MM:SS).
+    std::optional<DateFields> clock;
     bool help = false, version = false;
 };
 

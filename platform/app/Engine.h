@@ -80,6 +80,9 @@ struct EngineOptions {
     std::string resourceDir;  // where relative image and font paths are found; empty: looked for
     DeviceProfile device = DeviceProfile::desktop();
     std::string title = "ZAVRU";
+    // Base address of the maker's service host (settings documents, registration); empty: the
+    // program contacts no outside host.
+    std::string serviceUrl;
 };
 
 enum class FramePhase { Input, Timers, Tweens, Physics, Deferred, EnterFrame, Render };

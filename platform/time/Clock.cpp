@@ -20,7 +20,9 @@ double SystemClock::nowMs() const {
 
 double WallClock::now() const {
     if (pinned_) return fixed_;
-    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+    if (follow_) return start_ + follow_->nowMs() / 1000.0;
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count() +
+           offset_;
 }
 
 DateFields WallClock::toLocal(double epochSeconds) {

@@ -56,6 +56,14 @@ public:
     void advance(double seconds) { fixed_ += seconds; }
     void unpin() { pinned_ = false; }
     bool pinned() const { return pinned_; }
+    // From now on the clock reads `epochSeconds` at `clock`'s zero and moves with it (a headless
+    // run's wall clock moves with its virtual clock). `clock` must outlive this one.
+    void follow(const Clock& clock, double epochSeconds) {
+        follow_ = &clock;
+        start_ = epochSeconds;
+    }
+    // Real time moved by `seconds` (a windowed run started at a chosen moment).
+    void shift(double seconds) { offset_ += seconds; }
 
     // Local calendar fields of a moment.
     static DateFields toLocal(double epochSeconds);
@@ -65,6 +73,9 @@ public:
 private:
     bool pinned_ = false;
     double fixed_ = 0;
+    const Clock* follow_ = nullptr;
+    double start_ = 0;
+    double offset_ = 0;
 };
 
 // The program's one random generator, seedable for repeatable runs.

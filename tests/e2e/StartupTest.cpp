@@ -199,9 +199,11 @@ TEST(ProgramStartup, TheSameSeedAndScriptGiveTheSameRunFrameForFrame) {
         const std::string run = dir / ("run" + std::to_string(i));
         std::filesystem::create_directories(run + "/documents");
         std::string output;
-        ASSERT_EQ(runProgram("--headless --seed 1234 --size 480x320 --input " + (dir / "script.json") +
-                                 " --documents " + run + "/documents --screenshot-every 5 " + run +
-                                 "/frames --screenshot " + run + "/last.png",
+        // The wall clock is chosen too: the reminders scheduled on suspend are due by it.
+        ASSERT_EQ(runProgram("--headless --seed 1234 --clock 2024-06-01T12:00:00 --size 480x320 --input " +
+                                 (dir / "script.json") + " --documents " + run +
+                                 "/documents --screenshot-every 5 " + run + "/frames --screenshot " + run +
+                                 "/last.png",
                              output, dir),
                   0)
             << output;

@@ -78,3 +78,24 @@ TEST(CommandLine, Errors) {
     }
     EXPECT_TRUE(parse({"--headless", "--input", "script.json"}).options);
 }
+
+TEST(CommandLine, TheServiceHostTheAnalyticsLogAndTheClock) {
+    const auto r = parse({"--analytics-log", "hits.jsonl", "--service-url=http://127.0.0.1:8080", "--clock",
+                          "2024-06-01T21:30:05"});
+    ASSERT_TRUE(r.options) << r.error;
+    EXPECT_EQ(r.options->analyticsLog, "hits.jsonl");
+    EXPECT_EQ(r.options->serviceUrl, "http://127.0.0.1:8080");
+    ASSERT_TRUE(r.options->clock);
+    const platform::DateFields& d = *r.options->clock;
+    EXPECT_EQ((std::vector<int>{d.year, d.month, d.day, d.hour, d.min, d.sec}),
+              (std::vector<int>{2024, 6, 1, 21, 30, 5}));
+}
+
+TEST(CommandLine, AClockThatIsNotALocalTimeIsABadValue) {
+    for (const char* bad : {"2024-06-01 21:30:00", "2024-13-01T21:30:00", "2024-06-01T24:00:00",
+                            "2024-6-1T1:2:3", "2024-06-01T21:30:0x", ""}) {
+        const auto r = parse({"--clock", bad});
+        EXPECT_FALSE(r.options) << bad;
+        EXPECT_EQ(r.error, "--clock needs a local time as YYYY-MM-DDTHH:MM:SS") << bad;
+    }
+}
