@@ -75,4 +75,10 @@ private:
     platform::Engine& engine_;
 };
 
+// The older way to release a pressed push button (loseFocus is the one to use): warns, then sends the
+// button, or each member of a state button, a touch of `phase` far below itself and releases the
+// touch focus it holds. Also the global function `depressButton` (button, phase).
+void depressButton(platform::Engine& engine, platform::DisplayObject& button,
+                   std::string_view phase = "moved");
+
 }  // namespace mvlibrary

@@ -89,6 +89,8 @@ public:
     Look look() const { return look_; }
     const std::string& pressedState() const { return pressedState_; }
     bool hasFocus() const { return isFocus_; }
+    // The touch the button took last.
+    std::int64_t focusId() const { return focusId_; }
     // The look's main object (the sprite of the two-frame look; the button itself for nine slices).
     std::shared_ptr<platform::DisplayObject> view() const;
     std::shared_ptr<platform::Text> label() const { return label_; }

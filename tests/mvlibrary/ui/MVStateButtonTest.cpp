@@ -306,3 +306,40 @@ TEST_F(LevelIndicators, StepsComeFromTheOffsetOrTheWholeWidth) {
 }
 
 }  // namespace
+
+namespace {
+
+class DepressedButtons : public ButtonRig {};
+
+TEST_F(DepressedButtons, APressedButtonIsReleasedWithoutItsReleaseCallback) {
+    int released = 0;
+    auto count = [&](mv::Args) -> mv::Value {
+        ++released;
+        return {};
+    };
+    auto b = onStage(twoFrame({{"onRelease", count}}));
+    touch("began", 100, 100);
+    ASSERT_EQ(b->pressedState(), "over");
+    engine.globals().get("depressButton")(mv::Value(b), "ended");
+    EXPECT_EQ(b->pressedState(), "default");
+    EXPECT_FALSE(b->hasFocus());
+    EXPECT_FALSE(engine.input().focus(1));
+    EXPECT_EQ(released, 0) << "the touch lands far below the button";
+    EXPECT_EQ(
+        printedCount("WARNING : MVUtil : depressButton - depressButton is deprecated, use button:loseFocus() "
+                     "instead"),
+        1u);
+
+    // A state button: each member gets the touch; the default phase only moves it away.
+    auto states = mv::list({twoFrame({{"state", true}}), twoFrame({{"state", false}})});
+    auto s = mvlibrary::MVStateButton::of(engine)->newButton(mv::record({{"states", states}}));
+    engine.stage()->insert(s);
+    s->x = s->y = 200;
+    touch("began", 200, 200);
+    ASSERT_EQ(s->buttons[0]->pressedState(), "over");
+    mvlibrary::depressButton(engine, *s);
+    EXPECT_EQ(s->buttons[0]->pressedState(), "default");
+    EXPECT_FALSE(engine.input().focus(1)) << "the stage's focus is released";
+}
+
+}  // namespace
