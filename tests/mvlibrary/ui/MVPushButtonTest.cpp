@@ -487,6 +487,41 @@ TEST_F(PushButtons, AShapeTouchOnTheLabelOutsideTheShapeIsNoRelease) {
     EXPECT_EQ(released, 1);
 }
 
+TEST_F(PushButtons, ImageFilesShowAtTheGivenSizeOnlyWhenBothSidesAreGiven) {
+    fixtures::writePng(resources / "a.png", 10, 6, [](int, int) { return fixtures::kBlue; });
+    fixtures::writePng(resources / "b.png", 14, 8, [](int, int) { return fixtures::kGreen; });
+    struct Case {
+        mv::Value width, height;
+        double defaultW, overW;
+    };
+    for (const Case& c : std::vector<Case>{{30, 20, 30, 30}, {30, mv::Value(), 10, 14}}) {
+        auto b = onStage(mv::record({{"defaultFile", "a.png"},
+                                     {"overFile", "b.png"},
+                                     {"width", c.width},
+                                     {"height", c.height},
+                                     {"label", "A"}}));
+        ASSERT_EQ(b->look(), Look::ImageFile);
+        EXPECT_DOUBLE_EQ(b->view()->width(), c.defaultW);
+        EXPECT_DOUBLE_EQ(b->overImage()->width(), c.overW);
+        EXPECT_DOUBLE_EQ(b->label()->x, c.defaultW / 2);
+        touch("began", 100, 100);
+        EXPECT_FALSE(b->view()->isVisible);
+        EXPECT_TRUE(b->overImage()->isVisible);
+        touch("ended", 100, 100);
+        EXPECT_TRUE(b->view()->isVisible);
+        EXPECT_FALSE(b->overImage()->isVisible);
+        b->removeSelf();
+    }
+    // A shape with only a default file shows that file while pressed.
+    auto shape = onStage(mv::record({{"shape", "circle"}, {"radius", 10}, {"defaultFile", "a.png"}}));
+    ASSERT_EQ(shape->look(), Look::Shape);
+    ASSERT_TRUE(shape->overImage());
+    EXPECT_DOUBLE_EQ(shape->overImage()->width(), 10);
+    touch("began", 100, 100);
+    EXPECT_FALSE(shape->view()->isVisible);
+    EXPECT_TRUE(shape->overImage()->isVisible);
+}
+
 // --------------------------------------------------------------------------------------- nine slices
 
 TEST_F(PushButtons, NineSliceGeometryHidesTheMiddleColumnOfANarrowButtonAndCentresALowLabel) {
