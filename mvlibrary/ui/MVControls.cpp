@@ -64,9 +64,10 @@ void Controls::setUpBaseControl(const std::shared_ptr<BaseControl>& control, con
 }
 
 void Controls::position(platform::DisplayObject& control, const mv::Value& left, const mv::Value& top,
-                        const mv::Value& x, const mv::Value& y) {
-    control.x = x.isNumber() ? x.number() : left.numberOr(0) + control.width() / 2;
-    control.y = y.isNumber() ? y.number() : top.numberOr(0) + control.height() / 2;
+                        const mv::Value& x, const mv::Value& y, const mv::Value& width,
+                        const mv::Value& height) {
+    control.x = x.isNumber() ? x.number() : left.numberOr(0) + width.numberOr(control.width()) / 2;
+    control.y = y.isNumber() ? y.number() : top.numberOr(0) + height.numberOr(control.height()) / 2;
 }
 
 bool Controls::withinBounds(const platform::DisplayObject& object, const mv::Table& event) {

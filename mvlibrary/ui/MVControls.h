@@ -65,9 +65,11 @@ public:
     // Fills a new base control and hooks its finaliser to "finalize".
     static void setUpBaseControl(const std::shared_ptr<BaseControl>& control, const mv::Value& id,
                                  std::string_view type, const std::string& baseDir);
-    // The control's position: `x` and `y` when given, else `left`/`top` plus half its size.
+    // The control's position: `x` and `y` when given, else `left`/`top` plus half its size (the
+    // options' `width` and `height` when given, else the control's own).
     static void position(platform::DisplayObject& control, const mv::Value& left, const mv::Value& top,
-                         const mv::Value& x, const mv::Value& y);
+                         const mv::Value& x, const mv::Value& y, const mv::Value& width = {},
+                         const mv::Value& height = {});
     // Whether the touch point lies inside the object's bounds on screen.
     static bool withinBounds(const platform::DisplayObject& object, const mv::Table& event);
 

@@ -183,7 +183,7 @@ std::shared_ptr<PushButton> PushButton::make(platform::Engine& engine, const mv:
     const auto controls = Controls::of(engine);
     button->build(o, theme, controls && controls->ios7Style);
     button->anchorX = button->anchorY = 0.5;
-    Controls::position(*button, o.left, o.top, o.x, o.y);
+    Controls::position(*button, o.left, o.top, o.x, o.y, o.width, o.height);
     return button;
 }
 

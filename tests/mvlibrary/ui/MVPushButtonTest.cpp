@@ -607,6 +607,11 @@ TEST_F(PushButtons, ThePositionIsXAndYOrTheEdgesPlusHalfTheSize) {
     auto atEdges = controls->newButton(twoFrame({{"left", 10}, {"top", 20}}));
     EXPECT_DOUBLE_EQ(atEdges->x, 30);
     EXPECT_DOUBLE_EQ(atEdges->y, 30);
+    // A two-frame look keeps its frames' size; a size in the options counts for the place alone.
+    auto sized = controls->newButton(twoFrame({{"left", 10}, {"top", 20}, {"width", 60}}));
+    EXPECT_DOUBLE_EQ(sized->x, 40);
+    EXPECT_DOUBLE_EQ(sized->y, 30);
+    EXPECT_DOUBLE_EQ(sized->view()->width(), 40);
     auto centred = controls->newButton(twoFrame({{"left", 10}, {"top", 20}, {"x", 5}, {"y", 6}}));
     EXPECT_DOUBLE_EQ(centred->x, 5);
     EXPECT_DOUBLE_EQ(centred->y, 6);
