@@ -70,7 +70,12 @@ public:
                                : std::string(static_cast<std::size_t>(std::max(0, o.indentSize)), ' ')) {}
 
     std::vector<std::string> run(const Value& value) {
-        if (!value.isTable()) {
+        if (const platform::Group* group = groupOf(value)) {
+            seenGroups_.insert(group);
+            line(unit_ + injectiveToString(value) + " {");
+            children(*group, 1);
+            lines_.push_back(unit_ + "}");
+        } else if (!value.isTable()) {
             lines_.push_back(unit_ + injectiveToString(value));
         } else {
             const TablePtr& t = value.table();
@@ -115,8 +120,32 @@ private:
         }
     }
 
+    // A display group, when its children are to be listed: they are its numbered entries.
+    const platform::Group* groupOf(const Value& value) const {
+        if (!o_.printChildren || !value.isObject()) return nullptr;
+        return dynamic_cast<const platform::Group*>(value.object().get());
+    }
+    void children(const platform::Group& group, int level) {
+        const auto list = group.children();
+        for (std::size_t i = 0; i < list.size(); ++i)
+            entry(static_cast<double>(i + 1), Value(list[i]), level);
+    }
+
     void entry(const Value& key, const Value& value, int level) {
         const std::string head = indent(level + 1) + "[" + injectiveToString(key) + "] = ";
+        if (const platform::Group* group = groupOf(value)) {
+            line(head + injectiveToString(value) + " {");
+            if (seenGroups_.count(group)) {
+                line(indent(level + 2) + "*" + injectiveToString(value));
+            } else if (o_.maxDepth && level + 1 > *o_.maxDepth) {
+                line(indent(level + 2) + "(max depth limit reached)");
+            } else {
+                seenGroups_.insert(group);
+                children(*group, level + 1);
+            }
+            line(indent(level + 1) + "},");
+            return;
+        }
         if (!value.isTable()) {
             line(head + injectiveToString(value) + ",");
             return;
@@ -146,6 +175,7 @@ private:
     std::string unit_;
     std::vector<std::string> lines_;
     std::unordered_set<const mv::Table*> seen_;
+    std::unordered_set<const platform::Group*> seenGroups_;
 };
 
 }  // namespace

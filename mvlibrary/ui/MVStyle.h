@@ -1,6 +1,7 @@
 #pragma once
 // The style factory: turns style records into texts, counting texts, images, tiled images,
-// gradients and backgrounds. One module object per engine ("mvlibrary.MVStyle", the global MVStyle).
+// gradients, backgrounds, push buttons and state buttons. One module object per engine ("mvlibrary.MVStyle",
+// the global MVStyle).
 //
 // Style records, style sheets, ImageRefs and builder options are shared mv::Tables: screens keep
 // them in their style-sheet modules and hand them over as they are; builders complete the options
@@ -31,6 +32,9 @@ class Engine;
 }
 
 namespace mvlibrary {
+
+class PushButton;
+class StateButton;
 
 // A line of tiles, or a block of lines, centred on its origin; `images` holds every tile in the order
 // made.
@@ -92,7 +96,19 @@ public:
     std::shared_ptr<platform::Rect> newGradient(const mv::TablePtr& options);
     std::shared_ptr<platform::DisplayObject> newBackground(const mv::TablePtr& options);
 
+    // --------------------------------------------------------------------------------- buttons
+    // Push-button options from a button style: a deep copy of the style with its frame names turned
+    // into frame numbers of its sheet, and a two-frame style sized by its default frame.
+    mv::TablePtr getButtonParamsForStyle(const mv::Value& style, const mv::Value& styleSheet = {});
+    // A push button of `style` at (x, y); the call's sizes, label box, alignment, callbacks and extra
+    // content replace the style's.
+    std::shared_ptr<PushButton> newButton(const mv::TablePtr& options);
+    // A state button of one push button per entry of `states`; label box and alignment come from the
+    // style before the entry, the size always from the style.
+    std::shared_ptr<StateButton> newStateButton(const mv::TablePtr& options);
+
 private:
+    std::shared_ptr<PushButton> makeButton(const mv::TablePtr& params);
     struct TextParts;
     TextParts resolveText(mv::TablePtr& options, const mv::TablePtr& defaults, std::string_view operation,
                           bool withShadow);
@@ -125,6 +141,10 @@ private:
     // Defaults records, made once here and never written.
     mv::TablePtr textDefaults_, multilineDefaults_, alignedDefaults_, updatableDefaults_, lineSpacedDefaults_;
     mv::TablePtr tiledDefaults_, tiledSpriteDefaults_, gradientDefaults_, backgroundDefaults_;
+    mv::TablePtr buttonDefaults_ =
+        mv::record({{"id", "bt"}, {"style", 1}, {"label", ""}, {"x", 0}, {"y", 0}});
+    mv::TablePtr stateButtonDefaults_ =
+        mv::record({{"states", mv::table()}, {"initialState", 1}, {"x", 0}, {"y", 0}});
 };
 
 }  // namespace mvlibrary

@@ -37,6 +37,7 @@ std::optional<int> findPage(std::string_view numberOrName);
 // The pages' builders.
 void buildIndexPage(platform::Engine& engine, platform::Group& page);
 void buildTextsPage(platform::Engine& engine, platform::Group& page);
+void buildButtonsPage(platform::Engine& engine, platform::Group& page);
 void buildNavigationPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {

@@ -136,6 +136,22 @@ TEST(PrintTable, OptionsFromARecordAndChildren) {
                                                       " }");
 }
 
+TEST(PrintTable, TheChildrenOfADisplayGroupAreItsNumberedEntries) {
+    platform::Engine engine;
+    auto outer = engine.display().newGroup();
+    auto inner = engine.display().newGroup(outer.get());
+    auto rect = engine.display().newRect(0, 0, 4, 4, inner.get());
+    const mv::Value o(outer), i(inner), r(rect);
+    u::PrintTableOptions options;
+    options.printChildren = true;
+    options.indentSize = 1;
+    EXPECT_EQ(u::printTableMessages(o, options)[0], "printTable call :\n " + text(o) + " {\n  [1] = " +
+                                                        text(i) + " {\n   [1] = " + text(r) + ",\n  },\n }");
+    options.printChildren = false;
+    EXPECT_EQ(u::printTableMessages(o, options)[0], "printTable call :\n " + text(o))
+        << "a value like any other";
+}
+
 TEST(PrintTable, NegativeIndentIsNoIndent) {
     u::PrintTableOptions o;
     o.indentSize = -3;

@@ -130,7 +130,8 @@ TEST_F(Lookup, LoadingReplacesTheControlsGlobalAndSaysWhichCompanionsAreMissing)
             if (line.find("'" + name + "'") != std::string::npos) return true;
         return false;
     };
-    EXPECT_TRUE(mentions("mvlibrary.MVStateButton"));
+    EXPECT_FALSE(mentions("mvlibrary.MVStateButton"));
+    EXPECT_FALSE(mentions("mvlibrary.controls"));
     EXPECT_TRUE(mentions("mvlibrary.MVScrollList"));
     EXPECT_FALSE(mentions("mvlibrary.MVParallax"));
     EXPECT_FALSE(mentions("mvlibrary.MVText"));
