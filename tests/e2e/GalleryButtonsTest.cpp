@@ -64,8 +64,8 @@ TEST(GalleryButtons, TheButtonsPageAnswersItsScript) {
     EXPECT_EQ(output.find("'mvlibrary.controls' not found"), std::string::npos) << output;
     EXPECT_EQ(output.find("'mvlibrary.MVStateButton' not found"), std::string::npos) << output;
 
-    const Shot rest(frames + "/frame-000008.png"), held(frames + "/frame-000014.png"),
-        toggled(frames + "/frame-000034.png"), last(frames + "/frame-000070.png");
+    const Shot rest(frames + "/frame-000048.png"), held(frames + "/frame-000054.png"),
+        toggled(frames + "/frame-000074.png"), last(frames + "/frame-000110.png");
     ASSERT_TRUE(rest.surface && held.surface && toggled.surface && last.surface) << output;
 
     // The green button (centre 180, 140 px) shows its pressed frame while held, and its own again after.
