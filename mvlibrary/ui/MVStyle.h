@@ -14,6 +14,7 @@
 // configured).
 
 #include "mvlibrary/ui/MVStyleFields.h"
+#include "mvlibrary/ui/MVStyleFrames.h"
 #include "mvlibrary/ui/MVText.h"
 #include "platform/core/Value.h"
 #include "platform/display/Display.h"
@@ -92,6 +93,11 @@ public:
     std::shared_ptr<platform::Rect> newGradient(const mv::TablePtr& options);
     std::shared_ptr<platform::DisplayObject> newBackground(const mv::TablePtr& options);
 
+    // ---------------------------------------------------------------------------------- frames
+    std::shared_ptr<Border> newBorder(const mv::TablePtr& options);
+    std::shared_ptr<Box> newBox(const mv::TablePtr& options);
+    std::shared_ptr<Holder> newHolder(const mv::TablePtr& options);
+
 private:
     struct TextParts;
     TextParts resolveText(mv::TablePtr& options, const mv::TablePtr& defaults, std::string_view operation,
@@ -125,6 +131,8 @@ private:
     // Defaults records, made once here and never written.
     mv::TablePtr textDefaults_, multilineDefaults_, alignedDefaults_, updatableDefaults_, lineSpacedDefaults_;
     mv::TablePtr tiledDefaults_, tiledSpriteDefaults_, gradientDefaults_, backgroundDefaults_;
+    mv::TablePtr borderDefaults_, boxDefaults_, holderDefaults_;
+    std::shared_ptr<platform::DisplayObject> borderPiece(const mv::TablePtr& piece);
 };
 
 }  // namespace mvlibrary
