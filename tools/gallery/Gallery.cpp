@@ -14,6 +14,7 @@ const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
         {1, "index", buildIndexPage},
         {2, "texts and images", buildTextsPage},
+        {5, "lists and bars", buildListsPage},
     };
     return all;
 }

@@ -30,6 +30,7 @@ std::optional<int> findPage(std::string_view numberOrName);
 // The pages' builders.
 void buildIndexPage(platform::Engine& engine, platform::Group& page);
 void buildTextsPage(platform::Engine& engine, platform::Group& page);
+void buildListsPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
