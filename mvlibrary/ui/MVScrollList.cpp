@@ -233,7 +233,8 @@ bool ScrollItemsGroup::lazyLoad(double deltaX, double deltaY) {
     const int loaded = static_cast<int>(entries_.size());
     lazy_ = loaded < params_.numItems;
     if (!lazy_ || entries_.empty()) return false;
-    const double d = deltaX * params_.orientationX + deltaY * params_.orientationY;
+    // Only the axis counts; the other delta is never looked at (an infinite one times 0 is no number).
+    const double d = horizontal() ? deltaX * params_.orientationX : deltaY * params_.orientationY;
     if (d == 0) return false;
     const double g = gap();
     if (farEdge() - d < screenHigh() + kScrollLazyMargin && lowest_ + loaded <= params_.numItems) {

@@ -59,10 +59,17 @@ struct ListScene {
     }
 };
 
-// 40 frames of a drag, then 40 of coasting, one way and then back.
+// 40 frames of a drag, then 40 of coasting, one way and then back. With a second argument of 1 every
+// card is loaded first (the list was scrolled from end to end), so the items group holds them all.
 void BM_ScrollListFrame(benchmark::State& state) {
     ListScene scene;
-    scene.build(static_cast<int>(state.range(0)));
+    const int cards = static_cast<int>(state.range(0));
+    scene.build(cards);
+    if (state.range(1) != 0) {
+        scene.list->focusOnItem(cards);
+        scene.list->focusOnItem(1);
+        scene.list->focusOnItem(cards / 2);
+    }
     auto& input = scene.engine.input();
     int frame = 0;
     double finger = 240;
@@ -79,11 +86,13 @@ void BM_ScrollListFrame(benchmark::State& state) {
             direction = -direction;
         }
         scene.engine.runFrame();
+        // Headless frames are drawn only when read: draw each one, as a window would.
+        scene.engine.render();
         ++frame;
     }
     state.counters["loaded"] = static_cast<double>(scene.list->itemsGroup->numItemsLoaded());
 }
-BENCHMARK(BM_ScrollListFrame)->Arg(10)->Arg(1000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollListFrame)->ArgsProduct({{10, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ScrollListBuildAndFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
@@ -92,6 +101,7 @@ void BM_ScrollListBuildAndFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
         scene->build(static_cast<int>(state.range(0)));
         scene->engine.runFrame();
+        scene->engine.render();
         state.PauseTiming();
         scene.reset();
         state.ResumeTiming();

@@ -140,6 +140,27 @@ TEST_F(ScrollListTest, ALazyListStartsAtTheInitialFocusAndLoadsOnlyWhatTheScreen
     }
 }
 
+struct FarFocusCase {
+    int initialFocus, target, lowest;
+    std::size_t loaded;
+};
+
+TEST_F(ScrollListTest, FocusingAnItemNotYetLoadedLoadsEveryItemOnTheWayToIt) {
+    // Beyond the target, the items the lazy rule asks for once it is centred are loaded too.
+    const FarFocusCase cases[] = {{1, 25, 1, 29}, {20, 2, 1, 26}, {20, 30, 13, 18}};
+    for (const auto& c : cases) {
+        auto p = params(30);
+        p.initialFocus = c.initialFocus;
+        horizontal(p);
+        list->focusOnItem(c.target);
+        EXPECT_EQ(focusedNumber(), c.target) << c.initialFocus << "->" << c.target;
+        EXPECT_EQ(list->itemsGroup->lowestItemLoaded(), c.lowest) << c.initialFocus << "->" << c.target;
+        EXPECT_EQ(list->itemsGroup->numItemsLoaded(), c.loaded) << c.initialFocus << "->" << c.target;
+        EXPECT_NEAR(list->getFocusedItem()->contentBounds().xMin + 40, 240, 1e-9);
+        list->removeSelf();
+    }
+}
+
 TEST_F(ScrollListTest, TheInitialFocusIsGivenWhileTheListIsBuilt) {
     auto p = params(10);
     p.initialFocus = 4;
