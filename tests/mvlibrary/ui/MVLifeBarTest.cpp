@@ -290,3 +290,25 @@ TEST_F(LifeBarTest, AMaskNamedWithoutAnExtensionIsFoundAsAPng) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LifeBarMasks, TheDefaultMasksOfTheGeneralResourcesAreFound) {
+    platform::EngineOptions o;
+    o.resourceDir = ZAVRU_SOURCE_DIR;
+    platform::Engine engine(o);
+    engine.globals().set("print", mv::Value([](mv::Args) { return mv::Value(); }));
+    engine.globals().set("generalResourcesFolder", "assets/General/");
+    auto fill =
+        mv::Value([](mv::Args) -> mv::Value { return mv::Value(std::make_shared<platform::Rect>(100, 10)); });
+    auto plain = MVLifeBar::newBar(engine, mv::record({{"fillImages", mv::list({fill})}}));
+    ASSERT_NE(plain->fillGroup->mask, nullptr);
+    EXPECT_EQ(plain->fillGroup->mask->width(), 140);
+    auto labeled = MVLifeBar::newLabeled(
+        engine, mv::record({{"fillImages", mv::list({fill})},
+                            {"labelStyle", mv::record({{"size", 8}, {"color", mv::list({1, 1, 1, 1})}})}}));
+    ASSERT_NE(labeled->fillGroup->mask, nullptr);
+    EXPECT_EQ(labeled->fillGroup->mask->width(), 160);
+}
+
+}  // namespace
