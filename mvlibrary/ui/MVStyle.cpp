@@ -81,6 +81,15 @@ MVStyle::MVStyle(platform::Engine& engine) : engine_(engine) {
     tiledSpriteDefaults_ = mv::record({{"tileOffsetX", 0}, {"tileOffsetY", 0}, {"width", 0}, {"height", 0}});
     gradientDefaults_ = mv::record({{"style", 1}, {"width", screenWidth}, {"height", screenHeight}});
     backgroundDefaults_ = mv::record({{"style", 1}});
+    const double centerX = globals.number("centerX", screen.originX + screen.screenWidth() / 2);
+    const double centerY = globals.number("centerY", screen.originY + screen.screenHeight() / 2);
+    borderDefaults_ = mv::record(
+        {{"style", 1}, {"x", centerX}, {"y", centerY}, {"width", screenWidth}, {"height", screenHeight}});
+    boxDefaults_ = borderDefaults_;
+    holderDefaults_ = mv::record({{"style", 1},
+                                  {"label", ""},
+                                  {"x", globals.number("screenRight", screen.originX + screen.screenWidth())},
+                                  {"y", globals.number("screenTop", screen.originY)}});
 }
 
 std::shared_ptr<MVStyle> MVStyle::of(platform::Engine& engine) {

@@ -15,6 +15,7 @@
 // configured).
 
 #include "mvlibrary/ui/MVStyleFields.h"
+#include "mvlibrary/ui/MVStyleFrames.h"
 #include "mvlibrary/ui/MVText.h"
 #include "platform/core/Value.h"
 #include "platform/display/Display.h"
@@ -106,6 +107,10 @@ public:
     // A state button of one push button per entry of `states`; label box and alignment come from the
     // style before the entry, the size always from the style.
     std::shared_ptr<StateButton> newStateButton(const mv::TablePtr& options);
+    // ---------------------------------------------------------------------------------- frames
+    std::shared_ptr<Border> newBorder(const mv::TablePtr& options);
+    std::shared_ptr<Box> newBox(const mv::TablePtr& options);
+    std::shared_ptr<Holder> newHolder(const mv::TablePtr& options);
 
 private:
     std::shared_ptr<PushButton> makeButton(const mv::TablePtr& params);
@@ -145,6 +150,8 @@ private:
         mv::record({{"id", "bt"}, {"style", 1}, {"label", ""}, {"x", 0}, {"y", 0}});
     mv::TablePtr stateButtonDefaults_ =
         mv::record({{"states", mv::table()}, {"initialState", 1}, {"x", 0}, {"y", 0}});
+    mv::TablePtr borderDefaults_, boxDefaults_, holderDefaults_;
+    std::shared_ptr<platform::DisplayObject> borderPiece(const mv::TablePtr& piece);
 };
 
 }  // namespace mvlibrary

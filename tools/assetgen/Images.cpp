@@ -281,6 +281,19 @@ NamedImage closeButton() {
     return {"mvlibrary/MVAssets/MVClose_button.png", std::move(c)};
 }
 
+std::vector<NamedImage> barMasks() {
+    std::vector<NamedImage> out;
+    auto mask = [](int w, int h) {
+        Canvas c(w, h);
+        // Pure white: a mask shows its picture by the luminance, and the palette's white is warm.
+        c.roundRect(0, 0, w, h, h / 2.0, Color{255, 255, 255, 255});
+        return c;
+    };
+    out.push_back({"assets/General/mask_life_bar.png", mask(140, 12)});
+    out.push_back({"assets/General/mask_loading_bar.png", mask(160, 12)});
+    return out;
+}
+
 std::vector<NamedImage> launchImages() {
     // The game is landscape. The phone-class images (Android, iPhone) keep the portrait frame the
     // stores ask for, with the landscape picture turned inside it; the iPad portrait ones stay

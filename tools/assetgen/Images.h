@@ -21,6 +21,8 @@ std::vector<NamedImage> backgroundLayers();
 NamedImage menuTile();
 // The library's close button of its ad overlays, 44 x 44.
 NamedImage closeButton();
+// The life bar's default masks: white where the fill shows, rounded at the ends.
+std::vector<NamedImage> barMasks();
 // Default*.png in every size the loading screen asks for.
 std::vector<NamedImage> launchImages();
 // Every frame of every sheet, enlarged, on a checkerboard, with its name.

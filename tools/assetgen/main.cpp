@@ -280,6 +280,8 @@ int main(int argc, char** argv) {
             writePng(out / img.path, img.image);
         for (const NamedImage& img : launchImages())
             writePng(out / img.path, img.image);
+        for (const NamedImage& img : barMasks())
+            writePng(out / img.path, img.image);
         for (const SoundFile& s : soundFiles()) {
             const auto bytes = encodeMp3(s.samples);
             writeFile(out / s.path, std::string(bytes.begin(), bytes.end()));

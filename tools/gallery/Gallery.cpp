@@ -14,10 +14,9 @@ namespace gallery {
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
-        {1, "index", buildIndexPage},
-        {2, "texts and images", buildTextsPage},
-        {3, "buttons", buildButtonsPage},
-        {4, "navigation", buildNavigationPage},
+        {1, "index", buildIndexPage},          {2, "texts and images", buildTextsPage},
+        {3, "buttons", buildButtonsPage},      {4, "navigation", buildNavigationPage},
+        {5, "lists and bars", buildListsPage},
     };
     return all;
 }

@@ -39,6 +39,7 @@ void buildIndexPage(platform::Engine& engine, platform::Group& page);
 void buildTextsPage(platform::Engine& engine, platform::Group& page);
 void buildButtonsPage(platform::Engine& engine, platform::Group& page);
 void buildNavigationPage(platform::Engine& engine, platform::Group& page);
+void buildListsPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
