@@ -167,3 +167,19 @@ TEST_F(Persistence, OneToOneReadsTheOwnedRowAnewAndStoresItsKey) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(LibraryDatabase, IsDataDbInTheDocumentsAndCopiesADefaultOverIt) {
+    testing_support::StoreRig rig;
+    const auto db = MVDB::of(rig.engine);
+    ASSERT_NE(db, nullptr);
+    EXPECT_EQ(db->path(), rig.doc("data.db"));
+    rig.put(rig.doc("data.db"), "old");
+    rig.put(rig.resources / "shipped.db", "shipped");
+    ASSERT_TRUE(db->copyDefaultDB(platform::Folder::Resource, "shipped.db").ok());
+    EXPECT_EQ(rig.text(rig.doc("data.db")), "shipped");
+    EXPECT_FALSE(rig.engine.globals().has("db")) << "no connection of its own";
+}
+
+}  // namespace
