@@ -183,3 +183,44 @@ TEST(LibraryDatabase, IsDataDbInTheDocumentsAndCopiesADefaultOverIt) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Relations, AnOwnerSavesItsQueuedObjectsPointingToItAndFindsThemAgain) {
+    testing_support::StoreRig rig;
+    const auto db = MVDB::of(rig.engine);
+    const auto box = db->persistent("Box");
+    box->establishConnection("sqlite3", rig.doc("boxes.sqlite"));
+    box->connection()->execute("CREATE TABLE box (id INTEGER PRIMARY KEY, label TEXT)");
+    box->connection()->execute("CREATE TABLE item (id INTEGER PRIMARY KEY, name TEXT, box_id INTEGER)");
+    box->hasP("label", {});
+    const auto item = db->persistent("Item");
+    item->establishConnection("sqlite3", rig.doc("boxes.sqlite"));
+    item->hasP("name", {});
+    item->hasOne("Box");   // the field "box", the key "box_id"
+    box->hasMany("Item");  // the field "items"
+
+    const auto b = box->make(mv::record({{"label", "tools"}}));
+    const auto hammer = item->make(mv::record({{"name", "hammer"}}));
+    const auto saw = item->make(mv::record({{"name", "saw"}}));
+    b->setMany("items", mv::Value(mv::list({mv::Value(hammer), mv::Value(saw)})));
+    b->save();  // a new box: its key exists only now, and the items take it
+    EXPECT_EQ(item->find().size(), 2u);
+    const auto found = box->find(1)()->getMany("items");
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0]->getOne("box")->get("label"), mv::Value("tools"));
+
+    auto message = [](auto&& f) {
+        try {
+            f();
+        } catch (const mv::Error& e) {
+            return std::string(e.what());
+        }
+        return std::string("<nothing raised>");
+    };
+    EXPECT_EQ(message([&] { b->setMany("items", mv::Value(5)); }), "Not an array of object");
+    EXPECT_EQ(message([&] { b->setMany("items", mv::Value(mv::list({mv::Value(b)}))); }),
+              "Not an object of class Item (got object)");
+}
+
+}  // namespace
