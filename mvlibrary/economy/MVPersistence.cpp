@@ -75,7 +75,7 @@ mv::Value PersistentObject::save() {
             }
             sql += " WHERE " + PersistentClass::quoted(c.primaryKey()) + " = ?";
             bound.push_back(key);
-            c.write(sql, bound);
+            if (c.write(sql, bound) != kSqliteOk) return {};
         }
     } else {
         std::string sql = "INSERT INTO " + PersistentClass::quoted(c.tableName());
@@ -89,7 +89,7 @@ mv::Value PersistentObject::save() {
             }
             sql += " (" + names + ") VALUES (" + marks + ")";
         }
-        c.write(sql, values);
+        if (c.write(sql, values) != kSqliteOk) return {};
         values_->set(c.primaryKey(), static_cast<double>(c.needConnection()->lastInsertRowId()));
         exists_ = true;
     }
@@ -102,18 +102,18 @@ mv::Value PersistentObject::save() {
         if (sub->class_->relations_.count(link)) {
             sub->setOne(link, std::static_pointer_cast<PersistentObject>(shared_from_this()));
         }
-        sub->save();
+        if (sub->save().isNil()) return {};
     }
     return values_->get(c.primaryKey());
 }
 
 int PersistentObject::deleteRow() {
-    const PersistentClass& c = *class_;
-    const_cast<PersistentClass&>(c).write("DELETE FROM " + PersistentClass::quoted(c.tableName()) +
-                                              " WHERE " + PersistentClass::quoted(c.primaryKey()) + " = ?",
-                                          {values_->get(c.primaryKey())});
-    exists_ = false;
-    return kSqliteOk;
+    PersistentClass& c = *class_;
+    const int rc = c.write("DELETE FROM " + PersistentClass::quoted(c.tableName()) + " WHERE " +
+                               PersistentClass::quoted(c.primaryKey()) + " = ?",
+                           {values_->get(c.primaryKey())});
+    if (rc == kSqliteOk) exists_ = false;
+    return rc;
 }
 
 PersistentObjectPtr PersistentObject::getOne(const std::string& field) const {
@@ -311,13 +311,22 @@ Rows PersistentClass::query(const std::string& sql, const std::vector<mv::Value>
     return Rows(std::move(rows));
 }
 
-void PersistentClass::write(const std::string& sql, const std::vector<mv::Value>& values) {
+int PersistentClass::write(const std::string& sql, const std::vector<mv::Value>& values) {
     auto db = needConnection();
-    persistence()->beforeWrite(file_);
-    platform::Statement statement = db->prepare(sql);
-    statement.bindAll(values);
-    while (statement.step()) {
+    const auto p = persistence();
+    p->beforeWrite(file_);
+    try {
+        platform::Statement statement = db->prepare(sql);
+        statement.bindAll(values);
+        while (statement.step()) {
+        }
+    } catch (const platform::DatabaseError& e) {
+        // A full disk or a read-only file is no programming error: told, and answered.
+        p->report("MVDB: failed to write to table '" + table_ + "' of '" + file_ + "'. Code " +
+                  std::to_string(e.code()) + ", Reason: " + e.what());
+        return e.code();
     }
+    return kSqliteOk;
 }
 
 Rows PersistentClass::find() {

@@ -12,7 +12,9 @@
 // Connections are kept per database file: classes naming one file share one connection, a class
 // naming another file gets that file. A stored table that does not decode reads as an empty table;
 // it is reported (table, column, row) and a copy of the database file is kept beside it before the
-// next statement that writes, so the damaged text is never lost.
+// next statement that writes, so the damaged text is never lost. A statement that writes and fails
+// (a full disk, a read-only file) is reported and answered; bad declarations, values of the wrong
+// type and missing connections are programming errors and raise.
 
 #include "platform/core/Value.h"
 #include "platform/io/Database.h"
@@ -81,9 +83,10 @@ public:
     void set(const std::string& attribute, mv::Value value);
     bool existsInTable() const { return exists_; }
 
-    // Inserts or updates the row, then saves the related objects queued with it; answers the key.
+    // Inserts or updates the row, then saves the related objects queued with it; answers the key, or
+    // nothing when a statement failed (reported; a new object then stays new).
     mv::Value save();
-    // Deletes the row of its primary key; answers SQLite's result code.
+    // Deletes the row of its primary key; answers SQLite's result code (a failure is reported).
     int deleteRow();
 
     // One-to-one: the owned object (read anew at every call) or nothing; assigning stores its key.
@@ -155,8 +158,9 @@ private:
     void checkType(const std::string& attribute, const mv::Value& value) const;
     PersistentObjectPtr fromRow(const mv::TablePtr& row);
     Rows query(const std::string& sql, const std::vector<mv::Value>& values);
-    // Runs a statement that writes, keeping a copy of a damaged database first.
-    void write(const std::string& sql, const std::vector<mv::Value>& values);
+    // Runs a statement that writes, keeping a copy of a damaged database first; answers SQLite's
+    // result code, a failure reported.
+    int write(const std::string& sql, const std::vector<mv::Value>& values);
     PersistentClassPtr owned(const std::string& className) const;
 
     std::shared_ptr<Persistence> persistence() const;

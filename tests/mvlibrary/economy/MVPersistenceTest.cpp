@@ -224,3 +224,21 @@ TEST(Relations, AnOwnerSavesItsQueuedObjectsPointingToItAndFindsThemAgain) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(FailedWrites, AreReportedAndAnsweredNotRaised) {
+    testing_support::StoreRig rig;
+    const auto db = MVDB::of(rig.engine);
+    const auto c = db->persistent("Ghost");  // its table does not exist: every write fails
+    c->establishConnection("sqlite3", rig.doc("ghost.sqlite"));
+    c->hasP("name", {});
+    const auto o = c->make(mv::record({{"name", "x"}}));
+    EXPECT_TRUE(o->save().isNil());
+    EXPECT_FALSE(o->existsInTable()) << "still new";
+    EXPECT_NE(o->deleteRow(), 0);
+    ASSERT_EQ(rig.hits().size(), 2u);
+    EXPECT_NE(rig.hits().front().find("ghost"), std::string::npos) << rig.hits().front();
+}
+
+}  // namespace
