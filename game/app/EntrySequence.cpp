@@ -3,6 +3,7 @@
 #include "game/app/Constants.h"
 #include "game/app/MVConfig.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/services/MVAnalytics.h"
 #include "mvlibrary/services/MVLocalNotifications.h"
@@ -111,6 +112,12 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
     calls.startPhysics = [&engine](double gravityX, double gravityY) {
         engine.physics().start();
         engine.physics().setGravity(gravityX, gravityY);
+    };
+    calls.playerLevel = [](const mv::Value& levels, const mv::Value& config) -> std::optional<int> {
+        const auto managers = levels.as<mvlibrary::MVPlayerLevelManagers>();
+        const mv::TablePtr params = config.tableOr(nullptr);
+        if (!managers || !params) return std::nullopt;
+        return managers->make(params)->getLevel();
     };
     calls.playSound = [](const mv::Value& audio, const mv::Value& sound) {
         if (const auto player = audio.as<mvlibrary::MVAudio>()) player->playSound(sound);

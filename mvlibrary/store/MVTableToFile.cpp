@@ -107,9 +107,8 @@ std::optional<mv::Value> MVTableToFile::readDecoded(const std::string& path, con
 
 bool MVTableToFile::keepAside(const std::string& path, const std::string& name) {
     // No limit on the number: a limit would leave a damaged document with nowhere to go.
-    for (unsigned long long n = 1;; ++n) {
-        const std::string suffix = std::string(kDamagedSuffix) + std::to_string(n);
-        if (platform::files::exists(path + suffix)) continue;
+    {
+        const std::string suffix = freeDamagedSuffix(path);
         const platform::IoStatus s = platform::files::rename(path, path + suffix, true);
         if (s.ok()) {
             held_.erase(path);
@@ -161,6 +160,7 @@ mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder di
     // The resource folder is never written: nothing there is moved, recovered or copied in.
     const bool writable = directory != platform::Folder::Resource;
     const std::string file = path(fileName, directory);
+    if (writable) completeJointWrite(directory);
 
     bool damaged = false;
     auto found = readDecoded(file, fileName, recordOnly, damaged);
@@ -215,11 +215,8 @@ mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder di
     return false;
 }
 
-MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, const std::string& file,
-                                                   const std::string& name, platform::Folder directory) {
-    const std::string side = file + std::string(kSideSuffix);
-    const std::string sideName = name + std::string(kSideSuffix);
-
+bool MVTableToFile::writeSide(const std::string& text, const std::string& side, const std::string& sideName,
+                              platform::Folder directory) {
     platform::IoStatus s;
     platform::File out = platform::File::open(side, platform::File::Mode::Write, s);
     if (!s.ok()) {
@@ -227,7 +224,7 @@ MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, cons
         // folder could not be made): the folder's real failure is told once, by name.
         reportUnusableFolder(directory);
         fail("Failed to open '%s' as 'w'", sideName, s);
-        return Attempt::Retry;
+        return false;
     }
     // A side file that was not written, flushed and closed completely is never renamed.
     s = out.write(text);
@@ -243,7 +240,7 @@ MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, cons
     }
     if (!s.ok()) {
         platform::files::remove(side);
-        return Attempt::Retry;
+        return false;
     }
 
     bool unreadable = false;
@@ -255,8 +252,16 @@ MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, cons
             fail("File '" + sideName + "' does not hold the text that was written.");
         }
         platform::files::remove(side);
-        return Attempt::Retry;
+        return false;
     }
+    return true;
+}
+
+MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, const std::string& file,
+                                                   const std::string& name, platform::Folder directory) {
+    const std::string side = file + std::string(kSideSuffix);
+    if (!writeSide(text, side, name + std::string(kSideSuffix), directory)) return Attempt::Retry;
+    platform::IoStatus s;
 
     // One step: a reader sees the old document or the new one, never neither.
     s = platform::files::rename(side, file, false);
@@ -286,6 +291,8 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
     }
     const std::string file = path(fileName, directory);
     if (held(file, fileName)) return false;
+    // An unfinished joint write would put its older text back over this one at the next load.
+    if (!completeJointWrite(directory)) return false;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         switch (attemptWrite(text, file, fileName, directory)) {
         case Attempt::Done:
@@ -297,6 +304,116 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
         }
     }
     return false;
+}
+
+std::string MVTableToFile::freeDamagedSuffix(const std::string& path) {
+    for (unsigned long long n = 1;; ++n) {
+        std::string suffix = std::string(kDamagedSuffix) + std::to_string(n);
+        if (!platform::files::exists(path + suffix)) return suffix;
+    }
+}
+
+bool MVTableToFile::keepCopyAside(const std::string& fileName, platform::Folder directory) {
+    const std::string file = path(fileName, directory);
+    const std::string suffix = freeDamagedSuffix(file);
+    const platform::IoStatus s = platform::files::copy(file, file + suffix);
+    if (!s.ok()) {
+        fail("Failed to keep a copy of '%s' aside", fileName, s);
+        return false;
+    }
+    fail("Kept a copy of '" + fileName + "' as '" + fileName + suffix + "'.");
+    return true;
+}
+
+bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform::Folder directory) {
+    mv::check(directory != platform::Folder::Resource,
+              "ERROR : MVTableToFile : write - the resource folder is read-only!");
+    if (!completeJointWrite(directory)) return false;
+    std::vector<std::string> texts, files;
+    auto names = mv::table();
+    for (const Document& d : documents) {
+        mv::check(!d.record.isNil(), "ERROR : MVTableToFile : write - table to write is nil!");
+        try {
+            texts.push_back(mv::json::encode(d.record));
+        } catch (const mv::Error& e) {
+            fail("Failed to encode the record for '" + d.fileName + "': " + e.what());
+            return false;
+        }
+        files.push_back(path(d.fileName, directory));
+        if (held(files.back(), d.fileName)) return false;
+        names->append(d.fileName);
+    }
+    const std::string suffix(kJointSuffix);
+    auto dropSides = [&](std::size_t upTo) {
+        for (std::size_t j = 0; j < upTo; ++j)
+            platform::files::remove(files[j] + suffix);
+    };
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        if (!writeSide(texts[i], files[i] + suffix, documents[i].fileName + suffix, directory)) {
+            dropSides(i);
+            return false;
+        }
+    }
+    // The commit point: once the record is in place, the change is made, whatever happens next.
+    const std::string record = path(std::string(kJointRecord), directory);
+    const std::string recordName(kJointRecord);
+    if (!writeSide(mv::json::encode(mv::Value(names)), record + suffix, recordName + suffix, directory)) {
+        dropSides(documents.size());
+        return false;
+    }
+    platform::IoStatus s = platform::files::rename(record + suffix, record, true);
+    if (!s.ok()) {
+        fail("Failed to rename '%s'", recordName + suffix, s);
+        platform::files::remove(record + suffix);
+        dropSides(documents.size());
+        return false;
+    }
+    completeJointWrite(directory);
+    return true;
+}
+
+bool MVTableToFile::completeJointWrite(platform::Folder directory) {
+    if (directory == platform::Folder::Resource) return true;
+    const std::string recordName(kJointRecord);
+    const std::string record = path(recordName, directory);
+    const auto text = platform::files::read(record);
+    if (!text) return true;
+    const std::string suffix(kJointSuffix);
+    const auto names = mv::json::decode(*text);
+    if (!names || !names->isTable()) {
+        // Only damage from outside can leave it so: the record is put in place in one step.
+        fail("File '" + recordName + "' is not a JSON file.");
+        keepAside(record, recordName);
+        return true;
+    }
+    bool done = true;
+    for (const mv::Value& name : names->table()->items()) {
+        if (!name.isString()) continue;
+        std::string file;
+        try {
+            file = path(name.string(), directory);
+        } catch (const mv::Error& e) {
+            fail("File '" + recordName + "' names '" + name.string() + "': " + e.what());
+            continue;
+        }
+        // A side file already renamed by an earlier, interrupted completion is gone: nothing to do.
+        if (!platform::files::exists(file + suffix)) continue;
+        const platform::IoStatus s = platform::files::rename(file + suffix, file, false);
+        if (!s.ok()) {
+            fail("Failed to rename '%s'", name.string() + suffix, s);
+            done = false;
+        }
+    }
+    if (done) {
+        platform::IoStatus s = platform::files::syncFolder(platform::files::parent(record));
+        if (s.ok()) s = platform::files::remove(record);
+        if (s.ok()) s = platform::files::syncFolder(platform::files::parent(record));
+        if (!s.ok()) {
+            fail("Failed to finish the joint write of '%s'", recordName, s);
+            done = false;
+        }
+    }
+    return done;
 }
 
 std::shared_ptr<MVTableToFile> MVTableToFile::of(platform::Engine& engine) {
@@ -321,6 +438,8 @@ const platform::RegisterModule registration("mvlibrary.MVTableToFile", [](platfo
             platform::print(engine, text);
             if (analytics) analytics->sendErrorHit(text);
         });
+    // A joint write cut off after its commit is finished before anyone reads a document.
+    store->completeJointWrite(platform::Folder::Documents);
     engine.globals().set("MVTableToFile", mv::Value(store));
     return mv::Value(store);
 });

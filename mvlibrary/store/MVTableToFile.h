@@ -13,6 +13,13 @@
 // A write that cannot make its side file because the folder itself cannot be used also says which
 // folder and why, once for each folder and reason.
 //
+// A change that spans documents is written as one: every document's text goes to a side file of its
+// own (the name followed by "-joint", which no single-document read takes), each flushed and read
+// back; then a small commit record naming them is put in place in one step; then the side files are
+// renamed over the documents and the record removed. A store that loads and finds a commit record
+// completes those renames before anything is read, so after a crash either every document holds the
+// change or none does.
+//
 // Every failure is described in one text beginning "MVTableToFile: ", printed, and sent as an error
 // hit through the analytics facade when that is loaded; nothing is raised except for programming
 // errors (writing no record).
@@ -26,6 +33,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 class Engine;
@@ -54,7 +62,16 @@ public:
     // A kept damaged document is named after the document, this suffix and the first free number.
     static constexpr std::string_view kDamagedSuffix = "-damaged-";
 
+    // Beside the documents of a joint write until their renames are done.
+    static constexpr std::string_view kJointSuffix = "-joint";
+    static constexpr std::string_view kJointRecord = "MVTableToFile-commit.json";
+
     using Report = std::function<void(const std::string& description)>;
+
+    struct Document {
+        mv::Value record;
+        std::string fileName;
+    };
 
     // Files in `folders`; every failure's description goes to `report`.
     MVTableToFile(platform::Folders folders, Report report);
@@ -81,6 +98,18 @@ public:
                              const std::string& fileName = std::string(kDefaultFileName),
                              platform::Folder directory = platform::Folder::Documents);
 
+    // Saves every document as one change (see above). Answers true when every document now holds its
+    // record, or will when the store next loads (a rename that failed after the commit); on false
+    // nothing changed on the disk. Writing nil stops with an assertion.
+    [[nodiscard]] bool writeJoint(const std::vector<Document>& documents,
+                                  platform::Folder directory = platform::Folder::Documents);
+    // Finishes a joint write whose commit record lies in the folder. Answers false while one is left
+    // unfinished (its documents are then not written: writes of the folder fail).
+    bool completeJointWrite(platform::Folder directory = platform::Folder::Documents);
+    // Keeps a copy of the document as it is under the first free "-damaged-N" name beside it, for a
+    // document that decoded but held values no one can use. Answers whether the copy was made.
+    bool keepCopyAside(const std::string& fileName, platform::Folder directory = platform::Folder::Documents);
+
     // Where a file of a folder lives (the folder is created when it is a writable one).
     std::string path(const std::string& fileName, platform::Folder directory);
 
@@ -104,6 +133,11 @@ private:
     void reportUnusableFolder(platform::Folder directory);
     // One attempt of a write: side file written, flushed, read back, renamed over the document.
     enum class Attempt { Done, Retry, Stop };
+    // Writes `text` to `side`, flushed, closed and read back; false (reported, side removed) otherwise.
+    bool writeSide(const std::string& text, const std::string& side, const std::string& sideName,
+                   platform::Folder directory);
+    // The first free "-damaged-N" suffix of a path.
+    static std::string freeDamagedSuffix(const std::string& path);
     Attempt attemptWrite(const std::string& text, const std::string& path, const std::string& name,
                          platform::Folder directory);
     void fail(const std::string& description) const;

@@ -11,6 +11,7 @@
 
 #include "tools/assetgen/Images.h"
 #include "tools/assetgen/Models.h"
+#include "tools/assetgen/SeedDatabase.h"
 #include "tools/assetgen/Sheets.h"
 #include "tools/assetgen/Sounds.h"
 
@@ -286,6 +287,7 @@ int main(int argc, char** argv) {
             const auto bytes = encodeMp3(s.samples);
             writeFile(out / s.path, std::string(bytes.begin(), bytes.end()));
         }
+        writeSeedDatabase(out / "assets/Database/saves.sqlite");
         writePng(contact, contactSheet(sheets));
         if (!review.empty())  // one contact sheet per sheet, small enough to look at one by one
             for (const Sheet& s : sheets) {

@@ -1,0 +1,94 @@
+#pragma once
+// Products: the catalogue of what the player can obtain (packs, the remove-ads entitlement, the
+// revive, item unlocks and upgrade levels, gifts), each a record naming the credits it charges and
+// grants, and the purchase counts kept in "MVProductsFile.json" in the documents folder. Also the
+// globals MVProducts and MVProductManager.
+//
+// Buying, selling and refunding move credits and a count together: the credits document and the
+// counts document are saved as one joint write of the file store, so a purchase is found whole or
+// not at all after any crash, and one that cannot be saved changes nothing, in memory or on disk,
+// and is answered false. Whether a purchase may happen is the shop's decision, not this module's.
+//
+// A count that is not a number (a damaged file that still decodes) is reported when the file is
+// read, the document as it was kept beside it, and the count starts again from 0.
+
+#include "mvlibrary/economy/MVCredits.h"
+#include "mvlibrary/store/MVTableToFile.h"
+#include "platform/core/Value.h"
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+class Engine;
+}
+
+namespace mvlibrary {
+
+class MVProducts final : public mv::Object {
+public:
+    static constexpr std::string_view kFileName = "MVProductsFile.json";
+
+    // `catalogue`: product name to product record (nil: none, asserted by the lookups).
+    MVProducts(MVTableToFilePtr file, MVCreditsPtr credits, mv::TablePtr catalogue,
+               MVTableToFile::Report report);
+    std::string_view typeName() const override { return "MVProducts"; }
+
+    static std::shared_ptr<MVProducts> of(platform::Engine& engine);
+
+    // The catalogue's own record, its name stamped and the operations attached; nil when absent.
+    mv::TablePtr getProduct(const std::string& name);
+    mv::TablePtr getProductForId(const std::string& productId);
+    std::vector<std::string> getIAPProductsList() const;
+    bool hasNonConsumableIAP() const;
+    void addNewProduct(const mv::TablePtr& product);
+    // Attaches the twelve operations to a record as function values taking the product first.
+    void addProductFunctions(const mv::TablePtr& product);
+
+    // Charges (unless fromIAP), grants the purchase and extra credits, counts one purchase, all saved
+    // as one change. False: nothing changed.
+    [[nodiscard]] bool buyProduct(const mv::TablePtr& product, bool fromIAP = false);
+    // Gives back the charge, takes back the purchase credits, counts one sale; as one change.
+    [[nodiscard]] bool sellProduct(const mv::TablePtr& product);
+    // As a sale, and takes back the extra credits too.
+    [[nodiscard]] bool refundProduct(const mv::TablePtr& product);
+    void purchaseCreditsForProduct(const mv::TablePtr& product);
+    void chargeCreditsForProduct(const mv::TablePtr& product);
+
+    double getPurchaseCount(const mv::TablePtr& product) const;
+    double getSellingCount(const mv::TablePtr& product) const;
+    [[nodiscard]] bool resetPurchaseCount(const mv::TablePtr& product);
+    bool alreadyBoughtProduct(const mv::TablePtr& product) const;
+    bool hasEnoughChargedCredits(const mv::TablePtr& product) const;
+    bool hasPurchasedCredits(const mv::TablePtr& product) const;
+    bool hasExtraCredits(const mv::TablePtr& product) const;
+    bool canBuyProductWithCredits(const mv::TablePtr& product) const;
+    bool productIsCreditPurchaseable(const mv::TablePtr& product) const;
+    bool productIsIAP(const mv::TablePtr& product) const;
+    // The quantity of the first charge entry of that name; false when none.
+    mv::Value quantityChargeCredit(const mv::TablePtr& product, const std::string& creditName) const;
+    double purchasedCreditsOfType(const mv::TablePtr& product, const std::string& creditName) const;
+    double chargedCreditsOfType(const mv::TablePtr& product, const std::string& creditName) const;
+
+    // Writes the counts document; answers whether it now holds them.
+    [[nodiscard]] bool saveCounts();
+
+private:
+    // Moves credits and a count on copies and saves both documents as one; adopts them on success.
+    // Each sign is +1 (grant), -1 (take) or 0 (leave) for that list.
+    bool settle(const mv::TablePtr& product, double chargeSign, double purchaseSign, double extraSign,
+                const char* countField);
+    bool allAtLeast(const mv::TablePtr& list) const;
+
+    MVTableToFilePtr file_;
+    MVCreditsPtr credits_;
+    mv::TablePtr catalogue_;
+    MVTableToFile::Report report_;
+    mv::TablePtr counts_;
+};
+
+using MVProductsPtr = std::shared_ptr<MVProducts>;
+
+}  // namespace mvlibrary
