@@ -2,6 +2,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
+#include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Mask.h"
 #include "platform/input/Input.h"
@@ -799,5 +800,21 @@ std::shared_ptr<ScrollList> newVerticalScrollList(platform::Engine& engine, int 
 }
 
 }  // namespace MVScrollList
+
+namespace {
+// For code that holds only values: the record forms of the two builders.
+const platform::RegisterModule kModule("mvlibrary.MVScrollList", [](platform::Engine& engine) {
+    auto builder = [&engine](bool horizontal) {
+        return mv::Value([&engine, horizontal](mv::Args a) -> mv::Value {
+            const mv::Value& params = mv::arg(a, 0);
+            if (!params.isTable()) throw mv::Error("ERROR : MVScrollList : new - a params table is expected");
+            return horizontal ? mv::Value(MVScrollList::newHorizontalScrollList(engine, *params.table()))
+                              : mv::Value(MVScrollList::newVerticalScrollList(engine, *params.table()));
+        });
+    };
+    return mv::Value(
+        mv::record({{"newHorizontalScrollList", builder(true)}, {"newVerticalScrollList", builder(false)}}));
+});
+}  // namespace
 
 }  // namespace mvlibrary

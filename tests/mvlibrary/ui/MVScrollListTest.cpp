@@ -2,6 +2,7 @@
 
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
+#include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/input/Input.h"
 
@@ -580,3 +581,23 @@ TEST_F(ScrollListTest, SectionsStartWithTheirHeadersAndNumberTheirItemsFromOne) 
 }
 
 }  // namespace
+
+// Code that holds only values builds lists through the module's record; a missing record stops.
+TEST_F(ScrollListTest, TheModuleAnswersTheRecordFormsOfBothBuilders) {
+    const mv::Value module = engine.modules().require("mvlibrary.MVScrollList");
+    ASSERT_TRUE(module.isTable());
+    auto record = mv::record({{"numItems", 3},
+                              {"centerX", 240},
+                              {"centerY", 160},
+                              {"yOffset", 10},
+                              {"itemCallback", mv::Value([this](mv::Args a) -> mv::Value {
+                                   made.push_back(static_cast<int>(mv::arg(a, 0).number()));
+                                   return mv::Value(std::make_shared<Card>(80, 60, 0));
+                               })}});
+    const mv::Value vertical = module.table()->get("newVerticalScrollList")(mv::Value(record));
+    const auto list = vertical.as<mvlibrary::ScrollList>();
+    ASSERT_TRUE(list);
+    EXPECT_EQ(list->itemsGroup->params().orientationY, 1);
+    EXPECT_EQ(made, (std::vector<int>{1, 2, 3}));
+    EXPECT_THROW(module.table()->get("newHorizontalScrollList")(mv::Value(42)), mv::Error);
+}

@@ -132,7 +132,7 @@ TEST_F(Lookup, LoadingReplacesTheControlsGlobalAndSaysWhichCompanionsAreMissing)
     };
     EXPECT_FALSE(mentions("mvlibrary.MVStateButton"));
     EXPECT_FALSE(mentions("mvlibrary.controls"));
-    EXPECT_TRUE(mentions("mvlibrary.MVScrollList"));
+    EXPECT_FALSE(mentions("mvlibrary.MVScrollList"));
     EXPECT_FALSE(mentions("mvlibrary.MVParallax"));
     EXPECT_FALSE(mentions("mvlibrary.MVText"));
 }
