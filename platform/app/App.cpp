@@ -17,7 +17,7 @@ namespace {
 // Runs frames until the command line's limit, the end of the script, a stop signal or the end of the
 // program, and writes the last frame when asked.
 void runUntilDone(Engine& engine, const CommandLine& cl, const StopSignals& signals, bool& failed) {
-    const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds;
+    const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds && !cl.input.empty();
     bool shot = false;
     auto takeShot = [&] {
         if (cl.screenshot.empty() || shot) return;

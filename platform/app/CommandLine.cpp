@@ -145,9 +145,6 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
             return fail("unexpected argument '" + name + "'");
         }
     }
-    if (c.headless && !c.frames && !c.seconds && c.input.empty() && !c.help && !c.version) {
-        return fail("--headless needs --frames N, --seconds S or an --input script to know when to stop");
-    }
     return {c, {}};
 }
 

@@ -227,7 +227,7 @@ TEST_P(ProgramStops, OnASignalItEndsAsAClosedWindowDoes) {
     std::vector<std::string> args{"--documents", documents, "--size", "96x64"};
     std::vector<std::string> env;
     if (c.headless) {
-        args.insert(args.end(), {"--headless", "--frames", "1000000000"});
+        args.emplace_back("--headless");  // no limit: only the signal ends it
     } else {
         // A window on SDL's offscreen driver, standing in for a display. That driver's libraries
         // keep allocations past their unloading, which the leak checker would count against us.

@@ -68,8 +68,6 @@ TEST(CommandLine, Errors) {
         {{"--input"}, "--input needs a file name"},
         {{"--device", "toaster"},
          "--device needs one of: desktop, android-phone, android-tablet, iphone, ipad, kindle-fire"},
-        {{"--headless"},
-         "--headless needs --frames N, --seconds S or an --input script to know when to stop"},
     };
     for (const auto& [args, message] : cases) {
         const auto r = parseCommandLine(args);
@@ -77,6 +75,8 @@ TEST(CommandLine, Errors) {
         EXPECT_EQ(r.error, message);
     }
     EXPECT_TRUE(parse({"--headless", "--input", "script.json"}).options);
+    // With no limit a headless run goes on until it is ended (a signal, an exit event).
+    EXPECT_TRUE(parse({"--headless"}).options);
 }
 
 TEST(CommandLine, TheServiceHostTheAnalyticsLogAndTheClock) {
