@@ -29,8 +29,9 @@ public:
         }
         // Only the pixel's own bytes: a 3-byte pixel at the end of the last row has no fourth.
         Uint32 pixel = 0;
-        std::memcpy(&pixel, static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
-                                x * surface->format->BytesPerPixel,
+        std::memcpy(&pixel,
+                    static_cast<const Uint8*>(surface->pixels) + y * surface->pitch +
+                        x * surface->format->BytesPerPixel,
                     surface->format->BytesPerPixel);
         SDL_GetRGB(pixel, surface->format, &c.r, &c.g, &c.b);
         return c;
