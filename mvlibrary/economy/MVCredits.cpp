@@ -2,6 +2,7 @@
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
+#include "mvlibrary/store/MVSaveOnExit.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
@@ -111,16 +112,8 @@ const platform::RegisterModule registration("mvlibrary.MVCredits", [](platform::
             if (analytics) analytics->sendErrorHit(text);
         },
         [&engine](const std::string& text) { platform::print(engine, text); });
-    std::weak_ptr<MVCredits> weak = credits;
-    engine.runtime().addEventListener("system", mv::Value([weak](mv::Args a) -> mv::Value {
-                                          const mv::Value& event = mv::arg(a, 0);
-                                          if (!event.isTable()) return {};
-                                          const std::string type = event.table()->string("type");
-                                          if (type == "applicationSuspend" || type == "applicationExit") {
-                                              if (auto c = weak.lock()) (void)c->saveCredits();
-                                          }
-                                          return {};
-                                      }));
+    saveOnSuspendAndExit(engine, std::weak_ptr<MVCredits>(credits),
+                         [](MVCredits& c) { (void)c.saveCredits(); });
     credits->init();
     engine.globals().set("MVCredits", mv::Value(credits));
     return mv::Value(credits);

@@ -2,6 +2,7 @@
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
+#include "mvlibrary/store/MVSaveOnExit.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
@@ -326,16 +327,8 @@ const platform::RegisterModule registration("mvlibrary.MVProducts", [](platform:
                                                      platform::print(engine, text);
                                                      if (analytics) analytics->sendErrorHit(text);
                                                  });
-    std::weak_ptr<MVProducts> weak = products;
-    engine.runtime().addEventListener("system", mv::Value([weak](mv::Args a) -> mv::Value {
-                                          const mv::Value& event = mv::arg(a, 0);
-                                          if (!event.isTable()) return {};
-                                          const std::string type = event.table()->string("type");
-                                          if (type == "applicationSuspend" || type == "applicationExit") {
-                                              if (auto p = weak.lock()) (void)p->saveCounts();
-                                          }
-                                          return {};
-                                      }));
+    saveOnSuspendAndExit(engine, std::weak_ptr<MVProducts>(products),
+                         [](MVProducts& p) { (void)p.saveCounts(); });
     engine.globals().set("MVProducts", mv::Value(products));
     return mv::Value(products);
 });

@@ -1,6 +1,7 @@
 #include "mvlibrary/store/MVSettingsFile.h"
 
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/store/MVSaveOnExit.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
@@ -46,18 +47,8 @@ const platform::RegisterModule registration("mvlibrary.MVSettingsFile", [](platf
     auto store = std::make_shared<MVSettingsFile>(MVTableToFile::of(engine),
                                                   requireConfig(engine, "MVSettingsConfig").tableOr(nullptr));
     // Saved when the application goes to the background or ends: what is only in memory then survives.
-    std::weak_ptr<MVSettingsFile> weak = store;
-    engine.runtime().addEventListener("system", mv::Value([weak](mv::Args a) -> mv::Value {
-                                          const mv::Value& event = mv::arg(a, 0);
-                                          if (!event.isTable()) return {};
-                                          const std::string type = event.table()->string("type");
-                                          if (type == "applicationSuspend" || type == "applicationExit") {
-                                              // A failed save has been said by the store; the values stay for
-                                              // the next one.
-                                              if (auto s = weak.lock()) (void)s->save();
-                                          }
-                                          return {};
-                                      }));
+    saveOnSuspendAndExit(engine, std::weak_ptr<MVSettingsFile>(store),
+                         [](MVSettingsFile& s) { (void)s.save(); });
     engine.globals().set("MVSettingsFile", mv::Value(store));
     return mv::Value(store);
 });

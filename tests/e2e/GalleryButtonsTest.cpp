@@ -1,66 +1,41 @@
+#include "support/Picture.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
-#include <SDL_image.h>
 #include <cstdlib>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 const std::string kGallery = ZAVRU_BINARY_DIR "/tools/gallery/zavru-gallery";
 
-struct Shot {
-    explicit Shot(const std::string& path) : surface(IMG_Load(path.c_str())) {}
-    ~Shot() {
-        if (surface) SDL_FreeSurface(surface);
-    }
-    Shot(const Shot&) = delete;
-    Shot& operator=(const Shot&) = delete;
-    SDL_Color at(int x, int y) const {
-        SDL_Color c{};
-        SDL_GetRGB(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                    y * surface->pitch + x * surface->format->BytesPerPixel),
-                   surface->format, &c.r, &c.g, &c.b);
-        return c;
-    }
-    // Pixels that differ from the other picture inside the box.
-    int differences(const Shot& other, int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const SDL_Color a = at(x, y), b = other.at(x, y);
-                n += a.r != b.r || a.g != b.g || a.b != b.b;
-            }
-        return n;
-    }
-    // Pixels far from the page's dark background inside the box.
+// The gallery's pictures, and how much of a box is drawn over the page's dark background.
+struct Shot : testing_support::Picture {
+    using Picture::Picture;
     int drawn(int x0, int y0, int x1, int y1) const {
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const SDL_Color c = at(x, y);
-                n += std::abs(c.r - 25) + std::abs(c.g - 30) + std::abs(c.b - 46) > 60;
-            }
-        return n;
+        return count(x0, y0, x1, y1, [](SDL_Color c) {
+            return std::abs(c.r - 25) + std::abs(c.g - 30) + std::abs(c.b - 46) > 60;
+        });
     }
-    SDL_Surface* surface;
 };
+
+int run(const std::string& args, std::string& output, const testing_support::TempDir& dir) {
+    return testing_support::runProgram(kGallery, args, output, dir);
+}
 
 // The committed script opens page 3, presses and releases the green button, toggles the check box
 // twice and raises the pips once. Content units are 2 pixels at 960 × 640.
 TEST(GalleryButtons, TheButtonsPageAnswersItsScript) {
     testing_support::TempDir dir;
-    const std::string frames = dir / "frames", log = dir / "output.txt";
-    const std::string command = kGallery +
-                                " --headless --input " ZAVRU_SOURCE_DIR
-                                "/docs/gallery/buttons.json --size 960x640 --screenshot-every 2 " +
-                                frames + " >" + log + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    const std::string output(std::istreambuf_iterator<char>(in), {});
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+    std::string output;
+    const std::string frames = dir / "frames";
+    ASSERT_EQ(run("--headless --input " ZAVRU_SOURCE_DIR "/docs/gallery/buttons.json --size 960x640 "
+                  "--screenshot-every 2 " +
+                      frames,
+                  output, dir),
+              0)
+        << output;
     EXPECT_EQ(output.find("'mvlibrary.controls' not found"), std::string::npos) << output;
     EXPECT_EQ(output.find("'mvlibrary.MVStateButton' not found"), std::string::npos) << output;
 

@@ -1,61 +1,31 @@
 // The gallery's pages on one content stack: page 4 opens a popup over a dimming layer and closes it
 // through the layer's hook; the back key pops the page, then quits from page 1.
 
+#include "support/Picture.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
-#include <SDL_image.h>
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 const std::string kGallery = ZAVRU_BINARY_DIR "/tools/gallery/zavru-gallery";
 
 int run(const std::string& args, std::string& output, const testing_support::TempDir& dir) {
-    const std::string log = dir / "output.txt";
-    const int status = std::system((kGallery + " " + args + " >" + log + " 2>&1").c_str());
-    std::ifstream in(log);
-    output.assign(std::istreambuf_iterator<char>(in), {});
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::runProgram(kGallery, args, output, dir);
 }
 
-struct Rgb {
-    int r, g, b;
-};
-
-struct Picture {
-    explicit Picture(const std::string& path) : surface(IMG_Load(path.c_str())) {}
-    ~Picture() {
-        if (surface) SDL_FreeSurface(surface);
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    Rgb at(int x, int y) const {
-        Uint8 r, g, b;
-        SDL_GetRGB(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                    y * surface->pitch + x * surface->format->BytesPerPixel),
-                   surface->format, &r, &g, &b);
-        return {r, g, b};
-    }
-    bool same(const Picture& other, int x0, int y0, int x1, int y1) const {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const Rgb a = at(x, y), b = other.at(x, y);
-                if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
-            }
-        return true;
-    }
+struct Picture : testing_support::Picture {
+    using testing_support::Picture::Picture;
     // How wide the page's yellow status text is, in pixels (0: not shown undimmed).
     int statusWidth() const {
         int left = surface->w, right = -1;
         for (int y = 470; y < 530; ++y)
             for (int x = 0; x < surface->w; ++x) {
-                const Rgb c = at(x, y);
+                const SDL_Color c = at(x, y);
                 if (c.r > 180 && c.g > 150 && c.b < 120) {
                     left = std::min(left, x);
                     right = std::max(right, x);
@@ -63,19 +33,18 @@ struct Picture {
             }
         return right < 0 ? 0 : right - left + 1;
     }
-    SDL_Surface* surface;
 };
 
 // At 960 × 640 a content unit is 2 pixels. The page's background (0.1, 0.12, 0.18) shows at (50, 280)
 // units; the popup's panel covers (140..340, 105..215).
 constexpr int kBackX = 100, kBackY = 560, kPanelX = 320, kPanelY = 300;
-bool pageBackground(Rgb c) {
+bool pageBackground(SDL_Color c) {
     return c.b > 38 && c.b < 54 && c.r < 34;
 }
-bool dimmed(Rgb c) {
+bool dimmed(SDL_Color c) {
     return c.b < 24 && c.r < 14;
 }
-bool panel(Rgb c) {
+bool panel(SDL_Color c) {
     return c.r > 190 && c.b > 210;
 }
 

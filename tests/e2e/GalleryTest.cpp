@@ -1,48 +1,20 @@
+#include "support/Picture.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
-#include <SDL_image.h>
-#include <cstdlib>
-#include <fstream>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
-#include <sys/wait.h>
 
 namespace {
 
 const std::string kGallery = ZAVRU_BINARY_DIR "/tools/gallery/zavru-gallery";
 
 int run(const std::string& args, std::string& output, const testing_support::TempDir& dir) {
-    const std::string log = dir / "output.txt";
-    const int status = std::system((kGallery + " " + args + " >" + log + " 2>&1").c_str());
-    std::ifstream in(log);
-    output.assign(std::istreambuf_iterator<char>(in), {});
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::runProgram(kGallery, args, output, dir);
 }
 
-struct Picture {
-    explicit Picture(const std::string& path) : surface(IMG_Load(path.c_str())) {}
-    ~Picture() {
-        if (surface) SDL_FreeSurface(surface);
-    }
-    Picture(const Picture&) = delete;
-    Picture& operator=(const Picture&) = delete;
-    SDL_Color at(int x, int y) const {
-        SDL_Color c{};
-        SDL_GetRGB(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(surface->pixels) +
-                                                    y * surface->pitch + x * surface->format->BytesPerPixel),
-                   surface->format, &c.r, &c.g, &c.b);
-        return c;
-    }
-    bool same(const Picture& other, int x0, int y0, int x1, int y1) const {
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const SDL_Color a = at(x, y), b = other.at(x, y);
-                if (a.r != b.r || a.g != b.g || a.b != b.b) return false;
-            }
-        return true;
-    }
-    SDL_Surface* surface;
-};
+using testing_support::Picture;
 
 bool black(SDL_Color c) {
     return c.r < 8 && c.g < 8 && c.b < 8;

@@ -1,8 +1,9 @@
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
+#include "support/Picture.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
-#include <SDL_image.h>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -25,11 +26,7 @@ const std::string kProgram = ZAVRU_BINARY_DIR "/apps/zavru/zavru";
 
 // Runs the built program with `args`; answers its exit code, its output in `output`.
 int run(const std::string& args, std::string& output, const testing_support::TempDir& dir) {
-    const std::string log = dir / "output.txt";
-    const int status = std::system((kProgram + " " + args + " >" + log + " 2>&1").c_str());
-    std::ifstream in(log);
-    output.assign(std::istreambuf_iterator<char>(in), {});
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::runProgram(kProgram, args, output, dir);
 }
 
 TEST(Program, HeadlessRunWritesTheLastFrameAtTheChosenSize) {
@@ -37,11 +34,10 @@ TEST(Program, HeadlessRunWritesTheLastFrameAtTheChosenSize) {
     std::string output;
     const std::string shot = dir / "out.png";
     ASSERT_EQ(run("--headless --frames 120 --size 960x640 --screenshot " + shot, output, dir), 0) << output;
-    SDL_Surface* png = IMG_Load(shot.c_str());
-    ASSERT_NE(png, nullptr) << output;
-    EXPECT_EQ(png->w, 960);
-    EXPECT_EQ(png->h, 640);
-    SDL_FreeSurface(png);
+    const testing_support::Picture png(shot);
+    ASSERT_NE(png.surface, nullptr) << output;
+    EXPECT_EQ(png.surface->w, 960);
+    EXPECT_EQ(png.surface->h, 640);
 }
 
 TEST(Program, AnInputScriptDragsTheDemoChopper) {
@@ -58,21 +54,17 @@ TEST(Program, AnInputScriptDragsTheDemoChopper) {
                   output, dir),
               0)
         << output;
-    SDL_Surface* png = IMG_Load(shot.c_str());
-    ASSERT_NE(png, nullptr);
+    const testing_support::Picture png(shot);
+    ASSERT_NE(png.surface, nullptr);
     auto rgb = [&](int x, int y) {
-        Uint8 r, g, b;
-        SDL_GetRGB(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(png->pixels) + y * png->pitch +
-                                                    x * png->format->BytesPerPixel),
-                   png->format, &r, &g, &b);
-        return (r << 16) | (g << 8) | b;
+        const SDL_Color c = png.at(x, y);
+        return (c.r << 16) | (c.g << 8) | c.b;
     };
     // The chopper's orange cabin is now right of (100, 100), and no longer at its old place.
     const int orange = rgb(105, 104), sky = rgb(250, 152);
     EXPECT_GT((orange >> 16) & 0xff, 200) << std::hex << orange;
     EXPECT_LT(orange & 0xff, 100) << std::hex << orange;
     EXPECT_GT(sky & 0xff, 200) << std::hex << sky;
-    SDL_FreeSurface(png);
 }
 
 std::string bytesOf(const std::string& path) {

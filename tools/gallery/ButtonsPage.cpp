@@ -41,7 +41,6 @@ mv::TablePtr twoFrameStyle(const char* sheet, const char* info, const std::strin
 void buildButtonsPage(platform::Engine& engine, platform::Group& page) {
     const auto style = mvlibrary::MVStyle::of(engine);
     const auto controls = mvlibrary::Controls::of(engine);
-    auto& g = engine.globals();
     auto caption =
         mv::record({{"font", "minecraftia"}, {"size", 8}, {"color", mv::list({0.6, 0.65, 0.75, 1})}});
     auto title = mv::record({{"font", "minecraftia"}, {"size", 16}, {"color", mv::list({1, 1, 1, 1})}});
@@ -55,13 +54,7 @@ void buildButtonsPage(platform::Engine& engine, platform::Group& page) {
         return o;
     };
 
-    auto background =
-        style->newBackground(mv::record({{"style", mv::record({{"color", mv::list({0.1, 0.12, 0.18, 1})}})},
-                                         {"width", g.number("screenWidth", 480)},
-                                         {"height", g.number("screenHeight", 320)}}));
-    background->x = g.number("centerX", 240);
-    background->y = g.number("centerY", 160);
-    add(background);
+    add(pageBackground(engine, mv::list({0.1, 0.12, 0.18, 1})));
     text("BUTTONS", 240, 20, title);
 
     // Left column: a counted release, a button that only hears events, a widened touch area.

@@ -12,6 +12,17 @@
 
 namespace gallery {
 
+std::shared_ptr<platform::DisplayObject> pageBackground(platform::Engine& engine, const mv::TablePtr& color) {
+    const auto& g = engine.globals();
+    auto background = mvlibrary::MVStyle::of(engine)->newBackground(
+        mv::record({{"style", mv::record({{"color", color}})},
+                    {"width", g.number("screenWidth", 480)},
+                    {"height", g.number("screenHeight", 320)}}));
+    background->x = g.number("centerX", 240);
+    background->y = g.number("centerY", 160);
+    return background;
+}
+
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
         {1, "index", buildIndexPage},          {2, "texts and images", buildTextsPage},

@@ -34,6 +34,10 @@ const std::vector<Page>& pages();
 // A page by its number ("2") or its name ("texts and images"); nothing when there is none.
 std::optional<int> findPage(std::string_view numberOrName);
 
+// A page's full-screen background of `color` (r, g, b, a), centred on the screen; the page inserts it
+// first so that it covers the page below it on the stack.
+std::shared_ptr<platform::DisplayObject> pageBackground(platform::Engine& engine, const mv::TablePtr& color);
+
 // The pages' builders.
 void buildIndexPage(platform::Engine& engine, platform::Group& page);
 void buildTextsPage(platform::Engine& engine, platform::Group& page);

@@ -20,12 +20,7 @@ void buildIndexPage(platform::Engine& engine, platform::Group& page) {
                     {"shadowOffset", mv::record({{"x", 1}, {"y", 1}})}});
     auto entry = mv::record({{"font", "minecraftia"}, {"size", 10}, {"color", mv::list({0.85, 0.9, 1, 1})}});
     const double cx = engine.globals().number("centerX", 240);
-    page.insert(
-        style->newBackground(mv::record({{"style", mv::record({{"color", mv::list({0.1, 0.12, 0.18, 1})}})},
-                                         {"width", engine.globals().number("screenWidth", 480)},
-                                         {"height", engine.globals().number("screenHeight", 320)}})));
-    page.child(0)->x = cx;
-    page.child(0)->y = engine.globals().number("centerY", 160);
+    page.insert(pageBackground(engine, mv::list({0.1, 0.12, 0.18, 1})));
     page.insert(style->newText(mv::record({{"style", heading}, {"label", "GALLERY"}, {"x", cx}, {"y", 30}})));
     double y = 70;
     for (const Page& p : pages()) {

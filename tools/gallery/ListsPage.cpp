@@ -79,14 +79,7 @@ void buildListsPage(platform::Engine& engine, platform::Group& page) {
     const auto white = mv::list({1, 1, 1, 1});
     auto caption = pixel(8, mv::list({0.6, 0.65, 0.75, 1}));
     // The page covers the index below it on the gallery's stack.
-    const auto& g = engine.globals();
-    auto background =
-        style->newBackground(mv::record({{"style", mv::record({{"color", mv::list({0, 0, 0, 1})}})},
-                                         {"width", g.number("screenWidth", 480)},
-                                         {"height", g.number("screenHeight", 320)}}));
-    background->x = g.number("centerX", 240);
-    background->y = g.number("centerY", 160);
-    page.insert(background);
+    page.insert(pageBackground(engine, mv::list({0, 0, 0, 1})));
 
     // The carousel: 30 cards, made as they come near the screen.
     auto focusText = style->newText(

@@ -147,14 +147,7 @@ private:
 
 void buildNavigationPage(platform::Engine& engine, platform::Group& page) {
     const auto style = mvlibrary::MVStyle::of(engine);
-    auto& g = engine.globals();
-    auto background =
-        style->newBackground(mv::record({{"style", mv::record({{"color", mv::list({0.1, 0.12, 0.18, 1})}})},
-                                         {"width", g.number("screenWidth", 480)},
-                                         {"height", g.number("screenHeight", 320)}}));
-    background->x = g.number("centerX", 240);
-    background->y = g.number("centerY", 160);
-    page.insert(background);
+    page.insert(pageBackground(engine, mv::list({0.1, 0.12, 0.18, 1})));
     auto title =
         mv::record({{"font", "minecraftia"},
                     {"size", 16},

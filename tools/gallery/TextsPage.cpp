@@ -23,7 +23,6 @@ mv::TablePtr frame(const char* name) {
 
 void buildTextsPage(platform::Engine& engine, platform::Group& page) {
     const auto style = mvlibrary::MVStyle::of(engine);
-    auto& g = engine.globals();
     const auto black = mv::list({0, 0, 0, 1});
     const auto pixel = [&](double size, mv::TablePtr color) {
         return mv::record({{"font", "minecraftia"}, {"size", size}, {"color", color}});
@@ -48,10 +47,7 @@ void buildTextsPage(platform::Engine& engine, platform::Group& page) {
         page.insert(style->newText(mv::record({{"style", caption}, {"label", text}, {"x", x}, {"y", y}})));
     };
 
-    place(style->newBackground(mv::record({{"style", mv::record({{"color", mv::list({0.1, 0.12, 0.18, 1})}})},
-                                           {"width", g.number("screenWidth", 480)},
-                                           {"height", g.number("screenHeight", 320)}})),
-          g.number("centerX", 240), g.number("centerY", 160));
+    page.insert(pageBackground(engine, mv::list({0.1, 0.12, 0.18, 1})));
 
     page.insert(
         style->newText(mv::record({{"style", title}, {"label", "TEXTS AND IMAGES"}, {"x", 240}, {"y", 24}})));
