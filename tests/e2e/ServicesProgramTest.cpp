@@ -75,7 +75,9 @@ TEST(ServicesProgram, TheServiceHostGivesTheSampleRateAndTakesOneRegistration) {
     server.on("/zavruand-register", {.status = 200, .body = "registered"});
     testing_support::TempDir dir;
     const std::string docs = dir / "D";
-    const std::string args = "--headless --seconds 2 --documents " + docs + " --analytics-log " + docs +
+    // Headless frames do not wait for the network: five minutes of game time give the loopback server
+    // a few hundred milliseconds of real time to answer, even on a loaded machine.
+    const std::string args = "--headless --seconds 300 --documents " + docs + " --analytics-log " + docs +
                              "/hits.jsonl --service-url http://127.0.0.1:" + std::to_string(server.port());
     std::string output;
     ASSERT_EQ(run("", args, output, dir), 0) << output;
