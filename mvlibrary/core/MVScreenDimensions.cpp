@@ -58,6 +58,27 @@ ScreenDimensions computeScreenDimensions(const ScreenInputs& in, std::string_vie
     return d;
 }
 
+ScreenDimensions currentScreen(platform::Engine& engine) {
+    const mv::Table& g = engine.globals();
+    if (!g.get("screenWidth").isNumber()) {
+        return computeScreenDimensions(screenInputsOf(engine), devices::deviceProfileOf(engine).model);
+    }
+    ScreenDimensions d;
+    d.centerX = g.number("centerX");
+    d.centerY = g.number("centerY");
+    d.screenX = g.number("screenX");
+    d.screenY = g.number("screenY");
+    d.screenWidth = g.number("screenWidth");
+    d.screenHeight = g.number("screenHeight");
+    d.screenLeft = g.number("screenLeft");
+    d.screenTop = g.number("screenTop");
+    d.screenRight = g.number("screenRight");
+    d.screenBottom = g.number("screenBottom");
+    d.contentWidth = d.screenWidth;
+    d.contentHeight = d.screenHeight;
+    return d;
+}
+
 void installScreenDimensions(platform::Engine& engine, const ScreenDimensions& d) {
     mv::Table& g = engine.globals();
     g.set("centerX", d.centerX);

@@ -48,6 +48,10 @@ ScreenDimensions computeScreenDimensions(const ScreenInputs& inputs, std::string
 // size it replaces in MV.old.display (creating MV and MV.old when missing).
 void installScreenDimensions(platform::Engine& engine, const ScreenDimensions& d);
 
+// The screen metrics as the globals hold them (installScreenDimensions wrote them), or as they would be
+// computed when the module has not been loaded.
+ScreenDimensions currentScreen(platform::Engine& engine);
+
 // The content area and screen of this engine: a letterboxed 480 x 320 content area in the window's pixels.
 ScreenInputs screenInputsOf(platform::Engine& engine);
 

@@ -37,7 +37,7 @@ std::shared_ptr<MVContentStack> MVContentStack::create(platform::Engine& engine,
                                                        ContentStackOptions options) {
     auto s = std::make_shared<MVContentStack>(engine);
 
-    const screen::ScreenDimensions screen = currentScreen(engine);
+    const screen::ScreenDimensions screen = screen::currentScreen(engine);
     const double width = options.width.value_or(screen.screenWidth + 2 * kExtentMargin);
     const double height = options.height.value_or(screen.screenHeight + 2 * kExtentMargin);
     s->extent_ = std::make_shared<platform::Rect>(width, height);

@@ -12,7 +12,7 @@ std::shared_ptr<MVDefaultContent> MVDefaultContent::create(const std::shared_ptr
                                                            mv::Args) {
     platform::Engine& engine = stack->engine();
     auto content = addContentFeatures(engine, std::make_shared<MVDefaultContent>(stack));
-    const screen::ScreenDimensions screen = currentScreen(engine);
+    const screen::ScreenDimensions screen = screen::currentScreen(engine);
 
     platform::DisplayFactory& display = engine.display();
     auto square = display.newRect(screen.centerX, screen.centerY, 100, 100, content.get());

@@ -83,7 +83,7 @@ LaunchFacts MVLoadingScreen::facts() const {
         f.ios = p.ios;
         f.iPad = p.iPad;
     }
-    const screen::ScreenDimensions s = currentScreen(engine_);
+    const screen::ScreenDimensions s = screen::currentScreen(engine_);
     f.screenWidth = s.screenWidth;
     f.screenHeight = s.screenHeight;
     f.contentScale = screen::screenInputsOf(engine_).contentScaleX;
@@ -91,7 +91,7 @@ LaunchFacts MVLoadingScreen::facts() const {
 }
 
 LoadingBarOptions MVLoadingScreen::barOptions(const mv::Value& params) const {
-    const screen::ScreenDimensions s = currentScreen(engine_);
+    const screen::ScreenDimensions s = screen::currentScreen(engine_);
     LoadingBarOptions o;
     o.barX = s.centerX;
     o.barY = s.centerY + 100;
@@ -105,7 +105,7 @@ LoadingBarOptions MVLoadingScreen::barOptions(const mv::Value& params) const {
 
 void MVLoadingScreen::buildLaunchImage() {
     loadingGroup_ = engine_.display().newGroup();
-    const screen::ScreenDimensions s = currentScreen(engine_);
+    const screen::ScreenDimensions s = screen::currentScreen(engine_);
     for (const LaunchImage& candidate : launchImageCandidates(facts())) {
         // Asked first, so that a candidate this build lacks is passed over without a warning.
         if (!std::filesystem::exists(engine_.resourcePath(candidate.file))) continue;

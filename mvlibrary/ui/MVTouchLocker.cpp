@@ -1,6 +1,5 @@
 #include "mvlibrary/ui/MVTouchLocker.h"
 
-#include "mvlibrary/core/MVDevices.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
@@ -9,28 +8,6 @@
 #include <cmath>
 
 namespace mvlibrary {
-
-screen::ScreenDimensions currentScreen(platform::Engine& engine) {
-    const mv::Table& g = engine.globals();
-    if (!g.get("screenWidth").isNumber()) {
-        return screen::computeScreenDimensions(screen::screenInputsOf(engine),
-                                               devices::deviceProfileOf(engine).model);
-    }
-    screen::ScreenDimensions d;
-    d.centerX = g.number("centerX");
-    d.centerY = g.number("centerY");
-    d.screenX = g.number("screenX");
-    d.screenY = g.number("screenY");
-    d.screenWidth = g.number("screenWidth");
-    d.screenHeight = g.number("screenHeight");
-    d.screenLeft = g.number("screenLeft");
-    d.screenTop = g.number("screenTop");
-    d.screenRight = g.number("screenRight");
-    d.screenBottom = g.number("screenBottom");
-    d.contentWidth = d.screenWidth;
-    d.contentHeight = d.screenHeight;
-    return d;
-}
 
 double toWholeUnits(double v) {
     return std::floor(v + 0.50001);
@@ -61,7 +38,7 @@ std::shared_ptr<platform::Rect> MVTouchLocker::newLocker(double margin, double b
 }
 
 std::shared_ptr<platform::Rect> MVTouchLocker::newGlobalLocker(double margin) const {
-    const screen::ScreenDimensions s = currentScreen(engine_);
+    const screen::ScreenDimensions s = screen::currentScreen(engine_);
     return newLocker(margin, s.screenWidth, s.screenHeight, s.screenLeft, s.screenTop);
 }
 

@@ -23,10 +23,6 @@ class Engine;
 
 namespace mvlibrary {
 
-// The screen metrics as the globals give them (the screen-metrics module sets them at start-up), or
-// as that module would compute them when it has not been loaded.
-screen::ScreenDimensions currentScreen(platform::Engine& engine);
-
 // A coordinate brought to whole units: floor(v + 0.50001), so 0.49999 above a whole number goes up.
 double toWholeUnits(double v);
 

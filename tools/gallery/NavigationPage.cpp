@@ -52,7 +52,7 @@ public:
 
     static std::shared_ptr<ContentModule> module() {
         return ContentModule::from([](const std::shared_ptr<MVContentStack>& stack, mv::Args) {
-            const auto screen = mvlibrary::currentScreen(stack->engine());
+            const auto screen = mvlibrary::screen::currentScreen(stack->engine());
             mvlibrary::GameObjectCallbacks callbacks;
             callbacks.onStart = [](mvlibrary::GameObject& o, mv::Args a) {
                 auto& layer = dynamic_cast<DimmingLayer&>(o);
@@ -86,7 +86,7 @@ public:
         return ContentModule::from([hook](const std::shared_ptr<MVContentStack>& stack, mv::Args) {
             platform::Engine& engine = stack->engine();
             auto popup = addContentFeatures(engine, std::make_shared<Popup>(stack, hook));
-            const auto screen = mvlibrary::currentScreen(engine);
+            const auto screen = mvlibrary::screen::currentScreen(engine);
             auto panel = engine.display().newRect(screen.centerX, screen.centerY, 200, 110, popup.get());
             panel->setFillColor(0.82, 0.84, 0.9);
             platform::TextOptions title;

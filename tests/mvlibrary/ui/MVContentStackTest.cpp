@@ -94,7 +94,7 @@ protected:
 };
 
 TEST_F(ContentStackTest, TheExtentReachesEightUnitsBeyondTheScreenUnderTheContents) {
-    const auto screen = mvlibrary::currentScreen(engine);
+    const auto screen = mvlibrary::screen::currentScreen(engine);
     const platform::Bounds b = stack->extent()->contentBounds();
     EXPECT_DOUBLE_EQ(b.xMin, screen.screenLeft - 8);
     EXPECT_DOUBLE_EQ(b.yMin, screen.screenTop - 8);
@@ -368,7 +368,7 @@ TEST_F(ContentStackTest, APathThatCannotBeLoadedGivesThePlaceholderWhichATouchFa
     const auto square = std::dynamic_pointer_cast<platform::Rect>(placeholder->child(0));
     const auto text = std::dynamic_pointer_cast<platform::Text>(placeholder->child(1));
     ASSERT_TRUE(square && text);
-    const auto screen = mvlibrary::currentScreen(engine);
+    const auto screen = mvlibrary::screen::currentScreen(engine);
     EXPECT_DOUBLE_EQ(square->width(), 100);
     EXPECT_DOUBLE_EQ(square->x, screen.centerX);
     EXPECT_EQ(square->fillColor, (platform::Color{0.75f, 0.25f, 1, 0.75f}));

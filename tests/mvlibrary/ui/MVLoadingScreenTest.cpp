@@ -182,7 +182,7 @@ TEST_F(LoadingScreen, OnAPhoneTheBarFillsOverTheLaunchImageAndThenTheTargetShows
     EXPECT_NEAR(launch->contentWidth(), 568, 1e-6);
     EXPECT_NEAR(launch->contentHeight(), 320, 1e-6);
 
-    const auto screen = mvlibrary::currentScreen(*engine);
+    const auto screen = mvlibrary::screen::currentScreen(*engine);
     const auto fill = loading->fill();
     ASSERT_TRUE(fill);
     struct Point {

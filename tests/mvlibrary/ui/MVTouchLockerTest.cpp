@@ -75,7 +75,7 @@ protected:
 
 TEST_F(TouchLocker, AGlobalLockCoversTheScreenAndTheMarginBeyondIt) {
     ASSERT_TRUE(locker);
-    const auto screen = mvlibrary::currentScreen(engine);
+    const auto screen = mvlibrary::screen::currentScreen(engine);
     ASSERT_LT(screen.screenLeft, -40);  // the wide window's screen begins left of the content area
 
     for (double margin : {0.0, 8.0}) {
