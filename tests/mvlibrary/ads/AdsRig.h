@@ -27,7 +27,7 @@ struct AdsRig {
     explicit AdsRig(platform::EngineOptions options = {})
         : engine([&] {
               options.documentsDir = documents.path();
-              options.resourceDir = resources.path();
+              if (options.resourceDir.empty()) options.resourceDir = resources.path();
               return options;
           }()) {
         engine.globals().set("configMV", mv::record({{"debug", true},
