@@ -2,8 +2,7 @@
 
 #include "mvlibrary/ads/MVDummyBanner.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
-#include "mvlibrary/ui/MVControls.h"
-#include "mvlibrary/ui/MVPushButton.h"
+#include "mvlibrary/ui/MVUI.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
@@ -17,22 +16,24 @@ std::shared_ptr<platform::DisplayObject> makePlaceholderCloseButton(platform::En
                                                                     platform::Group& parent, double x,
                                                                     double y,
                                                                     std::function<void()> onRelease) {
-    const auto controls = Controls::of(engine);
-    mv::check(controls != nullptr, "MVDummyInterstitial : the controls library is missing");
+    const auto ui = MVUI::of(engine);
+    mv::check(ui != nullptr, "MVDummyInterstitial : the legacy display functions are missing");
     const mv::TablePtr configMV = engine.globals().get("configMV").tableOr(nullptr);
     std::string folder = configMV ? configMV->get("libAssetsFolder").stringOr("") : "";
     if (folder.empty()) folder = "mvlibrary/MVAssets/";
-    if (folder.back() == '/') folder.pop_back();
-    auto button = controls->newButton(mv::record({
-        {"defaultFile", "MVClose_button.png"},
-        {"overFile", "MVClose_button.png"},
-        {"baseDir", folder},
-        {"width", 44},
-        {"height", 44},
-        {"x", x},
-        {"y", y},
+    if (folder.back() != '/') folder += '/';
+    const std::string image = folder + "MVClose_button.png";
+    auto button = ui->newButton(mv::record({
+        {"defaultSrc", image},
+        {"defaultX", 44},
+        {"defaultY", 44},
+        {"overSrc", image},
+        {"overX", 44},
+        {"overY", 44},
         {"id", "closeBtn"},
         {"emboss", true},
+        {"x", x},
+        {"y", y},
         {"onRelease", mv::Value([onRelease = std::move(onRelease)](mv::Args) {
              if (onRelease) onRelease();
              return true;

@@ -21,8 +21,9 @@ class EngineTimer;
 
 namespace mvlibrary::ads {
 
-// The placeholder's close button: the library image "MVClose_button.png" at 44 x 44 for both looks,
-// id "closeBtn", embossed, centred on (x, y) in `parent`; `onRelease` runs when it is released.
+// The placeholder's close button: the legacy image button with the library image "MVClose_button.png"
+// at 44 x 44 for both looks, id "closeBtn", embossed, centred on (x, y) in `parent`; `onRelease`
+// runs when it is released.
 std::shared_ptr<platform::DisplayObject> makePlaceholderCloseButton(platform::Engine& engine,
                                                                     platform::Group& parent, double x,
                                                                     double y,

@@ -2,6 +2,7 @@
 #include "mvlibrary/ads/MVDummyBanner.h"
 #include "mvlibrary/ads/MVDummyInterstitial.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
+#include "mvlibrary/ui/MVUI.h"
 #include "platform/device/SystemInfo.h"
 #include "platform/input/Input.h"
 #include "platform/time/Clock.h"
@@ -141,6 +142,13 @@ TEST(DummyInterstitial, CoversTheVisibleScreenWithItsTextAndCloseButtonOnTop) {
     auto layer = s.ad->interstitial();
     ASSERT_NE(layer, nullptr);
     EXPECT_EQ(s.rig.engine.stage()->children().back(), layer) << "not on top of the stage";
+    auto close = std::dynamic_pointer_cast<mvlibrary::LegacyButton>(layer->children().back());
+    ASSERT_NE(close, nullptr) << "the close button is not the legacy image button, or not on top";
+    EXPECT_EQ(close->id, mv::Value("closeBtn"));
+    ASSERT_NE(close->defaultImage(), nullptr);
+    ASSERT_NE(close->overImage(), nullptr);
+    EXPECT_EQ(close->defaultImage()->width, 44);
+    EXPECT_EQ(close->overImage()->height, 44);
     const std::string png = s.rig.documents.path() + "/interstitial.png";
     ASSERT_TRUE(s.rig.engine.screenshot(png));
     if (const char* keep = std::getenv("ZAVRU_KEEP_SHOTS")) s.rig.engine.screenshot(keep);
