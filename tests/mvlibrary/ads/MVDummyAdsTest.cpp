@@ -147,8 +147,8 @@ TEST(DummyInterstitial, CoversTheVisibleScreenWithItsTextAndCloseButtonOnTop) {
     EXPECT_EQ(close->id, mv::Value("closeBtn"));
     ASSERT_NE(close->defaultImage(), nullptr);
     ASSERT_NE(close->overImage(), nullptr);
-    EXPECT_EQ(close->defaultImage()->width, 44);
-    EXPECT_EQ(close->overImage()->height, 44);
+    EXPECT_EQ(close->defaultImage()->width(), 44);
+    EXPECT_EQ(close->overImage()->height(), 44);
     const std::string png = s.rig.documents.path() + "/interstitial.png";
     ASSERT_TRUE(s.rig.engine.screenshot(png));
     if (const char* keep = std::getenv("ZAVRU_KEEP_SHOTS")) s.rig.engine.screenshot(keep);
