@@ -193,13 +193,23 @@ TEST(DummyInterstitial, TheCloseButtonClosesAndATapOnTheCoverClicks) {
 
 TEST(DummyInterstitial, TwoRequestsAnswerEachAfterItsOwnDelay) {
     PlaceholderRig rig;
+    rig.engine.random().seed(99);
+    platform::Random same(99);
+    const double first = static_cast<double>(same.range(1500, 2500));
+    const double second = static_cast<double>(same.range(1500, 2500));
     auto ad = std::make_shared<MVDummyInterstitial>(rig.engine);
-    std::vector<int> order;
-    ad->showInterstitial("A", [&](bool) { order.push_back(1); });
+    std::vector<double> waited(2, -1);
+    const double start1 = rig.engine.clock().nowMs();
+    ad->showInterstitial("A", [&](bool) { waited[0] = rig.engine.clock().nowMs() - start1; });
     rig.engine.runFrame();
-    ad->showInterstitial("B", [&](bool) { order.push_back(2); });
-    rig.runUntil([&] { return order.size() == 2; });
-    EXPECT_EQ(order.size(), 2u);
+    const double start2 = rig.engine.clock().nowMs();
+    ad->showInterstitial("B", [&](bool) { waited[1] = rig.engine.clock().nowMs() - start2; });
+    rig.runUntil([&] { return waited[0] >= 0 && waited[1] >= 0; });
+    const double frame = 1000.0 / 60 + 0.01;
+    EXPECT_GE(waited[0], first);
+    EXPECT_LT(waited[0], first + frame);
+    EXPECT_GE(waited[1], second);
+    EXPECT_LT(waited[1], second + frame);
 }
 
 }  // namespace
