@@ -52,10 +52,11 @@ struct EngagementRig : ServicesRig {
         ASSERT_TRUE(engine.nativeUI().answerAlert(button)) << "no alert or no such button";
         engine.nativeUI().poll();
     }
-    // "category|action|label|value" of every analytics event.
+    // "category|action|label|value" of every analytics event but the installation's.
     std::vector<std::string> events() const {
         std::vector<std::string> out;
         for (const auto& call : tracker->calls("sendEventHit")) {
+            if (call.args.size() > 1 && call.args[1] == mv::Value("Install")) continue;
             std::string line;
             for (const mv::Value& a : call.args)
                 line += (line.empty() ? "" : "|") + a.toString();
