@@ -7,6 +7,7 @@
 #include "mvlibrary/engagement/MVContentFeedback.h"
 #include "mvlibrary/ui/MVContentStack.h"
 #include "platform/core/Json.h"
+#include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/input/Input.h"
 
@@ -41,13 +42,15 @@ struct FeedbackRig : EngagementRig {
                 });
                 return mv::Value(info);
             });
-        engine.modules().define("MVConfig.MVRatingConfig", [](platform::Engine&) {
-            return mv::Value(mv::record({{"title", "Rate ZAVRU"},
-                                         {"message", "Please rate."},
-                                         {"rateButton", "Lets do it!"},
-                                         {"rateLaterButton", "Not now."},
-                                         {"rateCancelButton", "No, thanks."}}));
-        });
+        // The game's rate texts, where the suite links them, are used as they are.
+        if (!platform::ModuleRegistry::builtin().find("MVConfig.MVRatingConfig"))
+            engine.modules().define("MVConfig.MVRatingConfig", [](platform::Engine&) {
+                return mv::Value(mv::record({{"title", "Rate ZAVRU"},
+                                             {"message", "Please rate."},
+                                             {"rateButton", "Lets do it!"},
+                                             {"rateLaterButton", "Not now."},
+                                             {"rateCancelButton", "No, thanks."}}));
+            });
         engine.globals().set("configMVStyle", mv::record({{"text", mv::table()},
                                                           {"cell", mv::table()},
                                                           {"buttons", mv::table()},
