@@ -12,13 +12,12 @@ namespace mvlibrary::alertChoice {
 
 void show(platform::Engine& engine, Choice choice) {
     std::vector<std::string> buttons;
-    if (choice.cancelLabel) buttons.push_back(*choice.cancelLabel);
-    buttons.push_back(choice.laterLabel);
-    buttons.push_back(choice.acceptLabel);
+    for (const auto* label : {&choice.cancelLabel, &choice.laterLabel, &choice.acceptLabel})
+        if (*label) buttons.push_back(**label);
     // Filled in the order accept, later, cancel: a later entry of the same label replaces an earlier one.
     auto handlers = std::make_shared<std::map<std::string, std::function<void()>>>();
-    (*handlers)[choice.acceptLabel] = choice.onAccept;
-    (*handlers)[choice.laterLabel] = choice.onLater;
+    if (choice.acceptLabel) (*handlers)[*choice.acceptLabel] = choice.onAccept;
+    if (choice.laterLabel) (*handlers)[*choice.laterLabel] = choice.onLater;
     if (choice.cancelLabel) (*handlers)[*choice.cancelLabel] = choice.onCancel;
     engine.nativeUI().showAlert(choice.title, choice.message, buttons,
                                 [handlers, buttons, later = choice.onLater](const mv::TablePtr& event) {

@@ -17,14 +17,13 @@ namespace mvlibrary::alertChoice {
 
 struct Choice {
     std::string title, message;
-    // Left out of the alert when absent.
-    std::optional<std::string> cancelLabel;
-    std::string laterLabel, acceptLabel;
+    // Each button is left out of the alert when its label is absent.
+    std::optional<std::string> cancelLabel, laterLabel, acceptLabel;
     std::function<void()> onAccept, onLater, onCancel;
 };
 
 // Shows the alert with the buttons cancel, later, accept in this order. A label names the handler of
-// the last of accept, later, cancel that carries it.
+// the last of accept, later, cancel that carries it; a dismissed alert runs onLater.
 void show(platform::Engine& engine, Choice choice);
 
 // An error alert record {title, message, button = "Close"} shown with its one button, its answer
