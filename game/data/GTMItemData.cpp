@@ -46,10 +46,6 @@ GTMItemData::GTMItemData(std::shared_ptr<mvlibrary::MVTagsManager> tags, mv::Tab
                          mv::TablePtr itemNames)
     : tags_(std::move(tags)), index_(std::move(itemsIndex)), names_(std::move(itemNames)) {}
 
-std::shared_ptr<GTMItemData> GTMItemData::of(platform::Engine& engine) {
-    return mvlibrary::require(engine, std::string(kGTMItemDataModule)).as<GTMItemData>();
-}
-
 mv::TablePtr GTMItemData::make() const {
     auto raw = mv::table();
     auto equipKeys = mv::table(), unlockKeys = mv::table(), notViewedKeys = mv::table();
@@ -110,10 +106,11 @@ const platform::RegisterModule registration(kGTMItemDataModule.data(), [](platfo
     const mv::TablePtr constants =
         engine.modules().require(std::string(kConfigConstantsModule)).tableOr(nullptr);
     const mv::TablePtr texts = engine.modules().require(std::string(kConfigTextsModule)).tableOr(nullptr);
-    return mv::Value(
+    auto items =
         std::make_shared<GTMItemData>(mvlibrary::MVTagsManager::of(engine),
                                       constants ? constants->table("googleTagsManagerItemsIndex") : nullptr,
-                                      texts ? texts->table("itemNames") : nullptr));
+                                      texts ? texts->table("itemNames") : nullptr);
+    return mv::Value(mv::record({{"new", [items](mv::Args) { return mv::Value(items->make()); }}}));
 });
 
 }  // namespace

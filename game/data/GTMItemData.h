@@ -15,8 +15,8 @@
 // and per type that has items: equipSaveDBKeys, unlockSaveDBKeys, notViewedSaveDBKeys.
 //
 // A remote expLevel that is not a whole number from 1 cannot be filed under a level; it is ignored
-// and the shipped default stands. The module "Configs.GTMItemData" answers a GTMItemData object,
-// whose make() is the catalogue's `new`; loading it loads the tag manager.
+// and the shipped default stands. The module "Configs.GTMItemData" answers the record {new}, whose
+// function makes a new raw catalogue; loading it loads the tag manager.
 
 #include "mvlibrary/services/MVTagsManager.h"
 #include "platform/core/Value.h"
@@ -38,7 +38,6 @@ public:
     GTMItemData(std::shared_ptr<mvlibrary::MVTagsManager> tags, mv::TablePtr itemsIndex,
                 mv::TablePtr itemNames);
     std::string_view typeName() const override { return "GTMItemData"; }
-    static std::shared_ptr<GTMItemData> of(platform::Engine& engine);
 
     // A new raw catalogue, read from the tag tables now.
     mv::TablePtr make() const;
