@@ -4,11 +4,12 @@
 //
 // DIR is the resource folder (default: the source tree). Written there: the sprite sheets and their
 // descriptions under assets/, the model table and collision shapes of the run, the background
-// layers, the menu tile, the launch images, the sounds and music, and the C++ table of the sheet
-// descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to docs/assets/contact-sheet.png
+// layers, the menu tile, the launch images, the bitmap font, the sounds and music, and the C++ table of the
+// sheet descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to docs/assets/contact-sheet.png
 // unless --contact names another file; --review also writes one contact
 // sheet per sprite sheet into DIR.
 
+#include "tools/assetgen/BitmapFont.h"
 #include "tools/assetgen/Images.h"
 #include "tools/assetgen/Models.h"
 #include "tools/assetgen/SeedDatabase.h"
@@ -315,6 +316,10 @@ int main(int argc, char** argv) {
             writePng(out / img.path, img.image);
         for (const NamedImage& img : barMasks())
             writePng(out / img.path, img.image);
+        for (const BitmapFontFile& f : bitmapFonts()) {
+            writePng(out / f.imagePath, f.image);
+            writeFile(out / f.descriptionPath, f.description);
+        }
         for (const SoundFile& s : soundFiles()) {
             const auto bytes = encodeMp3(s.samples);
             writeFile(out / s.path, std::string(bytes.begin(), bytes.end()));
