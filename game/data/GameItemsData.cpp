@@ -8,6 +8,7 @@
 #include "platform/core/Modules.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace game {
@@ -55,8 +56,43 @@ std::shared_ptr<ItemViewable> GameItem::viewable() {
     return viewable_;
 }
 
-mv::TablePtr GameItem::upgradeTable() const {
-    return raw_->table("upgradable");
+namespace {
+
+// Entry i of a list, by the number i and else by its text (a remote document may key its levels so).
+mv::Value entryOf(const mv::TablePtr& list, std::size_t i) {
+    const mv::Value v = list->get(static_cast<double>(i));
+    return v.isNil() ? list->get(std::to_string(i)) : v;
+}
+
+}  // namespace
+
+mvlibrary::MVUpgradablePtr GameItem::upgradable() {
+    if (upgradeBuilt_) return upgradable_;
+    upgradeBuilt_ = true;
+    const mv::TablePtr part = raw_->table("upgradable");
+    const mv::TablePtr prices = part ? part->table("price") : nullptr;
+    if (!prices || prices->count() == 0) return nullptr;
+    const std::size_t levels = prices->count();
+    bool consistent = true;
+    part->forEach([&](const mv::Value&, const mv::Value& list) {
+        consistent = consistent && list.isTable() && list.table()->count() == levels;
+    });
+    if (!consistent) return nullptr;
+
+    auto configuration = mv::record({{"disableAnalytics", false}, {"maxLevel", static_cast<double>(levels)}});
+    for (std::size_t i = 1; i <= levels; ++i) {
+        auto info = mv::table();
+        part->forEach([&](const mv::Value& member, const mv::Value& list) {
+            if (member != mv::Value("price")) info->set(member, entryOf(list.table(), i));
+        });
+        const mv::Value price = entryOf(prices, i);
+        auto charge = mv::record(
+            {{"currency", price.isTable() ? mv::Value(mvlibrary::table::copy(price.table())) : price}});
+        configuration->set(static_cast<double>(i), mv::record({{"chargeCredits", charge}, {"info", info}}));
+    }
+    if (const auto upgradables = mvlibrary::MVUpgradables::of(engine_))
+        upgradable_ = upgradables->newUpgradable(name_ + "Upgradable", configuration);
+    return upgradable_;
 }
 
 // ------------------------------------------------------------------------------------------- model

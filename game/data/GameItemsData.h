@@ -17,6 +17,7 @@
 // {parse}: the entry sequence runs parse(new()) and keeps the answer, a GameItemsData object.
 
 #include "game/data/ItemFacets.h"
+#include "mvlibrary/economy/MVUpgradables.h"
 #include "platform/core/Value.h"
 
 #include <map>
@@ -49,8 +50,10 @@ public:
     std::shared_ptr<ItemEquippable> equippable();
     std::shared_ptr<ItemUnlockable> unlockable();
     std::shared_ptr<ItemViewable> viewable();
-    // The raw upgrade part: `price` (credit records) and one list per statistic, all as long as it.
-    mv::TablePtr upgradeTable() const;
+    // The upgradable "<item>Upgradable": level i charges {currency = price entry i} and informs the
+    // entries i of the other lists (assets, the statistics). Null when the raw item has no price list
+    // or a list of another length than it.
+    mvlibrary::MVUpgradablePtr upgradable();
 
 private:
     template <class Facet>
@@ -62,7 +65,8 @@ private:
     std::shared_ptr<ItemEquippable> equippable_;
     std::shared_ptr<ItemUnlockable> unlockable_;
     std::shared_ptr<ItemViewable> viewable_;
-    bool equipBuilt_ = false, unlockBuilt_ = false, viewBuilt_ = false;
+    mvlibrary::MVUpgradablePtr upgradable_;
+    bool equipBuilt_ = false, unlockBuilt_ = false, viewBuilt_ = false, upgradeBuilt_ = false;
 };
 using GameItemPtr = std::shared_ptr<GameItem>;
 

@@ -6,6 +6,7 @@
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/economy/MVShop.h"
 #include "mvlibrary/economy/SavedGamesDB.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Print.h"
@@ -129,7 +130,8 @@ std::shared_ptr<ItemUnlockable> ItemUnlockable::make(platform::Engine& engine, s
         std::make_shared<ItemUnlockable>(engine, std::move(item), std::move(key), std::move(configuration));
     // The centre holds the facet weakly; the item holds it for the whole launch.
     if (const auto centre = mvlibrary::NotificationCentre::defaultCentre(engine)) {
-        centre->registerListener(kNotificationDidBuy, mv::Value(facet), mv::Value([](mv::Args args) {
+        centre->registerListener(mvlibrary::kNotificationDidBuy, mv::Value(facet),
+                                 mv::Value([](mv::Args args) {
                                      if (const auto self = mv::arg(args, 0).as<ItemUnlockable>())
                                          self->didBuy(mv::arg(args, 2).tableOr(nullptr));
                                  }));

@@ -24,8 +24,6 @@ namespace game {
 class GameItem;
 
 inline constexpr std::string_view kItemNotification = "kItem";
-// What the shop posts with the product after every purchase.
-inline constexpr std::string_view kNotificationDidBuy = "ShopNotificationDidBuy";
 
 // What the three facets share: the item (held weakly: the item holds its facets), its key, and a copy
 // of the catalogue's part for the facet, whose `slot` names the saved-game column it uses.

@@ -9,6 +9,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/economy/MVShop.h"
 #include "mvlibrary/economy/SavedGamesDB.h"
 #include "mvlibrary/store/MVSettingsFile.h"
 #include "platform/io/Database.h"
@@ -186,7 +187,7 @@ TEST(ItemModel, BuyingOneItemsUnlockProductUnlocksThatItemOnly) {
 
     rig.heard.clear();
     mvlibrary::NotificationCentre::defaultCentre(rig.engine)
-        ->notify(std::string(game::kNotificationDidBuy), mv::Value(beam->product()));
+        ->notify(std::string(mvlibrary::kNotificationDidBuy), mv::Value(beam->product()));
     EXPECT_TRUE(beam->isUnlocked());
     EXPECT_FALSE(missile->isUnlocked());
     EXPECT_EQ(rig.heard, (std::vector<std::string>{"unlocked kWeaponBeam", "viewed kWeaponBeam"}));
@@ -266,6 +267,56 @@ TEST(ItemModel, AFacetWhoseSaveFailsChangesNothingAndPostsNothing) {
     EXPECT_TRUE(laser->viewable()->isViewed());
     ASSERT_TRUE(laser->equippable()->equip());  // and the next try goes through
     EXPECT_TRUE(laser->unlockable()->isUnlocked());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ItemUpgrades, LevelsChargeTheirPriceAndInformTheirStatistics) {
+    ItemRig rig;
+    const auto model = rig.model();
+    const auto red = model->item("kVehicleRed")->upgradable();
+    ASSERT_TRUE(red);
+    EXPECT_EQ(red->name(), "kVehicleRedUpgradable");
+    EXPECT_EQ(red->getLevel(), 1);
+    EXPECT_EQ(red->getMaxLevel(), 4);
+    EXPECT_EQ(red->getLevelInfo()->get("assets"), mv::Value("kPlayerA1"));
+    EXPECT_EQ(red->getLevelInfo()->get("normalHp"), mv::Value(3));
+    EXPECT_EQ(red->getNextLevelInfo()->get("assets"), mv::Value("kPlayerA2"));
+    // the first price belongs to level 1 and is never charged: the next level charges the second
+    const mv::TablePtr next = red->getNextLevelPrice("currency");
+    ASSERT_TRUE(next);
+    EXPECT_EQ(next->get("kCreditSoftCurrency"), mv::Value(400));
+    EXPECT_EQ(model->item("kVehicleRed")->upgradable(), red);  // built once
+    // a weapon is drawn by its own key at every level
+    EXPECT_EQ(model->item("kWeaponLaser")->upgradable()->getLevelInfo()->get("assets"),
+              mv::Value("kWeaponLaser"));
+}
+
+TEST(ItemUpgrades, AListOfAnotherLengthThanThePricesLeavesNoUpgradeAndLevelsMayBeKeyedByText) {
+    ItemRig rig;
+    auto prices =
+        mv::list({mv::record({{"kCreditSoftCurrency", 0}}), mv::record({{"kCreditSoftCurrency", 100}}),
+                  mv::record({{"kCreditSoftCurrency", 200}})});
+    auto raw = mv::table();
+    raw->set("kShort", rawItem("weapon", 1, mv::table(),
+                               mv::record({{"price", prices},
+                                           {"damage", mv::list({1, 2})},
+                                           {"assets", mv::list({"kShort", "kShort", "kShort"})}})));
+    raw->set("kText", rawItem("weapon", 1, mv::table(),
+                              mv::record({{"price", prices},
+                                          {"damage", mv::record({{"1", 4}, {"2", 5}, {"3", 6}})},
+                                          {"assets", mv::list({"kText", "kText", "kText"})}})));
+    raw->set("kNoPrices", rawItem("weapon", 1, mv::table(), mv::record({{"damage", mv::list({1})}})));
+    raw->set("unlockSaveDBKeys", slots("unlocked_", "s"));
+    const auto model = rig.model(raw);
+    EXPECT_FALSE(model->item("kShort")->upgradable());
+    EXPECT_FALSE(model->item("kNoPrices")->upgradable());
+    const auto text = model->item("kText")->upgradable();
+    ASSERT_TRUE(text);
+    EXPECT_EQ(text->getLevelInfo()->get("damage"), mv::Value(4));
+    EXPECT_EQ(text->getInfoForLevel(3)->get("damage"), mv::Value(6));
 }
 
 }  // namespace
