@@ -70,13 +70,17 @@ mv::TablePtr GTMItemData::make() const {
         unlock->set("slot", "unlocked_" + type + "s");
 
         if (const mv::TablePtr prices = upgrade->table("price")) {
+            // Entry i by the number i, else by its text, as a remote document may key its levels.
             auto records = mv::table();
-            for (const mv::Value& n : prices->items())
+            for (std::size_t i = 1; i <= prices->count(); ++i) {
+                mv::Value n = prices->get(static_cast<double>(i));
+                if (n.isNil()) n = prices->get(std::to_string(i));
                 records->append(mv::record({{"kCreditSoftCurrency", n}}));
+            }
             upgrade->set("price", records);
             if (!upgrade->has("assets")) {
                 auto assets = mv::table();
-                for (std::size_t i = 0; i < prices->length(); ++i)
+                for (std::size_t i = 0; i < records->length(); ++i)
                     assets->append(item);
                 upgrade->set("assets", assets);
             }

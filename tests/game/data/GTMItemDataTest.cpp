@@ -137,6 +137,19 @@ TEST(RawCatalogue, RemoteValuesOfTheRightFormReplaceTheDefaultsAndOthersDoNot) {
     }
 }
 
+TEST(RawCatalogue, PricesKeyedByTheTextOfTheirLevelBecomeAListOfCreditRecords) {
+    CatalogueRig rig;
+    rig.container->tables["kWeaponLaserUpgradable"] =
+        R"({"price": {"1": 0, "2": 350, "3": 900}, "damage": [2, 2, 3], "shootDelay": [900, 850, 800],
+            "bullet": ["a", "b", "c"]})";
+    const mv::TablePtr upgrade = rig.make(true)->table("kWeaponLaser")->table("upgradable");
+    EXPECT_EQ(
+        canonical(upgrade->get("price")),
+        canonical(
+            R"([{"kCreditSoftCurrency": 0}, {"kCreditSoftCurrency": 350}, {"kCreditSoftCurrency": 900}])"));
+    EXPECT_EQ(upgrade->table("assets")->length(), 3u);
+}
+
 TEST(RawCatalogue, TheCatalogueIsAPlainCopyThatOutlivesItsViews) {
     CatalogueRig rig;
     rig.container->tables["kVehicleRedUpgradable"] =
