@@ -50,9 +50,16 @@ void MVShop::init() {
     auto& centre = *services_.centre;
     centre.registerListener(kNotificationTransactionComplete, self, method([](MVShop& s, mv::Args a) {
                                 const mv::Value id = mv::arg(a, 0), tid = mv::arg(a, 1);
-                                return mv::Value(
+                                switch (
                                     s.transactionComplete(id.isString() ? id.string() : std::string(),
-                                                          tid.isString() ? tid.string() : std::string()));
+                                                          tid.isString() ? tid.string() : std::string())) {
+                                case Completion::NotSaved:
+                                    return mv::Value(false);
+                                case Completion::GrantedBefore:
+                                    return mv::Value(std::string(kAnswerGrantedBefore));
+                                default:
+                                    return mv::Value(true);
+                                }
                             }));
     centre.registerListener(kNotificationTransactionCancelled, self, method([](MVShop& s, mv::Args a) {
                                 s.transactionCancelled(mv::arg(a, 0));
@@ -295,7 +302,8 @@ void MVShop::loadedOnlineProducts() {
     buyWithIAP(product, false);
 }
 
-bool MVShop::transactionComplete(const std::string& productId, const std::string& transactionId) {
+MVShop::Completion MVShop::transactionComplete(const std::string& productId,
+                                               const std::string& transactionId) {
     stopTimer(kPurchaseTransactionTimer);
     auto& products = *services_.products;
     const mv::TablePtr product = productForId(mv::Value(productId));
@@ -303,7 +311,7 @@ bool MVShop::transactionComplete(const std::string& productId, const std::string
         platform::print(engine_,
                         "ERROR : MVShop : transactionComplete - product for id " + productId + " not found!");
         indicator(false);
-        return true;
+        return Completion::Granted;
     }
     const bool consumable = product->boolean("consumable");
     const bool known = !transactionId.empty() && granted_->has(transactionId);
@@ -323,7 +331,7 @@ bool MVShop::transactionComplete(const std::string& productId, const std::string
             platform::print(engine_, text);
             if (services_.analytics) services_.analytics->sendErrorHit(text);
             didNotBuy(product);
-            return false;
+            return Completion::NotSaved;
         }
         granted_ = granted;
         post(kNotificationDidBuy, product);
@@ -335,7 +343,7 @@ bool MVShop::transactionComplete(const std::string& productId, const std::string
     } else {
         indicator(false);
     }
-    return true;
+    return known ? Completion::GrantedBefore : Completion::Granted;
 }
 
 void MVShop::forget(const std::function<bool(const std::string&, const std::string&)>& settled) {

@@ -186,16 +186,20 @@ void MVShopTransaction::transactionCallback(const mv::TablePtr& event) {
         const bool restoreFlag = state == "restored" || logAsRestore_;
         const mv::TablePtr answers = services_.centre->notify(
             mv::Value(std::string(kNotificationTransactionComplete)), productId, mv::Value(transactionId));
-        bool granted = true;
+        bool granted = true, before = false;
         if (answers) {
-            for (const mv::Value& a : answers->items())
+            for (const mv::Value& a : answers->items()) {
                 if (a.isBoolean() && !a.boolean()) granted = false;
+                if (a.isString() && a.string() == kAnswerGrantedBefore) before = true;
+            }
         }
         // A grant that is not on the disk: the store keeps the transaction and delivers it again.
         if (!granted) return;
-        if (!restoreFlag) reportPurchase(id);
-        services_.centre->notify(mv::Value(std::string(kNotificationTransactionVerified)), productId,
-                                 mv::Value(restoreFlag));
+        if (!before) {
+            if (!restoreFlag) reportPurchase(id);
+            services_.centre->notify(mv::Value(std::string(kNotificationTransactionVerified)), productId,
+                                     mv::Value(restoreFlag));
+        }
     } else if (state == "failed" && (isIOSDevice() || isGoogle())) {
         std::weak_ptr<MVShopTransaction> weak = std::static_pointer_cast<MVShopTransaction>(keep);
         if (const TimersPtr timers = timersOf(engine_)) {
@@ -239,7 +243,7 @@ const platform::RegisterModule registration("mvlibrary.MVShopTransaction", [](pl
     MVShopTransaction::Services services{
         .centre = NotificationCentre::defaultCentre(engine),
         .analytics = MVAnalytics::of(engine),
-        .tracker = requireLibrary(engine, "MVAppTracker").as<MVAppTracker>(),
+        .tracker = MVAppTracker::of(engine),
         .platformStore = [&engine] { return std::make_shared<PlatformStoreAdapter>(engine.store()); },
     };
     auto layer = std::make_shared<MVShopTransaction>(
