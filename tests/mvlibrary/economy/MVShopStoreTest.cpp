@@ -43,6 +43,7 @@ struct StoreShop : ShopRig {
 
 TEST(ShopStorePath, AConsumableIsGrantedConsumedAndFinishedAndTheIndicatorGoesOffOnConsumption) {
     StoreShop rig;
+    EXPECT_TRUE(rig.s->getLocalizedIAPPrice(rig.pack()).isNil()) << "no listings yet";
     rig.buyPack();  // before the listings arrived
     EXPECT_EQ(rig.take(), (Lines{kWill, kRequest}));
     EXPECT_TRUE(rig.indicator());
