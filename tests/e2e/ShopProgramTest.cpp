@@ -176,4 +176,29 @@ TEST(ShopProgram, APurchaseLeftPendingFor90SecondsAddsNothingUntilTheStoreAnswer
     EXPECT_EQ(counts->table(kPack)->number("purchaseCount"), 1);
 }
 
+TEST(ShopProgram, TheStoreListsTheCataloguesProductsAndARestoreFindsRemoveAds) {
+    const testing_support::TempDir dir;
+    std::string price, noAdsPrice;
+    ASSERT_EQ(run(dir, "[]", 80,
+                  {{10,
+                    [&](platform::Engine& e) {
+                        const auto shop = mvlibrary::MVShop::of(e);
+                        price = shop->getLocalizedIAPPrice(
+                                        mv::Value(mvlibrary::MVProducts::of(e)->getProduct(kPack)))
+                                    .toString();
+                        noAdsPrice =
+                            shop->getLocalizedIAPPrice(
+                                    mv::Value(mvlibrary::MVProducts::of(e)->getProduct("kProductRemoveAds")))
+                                .toString();
+                        shop->buy(mvlibrary::MVProducts::of(e)->getProduct("kProductRemoveAds"), true);
+                    }},
+                   {40, [](platform::Engine& e) { mvlibrary::MVShop::of(e)->restore(); }}}),
+              0);
+    EXPECT_EQ(price, "$0.99");
+    EXPECT_EQ(noAdsPrice, "$2.99");
+    const mv::TablePtr credits = document(dir, "MVCreditsFile.json");
+    ASSERT_NE(credits, nullptr);
+    EXPECT_EQ(credits->number("kCreditNoAds"), 200) << "bought, then restored";
+}
+
 }  // namespace
