@@ -76,12 +76,13 @@ void MVShop::init() {
     if (services_.transaction) {
         std::weak_ptr<MVShop> weak = std::static_pointer_cast<MVShop>(shared_from_this());
         // A finished non-consumable and a consumed consumable are confirmed: the store will not
-        // deliver them again.
+        // deliver them again. A store without consumption has only the finishing to confirm with.
         services_.transaction->onFinished = [weak](const std::string& productId, const std::string& tid) {
             const auto shop = weak.lock();
             if (!shop || tid.empty()) return;
             const mv::TablePtr product = shop->productForId(mv::Value(productId));
-            if (product && product->boolean("consumable")) return;
+            const auto& adapter = shop->services_.transaction->adapter();
+            if (product && product->boolean("consumable") && adapter && adapter->canConsume()) return;
             shop->forget([&](const std::string& t, const std::string&) { return t == tid; });
         };
         services_.transaction->onConsumed = [weak](const std::string& productId) {

@@ -289,6 +289,24 @@ TEST(DummyStore, ARestoreDeliversOnlyTheNonConsumable) {
     EXPECT_EQ(rig.seen, Lines{"restored net.test.iap.nonconsumable.removeads"});
 }
 
+TEST(DummyStore, AsTheDebugStoreItsConsumablePurchaseEndsTheIndicatorWhenConsumptionIsAsked) {
+    auto store = DummyRig::dummyStore();
+    ShopRig rig({}, store);
+    rig.engine.globals().table("configMV")->set("debug", true);
+    const auto shop = rig.shop();
+    ASSERT_EQ(rig.transaction()->adapter()->name(), "MVDummyStore");
+    rig.runFor(1520);  // the listings
+    ASSERT_NE(rig.transaction()->getOnlineProductsList(), nullptr);
+    EXPECT_EQ(shop->getLocalizedIAPPrice(mv::Value("net.test.iap.softcurrencypack1")), mv::Value("R$ 12,34"));
+    shop->buy(rig.products()->getProduct("kProductSoftCurrencyPack1"), true);
+    EXPECT_TRUE(rig.indicator());
+    rig.runFor(1520);
+    rig.answer(1);  // "Buy"
+    EXPECT_EQ(rig.coins(), 40500);
+    EXPECT_FALSE(rig.indicator()) << "no consumption to wait for";
+    EXPECT_EQ(shop->grantedTransactions()->count(), 0u) << "its transactions carry no identifier";
+}
+
 // ------------------------------------------------------------------------------- Amazon
 
 TEST(AmazonStore, PurchaseEventsBecomeTransactionsAndListingsOneList) {
