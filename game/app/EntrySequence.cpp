@@ -14,12 +14,17 @@
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/device/Store.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
 #include "platform/physics/Physics.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace game {
 
@@ -82,6 +87,35 @@ mv::Value makeSystemEventHandler(platform::Engine& engine, ReminderCalls calls, 
     };
 }
 
+namespace {
+
+// The catalogue's store products as the store's console lists them: titles and prices are the store's.
+std::vector<platform::StoreProduct> storeListings(const mv::TablePtr& catalogue) {
+    static constexpr double kPrices[] = {0.99, 2.99, 4.99, 9.99, 19.99};
+    std::vector<platform::StoreProduct> listings;
+    catalogue->forEach([&](const mv::Value& name, const mv::Value& record) {
+        const mv::TablePtr p = record.tableOr(nullptr);
+        if (!p || !p->get("productId").isString()) return;
+        const mv::TablePtr grant =
+            p->table("purchaseCredits") ? p->table("purchaseCredits")->table(1) : nullptr;
+        const std::string credit = grant ? grant->string("name") : std::string();
+        const long long quantity = grant ? static_cast<long long>(grant->number("quantity")) : 0;
+        const std::string key = name.toString();
+        const int tier = std::isdigit(static_cast<unsigned char>(key.back())) ? key.back() - '1' : 1;
+        const double price = kPrices[std::clamp(tier, 0, 4)];
+        char localized[32];
+        std::snprintf(localized, sizeof localized, "$%.2f", price);
+        std::string title = "Remove ads";
+        if (credit == "kCreditSoftCurrency") title = std::to_string(quantity) + " coins";
+        if (credit == "kCreditHardCurrency") title = std::to_string(quantity) + " gems";
+        listings.push_back(
+            {p->string("productId"), title, title, price, localized, p->boolean("consumable")});
+    });
+    return listings;
+}
+
+}  // namespace
+
 StartupCalls programStartupCalls(platform::Engine& engine) {
     StartupCalls calls;
     calls.library.initDataVersion = [](const mv::Value& version) {
@@ -89,6 +123,9 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
     };
     calls.library.registerInstall = [](const mv::Value& reg) {
         if (auto r = reg.as<mvlibrary::MVRegister>()) r->registerInstall();
+    };
+    calls.library.storeProducts = [&engine](const mv::Value& catalogue) {
+        if (catalogue.isTable()) engine.store().setCatalogue(storeListings(catalogue.table()));
     };
     calls.setScreenName = [](const mv::Value& analytics, const std::string& name) {
         if (auto a = analytics.as<mvlibrary::MVAnalytics>()) a->setScreenName(name);

@@ -42,6 +42,10 @@ void startLibrary(platform::Engine& engine, const LibraryCalls& calls) {
         calls.registerInstall(reg);
     }
 
+    if (mv::Value catalogue = requireConfig(engine, "MVProductsConfig");
+        !catalogue.isNil() && calls.storeProducts) {
+        calls.storeProducts(catalogue);
+    }
     loadLibraryGlobal(engine, "MVShop", "MVShop");
     loadLibraryGlobal(engine, "MVProductManager", "MVProducts");
     loadLibraryGlobal(engine, "MVCredits", "MVCredits");

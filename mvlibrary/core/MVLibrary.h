@@ -15,6 +15,8 @@ namespace mvlibrary {
 struct LibraryCalls {
     std::function<void(const mv::Value& mvVersion)> initDataVersion;   // MVVersion.init()
     std::function<void(const mv::Value& mvRegister)> registerInstall;  // MVRegister.register()
+    // Before the shop starts the store: the product catalogue, for the store to hold its products.
+    std::function<void(const mv::Value& productsConfig)> storeProducts;
 };
 
 void startLibrary(platform::Engine& engine, const LibraryCalls& calls = {});

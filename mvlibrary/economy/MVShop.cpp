@@ -50,9 +50,16 @@ void MVShop::init() {
     auto& centre = *services_.centre;
     centre.registerListener(kNotificationTransactionComplete, self, method([](MVShop& s, mv::Args a) {
                                 const mv::Value id = mv::arg(a, 0), tid = mv::arg(a, 1);
-                                return mv::Value(
+                                switch (
                                     s.transactionComplete(id.isString() ? id.string() : std::string(),
-                                                          tid.isString() ? tid.string() : std::string()));
+                                                          tid.isString() ? tid.string() : std::string())) {
+                                case Completion::NotSaved:
+                                    return mv::Value(false);
+                                case Completion::GrantedBefore:
+                                    return mv::Value(std::string(kAnswerGrantedBefore));
+                                default:
+                                    return mv::Value(true);
+                                }
                             }));
     centre.registerListener(kNotificationTransactionCancelled, self, method([](MVShop& s, mv::Args a) {
                                 s.transactionCancelled(mv::arg(a, 0));
@@ -69,12 +76,13 @@ void MVShop::init() {
     if (services_.transaction) {
         std::weak_ptr<MVShop> weak = std::static_pointer_cast<MVShop>(shared_from_this());
         // A finished non-consumable and a consumed consumable are confirmed: the store will not
-        // deliver them again.
+        // deliver them again. A store without consumption has only the finishing to confirm with.
         services_.transaction->onFinished = [weak](const std::string& productId, const std::string& tid) {
             const auto shop = weak.lock();
             if (!shop || tid.empty()) return;
             const mv::TablePtr product = shop->productForId(mv::Value(productId));
-            if (product && product->boolean("consumable")) return;
+            const auto& adapter = shop->services_.transaction->adapter();
+            if (product && product->boolean("consumable") && adapter && adapter->canConsume()) return;
             shop->forget([&](const std::string& t, const std::string&) { return t == tid; });
         };
         services_.transaction->onConsumed = [weak](const std::string& productId) {
@@ -295,7 +303,8 @@ void MVShop::loadedOnlineProducts() {
     buyWithIAP(product, false);
 }
 
-bool MVShop::transactionComplete(const std::string& productId, const std::string& transactionId) {
+MVShop::Completion MVShop::transactionComplete(const std::string& productId,
+                                               const std::string& transactionId) {
     stopTimer(kPurchaseTransactionTimer);
     auto& products = *services_.products;
     const mv::TablePtr product = productForId(mv::Value(productId));
@@ -303,7 +312,7 @@ bool MVShop::transactionComplete(const std::string& productId, const std::string
         platform::print(engine_,
                         "ERROR : MVShop : transactionComplete - product for id " + productId + " not found!");
         indicator(false);
-        return true;
+        return Completion::Granted;
     }
     const bool consumable = product->boolean("consumable");
     const bool known = !transactionId.empty() && granted_->has(transactionId);
@@ -323,7 +332,7 @@ bool MVShop::transactionComplete(const std::string& productId, const std::string
             platform::print(engine_, text);
             if (services_.analytics) services_.analytics->sendErrorHit(text);
             didNotBuy(product);
-            return false;
+            return Completion::NotSaved;
         }
         granted_ = granted;
         post(kNotificationDidBuy, product);
@@ -335,7 +344,7 @@ bool MVShop::transactionComplete(const std::string& productId, const std::string
     } else {
         indicator(false);
     }
-    return true;
+    return known ? Completion::GrantedBefore : Completion::Granted;
 }
 
 void MVShop::forget(const std::function<bool(const std::string&, const std::string&)>& settled) {

@@ -83,9 +83,10 @@ public:
     void refundWithCredits(const mv::TablePtr& product);
     void unlockProduct(const mv::TablePtr& product);
 
-    // The listeners of the store transactions' notifications. transactionComplete answers whether
-    // the transaction may be finished (false: its grant could not be saved).
-    bool transactionComplete(const std::string& productId, const std::string& transactionId);
+    // The listeners of the store transactions' notifications. transactionComplete answers what the
+    // transaction layer is to do next (as the listener's answer: true, false, "granted before").
+    enum class Completion { Granted, NotSaved, GrantedBefore };
+    Completion transactionComplete(const std::string& productId, const std::string& transactionId);
     void transactionCancelled(const mv::Value& productId);
     void loadedOnlineProducts();
     void logIAPPurchase(const std::string& productId, bool restore);

@@ -186,16 +186,20 @@ void MVShopTransaction::transactionCallback(const mv::TablePtr& event) {
         const bool restoreFlag = state == "restored" || logAsRestore_;
         const mv::TablePtr answers = services_.centre->notify(
             mv::Value(std::string(kNotificationTransactionComplete)), productId, mv::Value(transactionId));
-        bool granted = true;
+        bool granted = true, before = false;
         if (answers) {
-            for (const mv::Value& a : answers->items())
+            for (const mv::Value& a : answers->items()) {
                 if (a.isBoolean() && !a.boolean()) granted = false;
+                if (a.isString() && a.string() == kAnswerGrantedBefore) before = true;
+            }
         }
         // A grant that is not on the disk: the store keeps the transaction and delivers it again.
         if (!granted) return;
-        if (!restoreFlag) reportPurchase(id);
-        services_.centre->notify(mv::Value(std::string(kNotificationTransactionVerified)), productId,
-                                 mv::Value(restoreFlag));
+        if (!before) {
+            if (!restoreFlag) reportPurchase(id);
+            services_.centre->notify(mv::Value(std::string(kNotificationTransactionVerified)), productId,
+                                     mv::Value(restoreFlag));
+        }
     } else if (state == "failed" && (isIOSDevice() || isGoogle())) {
         std::weak_ptr<MVShopTransaction> weak = std::static_pointer_cast<MVShopTransaction>(keep);
         if (const TimersPtr timers = timersOf(engine_)) {

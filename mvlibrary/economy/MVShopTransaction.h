@@ -28,8 +28,10 @@ class MVAnalytics;
 class MVAppTracker;
 
 // Posted with (store identifier, transaction identifier); listeners answer false for a grant that
-// could not be saved.
+// could not be saved, and kAnswerGrantedBefore for a transaction granted at an earlier delivery
+// (finished again, not reported again).
 inline constexpr std::string_view kNotificationTransactionComplete = "NotificationTransactionComplete";
+inline constexpr std::string_view kAnswerGrantedBefore = "granted before";
 // Posted with the store identifier, or nothing.
 inline constexpr std::string_view kNotificationTransactionCancelled = "NotificationTransactionCancelled";
 inline constexpr std::string_view kNotificationLoadedOnlineProducts = "NotificationLoadedOnlineProducts";

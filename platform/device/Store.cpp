@@ -5,6 +5,8 @@
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
 
+#include <utility>
+
 namespace platform {
 
 mv::TablePtr StoreProduct::toTable() const {
@@ -25,23 +27,75 @@ mv::TablePtr StoreTransaction::toTable() const {
     return t;
 }
 
+namespace {
+
+StoreTransaction transactionFrom(const mv::TablePtr& t) {
+    StoreTransaction out;
+    if (!t) return out;
+    out.state = t->string("state");
+    out.productIdentifier = t->string("productIdentifier");
+    out.identifier = t->string("identifier");
+    out.errorType = t->number("errorType");
+    out.errorString = t->string("errorString");
+    out.isError = t->boolean("isError");
+    return out;
+}
+
+}  // namespace
+
 Store::Store(std::string file) : file_(std::move(file)) {
     if (file_.empty()) return;
     const auto text = files::read(file_);
     const auto doc = text ? mv::json::decode(*text) : std::nullopt;
     if (!doc || !doc->isTable()) return;
-    if (const auto owned = doc->table()->table("owned"))
+    const mv::TablePtr d = doc->table();
+    if (const auto owned = d->table("owned"))
         for (const auto& id : owned->items())
             if (id.isString()) owned_.insert(id.string());
+    if (const auto bought = d->table("bought")) {
+        bought->forEach([&](const mv::Value& id, const mv::Value& t) {
+            if (id.isString() && owned_.count(id.string()))
+                bought_[id.string()] = transactionFrom(t.tableOr(nullptr));
+        });
+    }
+    if (const auto unfinished = d->table("unfinished")) {
+        for (const auto& t : unfinished->items()) {
+            const StoreTransaction tx = transactionFrom(t.tableOr(nullptr));
+            if (!tx.identifier.empty()) unfinished_[tx.identifier] = tx;
+        }
+    }
+    if (const auto charged = d->table("charged")) {
+        charged->forEach([&](const mv::Value& id, const mv::Value& n) {
+            if (id.isString() && n.isNumber()) charged_[id.string()] = n.number();
+        });
+    }
+    savedLaunch_ = d->number("launch");
 }
 
-void Store::save() const {
-    if (file_.empty()) return;
-    auto owned = mv::table();
+bool Store::save() {
+    if (file_.empty()) return true;
+    auto owned = mv::table(), bought = mv::table(), unfinished = mv::table(), charged = mv::table();
     for (const auto& id : owned_)
         owned->append(id);
-    // A failed save only costs the next launch its memory of purchases; this run goes on.
-    files::writeAtomically(file_, mv::json::encode(mv::record({{"owned", owned}})));
+    for (const auto& [id, t] : bought_)
+        bought->set(id, t.toTable());
+    // Only purchases come again after a restart; other answers are this launch's.
+    for (const auto& [id, t] : unfinished_)
+        if (t.state == "purchased") unfinished->append(t.toTable());
+    for (const auto& [id, n] : charged_)
+        charged->set(id, n);
+    const double launch = launch_ ? launch_ : savedLaunch_;
+    return files::writeAtomically(file_, mv::json::encode(mv::record({{"owned", owned},
+                                                                      {"bought", bought},
+                                                                      {"unfinished", unfinished},
+                                                                      {"charged", charged},
+                                                                      {"launch", launch}})))
+        .ok();
+}
+
+double Store::charged(const std::string& productIdentifier) const {
+    const auto it = charged_.find(productIdentifier);
+    return it == charged_.end() ? 0 : it->second;
 }
 
 void Store::setCatalogue(std::vector<StoreProduct> products) {
@@ -61,11 +115,29 @@ bool Store::isConsumable(const std::string& id) const {
 
 void Store::init(Listener transactionListener) {
     listener_ = std::move(transactionListener);
+    // A real store's queue: what the program has not confirmed yet comes again.
+    std::set<std::string> again;
+    for (const auto& [id, t] : unfinished_) {
+        if (t.state != "purchased") continue;
+        again.insert(id);
+        deliver(t);
+    }
+    for (const auto& [product, t] : bought_)
+        if (isConsumable(product) && !again.count(t.identifier)) deliver(t);
+}
+
+std::string Store::newIdentifier() {
+    if (launch_ == 0) {
+        launch_ = savedLaunch_ + 1;
+        save();  // the next launch must not give the same identifiers
+    }
+    return "desktop-" + std::to_string(static_cast<long long>(launch_)) + "-" +
+           std::to_string(nextTransaction_++);
 }
 
 void Store::deliver(StoreTransaction t) {
-    t.identifier = "desktop-" + std::to_string(nextTransaction_++);
-    unfinished_.insert(t.identifier);
+    if (t.identifier.empty()) t.identifier = newIdentifier();
+    unfinished_[t.identifier] = t;
     answers_.push_back([this, t = std::move(t)] {
         auto event = makeEvent("storeTransaction");
         event->set("transaction", t.toTable());
@@ -73,8 +145,25 @@ void Store::deliver(StoreTransaction t) {
     });
 }
 
+void Store::setAnswerer(Answerer answerer) {
+    answerer_ = std::move(answerer);
+    const std::vector<std::string> waiting = std::exchange(pending_, {});
+    for (const auto& id : waiting)
+        purchaseOne(id);
+}
+
+void Store::holdListings(bool hold) {
+    holdListings_ = hold;
+    if (hold) return;
+    while (!heldListings_.empty()) {
+        answers_.push_back(std::move(heldListings_.front()));
+        heldListings_.pop_front();
+    }
+}
+
 void Store::loadProducts(const std::vector<std::string>& productIdentifiers, Listener listener) {
-    answers_.push_back([this, ids = productIdentifiers, listener = std::move(listener)] {
+    auto& queue = holdListings_ ? heldListings_ : answers_;
+    queue.push_back([this, ids = productIdentifiers, listener = std::move(listener)] {
         auto products = mv::table(), invalid = mv::table();
         for (const auto& id : ids) {
             if (const StoreProduct* p = find(id)) {
@@ -93,34 +182,56 @@ void Store::loadProducts(const std::vector<std::string>& productIdentifiers, Lis
 }
 
 void Store::purchase(const std::vector<std::string>& productIdentifiers) {
-    for (const auto& id : productIdentifiers) {
-        StoreTransaction t{.productIdentifier = id};
-        if (!canMakePurchases()) {
-            t.state = "failed";
-            t.isError = true;
-            t.errorString = "The store is not available.";
-        } else if (owned_.count(id)) {
-            t.state = "failed";
-            t.isError = true;
-            t.errorType = kAlreadyOwned;
-            t.errorString = "Item already owned.";
-        } else if (catalogue_.size() && !find(id)) {
-            t.state = "failed";
-            t.isError = true;
-            t.errorString = "Unknown product.";
-        } else {
-            const PurchaseOutcome o = answerer_ ? answerer_(id) : PurchaseOutcome{};
-            t.state = o.state;
-            t.errorType = o.errorType;
-            t.errorString = o.errorString;
-            t.isError = o.state != "purchased";
-            if (o.state == "purchased") {
-                owned_.insert(id);
-                save();
+    for (const auto& id : productIdentifiers)
+        purchaseOne(id);
+}
+
+void Store::purchaseOne(const std::string& id) {
+    StoreTransaction t{.productIdentifier = id};
+    if (!canMakePurchases()) {
+        t.state = "failed";
+        t.isError = true;
+        t.errorString = "The store is not available.";
+    } else if (owned_.count(id)) {
+        t.state = "failed";
+        t.isError = true;
+        t.errorType = kAlreadyOwned;
+        t.errorString = "Item already owned.";
+    } else if (catalogue_.size() && !find(id)) {
+        t.state = "failed";
+        t.isError = true;
+        t.errorString = "Unknown product.";
+    } else {
+        const PurchaseOutcome o = answerer_ ? answerer_(id) : PurchaseOutcome{};
+        if (o.state == "pending") {
+            pending_.push_back(id);
+            return;
+        }
+        t.state = o.state;
+        t.errorType = o.errorType;
+        t.errorString = o.errorString;
+        t.isError = o.state != "purchased";
+        if (o.state == "purchased") {
+            t.identifier = newIdentifier();
+            owned_.insert(id);
+            bought_[id] = t;
+            unfinished_[t.identifier] = t;
+            charged_[id] += 1;
+            if (!save()) {
+                // Not recorded, not charged.
+                owned_.erase(id);
+                bought_.erase(id);
+                unfinished_.erase(t.identifier);
+                charged_[id] -= 1;
+                t = StoreTransaction{.state = "failed",
+                                     .productIdentifier = id,
+                                     .identifier = t.identifier,
+                                     .errorString = "The store could not record the purchase.",
+                                     .isError = true};
             }
         }
-        deliver(std::move(t));
     }
+    deliver(std::move(t));
 }
 
 void Store::restore() {
@@ -129,21 +240,36 @@ void Store::restore() {
 }
 
 void Store::finishTransaction(const StoreTransaction& transaction) {
-    unfinished_.erase(transaction.identifier);
+    const auto it = unfinished_.find(transaction.identifier);
+    if (it == unfinished_.end()) return;
+    const bool kept = it->second.state == "purchased";
+    unfinished_.erase(it);
+    if (kept) save();  // not saved: the purchase comes again at the next launch, as after a crash
 }
 
 void Store::finishTransaction(const mv::TablePtr& transaction) {
-    if (transaction) unfinished_.erase(transaction->string("identifier"));
+    if (transaction) finishTransaction(transactionFrom(transaction));
 }
 
 void Store::consumePurchase(const std::vector<std::string>& productIdentifiers) {
     for (const auto& id : productIdentifiers) {
         StoreTransaction t{.state = "consumed", .productIdentifier = id};
-        if (owned_.erase(id) == 0) {
+        if (!owned_.count(id)) {
             t.isError = true;
             t.errorString = "Item not owned.";
-        } else {
-            save();
+            deliver(std::move(t));
+            continue;
+        }
+        const StoreTransaction purchase = bought_[id];
+        const bool wasUnfinished = unfinished_.erase(purchase.identifier) > 0;
+        owned_.erase(id);
+        bought_.erase(id);
+        if (!save()) {
+            owned_.insert(id);
+            bought_[id] = purchase;
+            if (wasUnfinished) unfinished_[purchase.identifier] = purchase;
+            t.isError = true;
+            t.errorString = "The store could not record the consumption.";
         }
         deliver(std::move(t));
     }
@@ -155,7 +281,10 @@ void Store::poll() {
 }
 
 std::vector<std::string> Store::unfinishedTransactions() const {
-    return {unfinished_.begin(), unfinished_.end()};
+    std::vector<std::string> ids;
+    for (const auto& [id, t] : unfinished_)
+        ids.push_back(id);
+    return ids;
 }
 
 }  // namespace platform

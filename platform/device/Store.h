@@ -3,6 +3,11 @@
 // transaction listener, listings, purchase, restore, finish, consume), answering on a later poll()
 // as a real store answers asynchronously. It sells every product unless a test or the input script
 // chooses another outcome.
+//
+// Like a real store it keeps its queue across launches: every `init` delivers again each purchase
+// not yet finished and each bought consumable not yet consumed, under its original transaction
+// identifier (identifiers are unique across launches). A purchase is charged only once the store
+// has recorded it; one it cannot record fails.
 
 #include "platform/core/Value.h"
 
@@ -39,7 +44,7 @@ struct StoreTransaction {
 
 // What a purchase request ends in.
 struct PurchaseOutcome {
-    std::string state = "purchased";  // or "failed", "cancelled"
+    std::string state = "purchased";  // or "failed", "cancelled"; "pending": no answer yet
     double errorType = 0;
     std::string errorString;
 };
@@ -61,8 +66,11 @@ public:
     // The products the store lists. Without a catalogue every asked identifier is listed under a
     // made-up title; with one, identifiers outside it come back as invalid.
     void setCatalogue(std::vector<StoreProduct> products);
-    // Chooses how purchases end (default: every one is bought).
-    void setAnswerer(Answerer answerer) { answerer_ = std::move(answerer); }
+    // Chooses how purchases end (default: every one is bought). Purchases left pending by the
+    // previous answerer are answered by the new one too.
+    void setAnswerer(Answerer answerer);
+    // While held, listing requests get no answer; releasing answers them on the next poll.
+    void holdListings(bool hold);
     void setCanMakePurchases(bool can) { canMakePurchases_ = can; }
 
     // The protocol.
@@ -86,12 +94,19 @@ public:
     // What the store holds: bought and not consumed, and transactions not yet finished.
     bool owns(const std::string& productIdentifier) const { return owned_.count(productIdentifier) > 0; }
     std::vector<std::string> unfinishedTransactions() const;
+    std::size_t pendingPurchases() const { return pending_.size(); }
+    // How many times the product was charged, over every launch.
+    double charged(const std::string& productIdentifier) const;
 
 private:
     const StoreProduct* find(const std::string& id) const;
     bool isConsumable(const std::string& id) const;
+    // Queues the transaction for the listener, under a new identifier unless it has one.
     void deliver(StoreTransaction t);
-    void save() const;
+    std::string newIdentifier();
+    void purchaseOne(const std::string& id);
+    // Whether the account file now holds what the store holds (true without a file).
+    bool save();
 
     std::string file_;
     std::vector<StoreProduct> catalogue_;
@@ -99,8 +114,14 @@ private:
     bool canMakePurchases_ = true;
     Listener listener_;
     std::set<std::string> owned_;
-    std::set<std::string> unfinished_;
+    std::map<std::string, StoreTransaction> bought_;      // product -> its purchase, while owned
+    std::map<std::string, StoreTransaction> unfinished_;  // identifier -> transaction
+    std::map<std::string, double> charged_;
+    std::vector<std::string> pending_;  // purchases waiting for an answer
+    bool holdListings_ = false;
+    std::deque<std::function<void()>> heldListings_;
     std::deque<std::function<void()>> answers_;
+    double savedLaunch_ = 0, launch_ = 0;  // launch_: 0 until this launch gave an identifier
     int nextTransaction_ = 1;
 };
 

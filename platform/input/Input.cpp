@@ -184,6 +184,8 @@ bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
         text(e.text);
         break;
     case ScriptedEvent::Kind::Store: {
+        if (e.listings >= 0) engine_.store().holdListings(e.listings == 0);
+        if (e.outcome.empty()) break;
         const PurchaseOutcome outcome{e.outcome, e.errorType, e.errorString};
         engine_.store().setAnswerer([outcome](const std::string&) { return outcome; });
         break;

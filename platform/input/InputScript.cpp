@@ -100,8 +100,14 @@ bool readEvent(const json& t, std::size_t index, ScriptedEvent& e, std::string& 
     } else if (type == "store") {
         e.kind = ScriptedEvent::Kind::Store;
         e.outcome = string(t, "outcome");
-        if (e.outcome != "purchased" && e.outcome != "failed" && e.outcome != "cancelled")
-            return fail(error, index, "store outcome must be purchased, failed or cancelled");
+        if (const json* listings = field(t, "listings")) {
+            if (!listings->is_boolean()) return fail(error, index, "store listings must be true or false");
+            e.listings = listings->get<bool>() ? 1 : 0;
+        }
+        const bool listingsOnly = e.listings >= 0 && !field(t, "outcome");
+        if (!listingsOnly && e.outcome != "purchased" && e.outcome != "failed" && e.outcome != "cancelled" &&
+            e.outcome != "pending")
+            return fail(error, index, "store outcome must be purchased, failed, cancelled or pending");
         if ((field(t, "errorType") && !isNumber(t, "errorType")) ||
             (field(t, "errorString") && !isString(t, "errorString")))
             return fail(error, index, "store errorType must be a number and errorString a text");

@@ -13,8 +13,9 @@
 // (a bare array of events is accepted too; an object without "events" is not a script). Touch coordinates are
 // content units; "id" defaults to 0. Text goes to the text box that has the keyboard. A store event chooses
 // how every later purchase ends ("purchased", "failed" or "cancelled", with an optional errorType and
-// errorString) until the next one. System names: "applicationSuspend", "applicationResume", "applicationExit"
-// (which ends the run).
+// errorString) until the next one; "pending" leaves purchases unanswered until the next store event
+// answers them too, and "listings": false / true holds back and releases the store's listing answers. System
+// names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run).
 
 #include <cstdint>
 #include <optional>
@@ -34,7 +35,8 @@ struct ScriptedEvent {
     std::int64_t id = 0;
     std::string keyName;
     std::string text;     // typed text, UTF-8
-    std::string outcome;  // store: the state purchases end in
+    std::string outcome;  // store: the state purchases end in (empty: unchanged)
+    int listings = -1;    // store: 0 holds listing answers back, 1 releases them, -1 leaves them
     double errorType = 0;
     std::string errorString;
     std::string name;  // system event type

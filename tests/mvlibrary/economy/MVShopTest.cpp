@@ -177,6 +177,25 @@ TEST(ShopCreditsPath, APurchaseThatCannotBeSavedChangesNothingAndIsNotBought) {
     EXPECT_EQ(rig.products()->getPurchaseCount(revive), 0);
 }
 
+TEST(ShopCreditsOffer, ItsTwoButtonsRefuseOrBuyWithCredits) {
+    for (int button : {1, 2}) {
+        ShopRig rig;
+        const auto shop = rig.shop();
+        const mv::TablePtr revive = rig.products()->getProduct("kProductRevive");
+        rig.take();
+        shop->displayCreditsOffer(revive);
+        EXPECT_EQ(rig.alert(),
+                  "Oops! None left. | Would you like to buy one? | [Maybe later...] [Yes, please!]");
+        rig.answer(button);
+        const Lines refused = {"hit MV-Credits Offer Refuse kProductRevive",
+                               "ShopNotificationDidNotBuy kProductRevive"};
+        const Lines accepted = {"hit MV-Credits Offer Accept kProductRevive",
+                                "hit MV-Product Virtual Purchase kProductRevive",
+                                "ShopNotificationDidBuy kProductRevive"};
+        EXPECT_EQ(rig.take(), button == 1 ? refused : accepted);
+    }
+}
+
 TEST(ShopSellAndRefund, SellingAndRefundingMoveCreditsBackAndPost) {
     ShopRig rig;
     const auto shop = rig.shop();

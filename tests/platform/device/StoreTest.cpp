@@ -122,7 +122,7 @@ TEST(StoreAccount, WhatWasBoughtIsRestoredInALaterLaunch) {
     {
         Store store(dir / "store.json");
         store.setCatalogue(catalogue);
-        store.init([](const mv::TablePtr&) {});
+        store.init([&store](const mv::TablePtr& e) { store.finishTransaction(e->table("transaction")); });
         store.purchase({"noads", "coins"});
         store.consumePurchase({"coins"});
         store.poll();
@@ -194,6 +194,111 @@ TEST(StoreListenerFailure, AListenerThatThrowsLosesNoOtherTransaction) {
     EXPECT_THROW(store.poll(), mv::Error);
     store.poll();
     EXPECT_EQ(got, (std::vector<std::string>{"a", "b"}));
+}
+
+}  // namespace
+
+namespace {
+
+struct Launch {
+    Store store;
+    std::vector<mv::TablePtr> got;
+    explicit Launch(const std::string& file) : store(file) {
+        store.setCatalogue(
+            {{"noads", "No ads", "", 2.99, "$2.99", false}, {"coins", "Coins", "", 0.99, "$0.99", true}});
+    }
+    void init() {
+        store.init([this](const mv::TablePtr& e) { got.push_back(e->table("transaction")); });
+    }
+    std::vector<std::string> seen() const {
+        std::vector<std::string> s;
+        for (const auto& t : got)
+            s.push_back(t->string("state") + " " + t->string("productIdentifier") + " " +
+                        t->string("identifier"));
+        return s;
+    }
+};
+
+TEST(StoreQueue, WhatWasNotConfirmedComesAgainAfterARestartUnderItsOwnIdentifier) {
+    testing_support::TempDir dir;
+    std::string coinsId, noadsId;
+    {
+        Launch first(dir / "store.json");
+        first.init();
+        first.store.purchase({"coins", "noads"});
+        first.store.poll();
+        ASSERT_EQ(first.got.size(), 2u);
+        coinsId = first.got[0]->string("identifier");
+        noadsId = first.got[1]->string("identifier");
+        EXPECT_NE(coinsId, noadsId);
+        first.store.finishTransaction(first.got[0]);  // coins finished but not consumed; noads not finished
+    }
+    Launch second(dir / "store.json");
+    second.init();
+    second.store.poll();
+    EXPECT_EQ(second.seen(),
+              (std::vector<std::string>{"purchased noads " + noadsId, "purchased coins " + coinsId}));
+    for (const auto& t : second.got)
+        second.store.finishTransaction(t);
+    second.store.consumePurchase({"coins"});
+    second.store.purchase({"coins"});
+    second.store.poll();
+    ASSERT_EQ(second.got.size(), 4u);
+    const std::string thirdId = second.got[3]->string("identifier");
+    EXPECT_NE(thirdId, coinsId) << "identifiers are unique across launches";
+    EXPECT_NE(thirdId, noadsId);
+    EXPECT_EQ(second.store.charged("coins"), 2);
+
+    Launch third(dir / "store.json");
+    third.init();
+    third.store.poll();
+    EXPECT_EQ(third.seen(), std::vector<std::string>{"purchased coins " + thirdId})
+        << "only the unconsumed one";
+    EXPECT_EQ(third.store.charged("coins"), 2);
+    EXPECT_EQ(third.store.charged("noads"), 1);
+}
+
+TEST(StoreQueue, APendingPurchaseIsAnsweredByTheNextAnswerer) {
+    Launch launch("");
+    launch.init();
+    launch.store.setAnswerer([](const std::string&) { return PurchaseOutcome{.state = "pending"}; });
+    launch.store.purchase({"coins"});
+    launch.store.poll();
+    EXPECT_TRUE(launch.got.empty());
+    EXPECT_EQ(launch.store.pendingPurchases(), 1u);
+    EXPECT_EQ(launch.store.charged("coins"), 0);
+    launch.store.setAnswerer({});
+    launch.store.poll();
+    ASSERT_EQ(launch.got.size(), 1u);
+    EXPECT_EQ(launch.got[0]->string("state"), "purchased");
+    EXPECT_EQ(launch.store.charged("coins"), 1);
+    EXPECT_EQ(launch.store.pendingPurchases(), 0u);
+}
+
+TEST(StoreQueue, HeldListingsAreAnsweredOnlyOnceReleased) {
+    Store store;
+    int answers = 0;
+    store.holdListings(true);
+    store.loadProducts({"a"}, [&](const mv::TablePtr&) { ++answers; });
+    store.poll();
+    store.poll();
+    EXPECT_EQ(answers, 0);
+    store.holdListings(false);
+    store.poll();
+    EXPECT_EQ(answers, 1);
+}
+
+TEST(StoreQueue, APurchaseTheStoreCannotRecordFailsAndIsNotCharged) {
+    testing_support::TempDir dir;
+    Launch launch(dir / "no-such-folder/store.json");
+    launch.init();
+    launch.store.purchase({"coins"});
+    launch.store.poll();
+    ASSERT_EQ(launch.got.size(), 1u);
+    EXPECT_EQ(launch.got[0]->string("state"), "failed");
+    EXPECT_TRUE(launch.got[0]->boolean("isError"));
+    EXPECT_FALSE(launch.store.owns("coins"));
+    EXPECT_EQ(launch.store.charged("coins"), 0);
 }
 
 }  // namespace

@@ -57,6 +57,9 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"time": 0, "type": "store", "outcome": "refunded"}])", "event 1: store outcome must be"},
         {R"([{"time": 0, "type": "store", "outcome": "failed", "errorType": "7"}])",
          "event 1: store errorType must be a number"},
+        {R"([{"time": 0, "type": "store", "listings": "no"}])",
+         "event 1: store listings must be true or false"},
+        {R"([{"time": 0, "type": "store"}])", "event 1: store outcome must be"},
         {R"([{"time": 0, "type": "text"}])", "event 1: text needs a non-empty \"text\""},
         {R"([{"time": 0, "type": "text", "text": 5}])", "event 1: text needs"},
         {R"([{"time": 0, "type": "system", "name": "reboot"}])", "event 1: system name must be"},
@@ -245,4 +248,36 @@ TEST(Program, HeadlessRunStopsAtTheScriptsExitAndWritesScreenshots) {
     EXPECT_TRUE(fs::exists(dir / "every" / "frame-000002.png"));
     EXPECT_TRUE(fs::exists(dir / "every" / "frame-000004.png"));
     EXPECT_FALSE(fs::exists(dir / "every" / "frame-000005.png"));
+}
+
+TEST(InputScript, StoreEventsLeavePurchasesPendingAndHoldListingsBack) {
+    std::string error;
+    auto script = parseInputScript(R"([
+        {"frame": 1, "type": "store", "outcome": "pending", "listings": false},
+        {"frame": 3, "type": "store", "listings": true},
+        {"frame": 5, "type": "store", "outcome": "purchased"}
+    ])",
+                                   error);
+    ASSERT_TRUE(script) << error;
+    testing_support::TempDir documents;
+    EngineOptions options;
+    options.documentsDir = documents.path();
+    Engine engine(options);
+    std::vector<std::string> got;
+    engine.store().init(
+        [&](const mv::TablePtr& e) { got.push_back(e->table("transaction")->string("state")); });
+    engine.input().play(std::move(*script));
+    int listings = 0;
+    engine.runFrame();
+    engine.store().loadProducts({"coins"}, [&](const mv::TablePtr&) { ++listings; });
+    engine.store().purchase({"coins"});
+    engine.runFrame();
+    EXPECT_EQ(listings, 0) << "held";
+    EXPECT_TRUE(got.empty()) << "pending";
+    engine.runFrame();  // frame 3 releases them; the store answers later in the frame
+    EXPECT_EQ(listings, 1);
+    engine.runFrame();
+    EXPECT_TRUE(got.empty()) << "a listings-only event answers no purchase";
+    engine.runFrame();  // frame 5
+    EXPECT_EQ(got, std::vector<std::string>{"purchased"});
 }

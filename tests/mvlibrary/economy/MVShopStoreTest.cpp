@@ -1,0 +1,280 @@
+// The shop's store path over the platform's store in a Google build, on the virtual clock: listings,
+// purchases, failures, time-outs, consumption, restore, and grants that are neither lost nor doubled.
+
+#include "mvlibrary/ShopRig.h"
+#include "mvlibrary/economy/MVShop.h"
+#include "platform/io/Files.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+using platform::PurchaseOutcome;
+using testing_support::ShopRig;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const std::string kPack = "net.test.iap.softcurrencypack1";
+const std::string kNoAds = "net.test.iap.nonconsumable.removeads";
+
+const std::string kWill = "ShopNotificationWillBuyIAP kProductSoftCurrencyPack1";
+const std::string kRequest = "hit MV-In App Purchase Request " + kPack;
+const std::string kDidBuy = "ShopNotificationDidBuy kProductSoftCurrencyPack1";
+const std::string kDidNotBuy = "ShopNotificationDidNotBuy kProductSoftCurrencyPack1";
+const Lines kPurchaseHits = {"hit MV-In App Purchase Purchase " + kPack, "hit MV-Product IAP " + kPack};
+
+Lines operator+(Lines a, const Lines& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+void answerWith(ShopRig& rig, PurchaseOutcome outcome) {
+    rig.engine.store().setAnswerer([outcome](const std::string&) { return outcome; });
+}
+
+struct StoreShop : ShopRig {
+    std::shared_ptr<mvlibrary::MVShop> s;
+    explicit StoreShop(std::string documents = {}) : ShopRig(std::move(documents)), s(shop()) {}
+    mv::TablePtr pack() { return products()->getProduct("kProductSoftCurrencyPack1"); }
+    void buyPack() { s->buy(pack(), true); }
+};
+
+TEST(ShopStorePath, AConsumableIsGrantedConsumedAndFinishedAndTheIndicatorGoesOffOnConsumption) {
+    StoreShop rig;
+    EXPECT_TRUE(rig.s->getLocalizedIAPPrice(rig.pack()).isNil()) << "no listings yet";
+    rig.buyPack();  // before the listings arrived
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest}));
+    EXPECT_TRUE(rig.indicator());
+    EXPECT_TRUE(rig.s->timerRunning("loadingProductsTimer"));
+    rig.engine.runFrame();  // the listings: the waiting pack goes through the store path again
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest}));
+    EXPECT_FALSE(rig.s->timerRunning("loadingProductsTimer"));
+    EXPECT_TRUE(rig.s->timerRunning("purchaseTransactionTimer"));
+    EXPECT_EQ(rig.s->getLocalizedIAPPrice(rig.pack()), mv::Value("$0.99"));
+    EXPECT_EQ(rig.s->getLocalizedIAPPrice(mv::Value(kNoAds)), mv::Value("$2.99"));
+
+    rig.engine.runFrame();  // purchased: granted, consumption asked for, reported, finished
+    EXPECT_EQ(rig.take(), Lines{kDidBuy} + kPurchaseHits);
+    EXPECT_EQ(rig.coins(), 40500);
+    EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), 40500);
+    EXPECT_FALSE(rig.s->timerRunning("purchaseTransactionTimer"));
+    EXPECT_TRUE(rig.indicator()) << "on until the store confirms the consumption";
+    EXPECT_TRUE(rig.engine.store().unfinishedTransactions().size() == 1) << "the consumed answer is queued";
+
+    rig.engine.runFrame();  // consumed
+    EXPECT_FALSE(rig.indicator());
+    EXPECT_FALSE(rig.engine.store().owns(kPack));
+    EXPECT_TRUE(rig.engine.store().unfinishedTransactions().empty());
+    EXPECT_EQ(rig.s->grantedTransactions()->count(), 0u) << "confirmed: nothing left to remember";
+    EXPECT_TRUE(rig.take().empty());
+    EXPECT_EQ(rig.products()->getPurchaseCount(rig.pack()), 1);
+}
+
+TEST(ShopStorePath, AnIdentifierTheStoreDoesNotListIsNotAvailable) {
+    ShopRig rig({}, nullptr, false);
+    rig.engine.store().setCatalogue({testing_support::storeCatalogue()[0]});  // no coin pack
+    const auto shop = rig.shop();
+    rig.engine.runFrame();
+    rig.take();
+    shop->buy(rig.products()->getProduct("kProductSoftCurrencyPack1"), true);
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest}));
+    EXPECT_EQ(rig.alert(), "Error | Product not available | [OK]");
+    EXPECT_FALSE(rig.indicator());
+    rig.answer(1);
+    EXPECT_EQ(rig.take(), Lines{"ShopNotificationProductNotAvailable kProductSoftCurrencyPack1"});
+}
+
+TEST(ShopStorePath, ListingsHeldFor90SecondsEndInNotAvailableAndTheStoreIsAskedAgain) {
+    ShopRig rig;
+    rig.engine.store().holdListings(true);  // before the shop asks
+    const auto shop = rig.shop();
+    const mv::TablePtr pack = rig.products()->getProduct("kProductSoftCurrencyPack1");
+    rig.engine.runFrame();
+    shop->buy(pack, true);
+    rig.runFor(89900);
+    EXPECT_EQ(rig.alert(), "none");
+    EXPECT_TRUE(rig.indicator());
+    rig.runFor(200);
+    EXPECT_EQ(rig.alert(), "Error | Product not available | [OK]");
+    EXPECT_FALSE(rig.indicator());
+    EXPECT_EQ(shop->waitingProduct(), nullptr);
+    rig.answer(0);
+    EXPECT_EQ(rig.take(),
+              (Lines{kWill, kRequest, "ShopNotificationProductNotAvailable kProductSoftCurrencyPack1"}));
+
+    // The store answers now: a new request reaches it and the purchase goes through.
+    EXPECT_FALSE(rig.transaction()->listingPending());
+    rig.engine.store().holdListings(false);
+    shop->buy(pack, true);
+    rig.engine.runFrames(3);
+    EXPECT_EQ(rig.coins(), 40500);
+}
+
+TEST(ShopStorePath, APurchaseUnansweredFor90SecondsIsNotBoughtAndItsLateAnswerIsGrantedOnce) {
+    StoreShop rig;
+    rig.engine.runFrame();
+    answerWith(rig, {.state = "pending"});
+    rig.take();
+    rig.buyPack();
+    rig.runFor(90000 + 50);
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest, kDidNotBuy}));
+    EXPECT_EQ(rig.alert(), "none");
+    EXPECT_FALSE(rig.indicator());
+    EXPECT_EQ(rig.coins(), 500);
+
+    rig.engine.store().setAnswerer({});
+    rig.engine.runFrames(4);
+    EXPECT_EQ(rig.take(), Lines{kDidBuy} + kPurchaseHits);
+    EXPECT_EQ(rig.coins(), 40500);
+    EXPECT_FALSE(rig.indicator());
+}
+
+TEST(ShopStorePath, FailuresShowTheirAlertAndAreHeard100msLater) {
+    struct Case {
+        double code;
+        const char* text;
+        std::string alert;
+    };
+    const Case cases[] = {
+        {7, "Item already owned.",
+         "You already own this item! | You already own this item! Go to the settings screen and use the "
+         "restore "
+         "purchase function. | [OK]"},
+        {-1005, "User cancelled", "none"},
+        {3, "Card declined", "Transaction failed | Card declined | [OK]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.code);
+        StoreShop rig;
+        rig.engine.runFrame();
+        answerWith(rig, {.state = "failed", .errorType = c.code, .errorString = c.text});
+        rig.buyPack();
+        rig.engine.runFrame();  // the failed transaction
+        EXPECT_EQ(rig.alert(), c.alert);
+        EXPECT_EQ(rig.take(), (Lines{kWill, kRequest}));
+        rig.runFor(100);
+        EXPECT_EQ(rig.take(), Lines{kDidNotBuy});
+        EXPECT_FALSE(rig.indicator());
+        EXPECT_TRUE(rig.engine.store().unfinishedTransactions().empty()) << "finished";
+        EXPECT_EQ(rig.coins(), 500);
+    }
+}
+
+TEST(ShopStorePath, ACancelledPurchaseIsHeardAtOnceWithoutAlert) {
+    StoreShop rig;
+    rig.engine.runFrame();
+    answerWith(rig, {.state = "cancelled"});
+    rig.buyPack();
+    rig.engine.runFrame();
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest, kDidNotBuy}));
+    EXPECT_EQ(rig.alert(), "none");
+    EXPECT_FALSE(rig.s->timerRunning("purchaseTransactionTimer"));
+}
+
+TEST(ShopRestore, RemoveAdsIsGrantedAgainEachTimeAndPurchasesMeanwhileCountAsRestores) {
+    StoreShop rig;
+    rig.engine.runFrame();
+    const mv::TablePtr noAds = rig.products()->getProduct("kProductRemoveAds");
+    rig.s->buy(noAds, true);
+    rig.engine.runFrame();
+    EXPECT_EQ(rig.credits()->getCredits("kCreditNoAds"), 100);
+    EXPECT_FALSE(rig.indicator());
+    rig.take();
+    for (double expected : {200, 300}) {
+        rig.s->restore();
+        EXPECT_TRUE(rig.indicator());
+        rig.engine.runFrame();
+        EXPECT_EQ(rig.credits()->getCredits("kCreditNoAds"), expected);
+        EXPECT_EQ(rig.take(),
+                  (Lines{"ShopNotificationDidBuy kProductRemoveAds",
+                         "hit MV-In App Purchase Restore " + kNoAds, "hit MV-Product IAP " + kNoAds}));
+    }
+    EXPECT_EQ(rig.products()->getPurchaseCount(noAds), 3);
+    rig.buyPack();  // within the restore mode
+    rig.engine.runFrame();
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest, kDidBuy, "hit MV-In App Purchase Restore " + kPack,
+                                 "hit MV-Product IAP " + kPack}));
+    rig.runFor(10000);
+    EXPECT_FALSE(rig.indicator());
+    EXPECT_FALSE(rig.transaction()->logAsRestore());
+    rig.buyPack();
+    rig.engine.runFrame();
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest, kDidBuy} + kPurchaseHits));
+}
+
+TEST(ShopStoreGrants, AGrantThatCannotBeSavedLeavesTheTransactionToTheStoreForTheNextStart) {
+    testing_support::TempDir documents;
+    {
+        StoreShop rig(documents.path());
+        rig.engine.runFrame();
+        std::filesystem::create_directories(rig.doc("MVCreditsFile.json-joint"));
+        rig.buyPack();
+        rig.engine.runFrame();
+        EXPECT_EQ(rig.take(), (Lines{kWill, kRequest, kDidNotBuy}));
+        EXPECT_FALSE(rig.indicator());
+        EXPECT_EQ(rig.coins(), 500);
+        EXPECT_EQ(rig.engine.store().unfinishedTransactions().size(), 1u) << "not finished";
+        EXPECT_TRUE(rig.engine.store().owns(kPack)) << "not consumed";
+        ASSERT_FALSE(rig.errorHits().empty());
+        EXPECT_NE(rig.errorHits().back().find("could not be saved"), std::string::npos)
+            << rig.errorHits().back();
+        std::filesystem::remove(rig.doc("MVCreditsFile.json-joint"));
+    }
+    StoreShop later(documents.path());
+    later.engine.runFrames(3);
+    EXPECT_EQ(later.take(), Lines{kDidBuy} + kPurchaseHits);
+    EXPECT_EQ(later.coins(), 40500);
+    EXPECT_FALSE(later.engine.store().owns(kPack));
+    EXPECT_EQ(later.engine.store().charged(kPack), 1);
+}
+
+// Copies every document of a folder into another.
+void snapshot(const std::string& from, const std::string& to) {
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
+
+TEST(ShopStoreGrants, ATransactionDeliveredAgainAfterItsGrantIsOnlyFinishedAndConsumed) {
+    testing_support::TempDir first, crashed;
+    {
+        StoreShop rig(first.path());
+        // The moment the grant is on the disk, before the store hears of it: a crash there.
+        mvlibrary::NotificationCentre::defaultCentre(rig.engine)
+            ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([&](mv::Args) -> mv::Value {
+                                   snapshot(first.path(), crashed.path());
+                                   return {};
+                               }));
+        rig.buyPack();
+        rig.engine.runFrames(3);
+        EXPECT_EQ(rig.coins(), 40500);
+    }
+    StoreShop later(crashed.path());
+    EXPECT_EQ(later.coins(), 40500);
+    EXPECT_EQ(later.s->grantedTransactions()->count(), 1u);
+    EXPECT_TRUE(later.engine.store().owns(kPack));
+    later.engine.runFrames(3);
+    EXPECT_TRUE(later.take().empty()) << "nothing granted, nothing posted";
+    EXPECT_EQ(later.coins(), 40500);
+    EXPECT_EQ(later.products()->getPurchaseCount(later.pack()), 1);
+    EXPECT_FALSE(later.engine.store().owns(kPack));
+    EXPECT_TRUE(later.engine.store().unfinishedTransactions().empty());
+    EXPECT_EQ(later.s->grantedTransactions()->count(), 0u);
+}
+
+TEST(ShopStoreGrants, ACompletedTransactionOfNoCatalogueProductGrantsNothing) {
+    StoreShop rig;
+    rig.engine.runFrame();
+    rig.take();
+    EXPECT_EQ(rig.s->transactionComplete("net.test.gone", "t-1"), mvlibrary::MVShop::Completion::Granted);
+    EXPECT_TRUE(rig.take().empty());
+    EXPECT_EQ(rig.printed->back(),
+              "ERROR : MVShop : transactionComplete - product for id net.test.gone not found!");
+    rig.s->transactionCancelled(mv::Value());
+    EXPECT_EQ(rig.take(), Lines{"ShopNotificationDidNotBuy nil"});
+}
+
+}  // namespace
