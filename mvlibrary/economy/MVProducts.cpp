@@ -161,7 +161,7 @@ void MVProducts::addProductFunctions(const mv::TablePtr& product) {
 }
 
 bool MVProducts::settle(const mv::TablePtr& product, double chargeSign, double purchaseSign, double extraSign,
-                        const char* countField) {
+                        const char* countField, const std::vector<MVTableToFile::Document>& alongside) {
     const mv::TablePtr balances = credits_->copyOfBalances();
     auto moveAll = [&](const char* list, double sign, const char* operationName) {
         if (sign == 0) return;
@@ -181,10 +181,11 @@ bool MVProducts::settle(const mv::TablePtr& product, double chargeSign, double p
     entry->set(countField, entry->number(countField) + 1);
     counts->set(name, mv::Value(entry));
 
-    if (!file_->writeJoint({{mv::Value(balances), std::string(MVCredits::kFileName)},
-                            {mv::Value(counts), std::string(kFileName)}})) {
-        return false;
-    }
+    std::vector<MVTableToFile::Document> documents = {
+        {mv::Value(balances), std::string(MVCredits::kFileName)},
+        {mv::Value(counts), std::string(kFileName)}};
+    documents.insert(documents.end(), alongside.begin(), alongside.end());
+    if (!file_->writeJoint(documents)) return false;
     credits_->adopt(balances);
     counts_ = counts;
     return true;
@@ -192,6 +193,11 @@ bool MVProducts::settle(const mv::TablePtr& product, double chargeSign, double p
 
 bool MVProducts::buyProduct(const mv::TablePtr& product, bool fromIAP) {
     return settle(product, fromIAP ? 0 : -1, 1, 1, kPurchaseCount);
+}
+
+bool MVProducts::buyProductWith(const mv::TablePtr& product, bool fromIAP,
+                                const std::vector<MVTableToFile::Document>& alongside) {
+    return settle(product, fromIAP ? 0 : -1, 1, 1, kPurchaseCount, alongside);
 }
 
 bool MVProducts::sellProduct(const mv::TablePtr& product) {

@@ -50,6 +50,10 @@ public:
     // Charges (unless fromIAP), grants the purchase and extra credits, counts one purchase, all saved
     // as one change. False: nothing changed.
     [[nodiscard]] bool buyProduct(const mv::TablePtr& product, bool fromIAP = false);
+    // As buyProduct, with further documents saved in the same joint write (a store purchase keeps
+    // the record of what it granted with the grant itself).
+    [[nodiscard]] bool buyProductWith(const mv::TablePtr& product, bool fromIAP,
+                                      const std::vector<MVTableToFile::Document>& alongside);
     // Gives back the charge, takes back the purchase credits, counts one sale; as one change.
     [[nodiscard]] bool sellProduct(const mv::TablePtr& product);
     // As a sale, and takes back the extra credits too.
@@ -79,7 +83,7 @@ private:
     // Moves credits and a count on copies and saves both documents as one; adopts them on success.
     // Each sign is +1 (grant), -1 (take) or 0 (leave) for that list.
     bool settle(const mv::TablePtr& product, double chargeSign, double purchaseSign, double extraSign,
-                const char* countField);
+                const char* countField, const std::vector<MVTableToFile::Document>& alongside = {});
     bool allAtLeast(const mv::TablePtr& list) const;
 
     MVTableToFilePtr file_;

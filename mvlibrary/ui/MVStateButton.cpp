@@ -4,8 +4,10 @@
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/ui/MVControls.h"
 #include "mvlibrary/ui/MVPushButton.h"
+#include "mvlibrary/ui/MVUI.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+#include "platform/display/DisplayFactory.h"
 
 namespace mvlibrary {
 
@@ -83,6 +85,46 @@ std::shared_ptr<StateButton> MVStateButton::newButton(const mv::TablePtr& given)
     }
     group->initialState = params->get("initialState");
     group->setState(group->initialState);
+    return group;
+}
+
+std::shared_ptr<platform::Group> MVStateButton::newToggle(const mv::TablePtr& given) {
+    const mv::TablePtr params = given ? given : mv::table();
+    const mv::TablePtr images = params->table("buttons");
+    mv::check(images && images->length() >= 2,
+              "assertion failed: MVStateButton.new needs at least two buttons");
+    const mv::TablePtr over = params->table("buttonsOver") ? params->table("buttonsOver") : mv::table();
+    const mv::TablePtr onPress = params->table("onPressArray") ? params->table("onPressArray") : mv::table();
+    const mv::TablePtr onRelease =
+        params->table("onReleaseArray") ? params->table("onReleaseArray") : mv::table();
+    const auto ui = MVUI::of(engine_);
+    mv::check(ui != nullptr, "assertion failed: MVStateButton.new needs mvlibrary.MVUI");
+    auto group = engine_.display().newGroup();
+    const std::size_t n = images->length();
+    std::int64_t shown = 0;
+    params->get("defaultVisible").integer(shown);
+    std::weak_ptr<platform::Group> weak = group;
+    for (std::size_t i = 1; i <= n; ++i) {
+        const mv::Value press = onPress->get(static_cast<double>(i));
+        const mv::Value release = onRelease->get(static_cast<double>(i));
+        auto options = mv::record({{"defaultSrc", images->get(static_cast<double>(i))},
+                                   {"overSrc", over->get(static_cast<double>(i))}});
+        options->set("onPress", mv::Value([press](mv::Args) -> mv::Value {
+                         if (press.isFunction()) press();
+                         return mv::Value();
+                     }));
+        options->set("onRelease", mv::Value([weak, i, n, release](mv::Args) -> mv::Value {
+                         if (const auto g = weak.lock(); g && g->numChildren() == n) {
+                             g->child(i - 1)->isVisible = false;
+                             g->child(i % n)->isVisible = true;
+                         }
+                         if (release.isFunction()) release();
+                         return mv::Value();
+                     }));
+        auto button = ui->newButton(options);
+        group->insert(button);
+        button->isVisible = static_cast<std::int64_t>(i) == shown;
+    }
     return group;
 }
 

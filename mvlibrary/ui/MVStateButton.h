@@ -58,6 +58,11 @@ public:
     // `params` (completed in place): `states`, a list of push-button options, one per state, each
     // with its `state` value; `initialState`, an index or a state value (1).
     std::shared_ptr<StateButton> newButton(const mv::TablePtr& params);
+    // The legacy toggle (the module's `new`): one legacy image button per entry of `buttons` (default
+    // images; `buttonsOver` the over images by index), only member `defaultVisible` shown; a release
+    // of member i shows member i + 1 (the first after the last) and then calls onReleaseArray[i];
+    // a press calls onPressArray[i]. Fewer than two images stop with an assertion.
+    std::shared_ptr<platform::Group> newToggle(const mv::TablePtr& params);
 
 private:
     platform::Engine& engine_;

@@ -1,6 +1,7 @@
 #include "platform/display/DisplayFactory.h"
 
 #include "platform/app/Engine.h"
+#include "platform/io/Files.h"
 
 #include <cstdio>
 
@@ -67,6 +68,18 @@ std::shared_ptr<Image> DisplayFactory::newImage(const std::string& path, double 
         image->setHeight(h);
     }
     return image;
+}
+
+BitmapFontCache& DisplayFactory::bitmapFonts() {
+    if (!bitmapFonts_)
+        bitmapFonts_ = std::make_unique<BitmapFontCache>(engine_.fonts(), engine_.textures(),
+                                                         engine_.folders().path(Folder::Resource));
+    return *bitmapFonts_;
+}
+
+std::shared_ptr<BitmapText> DisplayFactory::newBitmapText(const BitmapTextOptions& options) {
+    auto font = bitmapFonts().get(options.font, options.doubleSize);
+    return place(std::make_shared<BitmapText>(std::move(font), options), options.parent);
 }
 
 std::shared_ptr<Text> DisplayFactory::newText(const TextOptions& options) {

@@ -2,6 +2,7 @@
 // The engine's display library: every constructor puts the new object on top of `parent`
 // (the stage when null) and answers it.
 
+#include "platform/display/BitmapText.h"
 #include "platform/display/Display.h"
 #include "platform/display/EmbossedText.h"
 #include "platform/display/Fills.h"
@@ -39,6 +40,9 @@ public:
     std::shared_ptr<Image> newImage(const std::string& path, double w, double h, Group* parent = nullptr);
     std::shared_ptr<Text> newText(const TextOptions& options);
     std::shared_ptr<EmbossedText> newEmbossedText(const TextOptions& options);
+    // A bitmap-font text (platform/BitmapText.h); fonts are read on first use and kept.
+    std::shared_ptr<BitmapText> newBitmapText(const BitmapTextOptions& options);
+    BitmapFontCache& bitmapFonts();
 
     // Sheets, frame images and sprites (platform/ImageSheet.h, platform/Sprite.h). The sheet's
     // texture is the one texture of that image file; `sheet` is the frame record that
@@ -75,6 +79,7 @@ private:
 
     Engine& engine_;
     std::shared_ptr<SpriteAnimator> sprites_;
+    std::unique_ptr<BitmapFontCache> bitmapFonts_;
 };
 
 }  // namespace platform

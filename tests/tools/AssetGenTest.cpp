@@ -56,9 +56,9 @@ TEST(AssetGenerator, RegeneratingGivesTheCommittedBytes) {
         EXPECT_TRUE(readAll(e.path()) == readAll(committed))
             << rel << " differs: run zavru_assetgen and commit";
     }
-    // sheets and descriptions, models, shapes, layers, tile and close button, launch images, sounds,
-    // C++ table, contact sheet, seed database
-    EXPECT_GE(files, 26 + 2 + 10 + 2 + 10 + 61 + 1 + 1 + 1);
+    // sheets and descriptions, models, shapes, layers, tile and close button, launch images, bitmap fonts,
+    // sounds, C++ table, contact sheet, seed database
+    EXPECT_GE(files, 26 + 2 + 10 + 2 + 10 + 4 + 61 + 1 + 1 + 1);
 }
 
 }  // namespace

@@ -213,6 +213,13 @@ void Canvas::thickLine(double x0, double y0, double x1, double y1, double width,
     cairo_stroke(cr_);
 }
 
+std::string Canvas::fontCharacters() {
+    std::string out;
+    for (const auto& g : kGlyphs)
+        out += g.c;
+    return out;
+}
+
 int Canvas::textWidth(std::string_view s, int scale) {
     int w = 0;
     for (char ch : s) {

@@ -90,6 +90,8 @@ public:
     void text(std::string_view s, int x, int y, int scale, Color c);
     static int textWidth(std::string_view s, int scale);
     static int textHeight(int scale) { return 7 * scale; }
+    // Every character the pixel font draws (letters in upper case; lower case draws the same).
+    static std::string fontCharacters();
     // Centred in the rectangle, with a one-pixel dark shadow when shadow is set.
     void textCentered(std::string_view s, double x, double y, double w, double h, int scale, Color c,
                       bool shadow = true);

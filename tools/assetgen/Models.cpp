@@ -422,4 +422,54 @@ std::vector<std::vector<Pt>> vehicleShape(const VehicleModel& m) {
     return out;
 }
 
+namespace {
+
+// A point of the 42 x 28 chopper drawing on a model of its own size (mirrored for enemies).
+Pt onModel(const VehicleModel& m, double x, double y) {
+    return {x * m.width / 42.0 * (m.enemy ? -1 : 1), y * m.height / 28.0};
+}
+
+// The bird's body centre and radius, as drawBird places them, around the picture's centre.
+struct BirdFrame {
+    double cx, cy, r;
+};
+BirdFrame birdFrame(const VehicleModel& m) {
+    return {m.width * (0.48 - 0.5), m.height * (0.6 - 0.5), m.height * 0.36};
+}
+
+}  // namespace
+
+Pt vehicleWeaponOffset(const VehicleModel& m) {
+    if (m.line == 4 && !m.enemy) {  // the bird fires from its beak
+        const BirdFrame b = birdFrame(m);
+        return {b.cx + b.r * 1.75, b.cy + 1};
+    }
+    if (m.enemy && m.line == 4) return onModel(m, 19, 11);  // the violet line's orb cannon
+    // the nose from level 1, the cannon's muzzle once it is drawn
+    return m.level >= 2 ? onModel(m, 21, 9.5) : onModel(m, 20.5, 8.5);
+}
+
+Pt vehicleCenterOffset(const VehicleModel& m) {
+    if (m.line == 4 && !m.enemy) {
+        const BirdFrame b = birdFrame(m);
+        return {b.cx, b.cy};
+    }
+    return onModel(m, 5, 3.5);  // the fuselage, below the rotor and ahead of the tail
+}
+
+Pt droneWeaponOffset(const DroneModel& m) {
+    const double front = m.width / 2.0 - 2;
+    if (m.key == "kSideWeaponTwinHovers" || m.key == "kSideWeaponHoverArray")
+        return {front - 1, m.height * 0.15};             // the hull below the rotors
+    if (m.key == "kSideWeaponAlien") return {front, 2};  // the saucer's rim
+    if (m.key == "kSideWeaponChargeShot") return {front - 1, 0};
+    return {front, 0};
+}
+
+double bulletHitboxRadius(const BulletModel& m) {
+    // Between the half of the short side and the half of the long one: a thin laser still hits
+    // what its picture touches, a round bullet gets its own radius.
+    return (m.width + m.height) / 4.0;
+}
+
 }  // namespace assetgen

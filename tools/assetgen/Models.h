@@ -48,4 +48,12 @@ Draw bulletDraw(const BulletModel& m);
 // Convex pieces (3 to 8 vertices) covering the picture, in units around the picture's centre.
 std::vector<std::vector<Pt>> vehicleShape(const VehicleModel& m);
 
+// The numbers that follow the pictures, in art units around the picture's centre (before the game's
+// scale): where a vehicle's gun is drawn, the middle of its fuselage, where a drone fires from, and
+// the radius of a bullet's hit circle from its frame.
+Pt vehicleWeaponOffset(const VehicleModel& m);
+Pt vehicleCenterOffset(const VehicleModel& m);
+Pt droneWeaponOffset(const DroneModel& m);
+double bulletHitboxRadius(const BulletModel& m);
+
 }  // namespace assetgen

@@ -4,17 +4,19 @@
 //
 // DIR is the resource folder (default: the source tree). Written there: the sprite sheets and their
 // descriptions under assets/, the model table and collision shapes of the run, the background
-// layers, the menu tile, the launch images, the sounds and music, and the C++ table of the sheet
-// descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to docs/assets/contact-sheet.png
+// layers, the menu tile, the launch images, the bitmap font, the sounds and music, and the C++ table of the
+// sheet descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to docs/assets/contact-sheet.png
 // unless --contact names another file; --review also writes one contact
 // sheet per sprite sheet into DIR.
 
+#include "tools/assetgen/BitmapFont.h"
 #include "tools/assetgen/Images.h"
 #include "tools/assetgen/Models.h"
 #include "tools/assetgen/SeedDatabase.h"
 #include "tools/assetgen/Sheets.h"
 #include "tools/assetgen/Sounds.h"
 
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -97,10 +99,27 @@ Json modelTable() {
         drones[m.key] = frameNames(m.prefix, m.frames);
     for (const BulletModel& m : bulletModels())
         bullets[m.key] = m.frame;
+    // Hundredths of a unit are finer than any pixel of the art.
+    auto tidy = [](double v) { return std::round(v * 100) / 100 + 0.0; };
+    auto point = [&tidy](Pt p) { return Json{{"x", tidy(p.x)}, {"y", tidy(p.y)}}; };
+    Json weaponOffsets = Json::object(), centerOffsets = Json::object(), droneOffsets = Json::object(),
+         radii = Json::object();
+    for (const VehicleModel& m : vehicleModels()) {
+        weaponOffsets[m.key] = point(vehicleWeaponOffset(m));
+        centerOffsets[m.key] = point(vehicleCenterOffset(m));
+    }
+    for (const DroneModel& m : droneModels())
+        droneOffsets[m.key] = point(droneWeaponOffset(m));
+    for (const BulletModel& m : bulletModels())
+        radii[m.key] = tidy(bulletHitboxRadius(m));
     return Json{{"vehicleImages", vehicles},
                 {"sideVehicleImages", drones},
                 {"bulletImages", bullets},
-                {"itemIcons", itemIcons()}};
+                {"itemIcons", itemIcons()},
+                {"vehicleWeaponOffsets", weaponOffsets},
+                {"vehicleCenterOffsets", centerOffsets},
+                {"sideVehicleWeaponOffsets", droneOffsets},
+                {"bulletHitboxRadii", radii}};
 }
 
 constexpr int kMaskDespawner = 1, kMaskWall = 2, kMaskObstacle = 4, kMaskHero = 8, kMaskEnemy = 16,
@@ -215,6 +234,19 @@ std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     };
     pairs("BulletImages", models["bulletImages"]);
     pairs("ItemIcons", models["itemIcons"]);
+    auto points = [&o](const char* table, const Json& entries) {
+        o << "constexpr NamedPoint k" << table << "[] = {\n";
+        for (const auto& [key, p] : entries.items())
+            o << "    {" << quoted(key) << ", " << p["x"].dump() << ", " << p["y"].dump() << "},\n";
+        o << "};\n\n";
+    };
+    points("VehicleWeaponOffsets", models["vehicleWeaponOffsets"]);
+    points("VehicleCenterOffsets", models["vehicleCenterOffsets"]);
+    points("SideVehicleWeaponOffsets", models["sideVehicleWeaponOffsets"]);
+    o << "constexpr NamedNumber kBulletHitboxRadii[] = {\n";
+    for (const auto& [key, r] : models["bulletHitboxRadii"].items())
+        o << "    {" << quoted(key) << ", " << r.dump() << "},\n";
+    o << "};\n\n";
 
     const auto rows = shapeRows();
     int n = 0;
@@ -234,7 +266,8 @@ std::string sheetDataCpp(const std::vector<Sheet>& sheets) {
     o << "};\n\n}  // namespace\n\n"
          "std::span<const SheetData> sheetData() { return kSheets; }\n"
          "ModelData modelData() {\n"
-         "    return {kVehicleImages, kSideVehicleImages, kBulletImages, kItemIcons, kFixtures};\n"
+         "    return {kVehicleImages, kSideVehicleImages, kBulletImages, kItemIcons, kVehicleWeaponOffsets,\n"
+         "            kVehicleCenterOffsets, kSideVehicleWeaponOffsets, kBulletHitboxRadii, kFixtures};\n"
          "}\n\n"
          "}  // namespace game::assets\n";
     return o.str();
@@ -283,6 +316,10 @@ int main(int argc, char** argv) {
             writePng(out / img.path, img.image);
         for (const NamedImage& img : barMasks())
             writePng(out / img.path, img.image);
+        for (const BitmapFontFile& f : bitmapFonts()) {
+            writePng(out / f.imagePath, f.image);
+            writeFile(out / f.descriptionPath, f.description);
+        }
         for (const SoundFile& s : soundFiles()) {
             const auto bytes = encodeMp3(s.samples);
             writeFile(out / s.path, std::string(bytes.begin(), bytes.end()));

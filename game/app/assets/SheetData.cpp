@@ -611,6 +611,99 @@ constexpr NamedText kItemIcons[] = {
     {"default", "a1_1"},
 };
 
+constexpr NamedPoint kVehicleWeaponOffsets[] = {
+    {"kPlayerA1", 20.5, 8.5},
+    {"kPlayerA2", 22.0, 9.5},
+    {"kPlayerA3", 24.0, 9.5},
+    {"kPlayerA4", 26.0, 9.5},
+    {"kPlayerB1", 20.5, 7.89},
+    {"kPlayerB2", 23.0, 8.82},
+    {"kPlayerB3", 25.0, 9.16},
+    {"kPlayerB4", 26.5, 9.5},
+    {"kPlayerC1", 20.5, 8.2},
+    {"kPlayerC2", 23.0, 9.5},
+    {"kPlayerC3", 25.0, 9.5},
+    {"kPlayerC4", 26.5, 9.5},
+    {"kPlayerD1", 20.5, 7.89},
+    {"kPlayerD2", 23.0, 9.16},
+    {"kPlayerD3", 25.0, 9.5},
+    {"kPlayerD4", 26.5, 9.5},
+    {"kPlayerSpecial", 15.58, 3.6},
+    {"kEnemyA1", -19.52, 7.89},
+    {"kEnemyA2", -22.0, 9.5},
+    {"kEnemyB1", -21.48, 8.5},
+    {"kEnemyB2", -24.0, 10.18},
+    {"kEnemyC1", -24.0, 10.18},
+    {"kEnemyC2", -27.0, 10.86},
+    {"kEnemyD1", -25.0, 10.18},
+    {"kEnemyD2", -28.0, 10.86},
+    {"kEnemyE1", -26.24, 12.57},
+    {"kEnemyE2", -28.95, 14.14},
+};
+
+constexpr NamedPoint kVehicleCenterOffsets[] = {
+    {"kPlayerA1", 5.0, 3.5},
+    {"kPlayerA2", 5.24, 3.5},
+    {"kPlayerA3", 5.71, 3.5},
+    {"kPlayerA4", 6.19, 3.5},
+    {"kPlayerB1", 5.0, 3.25},
+    {"kPlayerB2", 5.48, 3.25},
+    {"kPlayerB3", 5.95, 3.38},
+    {"kPlayerB4", 6.31, 3.5},
+    {"kPlayerC1", 5.0, 3.38},
+    {"kPlayerC2", 5.48, 3.5},
+    {"kPlayerC3", 5.95, 3.5},
+    {"kPlayerC4", 6.31, 3.5},
+    {"kPlayerD1", 5.0, 3.25},
+    {"kPlayerD2", 5.48, 3.38},
+    {"kPlayerD3", 5.95, 3.5},
+    {"kPlayerD4", 6.31, 3.5},
+    {"kPlayerSpecial", -0.8, 2.6},
+    {"kEnemyA1", -4.76, 3.25},
+    {"kEnemyA2", -5.24, 3.5},
+    {"kEnemyB1", -5.24, 3.5},
+    {"kEnemyB2", -5.71, 3.75},
+    {"kEnemyC1", -5.71, 3.75},
+    {"kEnemyC2", -6.43, 4.0},
+    {"kEnemyD1", -5.95, 3.75},
+    {"kEnemyD2", -6.67, 4.0},
+    {"kEnemyE1", -6.9, 4.0},
+    {"kEnemyE2", -7.62, 4.5},
+};
+
+constexpr NamedPoint kSideVehicleWeaponOffsets[] = {
+    {"kSideWeaponOrbitoid", 6.0, 0.0},
+    {"kSideWeaponTwinHovers", 7.0, 2.1},
+    {"kSideWeaponTwinOrbits", 6.0, 0.0},
+    {"kSideWeaponPlanetary", 8.0, 0.0},
+    {"kSideWeaponChargeShot", 6.0, 0.0},
+    {"kSideWeaponHoverArray", 6.0, 1.8},
+    {"kSideWeaponAlien", 9.0, 2.0},
+};
+
+constexpr NamedNumber kBulletHitboxRadii[] = {
+    {"kBulletBigRoundRed", 6.0},
+    {"kBulletMediumRoundRed", 4.5},
+    {"kBulletSmallRoundRed", 3.5},
+    {"kBulletSmallRoundYellow", 3.5},
+    {"kBulletSmallRoundGreen", 3.5},
+    {"kBulletSmallRoundBlue", 3.5},
+    {"kBulletSmallOvalRed", 4.0},
+    {"kBulletSmallArrowRed", 4.0},
+    {"kBulletSmallArrowGreen", 4.0},
+    {"kBulletLaserPurple", 7.25},
+    {"kBulletBigRoundBlue", 6.0},
+    {"kBulletMediumArrowPurple", 5.25},
+    {"kBulletMediumOvalGreen", 5.0},
+    {"kBulletFlame", 7.0},
+    {"kBulletLaserRed", 7.25},
+    {"kBulletRectangularYellow", 4.0},
+    {"kBulletRectangularRed", 4.0},
+    {"kBulletMissile", 6.0},
+    {"kBulletGlowingGreen", 6.0},
+    {"kBulletGlowingBlue", 6.0},
+};
+
 constexpr double kShape0[] = {-6, 1.5, 8, -9.5, 21, 8.5, 13, 14.5, -4, 14.5};
 constexpr double kShape1[] = {-21, -13.5, 8, -9.5, -6, 1.5, -17, -0.5};
 constexpr double kShape2[] = {13, 14.5, 21, 8.5, 21, 11.5};
@@ -832,7 +925,8 @@ constexpr FixtureData kFixtures[] = {
 
 std::span<const SheetData> sheetData() { return kSheets; }
 ModelData modelData() {
-    return {kVehicleImages, kSideVehicleImages, kBulletImages, kItemIcons, kFixtures};
+    return {kVehicleImages, kSideVehicleImages, kBulletImages, kItemIcons, kVehicleWeaponOffsets,
+            kVehicleCenterOffsets, kSideVehicleWeaponOffsets, kBulletHitboxRadii, kFixtures};
 }
 
 }  // namespace game::assets

@@ -97,10 +97,26 @@ mv::TablePtr makeModelTable(const ModelData& d) {
             t->set(e.key, e.text);
         return t;
     };
+    auto points = [](std::span<const NamedPoint> entries) {
+        auto t = mv::table();
+        for (const NamedPoint& e : entries)
+            t->set(e.key, mv::record({{"x", e.x}, {"y", e.y}}));
+        return t;
+    };
+    auto numbers = [](std::span<const NamedNumber> entries) {
+        auto t = mv::table();
+        for (const NamedNumber& e : entries)
+            t->set(e.key, e.value);
+        return t;
+    };
     return mv::record({{"vehicleImages", lists(d.vehicleImages)},
                        {"sideVehicleImages", lists(d.sideVehicleImages)},
                        {"bulletImages", texts(d.bulletImages)},
-                       {"itemIcons", texts(d.itemIcons)}});
+                       {"itemIcons", texts(d.itemIcons)},
+                       {"vehicleWeaponOffsets", points(d.vehicleWeaponOffsets)},
+                       {"vehicleCenterOffsets", points(d.vehicleCenterOffsets)},
+                       {"sideVehicleWeaponOffsets", points(d.sideVehicleWeaponOffsets)},
+                       {"bulletHitboxRadii", numbers(d.bulletHitboxRadii)}});
 }
 
 mv::TablePtr makePhysicsData(const ModelData& d, double scale) {

@@ -10,7 +10,9 @@
 //   getFrameIndex(name)   the frame number, or nil for a name the sheet does not hold
 // The two functions accept a leading self argument, so both record.f(x) and record:f(x) forms work.
 // Also registered: "assets.ScreenGame.ScreenGame-models" (vehicleImages, sideVehicleImages,
-// bulletImages, itemIcons) and "assets.ScreenGame.Game-shapes" (physicsData(scale)).
+// bulletImages, itemIcons, and the numbers that follow the pictures, in art units before the game's
+// scale: vehicleWeaponOffsets, vehicleCenterOffsets, sideVehicleWeaponOffsets {x, y} per model,
+// bulletHitboxRadii per bullet) and "assets.ScreenGame.Game-shapes" (physicsData(scale)).
 
 #include "platform/core/Value.h"
 
@@ -45,6 +47,14 @@ struct NamedText {
     const char* key;
     const char* text;
 };
+struct NamedPoint {
+    const char* key;
+    double x, y;
+};
+struct NamedNumber {
+    const char* key;
+    double value;
+};
 struct FixtureData {
     const char* model;
     int categoryBits, maskBits;
@@ -55,6 +65,9 @@ struct FixtureData {
 struct ModelData {
     std::span<const NamedList> vehicleImages, sideVehicleImages;
     std::span<const NamedText> bulletImages, itemIcons;
+    // In art units, before the game's scale.
+    std::span<const NamedPoint> vehicleWeaponOffsets, vehicleCenterOffsets, sideVehicleWeaponOffsets;
+    std::span<const NamedNumber> bulletHitboxRadii;
     std::span<const FixtureData> fixtures;
 };
 
