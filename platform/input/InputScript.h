@@ -7,6 +7,7 @@
 //     {"frame": 40, "type": "key", "phase": "down", "keyName": "back"},
 //     {"frame": 50, "type": "text", "text": "abc"},
 //     {"frame": 60, "type": "store", "outcome": "cancelled"},
+//     {"frame": 70, "type": "web", "url": "vexa:close"},
 //     {"time": 2000, "type": "system", "name": "applicationSuspend"}
 //   ]}
 //
@@ -14,7 +15,8 @@
 // content units; "id" defaults to 0. Text goes to the text box that has the keyboard. A store event chooses
 // how every later purchase ends ("purchased", "failed" or "cancelled", with an optional errorType and
 // errorString) until the next one. System names: "applicationSuspend", "applicationResume", "applicationExit"
-// (which ends the run).
+// (which ends the run). A web event follows its "url" in the web panel on screen, or fails the panel's load
+// with its "errorCode" and "errorMessage"; without a panel on screen it does nothing.
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +27,7 @@
 namespace platform {
 
 struct ScriptedEvent {
-    enum class Kind { Touch, Key, Text, Store, System };
+    enum class Kind { Touch, Key, Text, Store, System, Web };
     Kind kind = Kind::Touch;
     double time = 0;  // ms since start; used when frame is 0
     std::uint64_t frame = 0;
@@ -37,7 +39,10 @@ struct ScriptedEvent {
     std::string outcome;  // store: the state purchases end in
     double errorType = 0;
     std::string errorString;
-    std::string name;  // system event type
+    std::string name;                 // system event type
+    std::string url;                  // web: the link followed in the panel on screen
+    std::optional<double> errorCode;  // web: instead, its load fails with this code and errorMessage
+    std::string errorMessage;
 };
 
 // The latest an event may be due, a day of game time (as a time, or as the frame then): a later one
