@@ -810,8 +810,10 @@ void MVFB::downloadPicture(const Options& options, const mv::TablePtr& address) 
     };
 
     const mv::Value url = address ? address->get("url") : mv::Value();
-    if (!url.isString() || url.string().empty()) return deliver(mv::Value());
-    const std::string address_ = url.string();
+    // Only web addresses are fetched: the address comes from the network, and another scheme
+    // ("file:", "ftp:") would copy whatever it names into the temporary folder.
+    const std::string address_ = url.stringOr("");
+    if (address_.rfind("http://", 0) != 0 && address_.rfind("https://", 0) != 0) return deliver(mv::Value());
     if (options.invalidateCache) fileCache_.erase(address_);
     if (const auto it = fileCache_.find(address_); it != fileCache_.end()) {
         const mv::TablePtr& record = it->second;

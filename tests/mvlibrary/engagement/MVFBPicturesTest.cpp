@@ -100,6 +100,17 @@ TEST_F(Pictures, AFailedDownloadAnswersNothingAndKeepsNoFile) {
         MVFB::pictureFileName(server.url("/p/missing.jpg")), platform::Folder::Temporary)));
 }
 
+TEST_F(Pictures, OnlyWebAddressesAreFetched) {
+    rig.fb->getPicture(picture("1"));
+    rig.fireAnswer(R"({"data":{"url":"file:///etc/hostname"}})");
+    rig.engine.runFrame();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_TRUE(received[0].isNil());
+    EXPECT_EQ(rig.engine.http().pending(), 0u);
+    EXPECT_FALSE(std::filesystem::exists(rig.engine.folders().path(
+        MVFB::pictureFileName("file:///etc/hostname"), platform::Folder::Temporary)));
+}
+
 TEST_F(Pictures, AListOfUsersIsFetchedOneAtATimeInOrderAFrameApart) {
     for (const char* p : {"/u/1.png", "/u/2.png", "/u/3.png"})
         server.on(p, {.body = p});
