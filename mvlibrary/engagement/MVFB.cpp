@@ -127,8 +127,8 @@ void MVFB::readConfig() {
         config = requireConfig(engine_, "MVFBConfig").tableOr(nullptr);
     if (!config) config = engine_.globals().table("configMVFB");
     if (!config) config = mv::table();
-    appId_ = valueText(config->get("appId"));
-    if (config->get("appId").isNil()) appId_.clear();
+    const mv::Value appId = config->get("appId");
+    appId_ = appId.isNil() ? std::string() : valueText(appId);
     timeoutMs_ = config->number("timeoutTime", kDefaultTimeoutMs);
     graphBaseUrl_ = config->string("graphBaseUrl", kDefaultGraphBaseUrl);
 }
