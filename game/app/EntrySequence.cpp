@@ -127,6 +127,12 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
         if (!managers || !params) return std::nullopt;
         return managers->make(params)->getLevel();
     };
+    // The item modules answer the records {new} and {parse}; the model is what parse answers.
+    calls.buildItemModel = [](const mv::Value& items, const mv::Value& parser) -> mv::Value {
+        const mv::TablePtr i = items.tableOr(nullptr), p = parser.tableOr(nullptr);
+        if (!i || !p || !i->get("new").isFunction() || !p->get("parse").isFunction()) return {};
+        return p->get("parse")(i->get("new")());
+    };
     calls.playSound = [](const mv::Value& audio, const mv::Value& sound) {
         if (const auto player = audio.as<mvlibrary::MVAudio>()) player->playSound(sound);
     };

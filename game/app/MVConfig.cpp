@@ -16,6 +16,8 @@ mv::TablePtr makeConfigMV() {
         {"libConfigPath", "MVConfig."},
         {"libAssetsFolder", "mvlibrary/MVAssets/"},
         {"libAssetsPath", "mvlibrary.MVAssets."},
+        // Where the players' feedback mails go.
+        {"feedbackMailAddress", "feedback@zavru.net"},
     });
 }
 

@@ -4,6 +4,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/device/NativeModules.h"
 
 namespace mvlibrary::nativeinfo {
 
@@ -43,15 +44,58 @@ math::Point NativeInfo::convertVexaPointToNative(double x, double y) const {
     return {(x - in_.screenLeft) / fx, (y - in_.screenTop) / fy};
 }
 
+mv::TablePtr loadOptionalNative(platform::Engine& engine, std::string_view name, bool reportMissing) {
+    auto& natives = engine.nativeModules();
+    if (natives.isAvailable(name)) {
+        if (mv::TablePtr record = natives.load(std::string(name)).tableOr(nullptr)) return record;
+    }
+    if (reportMissing) platform::print(engine, "Vexa Enterprise: " + std::string(name) + " missing.");
+    return nullptr;
+}
+
 namespace {
-const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platform::Engine& engine) {
+
+class RecordProvider final : public NativeInfoProvider {
+public:
+    explicit RecordProvider(mv::TablePtr record) : record_(std::move(record)) {}
+
+    std::string userAgent() override {
+        const mv::Value fn = record_->get("getUserAgent");
+        if (!fn.isFunction()) return {};
+        const mv::Value answer = fn();
+        return answer.isString() ? answer.string() : std::string();
+    }
+
+    std::optional<math::Point> convertPoint(double x, double y) override {
+        const mv::Value fn = record_->get("convertVexaPointToNative");
+        if (!fn.isFunction()) return std::nullopt;
+        const mv::Value args[] = {mv::Value(x), mv::Value(y)};
+        const mv::Results answer = fn.callAll(mv::Args(args, 2));
+        if (answer.size() >= 2 && answer[0].isNumber() && answer[1].isNumber())
+            return math::Point{answer[0].number(), answer[1].number()};
+        if (!answer.empty() && answer[0].isTable()) {
+            const mv::TablePtr p = answer[0].table();
+            if (p->get("x").isNumber() && p->get("y").isNumber())
+                return math::Point{p->get("x").number(), p->get("y").number()};
+        }
+        return std::nullopt;
+    }
+
+private:
+    mv::TablePtr record_;
+};
+
+}  // namespace
+
+std::shared_ptr<NativeInfoProvider> providerFromRecord(mv::TablePtr record) {
+    if (!record) return nullptr;
+    return std::make_shared<RecordProvider>(std::move(record));
+}
+
+NativeInputs nativeInputsOf(platform::Engine& engine) {
     auto devicesModule = requireLibrary(engine, "MVDevices").as<devices::DevicesModule>();
     auto screenModule = requireLibrary(engine, "MVScreenDimensions").as<screen::ScreenDimensionsModule>();
     mv::check(devicesModule && screenModule, "MVNativeInfo : device and screen modules expected");
-    std::shared_ptr<NativeInfoProvider> native;
-    if (engine.modules().exists("MVNNativeInfo"))
-        native = engine.require("MVNNativeInfo").as<NativeInfoProvider>();
-    if (!native) platform::print(engine, "Vexa Enterprise: MVNNativeInfo missing.");
     NativeInputs in;
     in.platform = devicesModule->platform();
     in.approximateDpi = devicesModule->profile().approximateDpi;
@@ -59,6 +103,13 @@ const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platfor
     in.contentScaleY = screenModule->inputs().contentScaleY;
     in.screenLeft = screenModule->dimensions().screenLeft;
     in.screenTop = screenModule->dimensions().screenTop;
+    return in;
+}
+
+namespace {
+const platform::RegisterModule registration("mvlibrary.MVNativeInfo", [](platform::Engine& engine) {
+    NativeInputs in = nativeInputsOf(engine);
+    auto native = providerFromRecord(loadOptionalNative(engine, "MVNNativeInfo"));
     return mv::Value(std::make_shared<NativeInfo>(std::move(in), std::move(native)));
 });
 }  // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A browser user-agent text for the ad servers and the install registration, and the conversion of
 // content coordinates to native pixels for native views. The native module "MVNNativeInfo" is
-// optional: without it the fallbacks apply.
+// optional: without it the fallbacks apply. Also the one presence check of every wrapper over an
+// optional native extension module.
 
 #include "mvlibrary/core/MVDevices.h"
 #include "mvlibrary/core/MVMath.h"
@@ -10,7 +11,12 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
+
+namespace platform {
+class Engine;
+}
 
 namespace mvlibrary::nativeinfo {
 
@@ -21,7 +27,12 @@ inline constexpr const char* kIphoneUserAgent =
     "Mozilla/5.0 (iPhone; U; CPU iPhone OS 4_2 like Mac OS X; en) AppleWebKit/533.17.9 (KHTML, like Gecko) "
     "Version/5.0.2 Mobile/8F190 Safari/6533.18.5";
 
-// What the native module answers; it is the value of the module "MVNNativeInfo" when one is installed.
+// The presence check of every wrapper over an optional native module, made once when the wrapper
+// loads: the module's record when the platform offers it (preloaded or loadable; it is loaded now),
+// otherwise nil after printing "Vexa Enterprise: <name> missing." (unless `reportMissing` is off).
+mv::TablePtr loadOptionalNative(platform::Engine& engine, std::string_view name, bool reportMissing = true);
+
+// What the native module answers; made from the record of "MVNNativeInfo" when the platform offers one.
 class NativeInfoProvider : public mv::Object {
 public:
     std::string_view typeName() const override { return "MVNNativeInfo"; }
@@ -38,6 +49,13 @@ struct NativeInputs {
     double screenLeft = 0, screenTop = 0;
 };
 
+// The native module's record as a provider: getUserAgent() answers the text, and the optional
+// convertVexaPointToNative(x, y) answers two numbers (or a record {x, y}).
+std::shared_ptr<NativeInfoProvider> providerFromRecord(mv::TablePtr record);
+
+// The device, content scale and screen origin of this engine, as the conversions take them.
+NativeInputs nativeInputsOf(platform::Engine& engine);
+
 // The module's value.
 class NativeInfo final : public mv::Object {
 public:
@@ -50,6 +68,7 @@ public:
     std::pair<double, double> calculateVexaToNativeScale() const;
     math::Point convertVexaPointToNative(double x, double y) const;
     bool hasNative() const { return native_ != nullptr; }
+    const NativeInputs& inputs() const { return in_; }
 
 private:
     NativeInputs in_;

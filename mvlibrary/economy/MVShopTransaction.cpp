@@ -239,7 +239,7 @@ const platform::RegisterModule registration("mvlibrary.MVShopTransaction", [](pl
     MVShopTransaction::Services services{
         .centre = NotificationCentre::defaultCentre(engine),
         .analytics = MVAnalytics::of(engine),
-        .tracker = requireLibrary(engine, "MVAppTracker").as<MVAppTracker>(),
+        .tracker = MVAppTracker::of(engine),
         .platformStore = [&engine] { return std::make_shared<PlatformStoreAdapter>(engine.store()); },
     };
     auto layer = std::make_shared<MVShopTransaction>(

@@ -1,5 +1,6 @@
 #include "mvlibrary/services/MVAppTracker.h"
 
+#include "mvlibrary/core/MVNativeInfo.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
@@ -25,10 +26,8 @@ mv::Value MVAppTracker::logPurchase(const mv::Value& prodId, const mv::Value& pr
 namespace {
 
 const platform::RegisterModule registration("mvlibrary.MVNatives.MVAppTracker", [](platform::Engine& engine) {
-    mv::TablePtr native;
-    auto& natives = engine.nativeModules();
-    if (natives.isAvailable(MVAppTracker::kNativeName))
-        native = natives.load(std::string(MVAppTracker::kNativeName)).tableOr(nullptr);
+    // The install tracker is the one wrapper that prints nothing when its native module is absent.
+    mv::TablePtr native = nativeinfo::loadOptionalNative(engine, MVAppTracker::kNativeName, false);
     const mv::TablePtr configMV = engine.globals().get("configMV").tableOr(nullptr);
     const bool debug = configMV && configMV->boolean("debug");
     auto tracker = std::make_shared<MVAppTracker>(std::move(native), debug);

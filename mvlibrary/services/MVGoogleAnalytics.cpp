@@ -1,5 +1,6 @@
 #include "mvlibrary/services/MVGoogleAnalytics.h"
 
+#include "mvlibrary/core/MVNativeInfo.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
@@ -27,13 +28,7 @@ namespace {
 const platform::RegisterModule
     registration("mvlibrary.MVNatives.MVGoogleAnalytics", [](platform::Engine& engine) {
         // Presence is decided here, once: a module installed later is not used.
-        mv::TablePtr native;
-        auto& natives = engine.nativeModules();
-        if (natives.isAvailable(MVGoogleAnalytics::kNativeName)) {
-            native = natives.load(std::string(MVGoogleAnalytics::kNativeName)).tableOr(nullptr);
-        } else {
-            platform::print(engine, "Vexa Enterprise: MVNGoogleAnalytics missing.");
-        }
+        mv::TablePtr native = nativeinfo::loadOptionalNative(engine, MVGoogleAnalytics::kNativeName);
         return mv::Value(std::make_shared<MVGoogleAnalytics>(std::move(native)));
     });
 

@@ -1,8 +1,14 @@
 #include "mvlibrary/services/MVTagsManager.h"
 
+#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/core/MVTableProxy.h"
+#include "mvlibrary/services/MVAnalytics.h"
+#include "platform/app/Engine.h"
 #include "platform/core/Json.h"
+#include "platform/core/Modules.h"
+#include "platform/core/Print.h"
+#include "platform/device/NativeModules.h"
 
 #include <algorithm>
 #include <utility>
@@ -12,7 +18,70 @@ namespace mvlibrary {
 using mv::TablePtr;
 using mv::Value;
 
+// ------------------------------------------------------------------------------------------- config
+
+MVTagsManagerConfig MVTagsManagerConfig::fromRecord(const TablePtr& record) {
+    MVTagsManagerConfig c;
+    if (!record) return c;
+    for (auto [field, name] : {std::pair{&c.googleId, "googleId"}, std::pair{&c.amazonId, "amazonId"},
+                               std::pair{&c.appleId, "appleId"}})
+        if (const Value v = record->get(name); v.isString()) *field = v.string();
+    if (const TablePtr files = record->table("fileList")) {
+        c.fileList.clear();
+        for (const Value& f : files->items())
+            if (f.isString()) c.fileList.push_back(f.string());
+    }
+    return c;
+}
+
+StoreFlags StoreFlags::fromRecord(const TablePtr& record) {
+    if (!record) return {};
+    return {.google = record->get("google") == Value(true),
+            .apple = record->get("apple") == Value(true),
+            .amazon = record->get("amazon") == Value(true)};
+}
+
+// ------------------------------------------------------------------------------------ native module
+
+Value NativeTagsManagerModule::call(const char* operation, const Value& a, const Value& b) const {
+    const Value fn = module_ ? module_->get(operation) : Value();
+    if (!fn.isFunction()) return {};
+    return b.isNil() ? fn(a) : fn(a, b);
+}
+
+bool NativeTagsManagerModule::init(const std::string& containerId) {
+    return call("init", containerId) == Value(true);
+}
+
+std::optional<std::string> NativeTagsManagerModule::getTable(const std::string& key) {
+    const Value text = call("getTable", key);
+    if (!text.isString()) return std::nullopt;
+    return text.string();
+}
+
+Value NativeTagsManagerModule::getString(const std::string& key) {
+    return call("getString", key);
+}
+Value NativeTagsManagerModule::getNumber(const std::string& key) {
+    return call("getNumber", key);
+}
+Value NativeTagsManagerModule::getBoolean(const std::string& key) {
+    return call("getBoolean", key);
+}
+
+void NativeTagsManagerModule::push(const std::string& key, const Value& value) {
+    const char* operation = value.isString()    ? "pushString"
+                            : value.isNumber()  ? "pushNumber"
+                            : value.isBoolean() ? "pushBoolean"
+                                                : nullptr;
+    if (operation) call(operation, key, value);
+}
+
 // ------------------------------------------------------------------------------------------------ MVGTM
+
+std::shared_ptr<MVGTM> MVGTM::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVNatives.MVGTM").as<MVGTM>();
+}
 
 MVGTM::MVGTM(std::shared_ptr<NativeTagsManager> native, const StoreFlags& store,
              const MVTagsManagerConfig& config, Print print)
@@ -137,7 +206,11 @@ std::string MVTagsManager::typeWord(const Value& v) {
     }
 }
 
-Value MVTagsManager::defaultOf(const std::string& key, mv::Type type) {
+std::shared_ptr<MVTagsManager> MVTagsManager::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVTagsManager").as<MVTagsManager>();
+}
+
+const TablePtr& MVTagsManager::defaults() {
     if (!defaults_) {
         defaults_ = mv::Table::make();
         for (const auto& path : config_.fileList) {
@@ -145,7 +218,16 @@ Value MVTagsManager::defaultOf(const std::string& key, mv::Type type) {
             if (doc.isTable()) table::merge(defaults_, doc.table());
         }
     }
-    const Value d = defaults_->get(key);
+    return defaults_;
+}
+
+Value MVTagsManager::defaultCopy(const std::string& key) {
+    const Value d = defaults()->get(key);
+    return d.isTable() ? Value(table::copy(d.table())) : d;
+}
+
+Value MVTagsManager::defaultOf(const std::string& key, mv::Type type) {
+    const Value d = defaults()->get(key);
     const std::string needed = type == mv::Type::Table    ? "table"
                                : type == mv::Type::String ? "string"
                                : type == mv::Type::Number ? "number"
@@ -200,5 +282,39 @@ bool MVTagsManager::getBoolean(const std::string& key) {
     }
     return d.boolean();
 }
+
+namespace {
+
+const platform::RegisterModule gtmRegistration("mvlibrary.MVNatives.MVGTM", [](platform::Engine& engine) {
+    std::shared_ptr<NativeTagsManager> native;
+    auto& natives = engine.nativeModules();
+    const std::string name(NativeTagsManagerModule::kNativeName);
+    if (natives.isAvailable(name))
+        native = std::make_shared<NativeTagsManagerModule>(natives.load(name).tableOr(nullptr));
+    const auto config =
+        MVTagsManagerConfig::fromRecord(requireConfig(engine, "MVTagsManagerConfig").tableOr(nullptr));
+    const auto store = StoreFlags::fromRecord(engine.globals().get("MVStore").tableOr(nullptr));
+    return Value(
+        std::make_shared<MVGTM>(std::move(native), store, config,
+                                [&engine](const std::string& line) { platform::print(engine, line); }));
+});
+
+const platform::RegisterModule managerRegistration("mvlibrary.MVTagsManager", [](platform::Engine& engine) {
+    const auto config =
+        MVTagsManagerConfig::fromRecord(requireConfig(engine, "MVTagsManagerConfig").tableOr(nullptr));
+    const TablePtr configMV = engine.globals().get("configMV").tableOr(nullptr);
+    MVTagsManager::Warn warn;
+    if (configMV && configMV->boolean("debug"))
+        warn = [&engine](const std::string& warning) { platform::print(engine, warning); };
+    // Analytics is asked at each hit: a hit during the start-up finds it as soon as it exists.
+    auto hit = [&engine](const std::string& description) {
+        if (const auto analytics = MVAnalytics::of(engine)) analytics->sendErrorHit(description);
+    };
+    return Value(std::make_shared<MVTagsManager>(MVGTM::of(engine), config,
+                                                 MVTagsManager::resourceReader(MVTableToFile::of(engine)),
+                                                 std::move(hit), std::move(warn)));
+});
+
+}  // namespace
 
 }  // namespace mvlibrary

@@ -6,6 +6,11 @@
 // then gives the defaults). MVTagsManager reads the defaults once, at its first lookup, and answers
 // tables as read-only views whose keys, order and length are those of the default table; every read
 // of a view tests the remote value's type against the default's and falls back, with an error hit.
+//
+// Modules: "mvlibrary.MVNatives.MVGTM" (over the platform's native module "MVNTagsManager", the
+// container chosen by the global MVStore and the record "MVConfig.MVTagsManagerConfig") and
+// "mvlibrary.MVTagsManager" (the defaults read from the resource folder, the error hits sent through
+// the analytics facade, the debug warnings of the read-only views printed).
 
 #include "mvlibrary/store/MVTableToFile.h"
 #include "platform/core/Value.h"
@@ -14,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace mvlibrary {
@@ -28,6 +34,9 @@ struct MVTagsManagerConfig {
         "DefaultTagsData/EnemyProgression.json",    "DefaultTagsData/EnemyTypes.json",
         "DefaultTagsData/ScreenGameConstants.json", "DefaultTagsData/PlayerLevelRewards.json",
     };
+
+    // The fields of a configuration record that has them; the others keep the values above.
+    static MVTagsManagerConfig fromRecord(const mv::TablePtr& record);
 };
 
 // Which store the build sells through; the container is chosen by the first flag set, in the order
@@ -36,6 +45,9 @@ struct StoreFlags {
     bool google = false;
     bool apple = false;
     bool amazon = false;
+
+    // The flags of the global record MVStore; none set without one.
+    static StoreFlags fromRecord(const mv::TablePtr& record);
 };
 
 // What the game needs of a native tag-manager module.
@@ -52,8 +64,29 @@ public:
     virtual void push(const std::string& key, const mv::Value& value) = 0;
 };
 
+// The platform's native module as a NativeTagsManager: its operations init, getTable (JSON text),
+// getString, getNumber, getBoolean, and pushString, pushNumber or pushBoolean by the value's type.
+// An operation the module lacks answers nothing (init: not loaded).
+class NativeTagsManagerModule final : public NativeTagsManager {
+public:
+    static constexpr std::string_view kNativeName = "MVNTagsManager";
+    explicit NativeTagsManagerModule(mv::TablePtr module) : module_(std::move(module)) {}
+    bool init(const std::string& containerId) override;
+    std::optional<std::string> getTable(const std::string& key) override;
+    mv::Value getString(const std::string& key) override;
+    mv::Value getNumber(const std::string& key) override;
+    mv::Value getBoolean(const std::string& key) override;
+    void push(const std::string& key, const mv::Value& value) override;
+
+private:
+    mv::Value call(const char* operation, const mv::Value& a, const mv::Value& b = {}) const;
+    mv::TablePtr module_;
+};
+
 class MVGTM final : public mv::Object {
 public:
+    static std::shared_ptr<MVGTM> of(platform::Engine& engine);
+
     using Print = std::function<void(const std::string& line)>;
     static constexpr const char* kMissingLine = "Vexa Enterprise: MVNTagsManager missing.";
 
@@ -95,6 +128,7 @@ public:
     MVTagsManager(std::shared_ptr<MVGTM> gtm, MVTagsManagerConfig config, ReadDocument read,
                   ErrorHit errorHit, Warn warn = nullptr);
     std::string_view typeName() const override { return "MVTagsManager"; }
+    static std::shared_ptr<MVTagsManager> of(platform::Engine& engine);
 
     // Reads each document from the store's resource folder; a missing or damaged one is skipped.
     static ReadDocument resourceReader(std::shared_ptr<MVTableToFile> files);
@@ -104,6 +138,9 @@ public:
     std::string getString(const std::string& key);
     double getNumber(const std::string& key);
     bool getBoolean(const std::string& key);
+    // A copy of the shipped default of the key, whatever the container says (nil when none): for
+    // callers that must check a remote value beyond its type.
+    mv::Value defaultCopy(const std::string& key);
 
     // The view's read rule, as a text for error hits: "nil", "boolean", "number", "string", "table".
     static std::string typeWord(const mv::Value& v);
@@ -111,6 +148,7 @@ public:
 private:
     // The default of the key, asserted to be of `type`; the defaults are read at the first call.
     mv::Value defaultOf(const std::string& key, mv::Type type);
+    const mv::TablePtr& defaults();
 
     std::shared_ptr<MVGTM> gtm_;
     MVTagsManagerConfig config_;

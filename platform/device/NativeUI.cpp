@@ -245,8 +245,30 @@ std::string NativeUI::mailtoUrl(const mv::TablePtr& mail) {
         query += percentEncode(value);
     };
     add("subject", mail->string("subject"));
-    add("body", mail->string("body"));
+    const std::string body = mail->string("body");
+    add("body", mail->boolean("isBodyHtml") ? htmlToPlainText(body) : body);
     return url + query;
+}
+
+std::string NativeUI::htmlToPlainText(const std::string& html) {
+    std::string out;
+    for (std::size_t i = 0; i < html.size();) {
+        // A tag opens with "<" and a letter, "/" or "!"; any other "<" is text.
+        const bool opensTag = html[i] == '<' && i + 1 < html.size() &&
+                              (std::isalpha(static_cast<unsigned char>(html[i + 1])) || html[i + 1] == '/' ||
+                               html[i + 1] == '!');
+        const std::size_t close = opensTag ? html.find('>', i) : std::string::npos;
+        if (close == std::string::npos) {
+            out += html[i++];
+            continue;
+        }
+        std::string name;
+        for (std::size_t j = i + 1; j < close && std::isalpha(static_cast<unsigned char>(html[j])); ++j)
+            name += static_cast<char>(std::tolower(static_cast<unsigned char>(html[j])));
+        if (name == "br") out += '\n';
+        i = close + 1;
+    }
+    return out;
 }
 
 bool NativeUI::showMail(const mv::TablePtr& mail) {

@@ -98,8 +98,14 @@ public:
     // `mail`: {to, subject, body, isBodyHtml, attachment}. Opens it as a "mailto:" address (attachments
     // cannot travel that way and are left out). Answers whether it could.
     bool showMail(const mv::TablePtr& mail);
-    // The "mailto:" address of a mail record.
+    // The "mailto:" address of a mail record. A "mailto:" body carries no HTML: an HTML body travels as
+    // its plain text (htmlToPlainText).
     static std::string mailtoUrl(const mv::TablePtr& mail);
+    // An HTML text as plain text: a line break for each "<br>" (also "<br/>", "<BR />"), every other
+    // tag dropped, the rest as it stands.
+    static std::string htmlToPlainText(const std::string& html);
+    // Whether the rate-app popup can be shown at all (the desktop: whether a web address can be opened).
+    bool canShowRatePopup() const { return services_.canOpen("https"); }
     // `options`: {store = "google" | "amazon" | "apple", androidPackage, appleId}. Opens the store's
     // page of the application.
     bool showRatePopup(const mv::TablePtr& options);

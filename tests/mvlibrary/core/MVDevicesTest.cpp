@@ -4,6 +4,7 @@
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+#include "platform/device/NativeModules.h"
 #include "platform/display/DisplayFactory.h"
 #include "support/Printed.h"
 
@@ -293,10 +294,43 @@ TEST(NativeInfo, TheModuleTakesTheNativeModuleWhenInstalled) {
     }
     platform::Engine engine;
     const Printed printed = capturePrints(engine);
-    engine.modules().define("MVNNativeInfo",
-                            [](platform::Engine&) { return Value(std::make_shared<FakeNative>("X")); });
+    auto fake = engine.nativeModules().installFake("MVNNativeInfo");
+    fake->answer("getUserAgent", Value("X"));
+    fake->behave("convertVexaPointToNative", [](mv::Args args) -> Value {
+        auto p = mv::table();
+        p->set("x", args[0].number() * 10);
+        p->set("y", args[1].number() * 10);
+        return p;
+    });
     auto info = engine.require("mvlibrary.MVNativeInfo").as<n::NativeInfo>();
     EXPECT_TRUE(printed->empty());
     ASSERT_NE(info, nullptr);
+    EXPECT_TRUE(engine.nativeModules().isLoaded("MVNNativeInfo"));
     EXPECT_EQ(info->getUserAgent(), "X");
+    EXPECT_EQ(info->convertVexaPointToNative(1, 2), (mvlibrary::math::Point{10, 20}));
+}
+
+TEST(NativeInfo, ANativeModuleThatDoesNotConvertLeavesTheFallback) {
+    platform::Engine engine;
+    engine.nativeModules().installFake("MVNNativeInfo")->only({"getUserAgent"});
+    auto info = engine.require("mvlibrary.MVNativeInfo").as<n::NativeInfo>();
+    ASSERT_NE(info, nullptr);
+    // The agent answers nil: the platform's default text, and the plain conversion on the desktop.
+    EXPECT_EQ(info->getUserAgent(), n::kIphoneUserAgent);
+    const auto in = info->inputs();
+    EXPECT_EQ(info->convertVexaPointToNative(in.screenLeft + 5, in.screenTop + 7),
+              (mvlibrary::math::Point{5, 7}));
+}
+
+TEST(NativeInfo, ThePresenceCheckPrintsOneLineAndLoadsWhatIsOffered) {
+    platform::Engine engine;
+    const Printed printed = capturePrints(engine);
+    EXPECT_EQ(n::loadOptionalNative(engine, "MVNAdX"), nullptr);
+    EXPECT_EQ(n::loadOptionalNative(engine, "MVNAppTracker", false), nullptr);
+    EXPECT_EQ(*printed, std::vector<std::string>{"Vexa Enterprise: MVNAdX missing."});
+    auto fake = engine.nativeModules().installFake("MVNVungle");
+    EXPECT_FALSE(engine.nativeModules().isLoaded("MVNVungle"));
+    EXPECT_EQ(n::loadOptionalNative(engine, "MVNVungle"), fake->table());
+    EXPECT_TRUE(engine.nativeModules().isLoaded("MVNVungle"));
+    EXPECT_EQ(printed->size(), 1u);
 }

@@ -127,7 +127,7 @@ TEST_F(NativeUITest, MailBecomesAnEncodedMailtoAddress) {
     const auto mail = mv::record({{"to", "support@example.org"},
                                   {"subject", "ZAVRU - Feedback Mail"},
                                   {"body", "<b>Device Model: x&y=z</b>\nline?#"},
-                                  {"isBodyHtml", true}});
+                                  {"isBodyHtml", false}});
     EXPECT_EQ(NativeUI::mailtoUrl(mail), "mailto:support@example.org?subject=ZAVRU%20-%20Feedback%20Mail"
                                          "&body=%3Cb%3EDevice%20Model%3A%20x%26y%3Dz%3C%2Fb%3E%0Aline%3F%23");
     EXPECT_TRUE(ui.canMail());
@@ -135,6 +135,32 @@ TEST_F(NativeUITest, MailBecomesAnEncodedMailtoAddress) {
     ASSERT_EQ(opened.size(), 1u);
     EXPECT_EQ(opened[0], NativeUI::mailtoUrl(mail));
     EXPECT_EQ(NativeUI::mailtoUrl(mv::record({{"to", "a@b.c?cc=evil@x.y"}})), "mailto:a@b.c%3Fcc%3Devil@x.y");
+}
+
+TEST_F(NativeUITest, AnHtmlMailReachesTheMailProgramAsPlainText) {
+    struct Case {
+        const char* html;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"<html><head></head><body>Hi.<br><br>App: <b>ZAVRU</b><br></body></html>", "Hi.\n\nApp: ZAVRU\n"},
+        {"a<BR/>b<br />c", "a\nb\nc"},
+        {"x < y and <brand>z", "x < y and z"},
+        {"open <b", "open <b"},
+        {"1 < 2", "1 < 2"},
+        {"plain", "plain"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(NativeUI::htmlToPlainText(c.html), c.text) << c.html;
+    const auto mail = mv::record({{"to", "a@b.c"}, {"body", "one<br>two"}, {"isBodyHtml", true}});
+    EXPECT_EQ(NativeUI::mailtoUrl(mail), "mailto:a@b.c?body=one%0Atwo");
+    mail->set("isBodyHtml", false);
+    EXPECT_EQ(NativeUI::mailtoUrl(mail), "mailto:a@b.c?body=one%3Cbr%3Etwo")
+        << "a plain body is sent as it is";
+}
+
+TEST_F(NativeUITest, TheRatePopupCanShowWhereAWebAddressCanBeOpened) {
+    EXPECT_TRUE(ui.canShowRatePopup());
 }
 
 TEST_F(NativeUITest, RatePopupOpensTheStorePage) {
