@@ -4,6 +4,7 @@
 #include "game/app/MVConfig.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
+#include "mvlibrary/engagement/MVFBService.h"
 #include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/services/MVAnalytics.h"
 #include "mvlibrary/services/MVLocalNotifications.h"
@@ -126,6 +127,13 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
     };
     calls.library.storeProducts = [&engine](const mv::Value& catalogue) {
         if (catalogue.isTable()) engine.store().setCatalogue(storeListings(catalogue.table()));
+    };
+    calls.startSocialService = [](const mv::Value& module) -> mv::Value {
+        const auto services = module.as<mvlibrary::MVFBService>();
+        if (!services) return {};
+        const auto service = services->newService();
+        service->start();
+        return mv::Value(service);
     };
     calls.setScreenName = [](const mv::Value& analytics, const std::string& name) {
         if (auto a = analytics.as<mvlibrary::MVAnalytics>()) a->setScreenName(name);

@@ -181,9 +181,10 @@ void Engine::runFrame() {
     guarded([&] { runtime_->dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
-    // The alert panel is made with the first alert or activity indicator, so a program without them
-    // draws none.
-    if (!alertPanel_ && (nativeUI_->alertsOpen() > 0 || nativeUI_->activityIndicator()))
+    // The alert panel is made with the first alert, activity indicator or web panel, so a program without
+    // them draws none.
+    if (!alertPanel_ &&
+        (nativeUI_->alertsOpen() > 0 || nativeUI_->activityIndicator() || nativeUI_->topWebPanel() != 0))
         alertPanel_ =
             std::make_unique<AlertPanel>(*display_, *nativeUI_, *clock_, [this] { return screen(); });
     if (alertPanel_) guarded([&] { alertPanel_->update(); });

@@ -44,6 +44,7 @@ void AlertPanel::clear() {
 }
 
 void AlertPanel::update() {
+    updateWebPanel();
     updateActivity();
     const Alert* alert = ui_.currentAlert();
     if (!alert) {
@@ -55,6 +56,44 @@ void AlertPanel::update() {
         build(*alert);
     }
     group_->toFront();
+}
+
+void AlertPanel::updateWebPanel() {
+    const std::int64_t id = ui_.topWebPanel();
+    if (id != webShown_) {
+        if (web_) web_->removeSelf();
+        web_.reset();
+        webAddress_.reset();
+        webShown_ = 0;
+    }
+    if (id == 0) return;
+    if (!web_) {
+        const mv::TablePtr frame = ui_.webPanelFrame(id);
+        const double x = frame ? frame->number("x") : 0, y = frame ? frame->number("y") : 0;
+        const double w = frame ? frame->number("width") : 0, h = frame ? frame->number("height") : 0;
+        DisplayFactory& d = display_;
+        web_ = d.newGroup();
+        webShown_ = id;
+        auto page = d.newRect(x + w / 2, y + h / 2, w, h, web_.get());
+        page->setFillColor(0.94, 0.94, 0.92);
+        page->strokeWidth = 2;
+        page->setStrokeColor(0.35, 0.35, 0.38);
+        // A native view takes the touches that land on it.
+        page->addEventListener("touch", mv::Value([](mv::Args) { return true; }));
+        page->addEventListener("tap", mv::Value([](mv::Args) { return true; }));
+        TextOptions t;
+        t.width = std::max(0.0, w - 16);
+        t.fontSize = 10;
+        t.parent = web_.get();
+        webAddress_ = d.newText(t);
+        webAddress_->anchorX = webAddress_->anchorY = 0;
+        webAddress_->x = x + 8;
+        webAddress_->y = y + 8;
+        webAddress_->setFillColor(0.15, 0.15, 0.2);
+    }
+    const std::string url = ui_.webPanelUrl(id);
+    if (webAddress_->text() != url) webAddress_->setText(url.empty() ? " " : url);
+    web_->toFront();
 }
 
 void AlertPanel::updateActivity() {

@@ -3,10 +3,13 @@
 // window: a touch or click on a button, a number key for the button of that number, the back key
 // (Escape) to cancel. While it shows, a dimming layer over the whole screen takes every touch, and
 // the input layer offers it keys before the program's key listeners. It also draws the activity
-// indicator: a turning ring over a layer that takes every touch, below the alert.
+// indicator: a turning ring over a layer that takes every touch, below the alert; and the web panel on
+// screen, a filled frame showing its address, below both (the desktop shows no page in it: an http(s)
+// page opens in the browser).
 
 #include "platform/device/NativeUI.h"
 #include "platform/display/Display.h"
+#include "platform/display/Text.h"
 
 #include <cstdint>
 #include <functional>
@@ -38,6 +41,8 @@ public:
     void update();
     bool showing() const { return group_ != nullptr; }
     bool showingActivity() const { return activity_ != nullptr; }
+    // The frame drawn for the web panel on screen; null when none is open.
+    const std::shared_ptr<Group>& webPanel() const { return web_; }
     // A key pressed: answers whether the panel took it.
     bool keyDown(std::string_view keyName);
     // The panel's buttons, in order (for the input script and tests).
@@ -47,6 +52,7 @@ private:
     void build(const Alert& alert);
     void clear();
     void updateActivity();
+    void updateWebPanel();
 
     DisplayFactory& display_;
     NativeUI& ui_;
@@ -57,6 +63,9 @@ private:
     std::int64_t shown_ = 0;
     std::shared_ptr<Group> activity_;
     std::shared_ptr<Group> spinner_;
+    std::shared_ptr<Group> web_;
+    std::shared_ptr<Text> webAddress_;
+    std::int64_t webShown_ = 0;
 };
 
 }  // namespace platform

@@ -192,6 +192,11 @@ void NativeUI::closeWebPanel(std::int64_t id) {
     panels_.erase(id);
 }
 
+mv::TablePtr NativeUI::webPanelFrame(std::int64_t id) const {
+    auto it = panels_.find(id);
+    return it == panels_.end() ? nullptr : it->second.frame;
+}
+
 std::string NativeUI::webPanelUrl(std::int64_t id) const {
     auto it = panels_.find(id);
     return it == panels_.end() ? std::string() : it->second.url;
@@ -281,6 +286,14 @@ std::string NativeUI::storePageUrl(const mv::TablePtr& options) {
     if (package.empty()) return {};
     if (store == "amazon") return "https://www.amazon.com/gp/mas/dl/android?p=" + percentEncode(package);
     return "https://play.google.com/store/apps/details?id=" + percentEncode(package);
+}
+
+std::string NativeUI::storePageUrl(std::string_view link) {
+    constexpr std::string_view market = "market://details?id=", apps = "itms-apps://";
+    if (link.rfind(market, 0) == 0)
+        return "https://play.google.com/store/apps/details?id=" + std::string(link.substr(market.size()));
+    if (link.rfind(apps, 0) == 0) return "https://" + std::string(link.substr(apps.size()));
+    return std::string(link);
 }
 
 bool NativeUI::showRatePopup(const mv::TablePtr& options) {

@@ -88,6 +88,10 @@ public:
     // A link of the page is followed (the player, the script or a test): the listener decides.
     void followLink(std::int64_t id, const std::string& url);
     void failWebLoad(std::int64_t id, int errorCode, const std::string& message);
+    // The panel on screen (the one opened last of those still open); 0 when none is.
+    std::int64_t topWebPanel() const { return panels_.empty() ? 0 : panels_.rbegin()->first; }
+    // Where a panel lies, {x, y, width, height} in content units, as it was opened; null when closed.
+    mv::TablePtr webPanelFrame(std::int64_t id) const;
 
     // ---- Mail composer and rate-app popup.
     bool canMail() const { return services_.canOpen("mailto"); }
@@ -106,6 +110,14 @@ public:
     // page of the application.
     bool showRatePopup(const mv::TablePtr& options);
     static std::string storePageUrl(const mv::TablePtr& options);
+    // A store app's link as the store's web page, since the desktop has no store app:
+    // "market://details?id=X" becomes the web store's page of X, "itms-apps://host/path" the page
+    // https://host/path; any other address stays as it is.
+    static std::string storePageUrl(std::string_view storeLink);
+    // Opens a store app's link, here as the store's web page; answers whether it could.
+    bool openStoreLink(const std::string& link) {
+        return services_.openUrl(storePageUrl(std::string_view(link)));
+    }
 
     // The frame loop's step: runs the answerer on the alert on screen and delivers pending answers
     // and events in order. Whatever their listeners open or answer waits for the next poll.

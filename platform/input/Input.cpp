@@ -190,6 +190,15 @@ bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
         engine_.store().setAnswerer([outcome](const std::string&) { return outcome; });
         break;
     }
+    case ScriptedEvent::Kind::Web:
+        if (const std::int64_t panel = engine_.nativeUI().topWebPanel(); panel != 0) {
+            if (e.errorCode) {
+                engine_.nativeUI().failWebLoad(panel, static_cast<int>(*e.errorCode), e.errorMessage);
+            } else {
+                engine_.nativeUI().followLink(panel, e.url);
+            }
+        }
+        break;
     case ScriptedEvent::Kind::System:
         if (e.name == "applicationExit") {
             engine_.quit();  // the loop ends after this frame and sends the exit event then

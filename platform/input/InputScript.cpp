@@ -120,8 +120,16 @@ bool readEvent(const json& t, std::size_t index, ScriptedEvent& e, std::string& 
             return fail(error, index,
                         "system name must be applicationSuspend, applicationResume or applicationExit");
         }
+    } else if (type == "web") {
+        e.kind = ScriptedEvent::Kind::Web;
+        e.url = string(t, "url");
+        if (isNumber(t, "errorCode")) e.errorCode = number(t, "errorCode");
+        if ((field(t, "errorMessage") && !isString(t, "errorMessage")) || (e.url.empty() && !e.errorCode))
+            return fail(error, index,
+                        "web needs a non-empty \"url\" or a numeric \"errorCode\" and a text errorMessage");
+        e.errorMessage = string(t, "errorMessage");
     } else {
-        return fail(error, index, "type must be touch, key, text, store or system");
+        return fail(error, index, "type must be touch, key, text, store, system or web");
     }
     return true;
 }

@@ -7,6 +7,7 @@
 //     {"frame": 40, "type": "key", "phase": "down", "keyName": "back"},
 //     {"frame": 50, "type": "text", "text": "abc"},
 //     {"frame": 60, "type": "store", "outcome": "cancelled"},
+//     {"frame": 70, "type": "web", "url": "vexa:close"},
 //     {"time": 2000, "type": "system", "name": "applicationSuspend"}
 //   ]}
 //
@@ -15,7 +16,9 @@
 // how every later purchase ends ("purchased", "failed" or "cancelled", with an optional errorType and
 // errorString) until the next one; "pending" leaves purchases unanswered until the next store event
 // answers them too, and "listings": false / true holds back and releases the store's listing answers. System
-// names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run).
+// names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run). A web event
+// follows its "url" in the web panel on screen, or fails the panel's load with its "errorCode" and
+// "errorMessage"; without a panel on screen it does nothing.
 
 #include <cstdint>
 #include <optional>
@@ -26,7 +29,7 @@
 namespace platform {
 
 struct ScriptedEvent {
-    enum class Kind { Touch, Key, Text, Store, System };
+    enum class Kind { Touch, Key, Text, Store, System, Web };
     Kind kind = Kind::Touch;
     double time = 0;  // ms since start; used when frame is 0
     std::uint64_t frame = 0;
@@ -39,7 +42,10 @@ struct ScriptedEvent {
     int listings = -1;    // store: 0 holds listing answers back, 1 releases them, -1 leaves them
     double errorType = 0;
     std::string errorString;
-    std::string name;  // system event type
+    std::string name;                 // system event type
+    std::string url;                  // web: the link followed in the panel on screen
+    std::optional<double> errorCode;  // web: instead, its load fails with this code and errorMessage
+    std::string errorMessage;
 };
 
 // The latest an event may be due, a day of game time (as a time, or as the frame then): a later one

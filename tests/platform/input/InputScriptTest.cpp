@@ -53,7 +53,7 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"type": "key", "phase": "up", "keyName": "a"}])", "event 1: needs a \"time\""},
         {R"([{"time": 0, "type": "touch", "phase": "began", "x": 1}])", "event 1: touch needs x and y"},
         {R"([{"time": 0, "type": "key", "phase": "up", "keyName": "a"}, {"time": 0, "type": "jump"}])",
-         "event 2: type must be touch, key, text, store or system"},
+         "event 2: type must be touch, key, text, store, system or web"},
         {R"([{"time": 0, "type": "store", "outcome": "refunded"}])", "event 1: store outcome must be"},
         {R"([{"time": 0, "type": "store", "outcome": "failed", "errorType": "7"}])",
          "event 1: store errorType must be a number"},
