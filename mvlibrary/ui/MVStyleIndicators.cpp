@@ -76,6 +76,20 @@ std::weak_ptr<LevelBar> LevelBar::weakSelf() {
     return std::static_pointer_cast<LevelBar>(shared_from_this());
 }
 
+platform::Point LevelBar::anchorOffset() const {
+    if (frozen_.empty()) return Group::anchorOffset();
+    return {frozen_.xMin + anchorX * frozen_.width(), frozen_.yMin + anchorY * frozen_.height()};
+}
+
+void LevelBar::freezeAnchor() {
+    frozen_ = platform::Bounds();
+    for (const auto& part : {std::static_pointer_cast<platform::DisplayObject>(levelTextLabel), background}) {
+        if (!part) continue;
+        // In the bar's own coordinates: the part's box through its own transform.
+        frozen_.add(part->boundsThrough(part->localTransform()));
+    }
+}
+
 std::string LevelBar::levelString(const mv::Value& level) const {
     return format::formatValues(levelStringFormat, std::span<const mv::Value>(&level, 1));
 }
@@ -215,6 +229,15 @@ void LevelBar::stopAllSounds() {
 
 // ------------------------------------------------------------------------------------- page marker
 
+platform::Point PageMarker::anchorOffset() const {
+    if (frozen_.empty()) return Group::anchorOffset();
+    return {frozen_.xMin + anchorX * frozen_.width(), frozen_.yMin + anchorY * frozen_.height()};
+}
+
+void PageMarker::freezeAnchor() {
+    frozen_ = childrenBounds();
+}
+
 void PageMarker::setIndex(int index) {
     if (index < 1 || index > static_cast<int>(markers.size()) || !currentMarker) return;
     const auto& page = markers[static_cast<std::size_t>(index - 1)];
@@ -319,6 +342,7 @@ std::shared_ptr<LevelBar> MVStyle::newLevelBar(const mv::TablePtr& given) {
     bar->y = options->number("y", 0);
 
     bar->setLevelString(options->get("initialLevel"));
+    bar->freezeAnchor();
     bar->setPercentComplete(
         mv::Value(mv::record({{"percent", options->get("initialPercent")}, {"notAnimated", true}})));
     return bar;
@@ -345,6 +369,7 @@ std::shared_ptr<PageMarker> MVStyle::newPageMarker(const mv::TablePtr& given) {
               "ERROR : MVStyle : newPageMarker - could not create the current page image");
     marker->currentMarker->x = marker->currentMarker->y = 0;
     marker->insert(marker->currentMarker);
+    marker->freezeAnchor();
     marker->x = options->number("x", 0);
     marker->y = options->number("y", 0);
     return marker;

@@ -74,8 +74,14 @@ public:
     void stop();
     void stopAllSounds();
 
+    // Children lie relative to the centre of the label and the background as they were built: the
+    // fill, sliding out of its mask, would otherwise move the whole bar as it fills.
+    platform::Point anchorOffset() const override;
+    void freezeAnchor();
+
 private:
     std::weak_ptr<LevelBar> weakSelf();
+    platform::Bounds frozen_;
     platform::Engine& engine_;
 };
 
@@ -88,6 +94,13 @@ public:
     std::shared_ptr<platform::DisplayObject> currentMarker;
     // From 1; an index outside the pages is ignored.
     void setIndex(int index);
+    // Children lie relative to the centre of the pages as built: a current marker larger than the
+    // pages would otherwise move the row when it reaches an end.
+    platform::Point anchorOffset() const override;
+    void freezeAnchor();
+
+private:
+    platform::Bounds frozen_;
 };
 
 // A state image: the sprite of one single-frame sequence per state value, in a group centred on it

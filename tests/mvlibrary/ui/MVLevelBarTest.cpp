@@ -163,3 +163,19 @@ TEST_F(LevelBarTest, AfterStopNothingMovesAndCallsWaitForEver) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(LevelBarTest, TheBarIsCentredOnItsLabelAndBackgroundAndStaysThereWhileItsFillSlides) {
+    auto b = bar(0, -100, 0);
+    const platform::Bounds before = b->background->contentBounds();
+    const double left = b->levelTextLabel->contentBounds().xMin;
+    EXPECT_NEAR((left + before.xMax) / 2, b->x, 1e-9);
+    b->setPercentComplete(100);
+    frames(80);
+    const platform::Bounds after = b->background->contentBounds();
+    EXPECT_DOUBLE_EQ(after.xMin, before.xMin);
+    EXPECT_DOUBLE_EQ(after.yMin, before.yMin);
+}
+
+}  // namespace
