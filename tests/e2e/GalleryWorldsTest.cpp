@@ -76,7 +76,7 @@ TEST(GalleryWorlds, LayersMoveByTheirSharesTheBarLevelsUpTheMarkerFollowsTheSwip
 
     // 30 frames apart: the near layer (factor 1) 30 units left, the far one (0.5) 15.
     EXPECT_EQ(leftShift(a, b, 540, 600, 100), 60) << "near layer";
-    EXPECT_EQ(leftShift(a, b, 406, 470, 100), 30) << "far layer";
+    EXPECT_EQ(leftShift(a, b, 412, 470, 100), 30) << "far layer";
 
     // The bar was filling at LEVEL 01; in the end it reads another level and its fill is back at the left.
     EXPECT_GT(filling.count(330, 96, 630, 112, green), 100);
