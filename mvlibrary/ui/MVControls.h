@@ -56,6 +56,9 @@ public:
 
     // A push button with the current theme's button settings.
     std::shared_ptr<PushButton> newButton(const mv::TablePtr& options);
+    // A scroll view (mvlibrary/ui/MVControlsScrollView.h) of {left, top, width, height, scrollWidth,
+    // scrollHeight}.
+    std::shared_ptr<BaseControl> newScrollView(const mv::TablePtr& options);
 
     // Stops unless the options are absent or a record.
     static void requireOptions(const mv::Value& options, std::string_view controlName);

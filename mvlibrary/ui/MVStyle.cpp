@@ -90,6 +90,38 @@ MVStyle::MVStyle(platform::Engine& engine) : engine_(engine) {
                                   {"label", ""},
                                   {"x", globals.number("screenRight", screen.originX + screen.screenWidth())},
                                   {"y", globals.number("screenTop", screen.originY)}});
+    const double screenLeft = globals.number("screenLeft", screen.originX);
+    const double screenTop = globals.number("screenTop", screen.originY);
+    const double screenBottom = globals.number("screenBottom", screen.originY + screen.screenHeight());
+    // A header's default style is made per call: it is completed in place.
+    headerDefaults_ = mv::record({{"label", ""}, {"x", centerX}, {"y", screenTop}});
+    levelBarDefaults_ = mv::record({{"style", 1},
+                                    {"levelStringFormat", "LEVEL %02d"},
+                                    {"initialLevel", 1},
+                                    {"initialPercent", 0},
+                                    {"x", centerX},
+                                    {"y", centerY},
+                                    {"xOffset", 5},
+                                    {"yOffset", -3},
+                                    {"minX", 0},
+                                    {"maxX", 0}});
+    pageMarkerDefaults_ = mv::record({{"style", 1},
+                                      {"pageNumber", 0},
+                                      {"x", centerX},
+                                      {"y", screenBottom},
+                                      {"xOffset", 10},
+                                      {"yOffset", 0}});
+    tableViewDefaults_ = mv::record({{"style", 1},
+                                     {"numItems", 0},
+                                     {"initialFocus", 1},
+                                     {"disableFocus", false},
+                                     {"x", centerX},
+                                     {"y", centerY}});
+    scrollViewDefaults_ = mv::record({{"style", 1},
+                                      {"top", screenTop},
+                                      {"left", screenLeft},
+                                      {"width", screenWidth},
+                                      {"height", screenHeight}});
 }
 
 std::shared_ptr<MVStyle> MVStyle::of(platform::Engine& engine) {

@@ -1,6 +1,7 @@
 #pragma once
 // The style factory: turns style records into texts, counting texts, images, tiled images,
-// gradients, backgrounds, push buttons and state buttons. One module object per engine ("mvlibrary.MVStyle",
+// gradients, backgrounds, push buttons and state buttons, frames, headers, level bars, page markers, state
+// images, table views, scroll views and parallax groups. One module object per engine ("mvlibrary.MVStyle",
 // the global MVStyle).
 //
 // Style records, style sheets, ImageRefs and builder options are shared mv::Tables: screens keep
@@ -36,6 +37,12 @@ namespace mvlibrary {
 
 class PushButton;
 class StateButton;
+class Header;
+class LevelBar;
+class PageMarker;
+class StateImage;
+class ScrollList;
+class ScrollView;
 
 // A line of tiles, or a block of lines, centred on its origin; `images` holds every tile in the order
 // made.
@@ -112,6 +119,26 @@ public:
     std::shared_ptr<Box> newBox(const mv::TablePtr& options);
     std::shared_ptr<Holder> newHolder(const mv::TablePtr& options);
 
+    // ------------------------------------------------------------------------------ indicators
+    // Stops when the style has no background (the default style has none).
+    std::shared_ptr<Header> newHeader(const mv::TablePtr& options);
+    std::shared_ptr<LevelBar> newLevelBar(const mv::TablePtr& options);
+    std::shared_ptr<PageMarker> newPageMarker(const mv::TablePtr& options);
+    // `imageSheet` and `sheetInfo` both paths (opened through the sheet cache) or a sheet and a
+    // description; `states` maps state values to frame names. Without an `initialState` (or with
+    // false) the first state's frame shows.
+    std::shared_ptr<StateImage> newStateImage(const mv::TablePtr& options);
+
+    // ----------------------------------------------------------------------------------- lists
+    // Writes the style's list settings into the caller's options, then a horizontal or vertical
+    // scroll list after the style's `orientation`; null for any other.
+    std::shared_ptr<ScrollList> newTableView(const mv::TablePtr& options);
+    // The controls library's scroll view, from a copy of the style and the call's frame and scroll size.
+    std::shared_ptr<ScrollView> newScrollView(const mv::TablePtr& options);
+    // The parallax group of "MVParallax" (a floor above, reached by name), given the style record itself,
+    // which it completes in place.
+    std::shared_ptr<platform::Group> newParallax(const mv::TablePtr& options);
+
 private:
     std::shared_ptr<PushButton> makeButton(const mv::TablePtr& params);
     struct TextParts;
@@ -151,6 +178,8 @@ private:
     mv::TablePtr stateButtonDefaults_ =
         mv::record({{"states", mv::table()}, {"initialState", 1}, {"x", 0}, {"y", 0}});
     mv::TablePtr borderDefaults_, boxDefaults_, holderDefaults_;
+    mv::TablePtr headerDefaults_, levelBarDefaults_, pageMarkerDefaults_, tableViewDefaults_,
+        scrollViewDefaults_;
     std::shared_ptr<platform::DisplayObject> borderPiece(const mv::TablePtr& piece);
 };
 

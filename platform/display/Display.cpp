@@ -264,6 +264,7 @@ Bounds Group::boundsThrough(const Affine& toTarget) const {
 }
 
 void Group::draw(Renderer& renderer, const Affine& toPixels, float opacity) const {
+    if (clip && !renderer.pushClip(toPixels.mapBounds(*clip))) return;  // nothing of it shows
     for (const auto& c : children_) {
         if (!c->isVisible || c->alpha <= 0) continue;
         const Affine local = toPixels * c->localTransform();
@@ -274,6 +275,7 @@ void Group::draw(Renderer& renderer, const Affine& toPixels, float opacity) cons
             c->draw(renderer, local * c->boxTransform(), o);
         }
     }
+    if (clip) renderer.popClip();
 }
 
 // ------------------------------------------------------------------------------------------- Shapes

@@ -17,6 +17,7 @@
 
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -159,6 +160,10 @@ public:
 
     // The group's anchor applies to the joint bounds of its children.
     bool anchorChildren = false;
+    // A clip rectangle in the group's own coordinates: its children draw, and take touches, only inside
+    // it (a turned group clips to the rectangle's box on the picture). One rectangle of the renderer,
+    // so it costs nothing like a mask of the same size. Bounds are not clipped.
+    std::optional<Bounds> clip;
 
     // On top, or at `index` (0 = bottom; clamped). An object that is in a group already moves.
     void insert(const std::shared_ptr<DisplayObject>& child);

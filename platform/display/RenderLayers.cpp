@@ -57,6 +57,45 @@ void Renderer::blitClipped(Texture& texture, std::span<const Blit> blits, const 
     SDL_RenderSetClipRect(renderer_, wasClipped ? &saved : nullptr);
 }
 
+bool Renderer::pushClip(const Bounds& pixels) {
+    settle();
+    if (pixels.empty()) return false;
+    // Whole pixels that the rectangle touches; huge bounds are clamped before they become ints.
+    const SDL_Point size = targetSize();
+    auto edge = [](double v, int limit) {
+        return static_cast<int>(std::clamp(v, -1.0, static_cast<double>(limit) + 1));
+    };
+    const int x0 = edge(std::floor(pixels.xMin), size.x), y0 = edge(std::floor(pixels.yMin), size.y);
+    const int x1 = edge(std::ceil(pixels.xMax), size.x), y1 = edge(std::ceil(pixels.yMax), size.y);
+    SDL_Rect r{x0, y0, x1 - x0, y1 - y0};
+    for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
+        if (it->depth != openLayers_) continue;
+        SDL_Rect inner{};
+        if (!SDL_IntersectRect(&r, &it->rect, &inner)) return false;
+        r = inner;
+        break;
+    }
+    if (r.w <= 0 || r.h <= 0) return false;
+    clips_.push_back({openLayers_, r});
+    applyClip();
+    return true;
+}
+
+void Renderer::popClip() {
+    if (clips_.empty()) return;
+    clips_.pop_back();
+    applyClip();
+}
+
+void Renderer::applyClip() {
+    for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
+        if (it->depth != openLayers_) continue;
+        SDL_RenderSetClipRect(renderer_, &it->rect);
+        return;
+    }
+    SDL_RenderSetClipRect(renderer_, nullptr);
+}
+
 SDL_Point Renderer::targetSize() const {
     if (openLayers_ > 0) {
         const SDL_Rect& r = layers_[openLayers_ - 1].region;
@@ -89,6 +128,7 @@ bool Renderer::beginLayer(const SDL_Rect& region) {
     if (SDL_SetRenderTarget(renderer_, l.target) != 0) return false;
     l.region = region;
     ++openLayers_;
+    applyClip();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
     SDL_RenderClear(renderer_);
@@ -105,6 +145,7 @@ void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& pro
         SDL_RenderReadPixels(renderer_, &all, SDL_PIXELFORMAT_ARGB8888, layerPixels_.data(), w * 4) == 0;
     --openLayers_;
     SDL_SetRenderTarget(renderer_, openLayers_ > 0 ? layers_[openLayers_ - 1].target : nullptr);
+    applyClip();
     if (!read) return;
     // Blending into a transparent layer leaves colour premultiplied by alpha: make it straight again.
     // Additive drawing adds colour without alpha; such light counts as opaque as its brightest channel.

@@ -161,6 +161,8 @@ void Renderer::refreshSize() {
 
 void Renderer::render(const Group& stage) {
     pending_ = nullptr;
+    clips_.clear();
+    applyClip();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);

@@ -150,6 +150,11 @@ public:
     void endLayer(const std::function<void(std::uint32_t* pixels, int w, int h)>& process, BlendMode blend);
     // Size in pixels of the present target: the open layer's region, else the picture.
     SDL_Point targetSize() const;
+    // Clip rectangles (pixels of the present target) nest: what is drawn until the matching popClip
+    // stays inside every rectangle pushed on this target. pushClip answers false, and pushes nothing,
+    // when nothing of the rectangle is left to draw in.
+    bool pushClip(const Bounds& pixels);
+    void popClip();
 
     // Proves a texture belongs to this renderer and is still alive.
     const std::shared_ptr<void>& token() const { return token_; }
@@ -179,6 +184,13 @@ private:
     std::vector<Layer> layers_;  // one per nesting depth, kept for reuse (SDL frees them with the renderer)
     std::size_t openLayers_ = 0;
     std::vector<std::uint32_t> layerPixels_;
+    struct Clip {
+        std::size_t depth;  // the layer depth it belongs to: a layer's pixels are not the picture's
+        SDL_Rect rect;
+    };
+    std::vector<Clip> clips_;
+    // Sets SDL's clip to the innermost rectangle of the present target, or none.
+    void applyClip();
     const Group* pending_ = nullptr;
 };
 

@@ -24,6 +24,8 @@ void collectHits(const Group& group, const Affine& frame, Point p,
         const Affine local = frame * c->localTransform();
         if (c->mask && !maskShows(*c, local, p)) continue;  // hidden by its mask (platform/Mask.h)
         if (auto* g = dynamic_cast<const Group*>(c.get())) {
+            // Outside its clip rectangle nothing of the group is there to touch.
+            if (g->clip && !(local.invertible() && g->clip->contains(local.inverse().apply(p)))) continue;
             const std::size_t before = out.size();
             collectHits(*g, local, p, out);
             if (out.size() > before) out.push_back(c);
