@@ -44,6 +44,8 @@ void buildTextsPage(platform::Engine& engine, platform::Group& page);
 void buildButtonsPage(platform::Engine& engine, platform::Group& page);
 void buildNavigationPage(platform::Engine& engine, platform::Group& page);
 void buildListsPage(platform::Engine& engine, platform::Group& page);
+void buildLegacyPage(platform::Engine& engine, platform::Group& page);
+void buildOlderControlsPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
