@@ -102,11 +102,43 @@ std::shared_ptr<TableView> MVTableView::newList(const mv::TablePtr& given) {
     const auto screen = screen::currentScreen(engine_);
     list->viewSize = screen.screenHeight - list->top - list->bottom;
     const mv::TablePtr data = o->table("data") ? o->table("data") : mv::table();
-    for (std::size_t i = 1; i <= data->length(); ++i)
-        list->itemData.push_back(
-            {data->get(static_cast<double>(i)), "data", 0, static_cast<double>(i - 1) * list->rowSize});
+    const mv::Value cat = o->get("cat");
+    if (cat.isNil()) {
+        for (std::size_t i = 1; i <= data->length(); ++i)
+            list->itemData.push_back({data->get(static_cast<double>(i)), "data", 0,
+                                      static_cast<double>(i - 1) * list->rowSize, list->rowSize});
+    } else {
+        // The categories in order of appearance (one that recurs after another is collected again),
+        // those not yet in `order` appended to it; then each category's header and its entries.
+        auto order = mv::table();
+        if (const mv::TablePtr given = o->table("order"))
+            for (const mv::Value& v : given->items())
+                order->append(v);
+        mv::Value previous;
+        for (std::size_t i = 1; i <= data->length(); ++i) {
+            const mv::TablePtr entry = data->table(static_cast<double>(i));
+            const mv::Value category = entry ? entry->get(cat) : mv::Value();
+            if (category.isNil() || category == previous) continue;
+            previous = category;
+            if (!TableView::in_table(category, *order)) order->append(category);
+        }
+        double y = 0;
+        for (const mv::Value& category : order->items()) {
+            list->itemData.push_back({category, "header", 0, y, kTableViewHeaderHeight});
+            y += kTableViewHeaderHeight;
+            for (std::size_t i = 1; i <= data->length(); ++i) {
+                const mv::TablePtr entry = data->table(static_cast<double>(i));
+                if (!entry || entry->get(cat) != category) continue;
+                list->itemData.push_back({mv::Value(entry), "data", 0, y, list->rowSize});
+                y += list->rowSize;
+            }
+        }
+    }
+    std::size_t entries = 0;
+    for (const TableItem& item : list->itemData)
+        entries += item.typeData == "data";
     const double fits = std::ceil(std::max(list->viewSize, 0.0) / list->rowSize) + 2;
-    list->numRender = std::min(static_cast<std::size_t>(fits), list->itemData.size());
+    list->numRender = std::min(static_cast<std::size_t>(fits), entries);
     list->renderParams = mv::record({{"default", o->get("default")},
                                      {"over", o->get("over")},
                                      {"onRelease", o->get("onRelease")},
@@ -122,7 +154,9 @@ std::shared_ptr<TableView> MVTableView::newList(const mv::TablePtr& given) {
     list->listItems = engine_.display().newGroup(list.get());
     list->listItems->y = 0;
     std::weak_ptr<TableView> weak = list;
-    for (std::size_t i = 1; i <= list->numRender; ++i) {
+    std::size_t item = list->firstEntry();
+    for (std::size_t n = 1; n <= list->numRender && item > 0; ++n, item = list->nextEntry(item)) {
+        const std::size_t i = item;
         auto params = mv::table();
         mv::Value key, value;
         while (list->renderParams->next(key, key, value))
@@ -143,6 +177,26 @@ std::shared_ptr<TableView> MVTableView::newList(const mv::TablePtr& given) {
                               }));
         list->rows.push_back(row);
     }
+    for (const TableItem& header : list->itemData) {
+        if (header.typeData != "header") continue;
+        auto object = engine_.display().newGroup(list.get());
+        const double w = screen.screenWidth;
+        auto back = engine_.display().newRect(w / 2, kTableViewHeaderHeight / 2, w, kTableViewHeaderHeight,
+                                              object.get());
+        back->setFillColor(0.25, 0.25, 0.3, 1);
+        platform::TextOptions t;
+        t.text = header.objectData.isString() ? header.objectData.string()
+                                              : mv::Value(header.objectData).stringOr("");
+        t.font = platform::kSystemFontBold;
+        t.fontSize = 14;
+        t.parent = object.get();
+        auto text = engine_.display().newText(t);
+        text->anchorX = 0;
+        text->x = 10;
+        text->y = kTableViewHeaderHeight / 2;
+        list->c.push_back({object, header.yInit});
+    }
+    list->placeHeaders();
     list->step_ = engine_.addFrameStep(platform::FramePhase::EnterFrame, [weak](double now) {
         if (const auto l = weak.lock()) l->frame(now);
     });
@@ -150,7 +204,7 @@ std::shared_ptr<TableView> MVTableView::newList(const mv::TablePtr& given) {
 }
 
 void TableView::give(TableRow& row, std::size_t entry) {
-    if (entry < 1 || entry > itemData.size()) return;
+    if (entry < 1 || entry > itemData.size() || itemData[entry - 1].typeData != "data") return;
     if (row.content) row.content->removeSelf();
     row.content.reset();
     const mv::Value callback = renderParams->get("callback");
@@ -179,20 +233,20 @@ void TableView::reuseRows() {
     if (rows.size() < 2 || !listItems) return;
     const double off = listItems->y;
     const double bottomEdge = viewSize - off;
-    const std::size_t last = itemData.size();
+    const std::size_t first = firstEntry(), last = lastEntry();
     auto secondLastBottom = [&] { return rows[rows.size() - 2]->y + rowSize; };
     if (secondLastBottom() < bottomEdge) {
         while (secondLastBottom() < bottomEdge && rows.back()->id < last) {
             auto row = rows.front();
             rows.erase(rows.begin());
-            give(*row, rows.back()->id + 1);
+            give(*row, nextEntry(rows.back()->id));
             rows.push_back(row);
         }
     } else if (rows.front()->y > -off) {
-        while (rows.front()->y > -off && rows.front()->id > 1) {
+        while (rows.front()->y > -off && rows.front()->id > first) {
             auto row = rows.back();
             rows.pop_back();
-            give(*row, rows.front()->id - 1);
+            give(*row, previousEntry(rows.front()->id));
             rows.insert(rows.begin(), row);
         }
     }
@@ -256,12 +310,13 @@ bool TableView::handleTouch(TableRow& row, const mv::TablePtr& event) {
         delayedHighlight_ = false;
         if (!selectionMode_) row.highlight(false);
         double delta = ty - prevY_;
-        const bool atStart = !rows.empty() && rows.front()->id == 1 && offset() > top;
-        const bool atEnd = !rows.empty() && rows.back()->id == itemData.size() && offset() < bottom;
+        const bool atStart = !rows.empty() && rows.front()->id == firstEntry() && offset() > top;
+        const bool atEnd = !rows.empty() && rows.back()->id == lastEntry() && offset() < bottom;
         if (atStart || atEnd) delta /= 2;
         listItems->y += delta;
         prevY_ = ty;
         reuseRows();
+        placeHeaders();
         return true;
     }
     if (phase != "ended" && phase != "cancelled") return true;
@@ -318,8 +373,8 @@ void TableView::frame(double now) {
         listItems->y = std::floor(listItems->y + velocity_ * elapsed);
         reuseRows();
         if (stopAfter) stopFling();
-        const bool firstShown = !rows.empty() && rows.front()->id == 1;
-        const bool lastShown = !rows.empty() && rows.back()->id == itemData.size();
+        const bool firstShown = !rows.empty() && rows.front()->id == firstEntry();
+        const bool lastShown = !rows.empty() && rows.back()->id == lastEntry();
         if (firstShown && offset() > 0) {
             bounceTo(0);
         } else if (lastShown && offset() < 0) {
@@ -333,6 +388,38 @@ void TableView::frame(double now) {
     }
     // Rows follow a bounce or a scroll tween too.
     if (tween_ && tween_->active()) reuseRows();
+    placeHeaders();
+}
+
+std::size_t TableView::nextEntry(std::size_t item) const {
+    for (std::size_t i = item + 1; i <= itemData.size(); ++i)
+        if (itemData[i - 1].typeData == "data") return i;
+    return 0;
+}
+
+std::size_t TableView::previousEntry(std::size_t item) const {
+    for (std::size_t i = item; i > 1; --i)
+        if (itemData[i - 2].typeData == "data") return i - 1;
+    return 0;
+}
+
+std::size_t TableView::firstEntry() const {
+    return nextEntry(0);
+}
+
+std::size_t TableView::lastEntry() const {
+    return previousEntry(itemData.size() + 1);
+}
+
+void TableView::placeHeaders() {
+    if (c.empty() || !listItems) return;
+    const double off = listItems->y;
+    for (std::size_t i = 0; i < c.size(); ++i) {
+        double y = std::max(c[i].yInit + off, 0.0);
+        if (i + 1 < c.size()) y = std::min(y, c[i + 1].yInit + off - kTableViewHeaderHeight);
+        c[i].object->y = y;
+        c[i].object->toFront();
+    }
 }
 
 void TableView::cleanUp() {
@@ -346,6 +433,7 @@ void TableView::cleanUp() {
         child->removeSelf();
     }
     rows.clear();
+    c.clear();
     listItems.reset();
 }
 

@@ -45,9 +45,12 @@ public:
 
 struct TableItem {
     mv::Value objectData;
-    std::string typeData = "data";
+    std::string typeData = "data";  // or "header"
     double xInit = 0, yInit = 0;
+    double height = 0;
 };
+
+inline constexpr double kTableViewHeaderHeight = 24;
 
 class TableView final : public platform::Group {
 public:
@@ -75,7 +78,24 @@ public:
     double velocity() const { return velocity_; }
     bool flinging() const { return flinging_; }
     double offset() const { return listItems ? listItems->y : 0; }
-    double totalHeight() const { return rowSize * static_cast<double>(itemData.size()); }
+    double totalHeight() const {
+        return itemData.empty() ? 0 : itemData.back().yInit + itemData.back().height;
+    }
+    // The 1-based items that rows show (headers are not rows): the first, the last, the neighbours.
+    std::size_t firstEntry() const;
+    std::size_t lastEntry() const;
+    std::size_t nextEntry(std::size_t item) const;
+    std::size_t previousEntry(std::size_t item) const;
+
+    // With categories: the header objects, each with the item it stands for. A header stays in its
+    // place while it is in view, pins to the view's top edge once it would leave it, and is pushed up
+    // by the next header.
+    struct Header {
+        std::shared_ptr<platform::Group> object;
+        double yInit = 0;
+    };
+    std::vector<Header> c;
+    void placeHeaders();
 
     static bool in_table(const mv::Value& value, const mv::Table& table);
     // Hands row objects from one end to the other until they cover the view; every drag and fling
@@ -107,7 +127,9 @@ public:
     std::string_view typeName() const override { return "MVTableView"; }
     static std::shared_ptr<MVTableView> of(platform::Engine& engine);
     // data (required), callback(entry) -> display object, rowSize (60), top (20), bottom (48),
-    // default, over, bgWidth, bgHeight, offsetX (0), backgroundColor, onRelease(event).
+    // default, over, bgWidth, bgHeight, offsetX (0), backgroundColor, onRelease(event); cat, the key
+    // of an entry's category, and order, a list of categories to put first: every category gets a
+    // 24-unit header before its entries, and rows stand at their items' places.
     std::shared_ptr<TableView> newList(const mv::TablePtr& options);
     // {data, default, over, bgWidth, bgHeight, onRelease, top, bottom, offsetX, backgroundColor,
     // callback, id}

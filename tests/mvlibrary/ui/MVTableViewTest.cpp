@@ -218,3 +218,52 @@ TEST_F(TableViews, CleanUpStopsAndEmpties) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TableViews, CategoriesPutAPinnedHeaderBeforeTheirEntries) {
+    auto data = mv::table();
+    const char* cats[] = {"A", "A", "B", "A", "C", "C"};
+    for (int i = 0; i < 6; ++i)
+        data->append(mv::record({{"name", "e" + std::to_string(i + 1)}, {"cat", cats[i]}}));
+    auto l = mvlibrary::MVTableView::of(engine)->newList(
+        mv::record({{"data", data},
+                    {"cat", "cat"},
+                    {"order", mv::list({"C"})},
+                    {"callback", mv::Value([](mv::Args) -> mv::Value {
+                         return mv::Value(std::make_shared<platform::Rect>(300, 50));
+                     })}}));
+    // C first (given), then A and B as they appear: headers 24 high, rows 60.
+    std::vector<std::string> kinds;
+    std::vector<double> ys;
+    for (const auto& item : l->itemData) {
+        kinds.push_back(item.typeData == "header" ? "h:" + item.objectData.string()
+                                                  : item.objectData.tableOr(mv::table())->string("name"));
+        ys.push_back(item.yInit);
+    }
+    EXPECT_EQ(kinds, (std::vector<std::string>{"h:C", "e5", "e6", "h:A", "e1", "e2", "e4", "h:B", "e3"}));
+    EXPECT_EQ(ys, (std::vector<double>{0, 24, 84, 144, 168, 228, 288, 348, 372}));
+    ASSERT_EQ(l->c.size(), 3u);
+    EXPECT_EQ(l->numRender, 6u);
+    EXPECT_DOUBLE_EQ(l->rows.front()->y, 24);
+    EXPECT_EQ(l->rows.front()->id, 2u);
+    // Scrolled by 100: the first header pins to the top; by 130 the second pushes it up.
+    l->listItems->y = -100;
+    l->placeHeaders();
+    EXPECT_DOUBLE_EQ(l->c[0].object->y, 0);
+    EXPECT_DOUBLE_EQ(l->c[1].object->y, 44);
+    l->listItems->y = -130;
+    l->placeHeaders();
+    EXPECT_DOUBLE_EQ(l->c[0].object->y, -10);
+    EXPECT_DOUBLE_EQ(l->c[1].object->y, 14);
+    // Rows reused at the end show entries, never headers, at their items' places.
+    l->listItems->y = -180;
+    l->reuseRows();
+    for (const auto& row : l->rows) {
+        EXPECT_EQ(l->itemData[row->id - 1].typeData, "data");
+        EXPECT_DOUBLE_EQ(row->y, l->itemData[row->id - 1].yInit);
+    }
+    EXPECT_EQ(l->rows.back()->id, 9u);
+}
+
+}  // namespace
