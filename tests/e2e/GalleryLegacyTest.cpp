@@ -63,6 +63,16 @@ TEST(GalleryLegacy, TheLegacyDisplayPageAnswersItsScript) {
     EXPECT_EQ(tappedUnderlay.differences(popup, count[0], count[1], count[2], count[3]), 0);
     EXPECT_EQ(closed.differences(once, count[0], count[1], count[2], count[3]), 0);
 
+    // The title's black shadow (faint: the title's colour {1, 1, 1, 1} counts as dark) shows one unit,
+    // two pixels, above the white letters: darker than the page, where nothing else is drawn.
+    int titleTop = -1;
+    for (int y = 10; y < 80 && titleTop < 0; ++y)
+        if (rest.count(320, y, 640, y + 1, white) > 0) titleTop = y;
+    ASSERT_GT(titleTop, 12);
+    auto darker = [](SDL_Color c) { return c.b < 44; };
+    EXPECT_GT(rest.count(320, titleTop - 2, 640, titleTop, darker), 10);
+    EXPECT_EQ(rest.count(320, titleTop - 6, 640, titleTop - 3, darker), 0);
+
     // The bitmap text: every font pixel is two by two picture pixels, so its rows and columns come in
     // equal pairs from its top-left corner.
     const int bx0 = 130, by0 = 284, bx1 = 270, by1 = 312;
