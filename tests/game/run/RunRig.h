@@ -43,6 +43,7 @@ struct RunRig {
     Printed printed = capturePrints(engine);
     std::vector<std::string> signals;  // "vehicleDestroyed", "hud kExplosion" ...
     std::vector<mv::Value> hpValues;
+    std::vector<std::vector<mv::Value>> hudArgs;  // effect, x, y[, xScale, yScale]
     std::shared_ptr<platform::Group> layer;
     mv::TablePtr listeners;
 
@@ -64,6 +65,7 @@ struct RunRig {
         listeners =
             mv::record({{"kIngame", phases}, {"kHudEffect", [this](mv::Args args) {
                                                   signals.push_back("hud " + mv::arg(args, 1).stringOr("?"));
+                                                  hudArgs.emplace_back(args.begin() + 1, args.end());
                                               }}});
         centre->registerListeners(listeners);
     }
