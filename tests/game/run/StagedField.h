@@ -177,4 +177,34 @@ inline void fire(platform::Engine& engine, Field& f) {
     }
 }
 
+// More of the same for a heavier frame: per step one more enemy on its station, one coin and one
+// enemy bullet, spread over the right half of the screen.
+inline void thicken(platform::Engine& engine, Field& f, int steps) {
+    using namespace game::run;
+    const auto s = mvlibrary::screen::currentScreen(engine);
+    for (int i = 0; i < steps; ++i) {
+        const double x = s.centerX + 30 + (i % 6) * 35, y = s.screenTop + 20 + (i / 6) * 45;
+        auto e = Vehicle::create(engine, mv::Value(mv::record({{"assets", "kEnemyB1"}, {"normalHp", 1000}})),
+                                 VehicleSide::Enemy);
+        e->x = x;
+        e->y = y;
+        f.enemies->insert(e);
+        e->gameObject_start();
+        e->body()->setSensor(true);
+        f.stations.push_back(engine.physics().newTouchJoint(e.get(), x, y, {.maxForce = 1000}));
+        f.enemyList.push_back(e);
+        auto coin = Coin::create(engine);
+        coin->x = x + 15;
+        coin->y = y + 20;
+        f.items->insert(coin);
+        coin->gameObject_start(6000);
+        auto b = Bullet::create(engine, mv::Value(mv::record({{"bulletType", "enemy"}})));
+        b->x = x - 20;
+        b->y = y;
+        f.bullets->insert(b);
+        b->gameObject_start(1);
+        b->body()->setLinearVelocity(-120, 0);
+    }
+}
+
 }  // namespace staged
