@@ -6,6 +6,7 @@
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "mvlibrary/media/MVUtilImages.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Fills.h"
 #include "platform/display/ImageSheet.h"
@@ -263,4 +264,35 @@ void Obstacle::setScrollTime(double scrollTime) {
         body->setLinearVelocity(-s.screenWidth / (scrollTime / 1000), 0);
 }
 
+}  // namespace game::run
+
+namespace game::run {
+namespace {
+
+// The modules' values for callers that hold only values: their `new`.
+const platform::RegisterModule
+    backgroundRegistration("Screens.ScreenGame.ScrollingBackground", [](platform::Engine& engine) {
+        platform::Engine* e = &engine;
+        return mv::Value(
+            mv::record({{"new", [e](mv::Args) { return mv::Value(ScrollingBackground::create(*e)); }}}));
+    });
+const platform::RegisterModule wallRegistration("Screens.ScreenGame.Wall", [](platform::Engine& engine) {
+    platform::Engine* e = &engine;
+    return mv::Value(mv::record({{"new", [e](mv::Args) { return mv::Value(Wall::create(*e)); }}}));
+});
+const platform::RegisterModule
+    despawnerRegistration("Screens.ScreenGame.Despawner", [](platform::Engine& engine) {
+        platform::Engine* e = &engine;
+        return mv::Value(mv::record({{"new", [e](mv::Args) { return mv::Value(Despawner::create(*e)); }}}));
+    });
+const platform::RegisterModule
+    obstacleRegistration("Screens.ScreenGame.Obstacle", [](platform::Engine& engine) {
+        platform::Engine* e = &engine;
+        return mv::Value(mv::record({{"new", [e](mv::Args) {
+                                          auto [column, isTop] = Obstacle::create(*e);
+                                          return mv::Results{mv::Value(column), isTop};
+                                      }}}));
+    });
+
+}  // namespace
 }  // namespace game::run

@@ -103,7 +103,7 @@ mv::TablePtr newGameData() {
                                                    {"initialTime", 0},
                                                    {"minTime", 0},
                                                    {"maxTime", std::numeric_limits<double>::infinity()},
-                                                   {"countDown", false}})}});
+                                                   {"countdown", false}})}});
 }
 
 }  // namespace game::run

@@ -3,9 +3,11 @@
 #include "game/app/Constants.h"
 #include "game/data/ConfigConstants.h"
 #include "game/run/ScreenGameConstants.h"
+#include "game/run/Vehicle.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "platform/display/ImageSheet.h"
 #include "platform/time/Easing.h"
 
@@ -205,4 +207,28 @@ std::shared_ptr<Bullet> Weapon::placeBullet(double yOffset, double speed, double
     return bullet;
 }
 
+}  // namespace game::run
+
+namespace game::run {
+namespace {
+
+const platform::RegisterModule weaponRegistration("Screens.ScreenGame.Weapon", [](platform::Engine& engine) {
+    platform::Engine* e = &engine;
+    // new(bulletLayer, vehicle, config)
+    return mv::Value(
+        mv::record({{"new", [e](mv::Args args) {
+                         auto layer = mv::arg(args, 0).as<platform::Group>();
+                         auto vehicle = mv::arg(args, 1).as<Vehicle>();
+                         mv::check(layer && vehicle, "Weapon.new needs a bullet layer and a vehicle");
+                         return mv::Value(
+                             Weapon::create(*e, layer, vehicle, vehicle->weaponOffsets(), mv::arg(args, 2)));
+                     }}}));
+});
+const platform::RegisterModule bulletRegistration("Screens.ScreenGame.Bullet", [](platform::Engine& engine) {
+    platform::Engine* e = &engine;
+    return mv::Value(mv::record(
+        {{"new", [e](mv::Args args) { return mv::Value(Bullet::create(*e, mv::arg(args, 0))); }}}));
+});
+
+}  // namespace
 }  // namespace game::run

@@ -6,6 +6,7 @@
 #include "RunRig.h"
 #include "game/app/Constants.h"
 #include "game/run/Pickup.h"
+#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVUtilImages.h"
 #include "platform/display/Fills.h"
 
@@ -181,6 +182,26 @@ TEST_F(PlayFieldTest, TheFloorBarStopsAFallingChopperAndTheCeilingARisingOne) {
     wall->gameObject_stop();
     rig.frames(60);
     EXPECT_LT(p->y, s.screenTop) << "a stopped wall holds nothing";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(PlayFieldModules, TheModulesAnswerTheirNewAndAColumnComesWithItsSide) {
+    run_rig::RunRig rig;
+    const mv::TablePtr obstacle = mvlibrary::require(rig.engine, "Screens.ScreenGame.Obstacle").table();
+    const mv::Results made = obstacle->get("new").callAll({});
+    ASSERT_EQ(made.size(), 2u);
+    auto column = made[0].as<game::run::Obstacle>();
+    ASSERT_NE(column, nullptr);
+    EXPECT_EQ(made[1], mv::Value(column->isTop));
+    for (const char* name : {"Screens.ScreenGame.ScrollingBackground", "Screens.ScreenGame.Wall",
+                             "Screens.ScreenGame.Despawner"}) {
+        const mv::TablePtr module = mvlibrary::require(rig.engine, name).tableOr(nullptr);
+        ASSERT_NE(module, nullptr) << name;
+        EXPECT_TRUE(module->get("new")().isObject()) << name;
+    }
 }
 
 }  // namespace
