@@ -291,7 +291,18 @@ TEST_F(VehicleTest, DieSoundsExplodesCallsOnDeathStopsAndThenReports) {
     en->controller = controller;
     en->gameObject_start();
     rig.sounds();
+    // the death sound plays before anything else happens
+    bool soundedFirst = false;
+    auto centre = mvlibrary::NotificationCentre::defaultCentre(rig.engine);
+    const mv::Value check([&](mv::Args) {
+        if (rig.count("onDeath") == 0)
+            for (const auto& call : rig.engine.audio().calls())
+                if (call.find("explode") != std::string::npos) soundedFirst = true;
+    });
+    centre->registerListener("kHudEffect", check);
     en->die();
+    centre->deregister("kHudEffect", check);
+    EXPECT_TRUE(soundedFirst);
     EXPECT_EQ(rig.signals,
               (std::vector<std::string>{"hud kExplosion", "onDeath", "controller stop", "vehicleDestroyed"}));
     const auto s = rig.sounds();
