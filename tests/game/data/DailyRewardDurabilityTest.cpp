@@ -4,6 +4,7 @@
 
 #include "game/data/DailyRewardManager.h"
 #include "game/data/DailyRewardRig.h"
+#include "mvlibrary/store/MVTableToFile.h"
 
 #include <algorithm>
 #include <csignal>
@@ -46,13 +47,16 @@ double nextClaimTime(const std::string& documents) {
 // still claimable. Never returns.
 [[noreturn]] void claimInChild(const std::string& documents, int out, rlim_t fileLimit) {
     TimeZone zone("Europe/Berlin");
-    double t = nextClaimTime(documents);
     if (fileLimit != RLIM_INFINITY) {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{fileLimit, fileLimit};
         setrlimit(RLIMIT_FSIZE, &limit);
     }
-    DailyRewardRig rig(t, documents);
+    DailyRewardRig rig(firstDay(), documents);
+    // The schedule as the store has it: a joint write that was cut off after its commit is finished first.
+    (void)mvlibrary::MVTableToFile::of(rig.engine)->completeJointWrite();
+    double t = nextClaimTime(documents);
+    rig.at(t);
     const auto manager = rig.manager();
     if (write(out, "r", 1) != 1) _exit(3);
     if (fileLimit != RLIM_INFINITY) {
@@ -96,7 +100,10 @@ int checkWhole(const std::string& documents, const std::string& when) {
         EXPECT_TRUE(rig.savedAlarms().empty()) << when;
         return std::max(k, 0);
     }
-    EXPECT_EQ(rig.savedRecord(), "day " + std::to_string(std::min(k + 1, 5)) + " waiting") << when;
+    // Waiting, or made claimable by its start alarm when the next day's launch was cut off before its claim.
+    const std::string day = "day " + std::to_string(std::min(k + 1, 5));
+    const std::string record = rig.savedRecord();
+    EXPECT_TRUE(record == day + " waiting" || record == day + " active") << when << ": " << record;
     const double start = game::DailyRewardManager::startOfLocalDay(firstDay(), k);
     const double expire = game::DailyRewardManager::startOfLocalDay(firstDay(), k + 1);
     EXPECT_EQ(rig.savedAlarms(),
@@ -148,7 +155,7 @@ TEST(DailyRewardDurability, AChildKilledAtRandomMomentsNeverLeavesAHalfClaim) {
         close(in);
         const int k = checkWhole(documents.path(), "after round " + std::to_string(round));
         EXPECT_GE(k, paid) << "every claim answered as paid is kept";
-        EXPECT_LE(k, paid + round + 1) << "at most one unanswered claim per child";
+        EXPECT_LE(k, paid + 1) << "at most one claim of this child went unanswered";
         EXPECT_GE(k, claims) << "no claim is lost";
         claims = k;
         paid = k;
