@@ -368,6 +368,12 @@ void MVBanner::answer(bool loaded, const std::string& key) {
     const std::optional<std::string> taken = queued_;
     queued_.reset();
     locks_.erase(network);
+    // The earlier hide found nothing on screen; a network module's banner is there now, so this hide
+    // must reach it.
+    if (const auto r = networks_.find(network); r != networks_.end() && r->second.module) {
+        active_ = true;
+        current_ = network;
+    }
     hideBanner();
     if (taken) showBanner(*taken);
 }

@@ -16,8 +16,10 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -98,7 +100,23 @@ private:
 };
 
 struct AdsManagersRig {
-    TempDir ownDocuments, resources;
+    TempDir ownDocuments, resources, temporary;
+    // The temporary folder is the test's own while the rig lives: web pages written there are not
+    // shared with other tests.
+    struct TemporaryFolder {
+        std::optional<std::string> previous;
+        explicit TemporaryFolder(const std::string& path) {
+            if (const char* p = std::getenv("TMPDIR")) previous = p;
+            setenv("TMPDIR", path.c_str(), 1);
+        }
+        ~TemporaryFolder() {
+            if (previous) {
+                setenv("TMPDIR", previous->c_str(), 1);
+            } else {
+                unsetenv("TMPDIR");
+            }
+        }
+    } ownTemporary{temporary.path()};
     std::string documents;
     std::shared_ptr<RecordingAnalytics> analytics = std::make_shared<RecordingAnalytics>();
     platform::Engine engine;
