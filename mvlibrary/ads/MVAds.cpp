@@ -72,7 +72,8 @@ void MVAds::handleReply(const platform::HttpReply& reply) {
 void MVAds::handleDocument(const std::string& text) {
     if (handled_) return;
     const std::optional<mv::Value> decoded = mv::json::decode(text);
-    if (!decoded || !decoded->isTable()) {
+    // A list is JSON but no document.
+    if (!decoded || !decoded->isTable() || decoded->table()->length() > 0) {
         platform::print(engine_, "MVAds :: Error :: Ad info response contained invalid json");
         return;
     }
