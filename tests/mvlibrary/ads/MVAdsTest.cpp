@@ -12,6 +12,7 @@
 #include "support/LoopbackServer.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -73,6 +74,10 @@ struct DocumentCase {
     std::vector<std::string> banner, interstitial, moreGames, incentivized;
     std::vector<std::string> lines;  // each as often as listed
 };
+
+void PrintTo(const DocumentCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class AdsDocument : public ::testing::TestWithParam<DocumentCase> {};
 

@@ -8,6 +8,7 @@
 #include "platform/io/Files.h"
 
 #include <gtest/gtest.h>
+#include <ostream>
 
 namespace {
 
@@ -51,6 +52,10 @@ struct LockCase {
     std::map<std::string, Lock> locks;
     std::optional<std::string> queued;
 };
+
+void PrintTo(const LockCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class LockTable : public ::testing::TestWithParam<LockCase> {};
 

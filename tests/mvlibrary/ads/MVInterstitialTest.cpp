@@ -328,3 +328,18 @@ TEST(Interstitial, AModuleThatCannotBeLoadedOrRefusesItsParametersIsNotRegistere
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Interstitial, SettingsArrivingLaterGiveEveryRuleTheNewCutOffButOneThatIgnoresIt) {
+    Interstitials rig;
+    rig.manager->addScreensInfo(json(R"({"HomeScreen": {}, "Bonus": {"ignoreCutOff": true}})"));
+    rig.manager->setConfiguration(json(R"({"cutOffTimer": 45})"));
+    EXPECT_EQ(rig.manager->rule("HomeScreen")->cutOff, 45);
+    EXPECT_EQ(rig.manager->rule("defaultScreen")->cutOff, 45);
+    EXPECT_EQ(rig.manager->rule("Bonus")->cutOff, -1);
+    rig.manager->setConfiguration(json(R"({"cutOffTimer": "soon"})"));
+    EXPECT_EQ(rig.manager->rule("HomeScreen")->cutOff, -1) << "not a number: the default";
+}
+
+}  // namespace
