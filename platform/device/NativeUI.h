@@ -98,6 +98,8 @@ public:
     bool isWebPanelOpen(std::int64_t id) const { return panels_.count(id) > 0; }
     // The address the panel shows now; empty when it is closed.
     std::string webPanelUrl(std::int64_t id) const;
+    // The frame record the panel was opened with; null when it is closed.
+    mv::TablePtr webPanelFrame(std::int64_t id) const;
     // A link of the page is followed (the player, the script or a test): the listener decides.
     void followLink(std::int64_t id, const std::string& url);
     void failWebLoad(std::int64_t id, int errorCode, const std::string& message);
