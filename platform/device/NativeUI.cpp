@@ -209,11 +209,6 @@ std::string NativeUI::webPanelUrl(std::int64_t id) const {
     return it == panels_.end() ? std::string() : it->second.url;
 }
 
-mv::TablePtr NativeUI::webPanelFrame(std::int64_t id) const {
-    auto it = panels_.find(id);
-    return it == panels_.end() ? nullptr : it->second.frame;
-}
-
 void NativeUI::followLink(std::int64_t id, const std::string& url) {
     post([this, id, url] {
         auto it = panels_.find(id);

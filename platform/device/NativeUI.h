@@ -98,15 +98,13 @@ public:
     bool isWebPanelOpen(std::int64_t id) const { return panels_.count(id) > 0; }
     // The address the panel shows now; empty when it is closed.
     std::string webPanelUrl(std::int64_t id) const;
-    // The frame record the panel was opened with; null when it is closed.
+    // Where a panel lies, {x, y, width, height} in content units, as it was opened; null when closed.
     mv::TablePtr webPanelFrame(std::int64_t id) const;
     // A link of the page is followed (the player, the script or a test): the listener decides.
     void followLink(std::int64_t id, const std::string& url);
     void failWebLoad(std::int64_t id, int errorCode, const std::string& message);
     // The panel on screen (the one opened last of those still open); 0 when none is.
     std::int64_t topWebPanel() const { return panels_.empty() ? 0 : panels_.rbegin()->first; }
-    // Where a panel lies, {x, y, width, height} in content units, as it was opened; null when closed.
-    mv::TablePtr webPanelFrame(std::int64_t id) const;
 
     // ---- Mail composer and rate-app popup.
     bool canMail() const { return services_.canOpen("mailto"); }
