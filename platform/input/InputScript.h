@@ -14,7 +14,12 @@
 // content units; "id" defaults to 0. Text goes to the text box that has the keyboard. A store event chooses
 // how every later purchase ends ("purchased", "failed" or "cancelled", with an optional errorType and
 // errorString) until the next one. System names: "applicationSuspend", "applicationResume", "applicationExit"
-// (which ends the run).
+// (which ends the run). The desktop has no tilt sensor, so the script stands in for one:
+//     {"time": 100, "type": "accelerometer", "xGravity": 0.3, "yGravity": 0, "zGravity": -1,
+//      "xInstant": 0, "yInstant": 0, "zInstant": 0}          (absent values are 0; finite only)
+//     {"time": 200, "type": "orientation", "orientation": "portraitUpsideDown"}
+// Orientations: "portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight", "faceUp",
+// "faceDown".
 
 #include <cstdint>
 #include <optional>
@@ -25,7 +30,7 @@
 namespace platform {
 
 struct ScriptedEvent {
-    enum class Kind { Touch, Key, Text, Store, System };
+    enum class Kind { Touch, Key, Text, Store, System, Accelerometer, Orientation };
     Kind kind = Kind::Touch;
     double time = 0;  // ms since start; used when frame is 0
     std::uint64_t frame = 0;
@@ -37,8 +42,13 @@ struct ScriptedEvent {
     std::string outcome;  // store: the state purchases end in
     double errorType = 0;
     std::string errorString;
-    std::string name;  // system event type
+    std::string name;  // system event type; the orientation
+    // The accelerometer's reading: gravity and instant values on the device's three axes.
+    double xGravity = 0, yGravity = 0, zGravity = 0, xInstant = 0, yInstant = 0, zInstant = 0;
 };
+
+// Whether a text names a device orientation.
+bool isDeviceOrientation(std::string_view name);
 
 // The latest an event may be due, a day of game time (as a time, or as the frame then): a later one
 // would never come, and a headless run playing the script to its end would not end.
