@@ -3,6 +3,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/economy/MVProductsDB.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Json.h"
 #include "platform/core/Modules.h"
@@ -77,9 +78,12 @@ bool MVRemoteIAP::fetch() {
 }
 
 int MVRemoteIAP::apply(const mv::Value& document) {
-    const auto products = engine_.globals().get("MVProducts").as<MVProducts>();
+    // Either form of the catalogue, whichever the global holds.
+    const mv::Value global = engine_.globals().get("MVProducts");
+    const auto products = global.as<MVProducts>();
+    const auto rows = global.as<MVProductsDB>();
     const mv::TablePtr entries = document.tableOr(nullptr);
-    if (!products || !entries) return 0;
+    if ((!products && !rows) || !entries) return 0;
     int added = 0;
     for (const mv::Value& key : entries->keys()) {
         const mv::Value entry = entries->get(key);
@@ -90,7 +94,11 @@ int MVRemoteIAP::apply(const mv::Value& document) {
         }
         const mv::TablePtr product = table::copy(entry.table());
         product->set("name", key);
-        products->addNewProduct(product);
+        if (products) {
+            products->addNewProduct(product);
+        } else {
+            rows->addNewProduct(product);
+        }
         ++added;
     }
     return added;
