@@ -27,7 +27,7 @@ const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
         {1, "index", buildIndexPage},          {2, "texts and images", buildTextsPage},
         {3, "buttons", buildButtonsPage},      {4, "navigation", buildNavigationPage},
-        {5, "lists and bars", buildListsPage},
+        {5, "lists and bars", buildListsPage}, {13, "controls", buildControlsPage},
     };
     return all;
 }

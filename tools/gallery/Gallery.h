@@ -44,6 +44,7 @@ void buildTextsPage(platform::Engine& engine, platform::Group& page);
 void buildButtonsPage(platform::Engine& engine, platform::Group& page);
 void buildNavigationPage(platform::Engine& engine, platform::Group& page);
 void buildListsPage(platform::Engine& engine, platform::Group& page);
+void buildControlsPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
