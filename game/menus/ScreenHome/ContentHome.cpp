@@ -42,6 +42,8 @@ constexpr const char* kTitleFrames[10] = {
     "game_title_z",    "game_title_star", "game_title_a",    "game_title_star", "game_title_v",
     "game_title_star", "game_title_r",    "game_title_star", "game_title_u",    "game_title_star"};
 constexpr const char* kSequenceTimer = "titleSequence";
+// The run's vehicles, by name: the menus do not include the run.
+constexpr const char* kVehicleFactory = "Screens.ScreenGame.VehicleFactory";
 
 std::string homeSheetImage() {
     return std::string(homeScreenResourcesFolder) + "ScreenHome-sheet.png";
@@ -95,9 +97,8 @@ std::shared_ptr<platform::DisplayObject> titleVehicle(platform::Engine& engine, 
     const auto item = items ? items->item(itemKey) : nullptr;
     const auto upgradable = item ? item->upgradable() : nullptr;
     const mv::TablePtr info = upgradable ? upgradable->getLevelInfo() : nullptr;
-    const mv::Value vehicleModule = engine.modules().exists("Screens.ScreenGame.Vehicle")
-                                        ? mvlibrary::require(engine, "Screens.ScreenGame.Vehicle")
-                                        : mv::Value();
+    const mv::Value vehicleModule =
+        engine.modules().exists(kVehicleFactory) ? mvlibrary::require(engine, kVehicleFactory) : mv::Value();
     if (const mv::TablePtr m = vehicleModule.tableOr(nullptr); m && m->get("new").isFunction() && info) {
         const mv::Value made = m->get("new")(mv::Value(info));
         if (const auto vehicle = made.as<platform::DisplayObject>()) return vehicle;
@@ -309,6 +310,18 @@ void ContentHome::onStart(mv::Args args) {
         if (auto* vehicle = dynamic_cast<mvlibrary::GameObject*>(vehicles[i].get()))
             vehicle->gameObject_start();
     }
+    // No magnet halo on the title: taken away once the vehicles have started.
+    platform::Engine* e = &engine;
+    startTimer(0, [e, weak](mv::Args) {
+        const auto self = weak.lock();
+        const mv::TablePtr factory = e->modules().exists(kVehicleFactory)
+                                         ? mvlibrary::require(*e, kVehicleFactory).tableOr(nullptr)
+                                         : nullptr;
+        if (!self || !factory || !factory->get("removeMagnet").isFunction()) return mv::Value();
+        for (const auto& v : self->vehicles)
+            factory->get("removeMagnet")(mv::Value(v));
+        return mv::Value();
+    });
     // 9.
     titleStep(1);
 }
