@@ -60,30 +60,34 @@ protected:
 };
 
 TEST_F(HomeTest, TheTitleSequenceKeepsItsTimetable) {
+    const double start = now();
     const auto home = openHome();
     ASSERT_NE(home, nullptr);
+    const auto at = [&](double ms) {
+        while (now() < start + ms)
+            engine.runFrame();
+    };
     // Letter sounds 200 ms apart from 0 ms.
     const char* letters[] = {"enter_Z", "enter_A", "enter_V", "enter_R", "enter_U"};
-    advance(10);  // sampled just after each due time
     for (int i = 0; i < 5; ++i) {
+        at(i * 200 + 20);
         EXPECT_EQ(plays(letters[i]), 1u) << "letter " << i << " at " << i * 200 << " ms";
         if (i < 4) {
             EXPECT_EQ(plays(letters[i + 1]), 0u);
         }
-        advance(200);
     }
-    advance(1500 - 1000 - 20);
+    at(1480);
     EXPECT_EQ(plays("helicopter_loop"), 0u);
     EXPECT_DOUBLE_EQ(home->choppers[0]->y, 350) << "the choppers wait off screen";
-    advance(40);
+    at(1520);
     EXPECT_EQ(plays("helicopter_loop"), 1u) << "at 1500 ms";
-    advance(2300 - 1520 - 20);
+    at(2280);
     EXPECT_DOUBLE_EQ(home->touchAnywhereText->alpha, 0);
-    advance(60);
+    at(2340);
     EXPECT_GT(home->touchAnywhereText->alpha, 0) << "from 2300 ms";
-    advance(2600 - 2340 - 20);
+    at(2580);
     EXPECT_FALSE(home->titleDone());
-    advance(40);
+    at(2620);
     EXPECT_TRUE(home->titleDone()) << "ends at 2600 ms";
     EXPECT_GT(home->letters[0]->alpha, 0.99);
 }
