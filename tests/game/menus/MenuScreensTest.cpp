@@ -8,6 +8,7 @@
 #include "game/menus/PopupUpgraded/PopupUpgraded.h"
 #include "game/menus/ScreenHome/ContentHome.h"
 #include "mvlibrary/core/MVNotification.h"
+#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/services/MVLocalNotifications.h"
 #include "mvlibrary/store/MVSettingsFile.h"
@@ -336,8 +337,9 @@ TEST_F(UpgradedTest, TheLinesNameTheOldAndTheNewModel) {
         ASSERT_EQ(d.size(), 2u);
         EXPECT_EQ(d[1], c.second);
         EXPECT_EQ(lines(*popup->newName), std::vector<std::string>{c.name});
-        EXPECT_GT(popup->newName->y, popup->description->y + popup->description->contentBounds().height() / 2)
-            << "the name stands below the description";
+        const double lineHeight = popup->description->children()[0]->height();
+        EXPECT_NEAR(popup->newName->y, 27 + (16 + lineHeight) / 2 + 13, 1e-9)
+            << "the name stands 13 units below the description's bottom edge";
         popup->finish();
         advance(200);
         EXPECT_TRUE(stack->isEmpty()) << "Ok! takes the layer too";
@@ -350,7 +352,15 @@ TEST_F(UpgradedTest, AbsentValuesFallBackAndLongLinesAreSqueezedNotWrapped) {
     EXPECT_EQ(std::dynamic_pointer_cast<mvlibrary::ShadowText>(popup->hitPoints)->text(), "1");
     EXPECT_EQ(lines(*popup->description)[0], "Your Red Stormer");
     for (const auto& line : popup->description->children())
-        EXPECT_LE(line->contentWidth(), 150.5);
+        EXPECT_LE(line->width() * line->xScale, 150 + 1e-9);
+    // A long old name is squeezed onto its line, not wrapped.
+    const mv::TablePtr texts = mvlibrary::require(engine, "Configs.ConfigTexts").table();
+    texts->table("itemNames")->set("kPlayerB1", mv::list({"Extraordinarily ", "Long Stormer Mark Eleven"}));
+    const auto squeezed = open("kPlayerB1", "kPlayerB2");
+    ASSERT_EQ(squeezed->description->numChildren(), 2u);
+    const auto first = squeezed->description->children()[0];
+    EXPECT_LT(first->xScale, 1);
+    EXPECT_NEAR(first->width() * first->xScale, 150, 1e-9);
     const auto none = open("kNoSuchModel", "kNoSuchModel");
     EXPECT_EQ(lines(*none->description), std::vector<std::string>{" "});
     EXPECT_NE(none->icon, nullptr) << "the icon table's default frame";
