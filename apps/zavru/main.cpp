@@ -27,8 +27,8 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [](platform::Engine& engine) {
-        // Until the home screen is part of the build, the platform's demo scene shows instead; built
-        // first, it lies under what the start-up shows (the loading screen).
+        // The home screen is the first scene; the platform's demo scene shows only in a build without
+        // it, built first, under what the start-up shows (the loading screen).
         const bool demo = !engine.modules().exists(game::homeScreenZekFile);
         if (demo) zavru::buildDemoScene(engine);
         game::runEntrySequence(engine);

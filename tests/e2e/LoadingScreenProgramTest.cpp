@@ -59,12 +59,16 @@ bool white(Rgb c) {
 bool launchSky(Rgb c) {
     return c.b > 150;
 }
+// The home screen's topmost band of sky (0.3137, 0.4392, 0.8392), above the clouds and the title.
+bool homeSky(Rgb c) {
+    return std::abs(c.r - 80) < 4 && std::abs(c.g - 112) < 4 && std::abs(c.b - 214) < 4;
+}
 // The launch image's strip of ground, along the bottom of the picture when it reads upright.
 bool ground(Rgb c) {
     return c.g > c.r + 40 && c.g > c.b + 30;
 }
 
-TEST(LoadingScreenProgram, APhoneShowsTheLaunchImageWithTheBarFillingAndThenTheDemoScene) {
+TEST(LoadingScreenProgram, APhoneShowsTheLaunchImageWithTheBarFillingAndThenTheHomeScreen) {
     testing_support::TempDir dir;
     {
         const Frame frame("--headless --device android-phone --size 1280x720 --frames 120", dir);
@@ -80,22 +84,25 @@ TEST(LoadingScreenProgram, APhoneShowsTheLaunchImageWithTheBarFillingAndThenTheD
         // About 40 % filled at 2 s: the fill reaches 224 units (pixel 604), the inner bar goes on white.
         EXPECT_TRUE(grey(frame.at(500, kBarRow)));
         EXPECT_TRUE(white(frame.at(760, kBarRow)));
-        EXPECT_NE(frame.output.find("scene module 'Screens.ScreenHome.ScreenHome' not found"),
+        EXPECT_EQ(frame.output.find("scene module 'Screens.ScreenHome.ScreenHome' not found"),
                   std::string::npos);
     }
     {
         const Frame frame("--headless --device android-phone --size 1280x720 --frames 330", dir);
         ASSERT_TRUE(frame) << frame.output;
-        EXPECT_FALSE(launchSky(frame.at(20, 20)));
+        EXPECT_TRUE(homeSky(frame.at(640, 5)));
+        EXPECT_FALSE(ground(frame.at(640, 705)));
         EXPECT_FALSE(white(frame.at(760, kBarRow)));
     }
 }
 
-TEST(LoadingScreenProgram, TheDesktopShowsTheDemoSceneWithoutTheLaunchImage) {
+TEST(LoadingScreenProgram, TheDesktopShowsTheHomeScreenWithoutTheLaunchImage) {
     testing_support::TempDir dir;
     const Frame frame("--headless --size 1280x720 --frames 60", dir);
     ASSERT_TRUE(frame) << frame.output;
-    EXPECT_FALSE(launchSky(frame.at(20, 20)));
+    EXPECT_TRUE(homeSky(frame.at(640, 5)));
+    EXPECT_FALSE(ground(frame.at(640, 705)));
+    EXPECT_FALSE(ground(frame.at(100, 705)));
     EXPECT_FALSE(white(frame.at(760, kBarRow)));
 }
 

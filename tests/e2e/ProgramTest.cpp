@@ -40,31 +40,26 @@ TEST(Program, HeadlessRunWritesTheLastFrameAtTheChosenSize) {
     EXPECT_EQ(png.surface->h, 640);
 }
 
-TEST(Program, AnInputScriptDragsTheDemoChopper) {
+TEST(Program, AnInputScriptTapsTheHomeScreensSettingsButton) {
     testing_support::TempDir dir;
-    std::ofstream(dir / "drag.json") << R"([
-        {"frame": 2, "type": "touch", "phase": "began", "x": 240, "y": 150},
-        {"frame": 3, "type": "touch", "phase": "moved", "x": 100, "y": 100},
-        {"frame": 4, "type": "touch", "phase": "ended", "x": 100, "y": 100},
-        {"frame": 6, "type": "system", "name": "applicationExit"}
+    std::ofstream(dir / "tap.json") << R"([
+        {"frame": 30, "type": "touch", "phase": "began", "x": 28, "y": 28},
+        {"frame": 31, "type": "touch", "phase": "ended", "x": 28, "y": 28},
+        {"frame": 90, "type": "system", "name": "applicationExit"}
     ])";
     std::string output;
-    const std::string shot = dir / "drag.png";
-    ASSERT_EQ(run("--headless --input " + (dir / "drag.json") + " --size 480x320 --screenshot " + shot,
+    const std::string shot = dir / "tap.png";
+    ASSERT_EQ(run("--headless --documents " + (dir / "docs") + " --input " + (dir / "tap.json") +
+                      " --size 480x320 --screenshot " + shot,
                   output, dir),
               0)
         << output;
     const testing_support::Picture png(shot);
     ASSERT_NE(png.surface, nullptr);
-    auto rgb = [&](int x, int y) {
-        const SDL_Color c = png.at(x, y);
-        return (c.r << 16) | (c.g << 8) | c.b;
-    };
-    // The chopper's orange cabin is now right of (100, 100), and no longer at its old place.
-    const int orange = rgb(105, 104), sky = rgb(250, 152);
-    EXPECT_GT((orange >> 16) & 0xff, 200) << std::hex << orange;
-    EXPECT_LT(orange & 0xff, 100) << std::hex << orange;
-    EXPECT_GT(sky & 0xff, 200) << std::hex << sky;
+    // The settings box's dark filling now covers the middle of the screen, where the home shows sky.
+    const SDL_Color c = png.at(240, 200);
+    EXPECT_LT(c.b, 100) << int(c.r) << "," << int(c.g) << "," << int(c.b);
+    EXPECT_LT(c.r, 100);
 }
 
 std::string bytesOf(const std::string& path) {
@@ -78,13 +73,13 @@ TEST(Program, ScreenshotsOfAHeadlessRunAgreeWhicheverWayTheyAreTaken) {
     testing_support::TempDir dir;
     std::string output;
     const std::string every = dir / "every";
-    ASSERT_EQ(run("--headless --frames 200 --size 480x320 --documents " + (dir / "docs1") +
+    ASSERT_EQ(run("--headless --seed 7 --frames 200 --size 480x320 --documents " + (dir / "docs1") +
                       " --screenshot-every 100 " + every + " --screenshot " + (dir / "last.png"),
                   output, dir),
               0)
         << output;
-    ASSERT_EQ(run("--headless --frames 100 --size 480x320 --documents " + (dir / "docs2") + " --screenshot " +
-                      (dir / "at100.png"),
+    ASSERT_EQ(run("--headless --seed 7 --frames 100 --size 480x320 --documents " + (dir / "docs2") +
+                      " --screenshot " + (dir / "at100.png"),
                   output, dir),
               0)
         << output;
@@ -94,7 +89,7 @@ TEST(Program, ScreenshotsOfAHeadlessRunAgreeWhicheverWayTheyAreTaken) {
     ASSERT_FALSE(at200.empty());
     EXPECT_TRUE(at200 == bytesOf(dir / "last.png")) << "the last frame, written twice";
     EXPECT_TRUE(at100 == bytesOf(dir / "at100.png")) << "frame 100 of two runs";
-    EXPECT_FALSE(at100 == at200) << "the demo's clock moves, so a stale picture would show";
+    EXPECT_FALSE(at100 == at200) << "the title moves, so a stale picture would show";
 }
 
 TEST(Program, FlagsAnswerHelpVersionAndErrors) {

@@ -10,6 +10,7 @@
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
+#include "platform/app/Scenes.h"
 #include "platform/core/Json.h"
 #include "platform/device/NativeUI.h"
 #include "platform/io/Files.h"
@@ -68,6 +69,15 @@ void buyPack(platform::Engine& engine) {
     const auto shop = mvlibrary::MVShop::of(engine);
     ASSERT_NE(shop, nullptr);
     shop->buy(mvlibrary::MVProducts::of(engine)->getProduct(kPack), true);  // a pack of the shop content
+}
+
+// What is drawn above the scenes (the alert panel, the activity indicator): the animated home screen
+// is left out of the picture.
+void overlaysOnly(platform::Engine& engine, const std::string& path) {
+    const auto& scenes = engine.scenes().group();
+    scenes->isVisible = false;
+    engine.screenshot(path);
+    scenes->isVisible = true;
 }
 
 std::string alertOf(platform::Engine& engine) {
@@ -151,7 +161,7 @@ TEST(ShopProgram, APurchaseLeftPendingFor90SecondsAddsNothingUntilTheStoreAnswer
                                R"(, "type": "store", "outcome": "purchased"}])";
     ASSERT_EQ(
         run(dir, script, kAfterTimeout + 80,
-            {{10, [&](platform::Engine& e) { e.screenshot(dir / "before.png"); }},
+            {{10, [&](platform::Engine& e) { overlaysOnly(e, dir / "before.png"); }},
              {30, buyPack},
              {60, [&](platform::Engine& e) { indicatorWhileWaiting = e.nativeUI().activityIndicator(); }},
              {kAfterTimeout,
@@ -159,7 +169,7 @@ TEST(ShopProgram, APurchaseLeftPendingFor90SecondsAddsNothingUntilTheStoreAnswer
                   alert = alertOf(e);
                   indicator = e.nativeUI().activityIndicator();
                   coinsAtTimeout = mvlibrary::MVCredits::of(e)->getCredits("kCreditSoftCurrency");
-                  e.screenshot(dir / "timedout.png");
+                  overlaysOnly(e, dir / "timedout.png");
               }}}),
         0);
     EXPECT_TRUE(indicatorWhileWaiting);

@@ -12,6 +12,7 @@
 #include "platform/display/Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 namespace game {
@@ -59,8 +60,13 @@ std::shared_ptr<platform::Group> BackgroundSky::create(platform::Engine& engine)
     const double total = screen.screenHeight + 1;
     auto heights = mv::table();
     auto colours = mv::table();
+    // Band edges fall on whole units, so no seam of the picture below shows between two bands.
+    double share = 0, edge = 0;
     for (std::size_t i = 0; i < 5; ++i) {
-        heights->append(total * kBandShares[i] / 311);
+        share += kBandShares[i];
+        const double next = i == 4 ? total : std::round(total * share / 311);
+        heights->append(next - edge);
+        edge = next;
         const auto c = mv::list({kColours[i][0], kColours[i][1], kColours[i][2], kColours[i][3]});
         colours->append(mv::record({{"top", c}, {"bottom", c}}));
     }

@@ -37,7 +37,7 @@ std::shared_ptr<platform::Rect> create(platform::Engine& engine);
 }
 
 namespace BackgroundSky {
-// Band heights out of 311, top first.
+// Band heights out of 311, top first; each band edge is brought to a whole unit.
 inline constexpr double kBandShares[] = {99, 29, 59, 26, 98};
 std::shared_ptr<platform::Group> create(platform::Engine& engine);
 }  // namespace BackgroundSky

@@ -9,10 +9,10 @@ mv::Value frame(const Sheet& sheet, const char* name) {
 }
 
 mv::TablePtr edge(const Sheet& sheet, const char* name, bool across) {
-    auto piece = mv::record({{"image", frame(sheet, name)}, {"scaled", true}});
-    piece->set(across ? "insetLeft" : "insetTop", 39);
-    piece->set(across ? "insetRight" : "insetBottom", 39);
-    return piece;
+    auto side = mv::record({{"image", frame(sheet, name)}, {"scaled", true}});
+    side->set(across ? "insetLeft" : "insetTop", 39);
+    side->set(across ? "insetRight" : "insetBottom", 39);
+    return side;
 }
 
 }  // namespace

@@ -57,6 +57,7 @@ void PopupBase::unlock(mvlibrary::MVContentStack& stack) const {
 
 void PopupBase::onStart(mv::Args args) {
     Content::onStart(args);
+    stopped_ = false;
     const auto stack = mv::arg(args, 0).as<mvlibrary::MVContentStack>();
     stack_ = stack;
     if (stack) lock(*stack);
@@ -83,6 +84,7 @@ void PopupBase::onStart(mv::Args args) {
 }
 
 void PopupBase::onStop(mv::Args args) {
+    stopped_ = true;
     onPopupStop(args);
     stack_.reset();
     Content::onStop(args);
@@ -98,9 +100,13 @@ void PopupBase::finish(mv::Args args) {
     const std::weak_ptr<PopupBase> weak = std::static_pointer_cast<PopupBase>(shared_from_this());
     const std::weak_ptr<mvlibrary::MVContentStack> weakStack = stack;
     const mv::Value ended = afterBoth([weak, weakStack, callback, held] {
-        if (const auto self = weak.lock()) self->isVisible = false;
+        const auto self = weak.lock();
+        if (!self) return;
+        self->isVisible = false;
+        // Stopped meanwhile (its stack stopped whole, the scene ended): nothing is left to close.
+        if (self->stopped_) return;
         if (const auto s = weakStack.lock()) {
-            if (const auto self = weak.lock()) self->unlock(*s);
+            self->unlock(*s);
             s->popContent(mv::Args(held));
         }
         if (callback.isFunction()) callback.call({});

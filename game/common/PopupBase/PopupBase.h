@@ -15,7 +15,7 @@
 // is the top again: the pop that takes the popup takes the layer too, with the same arguments, and
 // the layer's stop calls the first of them when it is a function — the close hook, which so runs
 // after the popup has gone and before the popup's callback. A stack stopped whole passes nothing, so
-// a scene change runs no hook.
+// a scene change runs no hook; a popup stopped while it closes pops nothing and runs no callback.
 
 #include "mvlibrary/ui/Content.h"
 #include "mvlibrary/ui/MVContentStack.h"
@@ -68,6 +68,7 @@ private:
     platform::Engine* engine_ = nullptr;
     std::weak_ptr<mvlibrary::MVContentStack> stack_;
     std::shared_ptr<platform::Rect> blocker_;
+    bool stopped_ = false;
 };
 
 // The dimming layer: a rectangle of the screen's size, black at fill opacity 0.5.

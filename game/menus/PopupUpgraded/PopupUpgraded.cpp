@@ -11,6 +11,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 
+#include <algorithm>
 #include <string>
 
 namespace game {
@@ -43,6 +44,21 @@ std::string joined(const mv::TablePtr& words) {
     return s.empty() ? " " : s;
 }
 
+// The height of a group's lines in its own units: the popup is still shrunk while it is built, so its
+// bounds on the screen would say nothing.
+double localHeight(const platform::Group& group) {
+    double top = 0, bottom = 0;
+    bool any = false;
+    for (const auto& line : group.children()) {
+        const double h = line->height() * line->yScale;
+        const double t = line->y - h * line->anchorY, b = t + h;
+        top = any ? std::min(top, t) : t;
+        bottom = any ? std::max(bottom, b) : b;
+        any = true;
+    }
+    return bottom - top;
+}
+
 }  // namespace
 
 std::shared_ptr<PopupUpgraded> PopupUpgraded::create(const std::shared_ptr<mvlibrary::MVContentStack>& stack,
@@ -65,8 +81,8 @@ void PopupUpgraded::build(platform::Engine& engine, const mv::TablePtr& params) 
     const std::string assets = params->string("assets");
     const mv::Value hp = params->get("normalHp");
 
-    auto box = style->newBox(
-        mv::record({{"style", sheet->table("box")->get("bg")}, {"width", 170}, {"height", 220}}));
+    auto box = style->newBox(mv::record(
+        {{"style", sheet->table("box")->get("bg")}, {"width", 170}, {"height", 220}, {"x", 0}, {"y", 0}}));
     Util::fixScale(*box);
     insert(box);
     insert(style->newText(
@@ -124,7 +140,7 @@ void PopupUpgraded::build(platform::Engine& engine, const mv::TablePtr& params) 
                                                          {"labels", nameLines ? nameLines : mv::list({" "})},
                                                          {"lineSpacing", 18},
                                                          {"maxWidth", 160}}));
-    newName->y = 27 + description->contentBounds().height() / 2 - 8 + 9 + 12;
+    newName->y = 27 + localHeight(*description) / 2 - 8 + 9 + 12;
     insert(newName);
 
     const std::weak_ptr<PopupUpgraded> weak = std::static_pointer_cast<PopupUpgraded>(shared_from_this());
