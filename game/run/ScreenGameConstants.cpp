@@ -12,11 +12,8 @@
 #include <limits>
 
 namespace game::run {
-namespace {
 
-// The program's tag manager when the start-up made one (the global MVTagsManager), else one over
-// the shipped default documents.
-std::shared_ptr<mvlibrary::MVTagsManager> tagsManager(platform::Engine& engine) {
+std::shared_ptr<mvlibrary::MVTagsManager> runTagsManager(platform::Engine& engine) {
     if (auto global = engine.globals().get("MVTagsManager").as<mvlibrary::MVTagsManager>()) return global;
     auto print = [&engine](const std::string& line) { platform::print(engine, line); };
     auto gtm = std::make_shared<mvlibrary::MVGTM>(nullptr, mvlibrary::StoreFlags{},
@@ -25,6 +22,8 @@ std::shared_ptr<mvlibrary::MVTagsManager> tagsManager(platform::Engine& engine) 
         gtm, mvlibrary::MVTagsManagerConfig{},
         mvlibrary::MVTagsManager::resourceReader(mvlibrary::MVTableToFile::of(engine)), print);
 }
+
+namespace {
 
 mv::TablePtr makeConstants(platform::Engine& engine) {
     auto c = mv::record({
@@ -37,7 +36,7 @@ mv::TablePtr makeConstants(platform::Engine& engine) {
                                                  {"resume", mv::Value(kResumeGameObjects)},
                                                  {"stop", mv::Value(kStopGameObjects)}})},
     });
-    const auto tags = tagsManager(engine);
+    const auto tags = runTagsManager(engine);
     for (std::string_view name : kRunTables) {
         const mv::TablePtr view = tags->getTable(std::string(name));
         mvlibrary::proxy::pairs(*view,

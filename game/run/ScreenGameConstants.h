@@ -10,11 +10,15 @@
 
 #include "platform/core/Value.h"
 
+#include <memory>
 #include <string>
 #include <string_view>
 
 namespace platform {
 class Engine;
+}
+namespace mvlibrary {
+class MVTagsManager;
 }
 
 namespace game::run {
@@ -36,6 +40,10 @@ inline constexpr std::string_view kRunTables[] = {"score",  "scroll", "player", 
 mv::TablePtr screenGameConstants(platform::Engine& engine);
 // One tuning constant by key; stops naming the key when the record lacks it.
 double runConstant(platform::Engine& engine, const std::string& key);
+
+// The program's tag manager when the start-up made one (the global MVTagsManager), else one over
+// the shipped default documents.
+std::shared_ptr<mvlibrary::MVTagsManager> runTagsManager(platform::Engine& engine);
 
 // A fresh chronometer record {chronometer = {tick, initialTime, minTime, maxTime, countDown}}.
 mv::TablePtr newGameData();
