@@ -1,3 +1,4 @@
+#include "DailyRewardStandIn.h"
 #include "DemoScene.h"
 #include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
@@ -28,8 +29,12 @@ int main(int argc, char** argv) {
     const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [](platform::Engine& engine) {
         // Until the home screen is part of the build, the platform's demo scene shows instead; built
         // first, it lies under what the start-up shows (the loading screen).
-        if (!engine.modules().exists(game::homeScreenZekFile)) zavru::buildDemoScene(engine);
+        const bool demo = !engine.modules().exists(game::homeScreenZekFile);
+        if (demo) zavru::buildDemoScene(engine);
         game::runEntrySequence(engine);
+        // Until the pre-game screen makes its own, the daily reward runs here.
+        if (!engine.modules().exists(game::preGameContentZekFile))
+            zavru::startDailyRewardStandIn(engine, demo);
     });
     SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
     return rc;

@@ -12,6 +12,7 @@
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Text.h"
+#include "platform/display/TextBoxView.h"
 #include "platform/input/Input.h"
 #include "platform/io/Files.h"
 #include "platform/io/Http.h"
@@ -76,6 +77,7 @@ Engine::~Engine() {
     globals_ = mv::table();
     modules_->unloadAll();  // module objects may hold the subsystems below
     alertPanel_.reset();
+    textBoxView_.reset();
     scenes_.reset();
     tweens_->cancelAll();
     timers_->cancelAll();
@@ -181,6 +183,10 @@ void Engine::runFrame() {
     guarded([&] { runtime_->dispatchEvent(enterFrame); });
     runPhase(FramePhase::EnterFrame, now);
 
+    // Text boxes are drawn above the tree and below the alerts; the view is made with the first box.
+    if (!textBoxView_ && !nativeUI_->textBoxes().empty())
+        textBoxView_ = std::make_unique<TextBoxView>(*display_, *nativeUI_);
+    if (textBoxView_) guarded([&] { textBoxView_->update(); });
     // The alert panel is made with the first alert, activity indicator or web panel, so a program without
     // them draws none.
     if (!alertPanel_ &&

@@ -44,6 +44,7 @@
 namespace platform {
 
 class AlertPanel;
+class TextBoxView;
 class Audio;
 class Clock;
 class DisplayFactory;
@@ -160,6 +161,8 @@ public:
     // Alerts (drawn as a modal panel over the stage), the activity indicator (drawn below the alerts,
     // taking every touch while it shows), text boxes, web panels, mail, rating.
     NativeUI& nativeUI() { return *nativeUI_; }
+    // The text boxes' picture, made in the first frame that has a box (null before).
+    const TextBoxView* textBoxView() const { return textBoxView_.get(); }
     // Made on first use; what was bought is kept in the documents folder.
     Store& store();
     // Made on first use; what is pending is kept in the documents folder. Due notifications are
@@ -253,6 +256,7 @@ private:
     std::unique_ptr<Store> store_;
     std::unique_ptr<LocalNotifications> localNotifications_;
     std::unique_ptr<AlertPanel> alertPanel_;
+    std::unique_ptr<TextBoxView> textBoxView_;
 };
 
 }  // namespace platform

@@ -98,6 +98,13 @@ std::shared_ptr<TextBox> NativeUI::newTextBox(double x, double y, double width, 
     return box;
 }
 
+std::vector<std::shared_ptr<TextBox>> NativeUI::textBoxes() const {
+    std::vector<std::shared_ptr<TextBox>> out;
+    for (const auto& w : boxes_)
+        if (auto b = w.lock(); b && !b->removed()) out.push_back(b);
+    return out;
+}
+
 void NativeUI::setKeyboardFocus(const std::shared_ptr<TextBox>& box) {
     auto old = focus_.lock();
     if (old == box) return;

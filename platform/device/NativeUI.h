@@ -14,6 +14,7 @@
 #include "platform/core/Value.h"
 #include "platform/device/SystemInfo.h"
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -33,6 +34,16 @@ struct Alert {
 };
 
 class TextBox;
+
+// How a text box is drawn (platform/display/TextBoxView.h). Colours are 0..1 components.
+enum class TextBoxAlign { Left, Center, Right };
+struct TextBoxLook {
+    std::string font;  // empty: the system font
+    double fontSize = 14;
+    std::array<double, 4> color{0, 0, 0, 1};
+    TextBoxAlign align = TextBoxAlign::Left;
+    bool hasBackground = true;  // a white box behind the text
+};
 
 class NativeUI {
 public:
@@ -70,6 +81,8 @@ public:
     // Gives the keyboard to a box (nullptr takes it away); SDL's text input runs while a box has it.
     void setKeyboardFocus(const std::shared_ptr<TextBox>& box);
     std::shared_ptr<TextBox> keyboardFocus() const { return focus_.lock(); }
+    // The boxes on screen, in the order they were made.
+    std::vector<std::shared_ptr<TextBox>> textBoxes() const;
     // Input for the box that has the keyboard, from SDL's text-input events or the input script.
     // Answer whether a box took it.
     bool textInput(const std::string& utf8);
@@ -85,13 +98,13 @@ public:
     bool isWebPanelOpen(std::int64_t id) const { return panels_.count(id) > 0; }
     // The address the panel shows now; empty when it is closed.
     std::string webPanelUrl(std::int64_t id) const;
+    // Where a panel lies, {x, y, width, height} in content units, as it was opened; null when closed.
+    mv::TablePtr webPanelFrame(std::int64_t id) const;
     // A link of the page is followed (the player, the script or a test): the listener decides.
     void followLink(std::int64_t id, const std::string& url);
     void failWebLoad(std::int64_t id, int errorCode, const std::string& message);
     // The panel on screen (the one opened last of those still open); 0 when none is.
     std::int64_t topWebPanel() const { return panels_.empty() ? 0 : panels_.rbegin()->first; }
-    // Where a panel lies, {x, y, width, height} in content units, as it was opened; null when closed.
-    mv::TablePtr webPanelFrame(std::int64_t id) const;
 
     // ---- Mail composer and rate-app popup.
     bool canMail() const { return services_.canOpen("mailto"); }
@@ -125,6 +138,16 @@ public:
 
 private:
     friend class TextBox;
+
+    // How a text box is drawn (platform/display/TextBoxView.h). Colours are 0..1 components.
+    enum class TextBoxAlign { Left, Center, Right };
+    struct TextBoxLook {
+        std::string font;  // empty: the system font
+        double fontSize = 14;
+        std::array<double, 4> color{0, 0, 0, 1};
+        TextBoxAlign align = TextBoxAlign::Left;
+        bool hasBackground = true;  // a white box behind the text
+    };
     struct PendingAlert {
         Alert alert;
         Listener listener;
@@ -163,6 +186,8 @@ public:
     double y() const { return y_; }
     double width() const { return width_; }
     double height() const { return height_; }
+    // (x, y) is the box's centre.
+    TextBoxLook look;
     bool removed() const { return ui_ == nullptr; }
     // Takes the box off the screen; it gets no more input or events.
     void remove();

@@ -188,6 +188,9 @@ TEST_F(DefaultTags, TheRunsConstantsStandOnceInTheEightTables) {
     const TablePtr player = table("player");
     EXPECT_LT(player->number("kPlayerUpGravity"), 0);
     EXPECT_GT(player->number("kPlayerDownGravity"), 0);
+    // the chopper flies in the left half, where the walls are
+    EXPECT_GT(player->number("kPlayerStartXScreenWidthFactor"), 0);
+    EXPECT_LT(player->number("kPlayerStartXScreenWidthFactor"), 0.5);
     EXPECT_LE(table("coin")->number("kCoinColumnsMin"), table("coin")->number("kCoinColumnsMax"));
     EXPECT_LE(table("coin")->number("kCoinRowsMin"), table("coin")->number("kCoinRowsMax"));
 }
@@ -221,6 +224,11 @@ TEST_F(DefaultTags, WavesEnemiesAndRewardsHaveTheirForms) {
     }
 
     const TablePtr types = table("enemyTypes");
+    // every type is an enemy model: an unknown one would be drawn and shaped as another
+    types->forEach([&](const mv::Value& key, const mv::Value&) {
+        EXPECT_EQ(constants->table("enemyValidAssets")->get(key), mv::Value(true)) << key.toString();
+        EXPECT_NE(key, mv::Value("default"));
+    });
     const TablePtr weights = table("enemyProgression")->table("progression");
     ASSERT_TRUE(weights);
     ASSERT_GE(weights->length(), 1u);
