@@ -34,6 +34,7 @@ const std::vector<Page>& pages() {
         {7, "legacy display", buildLegacyPage},
         {8, "older controls", buildOlderControlsPage},
         {9, "maps", buildMapsPage},
+        {10, "big map", buildBigMapPage},
     };
     return all;
 }
