@@ -26,8 +26,10 @@ std::shared_ptr<MVGroupManager> MVGroupManager::create(platform::Engine& engine,
 }
 
 bool MVGroupManager::isOutOfScreen(const mv::Table& e) const {
-    const screen::ScreenDimensions s = screen::currentScreen(engine_);
-    const platform::Point o = localToContent(0, 0);
+    return outOfReach(e, screen::currentScreen(engine_), localToContent(0, 0));
+}
+
+bool MVGroupManager::outOfReach(const mv::Table& e, const screen::ScreenDimensions& s, platform::Point o) {
     const double ex = e.number("x") + o.x, ey = e.number("y") + o.y;
     return ex > s.screenRight + kReach || ex < s.screenLeft - e.number("width") - kReach ||
            ey < s.screenTop - e.number("height") - kReach || ey > s.screenBottom + kReach;
@@ -77,9 +79,12 @@ void MVGroupManager::initialize() {
 }
 
 bool MVGroupManager::onMoving(const mv::TablePtr&) {
+    // The screen and the origin once per move, not once per element.
+    const screen::ScreenDimensions s = screen::currentScreen(engine_);
+    const platform::Point o = localToContent(0, 0);
     for (std::size_t i = 0; i < images_.size(); ++i) {
         const mv::TablePtr e = elements_->table(static_cast<double>(i + 1));
-        const bool out = isOutOfScreen(*e);
+        const bool out = outOfReach(*e, s, o);
         if (images_[i] && out) {
             const mv::Value args[] = {mv::Value(e)};
             if (e->get("destroy").isFunction()) e->get("destroy").call(mv::Args(args, 1));

@@ -8,6 +8,7 @@
 // coordinates), `width`, `height`, `create` (function(description) -> display object), `destroy`
 // (function(description); it removes the image itself) and `isForeground` (front or back).
 
+#include "mvlibrary/core/MVScreenDimensions.h"
 #include "platform/core/Value.h"
 #include "platform/display/Display.h"
 
@@ -44,6 +45,8 @@ public:
 
 private:
     void make(std::size_t i);
+    static bool outOfReach(const mv::Table& element, const screen::ScreenDimensions& s,
+                           platform::Point origin);
 
     platform::Engine& engine_;
     mv::TablePtr elements_;
