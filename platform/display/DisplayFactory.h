@@ -9,6 +9,7 @@
 #include "platform/display/Image.h"
 #include "platform/display/ImageSheet.h"
 #include "platform/display/Mask.h"
+#include "platform/display/ParticleEmitter.h"
 #include "platform/display/Sprite.h"
 #include "platform/display/Text.h"
 
@@ -58,6 +59,8 @@ public:
                                       Group* parent = nullptr);
     // Steps the sprites on the frame clock; made, and hooked into the frame loop, on first use.
     SpriteAnimator& spriteAnimator();
+    // Steps the particle emitters (platform/ParticleEmitter.h); made, and hooked in, on first use.
+    ParticleSystem& particleSystem();
 
     // A mask from a grey picture (platform/Mask.h); null, with a warning, when it cannot be read.
     std::shared_ptr<Mask> newMask(const std::string& path);
@@ -79,6 +82,7 @@ private:
 
     Engine& engine_;
     std::shared_ptr<SpriteAnimator> sprites_;
+    std::shared_ptr<ParticleSystem> particles_;
     std::unique_ptr<BitmapFontCache> bitmapFonts_;
 };
 

@@ -10,6 +10,7 @@
 // sheet per sprite sheet into DIR.
 
 #include "tools/assetgen/BitmapFont.h"
+#include "tools/assetgen/Effects.h"
 #include "tools/assetgen/Images.h"
 #include "tools/assetgen/Models.h"
 #include "tools/assetgen/SeedDatabase.h"
@@ -316,6 +317,9 @@ int main(int argc, char** argv) {
             writePng(out / img.path, img.image);
         for (const NamedImage& img : barMasks())
             writePng(out / img.path, img.image);
+        for (const NamedImage& img : particleImages())
+            writePng(out / img.path, img.image);
+        writeFile(out / "assets/Particles/fire.json", fireDefinition());
         for (const BitmapFontFile& f : bitmapFonts()) {
             writePng(out / f.imagePath, f.image);
             writeFile(out / f.descriptionPath, f.description);

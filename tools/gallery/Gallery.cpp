@@ -25,10 +25,16 @@ std::shared_ptr<platform::DisplayObject> pageBackground(platform::Engine& engine
 
 const std::vector<Page>& pages() {
     static const std::vector<Page> all = {
-        {1, "index", buildIndexPage},           {2, "texts and images", buildTextsPage},
-        {3, "buttons", buildButtonsPage},       {4, "navigation", buildNavigationPage},
-        {5, "lists and bars", buildListsPage},  {6, "headers and worlds", buildWorldsPage},
-        {7, "legacy display", buildLegacyPage}, {8, "older controls", buildOlderControlsPage},
+        {1, "index", buildIndexPage},
+        {2, "texts and images", buildTextsPage},
+        {3, "buttons", buildButtonsPage},
+        {4, "navigation", buildNavigationPage},
+        {5, "lists and bars", buildListsPage},
+        {6, "headers and worlds", buildWorldsPage},
+        {7, "legacy display", buildLegacyPage},
+        {8, "older controls", buildOlderControlsPage},
+        {9, "maps", buildMapsPage},
+        {10, "big map", buildBigMapPage},
         {13, "controls", buildControlsPage},
     };
     return all;

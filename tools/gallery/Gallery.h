@@ -45,6 +45,8 @@ void buildButtonsPage(platform::Engine& engine, platform::Group& page);
 void buildNavigationPage(platform::Engine& engine, platform::Group& page);
 void buildListsPage(platform::Engine& engine, platform::Group& page);
 void buildWorldsPage(platform::Engine& engine, platform::Group& page);
+void buildMapsPage(platform::Engine& engine, platform::Group& page);
+void buildBigMapPage(platform::Engine& engine, platform::Group& page);
 void buildLegacyPage(platform::Engine& engine, platform::Group& page);
 void buildOlderControlsPage(platform::Engine& engine, platform::Group& page);
 void buildControlsPage(platform::Engine& engine, platform::Group& page);
