@@ -7,6 +7,26 @@
 
 namespace mvlibrary {
 
+Transitions::Transitions(std::shared_ptr<platform::TweenService> tweens) : engine_(std::move(tweens)) {
+    platform::TweenService* service = engine_.get();  // the module holds the service for its operations
+    ops_.to = [service](std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params,
+                        bool) { return service->to(std::move(target), std::move(params)); };
+    ops_.from = [service](std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params,
+                          bool) { return service->from(std::move(target), std::move(params)); };
+    ops_.dissolve = [service](std::shared_ptr<platform::PropertyTarget> source,
+                              std::shared_ptr<platform::PropertyTarget> destination, double duration,
+                              double delay, bool) {
+        return service->dissolve(std::move(source), std::move(destination), duration, delay);
+    };
+    ops_.cancel = [service](const platform::TweenPtr& tween) { return service->cancel(tween); };
+}
+
+void Transitions::cancelAll() {
+    mv::check(static_cast<bool>(ops_.cancelAll),
+              "ERROR : MVTransition : cancelAll - no cancel-all: load MVTransition-v1 first");
+    ops_.cancelAll();
+}
+
 TransitionsPtr transitionsOf(platform::Engine& engine) {
     return requireLibrary(engine, "MVTransition").as<Transitions>();
 }
