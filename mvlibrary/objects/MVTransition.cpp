@@ -28,7 +28,14 @@ void Transitions::cancelAll() {
 }
 
 TransitionsPtr transitionsOf(platform::Engine& engine) {
-    return requireLibrary(engine, "MVTransition").as<Transitions>();
+    if (auto t = requireLibrary(engine, "MVTransition").as<Transitions>()) return t;
+    // A configuration may have made the plain name an older wrapper of this module: the module itself
+    // is still the one under its registered name.
+    try {
+        return MVRequire::of(engine)->oldRequire(libPath(engine) + "MVTransition").as<Transitions>();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 void TransitionControls::addTransitionControlsToTable(TransitionsPtr transitions) {

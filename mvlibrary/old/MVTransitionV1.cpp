@@ -64,7 +64,12 @@ void MVTransitionV1::Registry::add(const platform::TweenPtr& tween) {
 
 MVTransitionV1::MVTransitionV1(platform::Engine& engine) {
     mv::check(!requireLibrary(engine, "MVTable").isNil(), "ERROR : MVTransition : load - no MVTable");
-    TransitionsPtr transitions = transitionsOf(engine);
+    // Not through the loader's plain name: a configuration may have made that this very module.
+    TransitionsPtr transitions;
+    try {
+        transitions = MVRequire::of(engine)->oldRequire(libPath(engine) + "MVTransition").as<Transitions>();
+    } catch (const std::exception&) {
+    }
     mv::check(transitions != nullptr, "ERROR : MVTransition : load - no MVTransition");
     transitions_ = transitions;
     Transitions::Operations& ops = transitions->operations();
