@@ -9,6 +9,7 @@
 // which every lookup attaches the eight query operations of a product.
 
 #include "mvlibrary/economy/MVPersistence.h"
+#include "mvlibrary/economy/MVRemoteIAP.h"
 #include "platform/core/Value.h"
 
 #include <string>
@@ -21,7 +22,7 @@ class Engine;
 
 namespace mvlibrary {
 
-class MVProductsDBV1 final : public mv::Object {
+class MVProductsDBV1 final : public mv::Object, public RunTimeCatalogue {
 public:
     static constexpr std::string_view kModuleName = "mvlibrary.old.MVProductsDB-v1";
     static constexpr std::string_view kTable = "product";
@@ -39,7 +40,7 @@ public:
     mv::Value getProductForId(const mv::Value& productId);
     // The productId of every row that has a non-empty one, in the database's order.
     std::vector<std::string> getIAPProductsList();
-    void addNewProduct(const mv::TablePtr& product);
+    void addNewProduct(const mv::TablePtr& product) override;
     void addProductFunctions(const mv::TablePtr& product);
     // One new row per entry (name = the entry's key); rows already present are left alone.
     void createDB(const mv::TablePtr& productsTable);

@@ -217,3 +217,20 @@ TEST(MVProductsDBV1, AChildKilledBetweenChargeAndGrantNeverLeavesAHalfPurchase) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST(MVProductsDBV1, RemoteProductsReachTheOlderCatalogueWhenItIsTheGlobal) {
+    ProductsRig rig;
+    mvlibrary::MVRemoteIAP remote(rig.engine);
+    const mv::Value document(mv::record(
+        {{"remotePack", mv::record({{"productId", "id.remote"},
+                                    {"consumable", true},
+                                    {"purchaseCredits", mv::list({credit("kCreditSoftCurrency", 10)})}})}}));
+    EXPECT_EQ(remote.apply(document), 1);
+    const mv::Value found = rig.products->getProductForId("id.remote");
+    ASSERT_TRUE(found.isTable());
+    EXPECT_EQ(found.table()->get("name"), mv::Value("remotePack"));
+}
+
+}  // namespace
