@@ -127,6 +127,8 @@ public:
                                                             const std::string& file = "");
     std::shared_ptr<platform::Database> connection() const;
     void closeConnection();
+    // Lets go of the connection without closing it, for a class that shares it with others.
+    void releaseConnection() { file_.clear(); }
 
     // A new object, not saved, from a record of values (defaults put in, values type-checked).
     PersistentObjectPtr make(const mv::TablePtr& values = nullptr);

@@ -82,8 +82,9 @@ int MVRemoteIAP::apply(const mv::Value& document) {
     const mv::Value global = engine_.globals().get("MVProducts");
     const auto products = global.as<MVProducts>();
     const auto rows = global.as<MVProductsDB>();
+    const auto other = std::dynamic_pointer_cast<RunTimeCatalogue>(global.as<mv::Object>());
     const mv::TablePtr entries = document.tableOr(nullptr);
-    if ((!products && !rows) || !entries) return 0;
+    if ((!products && !rows && !other) || !entries) return 0;
     int added = 0;
     for (const mv::Value& key : entries->keys()) {
         const mv::Value entry = entries->get(key);
@@ -96,8 +97,10 @@ int MVRemoteIAP::apply(const mv::Value& document) {
         product->set("name", key);
         if (products) {
             products->addNewProduct(product);
-        } else {
+        } else if (rows) {
             rows->addNewProduct(product);
+        } else {
+            other->addNewProduct(product);
         }
         ++added;
     }

@@ -29,6 +29,14 @@ std::optional<std::string> remoteProductProblem(const mv::Value& record);
 // none, is an unreachable host).
 bool mayAskServiceAddress(platform::Engine& engine, const std::string& url);
 
+// A catalogue that takes products at run time, for product modules the remote products do not know by
+// type (the older versions above this floor).
+class RunTimeCatalogue {
+public:
+    virtual ~RunTimeCatalogue() = default;
+    virtual void addNewProduct(const mv::TablePtr& product) = 0;
+};
+
 class MVRemoteIAP final : public mv::Object {
 public:
     explicit MVRemoteIAP(platform::Engine& engine) : engine_(engine) {}

@@ -7,8 +7,35 @@
 
 namespace mvlibrary {
 
+Transitions::Transitions(std::shared_ptr<platform::TweenService> tweens) : engine_(std::move(tweens)) {
+    platform::TweenService* service = engine_.get();  // the module holds the service for its operations
+    ops_.to = [service](std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params,
+                        bool) { return service->to(std::move(target), std::move(params)); };
+    ops_.from = [service](std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params,
+                          bool) { return service->from(std::move(target), std::move(params)); };
+    ops_.dissolve = [service](std::shared_ptr<platform::PropertyTarget> source,
+                              std::shared_ptr<platform::PropertyTarget> destination, double duration,
+                              double delay, bool) {
+        return service->dissolve(std::move(source), std::move(destination), duration, delay);
+    };
+    ops_.cancel = [service](const platform::TweenPtr& tween) { return service->cancel(tween); };
+}
+
+void Transitions::cancelAll() {
+    mv::check(static_cast<bool>(ops_.cancelAll),
+              "ERROR : MVTransition : cancelAll - no cancel-all: load MVTransition-v1 first");
+    ops_.cancelAll();
+}
+
 TransitionsPtr transitionsOf(platform::Engine& engine) {
-    return requireLibrary(engine, "MVTransition").as<Transitions>();
+    if (auto t = requireLibrary(engine, "MVTransition").as<Transitions>()) return t;
+    // A configuration may have made the plain name an older wrapper of this module: the module itself
+    // is still the one under its registered name.
+    try {
+        return MVRequire::of(engine)->oldRequire(libPath(engine) + "MVTransition").as<Transitions>();
+    } catch (const std::exception&) {
+        return nullptr;
+    }
 }
 
 void TransitionControls::addTransitionControlsToTable(TransitionsPtr transitions) {

@@ -11,6 +11,7 @@
 #include "platform/core/Value.h"
 #include "platform/time/Tweens.h"
 
+#include <functional>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -22,28 +23,57 @@ class Engine;
 namespace mvlibrary {
 
 // The module MVTransition.
+//
+// Its tween-to, tween-from, dissolve and cancel are replaceable program-wide (an older wrapper puts
+// its own in place): every caller, the per-object books too, goes through operations(). `add` is for
+// a wrapper that keeps a registry; the engine's own operations ignore it.
 class Transitions final : public mv::Object {
 public:
-    std::string_view typeName() const override { return "MVTransition"; }
-    explicit Transitions(std::shared_ptr<platform::TweenService> tweens) : engine_(std::move(tweens)) {}
+    using Start = std::function<platform::TweenPtr(std::shared_ptr<platform::PropertyTarget>,
+                                                   platform::TweenParams, bool add)>;
+    using Dissolve = std::function<platform::TweenPtr(std::shared_ptr<platform::PropertyTarget> source,
+                                                      std::shared_ptr<platform::PropertyTarget> destination,
+                                                      double durationMs, double delayMs, bool add)>;
+    using Cancel = std::function<bool(const platform::TweenPtr&)>;
+    struct Operations {
+        Start to, from;
+        Dissolve dissolve;
+        Cancel cancel;
+        std::function<void()> cancelAll;  // none until a wrapper adds it
+    };
 
-    // The engine's tween library.
-    platform::TweenPtr to(std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params) {
-        return engine_->to(std::move(target), std::move(params));
+    std::string_view typeName() const override { return "MVTransition"; }
+    explicit Transitions(std::shared_ptr<platform::TweenService> tweens);
+
+    platform::TweenPtr to(std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params,
+                          bool add = true) {
+        return ops_.to(std::move(target), std::move(params), add);
     }
-    platform::TweenPtr from(std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params) {
-        return engine_->from(std::move(target), std::move(params));
+    platform::TweenPtr from(std::shared_ptr<platform::PropertyTarget> target, platform::TweenParams params,
+                            bool add = true) {
+        return ops_.from(std::move(target), std::move(params), add);
     }
+    platform::TweenPtr dissolve(std::shared_ptr<platform::PropertyTarget> source,
+                                std::shared_ptr<platform::PropertyTarget> destination, double durationMs,
+                                double delayMs = 0, bool add = true) {
+        return ops_.dissolve(std::move(source), std::move(destination), durationMs, delayMs, add);
+    }
+    bool cancel(const platform::TweenPtr& tween) { return ops_.cancel(tween); }
+    // Stops with a programming error while no wrapper has added it.
+    void cancelAll();
     bool pause(const platform::TweenPtr& tween) { return engine_->pause(tween); }
     bool resume(const platform::TweenPtr& tween) { return engine_->resume(tween); }
-    bool cancel(const platform::TweenPtr& tween) { return engine_->cancel(tween); }
     // Ends the tween without calling its listeners.
     bool discard(const platform::TweenPtr& tween) { return engine_->discard(tween); }
     // Everything else the engine's tween library offers.
     platform::TweenService& engine() { return *engine_; }
 
+    // The operations in force, to read or replace.
+    Operations& operations() { return ops_; }
+
 private:
     std::shared_ptr<platform::TweenService> engine_;
+    Operations ops_;
 };
 
 using TransitionsPtr = std::shared_ptr<Transitions>;

@@ -187,7 +187,22 @@ void MVAnalytics::sendErrorHit(const std::string& description) {
     tracker_->call("sendErrorHit", {description});
 }
 
+mv::TablePtr eventLogHandle(platform::Engine& engine) {
+    const std::string name(kEventLogGlobal);
+    mv::TablePtr handle = engine.globals().table(name);
+    if (!handle) {
+        handle = mv::table();
+        engine.globals().set(name, handle);
+    }
+    return handle;
+}
+
 void MVAnalytics::logEvent(const std::string& name, const mv::TablePtr& parameters) {
+    const mv::Value through = eventLogHandle(engine_)->get("logEvent");
+    if (through.isFunction()) {
+        through(mv::Value(name), parameters ? mv::Value(parameters) : mv::Value());
+        return;
+    }
     eventLog_->logEvent(name, parameters);
 }
 
@@ -263,7 +278,18 @@ void MVAnalytics::start(const mv::TablePtr& config) {
                                            // Not handled here: whoever stops on it still does.
                                        }));
 
-    // The event-log service: the platform offers none, so every platform takes the empty one.
+    // The event-log service: the facade keeps its own, and offers it through the program-wide handle
+    // unless another module has set the handle already.
+    if (const mv::TablePtr handle = eventLogHandle(engine_); !handle->get("logEvent").isFunction()) {
+        std::weak_ptr<EventLogService> service = eventLog_;
+        handle->set("init", mv::Value([service](mv::Args a) {
+                        if (auto s = service.lock()) s->init(mv::arg(a, 0).stringOr(""));
+                    }));
+        handle->set("logEvent", mv::Value([service](mv::Args a) {
+                        if (auto s = service.lock())
+                            s->logEvent(mv::arg(a, 0).stringOr(""), mv::arg(a, 1).tableOr(nullptr));
+                    }));
+    }
     if (config && config->has("flurry")) {
         const mv::Value key = storeEntry(config->table("flurry"), store);
         if (key.isString()) eventLog_->init(key.string());

@@ -32,6 +32,12 @@ public:
     virtual void logEvent(const std::string& name, const mv::TablePtr& parameters) = 0;
 };
 
+// The program-wide event-log service handle: the global record "eventLog" with `init(key)` and
+// `logEvent(name, parameters)`, made empty when missing. The facade logs through it, so an older module
+// that replaces its operations replaces them for every caller.
+inline constexpr std::string_view kEventLogGlobal = "eventLog";
+mv::TablePtr eventLogHandle(platform::Engine& engine);
+
 class MVAnalytics final : public mv::Object, public ErrorHitSender {
 public:
     MVAnalytics(platform::Engine& engine, std::shared_ptr<AnalyticsTracker> tracker,

@@ -3,6 +3,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Json.h"
 #include "platform/core/Print.h"
+#include "platform/device/EventLog.h"
 #include "platform/device/NativeModules.h"
 
 #include <cstdio>
@@ -64,6 +65,9 @@ mv::TablePtr makeAnalyticsLog(Engine& engine, std::string path, const std::vecto
 void installAnalyticsLog(Engine& engine, const std::string& path) {
     engine.nativeModules().install("MVNGoogleAnalytics",
                                    makeAnalyticsLog(engine, path, analyticsTrackerOperations()));
+    // The event-log service writes to the same file; the platform offers it only on Android and iOS.
+    engine.nativeModules().install(std::string(kEventLogModule),
+                                   makeAnalyticsLog(engine, path, {"init", "logEvent"}));
 }
 
 }  // namespace platform

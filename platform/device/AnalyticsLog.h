@@ -18,7 +18,8 @@ mv::TablePtr makeAnalyticsLog(Engine& engine, std::string path, const std::vecto
 // The tracker's operations, as its native module offers them.
 const std::vector<std::string>& analyticsTrackerOperations();
 
-// Installs the stand-in as the native module "MVNGoogleAnalytics".
+// Installs the stand-in as the native module "MVNGoogleAnalytics", and a log of the same file as the
+// event-log service (see EventLog.h).
 void installAnalyticsLog(Engine& engine, const std::string& path);
 
 }  // namespace platform

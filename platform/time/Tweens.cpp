@@ -52,6 +52,48 @@ TweenPtr TweenService::from(std::shared_ptr<PropertyTarget> target, TweenParams 
     return add(std::move(target), std::move(params), true);
 }
 
+namespace {
+// The two ends of a dissolve as one target: its property "dissolve" runs from 0 to 1.
+class DissolvePair final : public PropertyTarget {
+public:
+    DissolvePair(std::shared_ptr<PropertyTarget> source, std::shared_ptr<PropertyTarget> destination)
+        : source_(std::move(source)), destination_(std::move(destination)) {
+        if (!source_->getProperty("alpha", sourceAlpha_)) sourceAlpha_ = 1;
+        destination_->setProperty("alpha", 0);
+    }
+    bool getProperty(std::string_view name, double& out) const override {
+        if (name != "dissolve") return false;
+        out = progress_;
+        return true;
+    }
+    bool setProperty(std::string_view name, double value) override {
+        if (name != "dissolve") return false;
+        progress_ = value;
+        source_->setProperty("alpha", sourceAlpha_ * (1 - value));
+        destination_->setProperty("alpha", value);
+        return true;
+    }
+    bool alive() const override { return source_->alive() && destination_->alive(); }
+
+private:
+    std::shared_ptr<PropertyTarget> source_, destination_;
+    double sourceAlpha_ = 1;
+    double progress_ = 0;
+};
+}  // namespace
+
+TweenPtr TweenService::dissolve(std::shared_ptr<PropertyTarget> source,
+                                std::shared_ptr<PropertyTarget> destination, double durationMs,
+                                double delayMs) {
+    mv::check(source != nullptr && destination != nullptr, "dissolve needs a source and a destination");
+    TweenParams params;
+    params.time = durationMs;
+    params.delay = delayMs;
+    params.set("dissolve", 1);
+    return add(std::make_shared<DissolvePair>(std::move(source), std::move(destination)), std::move(params),
+               false);
+}
+
 TweenPtr TweenService::add(std::shared_ptr<PropertyTarget> target, TweenParams params, bool fromValues) {
     mv::check(target != nullptr, "tween target is nil");
     auto tween = std::make_shared<Tween>();

@@ -90,6 +90,10 @@ public:
 
     TweenPtr to(std::shared_ptr<PropertyTarget> target, TweenParams params);
     TweenPtr from(std::shared_ptr<PropertyTarget> target, TweenParams params);
+    // One tween that fades `source` out (from its present alpha to 0) and `destination` in (from 0
+    // to 1) over `durationMs`, after `delayMs`; it ends, like any tween, when either target is gone.
+    TweenPtr dissolve(std::shared_ptr<PropertyTarget> source, std::shared_ptr<PropertyTarget> destination,
+                      double durationMs, double delayMs = 0);
 
     // By handle; a null or ended handle is ignored. Answers whether anything changed.
     bool pause(const TweenPtr& tween);

@@ -376,3 +376,30 @@ TEST(Tweens, AnUpdateFromInsideAListenerDoesNothing) {
     EXPECT_DOUBLE_EQ(other->x(), 200);
     EXPECT_EQ(w.tweens.activeCount(), 1u);
 }
+
+TEST(Tweens, ADissolveFadesOneTargetOutAndTheOtherInUnderOneHandle) {
+    World w;
+    auto destination = std::make_shared<Box>();
+    w.box->props["alpha"] = 0.8;
+    auto handle = w.tweens.dissolve(w.box, destination, 1000, 500);
+    EXPECT_DOUBLE_EQ((*destination)["alpha"], 0);  // hidden from the call on
+    w.step(500);
+    EXPECT_DOUBLE_EQ((*w.box)["alpha"], 0.8);  // the delay
+    w.step(500);
+    EXPECT_DOUBLE_EQ((*w.box)["alpha"], 0.4);
+    EXPECT_DOUBLE_EQ((*destination)["alpha"], 0.5);
+    w.tweens.cancel(handle);
+    w.step(1000);
+    EXPECT_DOUBLE_EQ((*destination)["alpha"], 0.5);
+    EXPECT_FALSE(handle->active());
+}
+
+TEST(Tweens, ADissolveRunsToItsEnd) {
+    World w;
+    auto destination = std::make_shared<Box>();
+    auto handle = w.tweens.dissolve(w.box, destination, 300);
+    w.step(400);
+    EXPECT_DOUBLE_EQ((*w.box)["alpha"], 0);
+    EXPECT_DOUBLE_EQ((*destination)["alpha"], 1);
+    EXPECT_FALSE(handle->active());
+}
