@@ -15,8 +15,8 @@
 #include "mvlibrary/ui/MVTouchLocker.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
-#include "platform/display/DisplayFactory.h"
 #include "platform/device/NativeUI.h"
+#include "platform/display/DisplayFactory.h"
 #include "platform/time/Easing.h"
 
 #include <algorithm>
@@ -279,7 +279,8 @@ void ContentShop::build(platform::Engine& engine, const mv::TablePtr& list) {
     const double n = static_cast<double>(list->length());
     const double W = 274 / kScale;
     const double H = (42 + 40 * n) / kScale;
-    box = style->newBox(mv::record({{"style", sheet->table("box")->get("bg")}, {"width", W}, {"height", H}}));
+    box = style->newBox(mv::record(
+        {{"style", sheet->table("box")->get("bg")}, {"x", 0}, {"y", 0}, {"width", W}, {"height", H}}));
     Util::fixScale(*box);
     contentGroup->insert(box);
 

@@ -68,8 +68,8 @@ void PopupMissingCredit::build(platform::Engine& engine, const std::string& cred
     const std::string name = names->string(credit);
     shopDataPath = paths->string(credit);
 
-    box = style->newBox(
-        mv::record({{"style", sheet->table("box")->get("bg")}, {"width", 190}, {"height", 160}}));
+    box = style->newBox(mv::record(
+        {{"style", sheet->table("box")->get("bg")}, {"x", 0}, {"y", 0}, {"width", 190}, {"height", 160}}));
     Util::fixScale(*box);
     insert(box);
     title = style->newText(mv::record(

@@ -69,8 +69,8 @@ void PopupDailyReward::build(platform::Engine& engine) {
             mv::record({{"style", texts->get(textStyle)}, {"label", text}, {"x", x}, {"y", y}}));
     };
 
-    box = style->newBox(
-        mv::record({{"style", sheet->table("box")->get("bg")}, {"width", 210}, {"height", 210}}));
+    box = style->newBox(mv::record(
+        {{"style", sheet->table("box")->get("bg")}, {"x", 0}, {"y", 0}, {"width", 210}, {"height", 210}}));
     Util::fixScale(*box);
     insert(box);
     insert(label("title", "Daily Reward!", 2, -109));

@@ -65,8 +65,8 @@ void PopupUpgraded::build(platform::Engine& engine, const mv::TablePtr& params) 
     const std::string assets = params->string("assets");
     const mv::Value hp = params->get("normalHp");
 
-    auto box = style->newBox(
-        mv::record({{"style", sheet->table("box")->get("bg")}, {"width", 170}, {"height", 220}}));
+    auto box = style->newBox(mv::record(
+        {{"style", sheet->table("box")->get("bg")}, {"x", 0}, {"y", 0}, {"width", 170}, {"height", 220}}));
     Util::fixScale(*box);
     insert(box);
     insert(style->newText(

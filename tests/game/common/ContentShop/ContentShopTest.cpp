@@ -54,7 +54,10 @@ TEST_F(ShopTest, TheListsBuildTheirRowsInABoxOfFortyUnitsARow) {
         for (std::size_t i = 1; i < shop->cells.size(); ++i)
             EXPECT_NEAR(shop->cells[i]->y - shop->cells[i - 1]->y, 42, 0.01);
         // inside the box shown around the screen centre
-        const double top = rig.screen().centerY - c.height / 2, bottom = rig.screen().centerY + c.height / 2;
+        const auto box = shop->box->contentBounds();
+        EXPECT_NEAR((box.xMin + box.xMax) / 2, rig.screen().centerX, 0.5) << "the box stands at the centre";
+        EXPECT_NEAR((box.yMin + box.yMax) / 2, rig.screen().centerY, 0.5);
+        const double top = box.yMin, bottom = box.yMax;
         EXPECT_GT(shop->cells[0]->contentBounds().yMin, top);
         EXPECT_LT(shop->cells.back()->contentBounds().yMax, bottom);
         shop->finish();
