@@ -229,7 +229,9 @@ void PopupDailyReward::claimSequence(Reward& reward, int step) {
         return;
     }
     case 9: {
-        if (!dailyRewardManager->claim()) return;
+        // A claim that cannot be saved pays nothing and stays claimable (the manager reports it);
+        // "Ok!" still appears, or the player could not leave the popup.
+        (void)dailyRewardManager->claim();
         for (const auto& target :
              {std::static_pointer_cast<platform::DisplayObject>(backButton), backButtonText}) {
             platform::TweenParams fade;
