@@ -40,31 +40,32 @@ TEST(Program, HeadlessRunWritesTheLastFrameAtTheChosenSize) {
     EXPECT_EQ(png.surface->h, 640);
 }
 
-TEST(Program, AnInputScriptDragsTheDemoChopper) {
+// The first scene is the game scene: a finger held from the first touch on makes the chopper climb
+// from its hover at mid height, and lifting it lets it fall again.
+TEST(Program, AnInputScriptFliesTheChopper) {
     testing_support::TempDir dir;
-    std::ofstream(dir / "drag.json") << R"([
-        {"frame": 2, "type": "touch", "phase": "began", "x": 240, "y": 150},
-        {"frame": 3, "type": "touch", "phase": "moved", "x": 100, "y": 100},
-        {"frame": 4, "type": "touch", "phase": "ended", "x": 100, "y": 100},
-        {"frame": 6, "type": "system", "name": "applicationExit"}
+    std::ofstream(dir / "hold.json") << R"([
+        {"frame": 30, "type": "touch", "phase": "began", "x": 300, "y": 200},
+        {"frame": 70, "type": "touch", "phase": "ended", "x": 300, "y": 200}
     ])";
-    std::string output;
-    const std::string shot = dir / "drag.png";
-    ASSERT_EQ(run("--headless --input " + (dir / "drag.json") + " --size 480x320 --screenshot " + shot,
-                  output, dir),
-              0)
-        << output;
-    const testing_support::Picture png(shot);
-    ASSERT_NE(png.surface, nullptr);
-    auto rgb = [&](int x, int y) {
-        const SDL_Color c = png.at(x, y);
-        return (c.r << 16) | (c.g << 8) | c.b;
+    std::ofstream(dir / "idle.json") << "[]";
+    const auto rowAt = [&](const char* script, int frames) {
+        std::string output;
+        const std::string shot = dir / (std::string(script) + std::to_string(frames) + ".png");
+        EXPECT_EQ(run("--headless --seed 1 --size 480x320 --documents " + (dir / "D") + " --input " +
+                          (dir / script) + " --frames " + std::to_string(frames) + " --screenshot " + shot,
+                      output, dir),
+                  0)
+            << output;
+        const testing_support::Picture png(shot);
+        return png.surface ? png.redRow(60, 0, 180, 320) : -1;
     };
-    // The chopper's orange cabin is now right of (100, 100), and no longer at its old place.
-    const int orange = rgb(105, 104), sky = rgb(250, 152);
-    EXPECT_GT((orange >> 16) & 0xff, 200) << std::hex << orange;
-    EXPECT_LT(orange & 0xff, 100) << std::hex << orange;
-    EXPECT_GT(sky & 0xff, 200) << std::hex << sky;
+    const double hover = rowAt("idle.json", 70), climbed = rowAt("hold.json", 70),
+                 fell = rowAt("hold.json", 150);
+    ASSERT_GT(hover, 0) << "the chopper is on the screen";
+    EXPECT_NEAR(hover, 160, 25) << "hovering at mid height";
+    EXPECT_LT(climbed, hover - 20);
+    EXPECT_GT(fell, climbed + 20);
 }
 
 std::string bytesOf(const std::string& path) {
@@ -78,13 +79,13 @@ TEST(Program, ScreenshotsOfAHeadlessRunAgreeWhicheverWayTheyAreTaken) {
     testing_support::TempDir dir;
     std::string output;
     const std::string every = dir / "every";
-    ASSERT_EQ(run("--headless --frames 200 --size 480x320 --documents " + (dir / "docs1") +
+    ASSERT_EQ(run("--headless --seed 1 --frames 200 --size 480x320 --documents " + (dir / "docs1") +
                       " --screenshot-every 100 " + every + " --screenshot " + (dir / "last.png"),
                   output, dir),
               0)
         << output;
-    ASSERT_EQ(run("--headless --frames 100 --size 480x320 --documents " + (dir / "docs2") + " --screenshot " +
-                      (dir / "at100.png"),
+    ASSERT_EQ(run("--headless --seed 1 --frames 100 --size 480x320 --documents " + (dir / "docs2") +
+                      " --screenshot " + (dir / "at100.png"),
                   output, dir),
               0)
         << output;
@@ -94,7 +95,7 @@ TEST(Program, ScreenshotsOfAHeadlessRunAgreeWhicheverWayTheyAreTaken) {
     ASSERT_FALSE(at200.empty());
     EXPECT_TRUE(at200 == bytesOf(dir / "last.png")) << "the last frame, written twice";
     EXPECT_TRUE(at100 == bytesOf(dir / "at100.png")) << "frame 100 of two runs";
-    EXPECT_FALSE(at100 == at200) << "the demo's clock moves, so a stale picture would show";
+    EXPECT_FALSE(at100 == at200) << "the world scrolls, so a stale picture would show";
 }
 
 TEST(Program, FlagsAnswerHelpVersionAndErrors) {
