@@ -4,6 +4,7 @@
 #include "game/data/ConfigConstants.h"
 #include "game/data/GameItemsData.h"
 #include "game/data/ItemFacets.h"
+#include "game/run/HudEffect.h"
 #include "game/run/ScreenGameConstants.h"
 #include "game/run/Weapon.h"
 #include "mvlibrary/core/MVRequire.h"
@@ -13,6 +14,9 @@
 #include "mvlibrary/economy/MVUpgradables.h"
 #include "mvlibrary/services/MVAnalytics.h"
 #include "mvlibrary/ui/MVContentStack.h"
+#include "mvlibrary/ui/MVLifeBar.h"
+#include "mvlibrary/ui/MVPushButton.h"
+#include "mvlibrary/ui/MVText.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
@@ -118,6 +122,9 @@ std::shared_ptr<Game> Game::create(platform::Engine& engine) {
     for (auto* layer : {&g->bulletLayer, &g->enemyLayer, &g->playerLayer, &g->itemLayer, &g->obstacleLayer})
         *layer = engine.display().newGroup(g.get());
 
+    g->hud = Hud::create(engine);
+    g->insert(g->hud);
+
     const mv::TablePtr settings = g->config->table("chronometer");
     g->chronometer = mvlibrary::chronometersOf(engine)->newChronometer(
         {.tick = settings->number("tick", 30), .initialTime = settings->number("initialTime", 0)});
@@ -129,6 +136,7 @@ std::shared_ptr<Game> Game::create(platform::Engine& engine) {
 
 void Game::onStart(mv::Args args) {
     contentStack = mv::arg(args, 0).as<mvlibrary::MVContentStack>();
+    hud->gameObject_start(mv::arg(args, 0));
 
     if (fadeRect) {
         auto cover = fadeRect;
@@ -222,6 +230,7 @@ void Game::deactivate() {
 
 void Game::start() {
     firstTouched_ = true;
+    if (hud->pauseButton) hud->pauseButton->isVisible = true;
     auto centre = mvlibrary::NotificationCentre::defaultCentre(engine_);
     chronometer->start();
     if (firstTouchRegistered_) centre->deregisterListeners(firstTouchListener_);
@@ -246,10 +255,13 @@ void Game::onChronometer(const mv::TablePtr& event) {
     showScore();
 }
 
-void Game::showScore() {}
+void Game::showScore() {
+    if (hud->scoreText) hud->scoreText->setText(mv::Value(score).toString());
+}
 
 void Game::collectCoin() {
     ++coins;
+    if (hud->coinsText) hud->coinsText->setText(std::to_string(coins));
 }
 
 void Game::collectGem() {
@@ -262,12 +274,16 @@ void Game::checkVehicleDestroyed(const std::shared_ptr<Vehicle>& vehicle) {
     const double amount = std::floor(scoreMultiplier * vehicle->config->number("score", 0));
     score += amount;
     showScore();
+    const mv::Value effect[] = {mv::Value(scoreLabelEffect(engine_, amount)), vehicle->x, vehicle->y};
+    mvlibrary::NotificationCentre::defaultCentre(engine_)->notify(mv::Value("kHudEffect"),
+                                                                  mv::Args(effect, 3));
     vehicle->removeSelf();
 }
 
 void Game::checkModifyVehicleHp(const std::shared_ptr<Vehicle>& vehicle, double normalHp) {
-    if (vehicle != player) return;
-    (void)normalHp;
+    if (vehicle != player || !hud->playerLifeBar) return;
+    const double full = player->config->number("normalHp", 0);
+    if (full > 0) hud->playerLifeBar->setValue(normalHp / full, true);
 }
 
 void Game::onPause(mv::Args args) {
@@ -309,6 +325,7 @@ void Game::onStop() {
     if (firstTouchRegistered_) centre->deregisterListeners(firstTouchListener_);
     inGameRegistered_ = firstTouchRegistered_ = false;
     contentStack.reset();
+    hud->gameObject_stop();
 }
 
 namespace {

@@ -8,6 +8,7 @@
 // It has no per-frame work: the time score advances on the chronometer's 30 ms ticks, by at most one
 // step per tick however long the tick took, and the rest happens on the run's signals.
 
+#include "game/run/Hud.h"
 #include "game/run/PlayField.h"
 #include "game/run/PlayerControl.h"
 #include "game/run/Vehicle.h"
@@ -47,6 +48,7 @@ public:
     std::shared_ptr<Despawner> despawner;
     std::shared_ptr<Wall> wall;
     std::shared_ptr<platform::Group> bulletLayer, enemyLayer, playerLayer, itemLayer, obstacleLayer;
+    std::shared_ptr<Hud> hud;
     std::shared_ptr<platform::Rect> fadeRect;
     std::shared_ptr<Vehicle> player;
     std::shared_ptr<PlayerIdleController> idleController;

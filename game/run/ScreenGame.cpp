@@ -2,6 +2,7 @@
 
 #include "game/app/Constants.h"
 #include "game/run/Game.h"
+#include "game/run/HudEffect.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
@@ -97,6 +98,7 @@ void ScreenGame::onExit() {
     mvlibrary::NotificationCentre::defaultCentre(engine_)->notify(mv::Value("kStopGame"));
     engine_.runtime().removeEventListener("system", systemListener_);
     mvlibrary::NotificationCentre::defaultCentre(engine_)->deregisterListeners(listeners_);
+    HudEffect::clearCache(engine_);
 }
 
 void ScreenGame::onDestroy() {

@@ -11,6 +11,9 @@
 #include "game/run/Weapon.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVCredits.h"
+#include "mvlibrary/ui/MVLifeBar.h"
+#include "mvlibrary/ui/MVPushButton.h"
+#include "mvlibrary/ui/MVText.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
@@ -122,6 +125,7 @@ TEST(RunController, EnemiesScoreByTheMultiplierFlooredAndTheTimeScoreStepsOncePe
                    {30,
                     [&](platform::Engine& engine, game::run::Game& g) {
                         ASSERT_TRUE(g.normalController && g.normalController->gameObject_isAlive());
+                        EXPECT_TRUE(g.hud->pauseButton->isVisible);
                         EXPECT_GT(g.score, 0) << "the time score runs from the first touch";
                         // Two enemies at once each score; a factor 2 doubles 7.3 to 14.
                         signal(engine, {"kIngame", "scoreMultiplier", "started"}, {2});
@@ -147,6 +151,16 @@ TEST(RunController, EnemiesScoreByTheMultiplierFlooredAndTheTimeScoreStepsOncePe
                         signal(engine, {"kIngame", "coinCollected"});
                         signal(engine, {"kIngame", "coinCollected"});
                         EXPECT_EQ(g.coins, 2);
+                        EXPECT_EQ(g.hud->coinsText->text(), "2");
+                        // Only the player's hit points move the life bar.
+                        const auto shown = g.hud->playerLifeBar->value;
+                        signal(engine, {"kIngame", "vehicleModifyNormalHp"}, {mv::Value(c), 0});
+                        EXPECT_EQ(g.hud->playerLifeBar->value, shown);
+                        const double full = g.player->config->number("normalHp");
+                        signal(engine, {"kIngame", "vehicleModifyNormalHp"}, {mv::Value(g.player), full - 1});
+                        ASSERT_TRUE(g.hud->playerLifeBar->value);
+                        EXPECT_DOUBLE_EQ(*g.hud->playerLifeBar->value, (full - 1) / full);
+                        EXPECT_EQ(g.hud->scoreText->text(), mv::Value(g.score).toString());
                         checked = true;
                     }}}),
               0);
