@@ -58,7 +58,7 @@ TEST(Program, AnInputScriptFliesTheChopper) {
                   0)
             << output;
         const testing_support::Picture png(shot);
-        return png.surface ? png.redRow(60, 0, 180, 320) : -1;
+        return png.surface ? png.redRow(60, 40, 180, 320) : -1;  // below the HUD's red life bar
     };
     const double hover = rowAt("idle.json", 70), climbed = rowAt("hold.json", 70),
                  fell = rowAt("hold.json", 150);
