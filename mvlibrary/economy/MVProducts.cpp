@@ -336,6 +336,8 @@ const platform::RegisterModule registration("mvlibrary.MVProducts", [](platform:
     saveOnSuspendAndExit(engine, std::weak_ptr<MVProducts>(products),
                          [](MVProducts& p) { (void)p.saveCounts(); });
     engine.globals().set("MVProducts", mv::Value(products));
+    // Remote products find the catalogue through the global just set.
+    requireLibrary(engine, "MVRemoteIAP");
     return mv::Value(products);
 });
 

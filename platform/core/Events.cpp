@@ -26,6 +26,20 @@ bool EventDispatcher::hasEventListener(std::string_view name) const {
     return listeners_.anyOf([&](const Entry& e) { return e.name == name; });
 }
 
+std::vector<mv::Value> EventDispatcher::functionListeners(std::string_view name) const {
+    std::vector<mv::Value> out;
+    for (const Entry& e : listeners_.slots())
+        if (!e.removed && e.name == name && e.listener.isFunction()) out.push_back(e.listener);
+    return out;
+}
+
+std::vector<mv::Value> EventDispatcher::recordListeners(std::string_view name) const {
+    std::vector<mv::Value> out;
+    for (const Entry& e : listeners_.slots())
+        if (!e.removed && e.name == name && e.listener.isTable()) out.push_back(e.listener);
+    return out;
+}
+
 mv::Value EventDispatcher::callListener(const mv::Value& listener, std::string_view name,
                                         const mv::TablePtr& event) {
     if (listener.isFunction()) return listener(event);

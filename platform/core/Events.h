@@ -8,6 +8,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -19,6 +20,10 @@ public:
     void addEventListener(std::string_view name, mv::Value listener);
     void removeEventListener(std::string_view name, const mv::Value& listener);
     bool hasEventListener(std::string_view name) const;
+    // The listeners of a name still registered, first added first: the function listeners, or the
+    // record listeners. Nothing is called or changed.
+    std::vector<mv::Value> functionListeners(std::string_view name) const;
+    std::vector<mv::Value> recordListeners(std::string_view name) const;
     // Safe during a dispatch: the listeners still due are not called.
     void removeAllEventListeners();
 

@@ -4,11 +4,17 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <malloc.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace platform {
+
+std::size_t heapBytesInUse() {
+    const struct mallinfo2 info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
 
 DeviceProfile DeviceProfile::desktop() {
     DeviceProfile p;

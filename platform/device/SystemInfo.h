@@ -5,6 +5,7 @@
 
 #include "platform/core/Value.h"
 
+#include <cstddef>
 #include <functional>
 #include <optional>
 #include <string>
@@ -39,6 +40,10 @@ struct ApplicationInfo {
     std::string version = "0.1.0";
     int versionCode = 1;
 };
+
+// Bytes of the heap the process has in use (the frame-rate panel's object memory); 0 when the
+// allocator cannot tell (a sanitizer's allocator stands in for it).
+std::size_t heapBytesInUse();
 
 class SystemInfo {
 public:

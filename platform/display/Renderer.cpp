@@ -4,6 +4,7 @@
 
 #include <SDL_image.h>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -24,11 +25,32 @@ ScreenMetrics ScreenMetrics::fit(int pw, int ph, double cw, double ch) {
 
 // -------------------------------------------------------------------------------------------- Texture
 
-Texture::Texture(SDL_Surface* surface) : surface_(surface) {}
+namespace {
+// Pixels are owned by the process, whatever engine made them, so their total is one count.
+std::atomic<std::size_t> liveTextureBytes{0};
+}  // namespace
+
+Texture::Texture(SDL_Surface* surface) : surface_(surface) {
+    count(surface_, 1);
+}
 
 Texture::~Texture() {
     dropTexture();
+    count(surface_, -1);
     if (surface_) SDL_FreeSurface(surface_);
+}
+
+void Texture::count(SDL_Surface* surface, int sign) {
+    if (!surface) return;
+    const auto bytes = static_cast<std::size_t>(surface->pitch) * static_cast<std::size_t>(surface->h);
+    if (sign > 0)
+        liveTextureBytes += bytes;
+    else
+        liveTextureBytes -= bytes;
+}
+
+std::size_t Texture::liveBytes() {
+    return liveTextureBytes.load();
 }
 
 void Texture::dropTexture() {
@@ -40,8 +62,10 @@ void Texture::dropTexture() {
 
 void Texture::replace(SDL_Surface* surface) {
     dropTexture();
+    count(surface_, -1);
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = surface;
+    count(surface_, 1);
     opaque_ = -1;
 }
 

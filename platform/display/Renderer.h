@@ -64,8 +64,12 @@ public:
     // full everywhere (looked at once per surface).
     bool opaque() const;
 
+    // The pixel bytes of every texture alive in the process (the frame-rate panel's texture memory).
+    static std::size_t liveBytes();
+
 private:
     void dropTexture();
+    void count(SDL_Surface* surface, int sign);
     SDL_Surface* surface_ = nullptr;
     mutable signed char opaque_ = -1;  // -1: not looked at yet
     SDL_Texture* texture_ = nullptr;

@@ -137,6 +137,30 @@ void Input::system(std::string_view type) {
     engine_.runtime().dispatchEvent(event);
 }
 
+void Input::accelerometer(const ScriptedEvent& r) {
+    const double now = engine_.clock().nowMs();
+    const double dt = lastReadingMs_ < 0 || accelerometerFrequency <= 0
+                          ? 1 / std::max(accelerometerFrequency, 1.0)
+                          : (now - lastReadingMs_) / 1000;
+    lastReadingMs_ = now;
+    auto event = makeEvent("accelerometer");
+    event->rawset("xGravity", r.xGravity);
+    event->rawset("yGravity", r.yGravity);
+    event->rawset("zGravity", r.zGravity);
+    event->rawset("xInstant", r.xInstant);
+    event->rawset("yInstant", r.yInstant);
+    event->rawset("zInstant", r.zInstant);
+    event->rawset("deltaTime", dt);
+    engine_.runtime().dispatchEvent(event);
+}
+
+void Input::orientation(std::string_view type) {
+    orientation_ = std::string(type);
+    auto event = makeEvent("orientation");
+    event->rawset("type", type);
+    engine_.runtime().dispatchEvent(event);
+}
+
 void Input::cancelTouches() {
     std::vector<std::pair<std::int64_t, ActiveTouch>> down(active_.begin(), active_.end());
     for (const auto& [id, t] : down)
@@ -200,6 +224,12 @@ bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
                 engine_.nativeUI().followLink(panel, e.url);
             }
         }
+        break;
+    case ScriptedEvent::Kind::Accelerometer:
+        accelerometer(e);
+        break;
+    case ScriptedEvent::Kind::Orientation:
+        orientation(e.name);
         break;
     case ScriptedEvent::Kind::System:
         if (e.name == "applicationExit") {

@@ -42,6 +42,17 @@ public:
     // A system event {name "system", type}: "applicationStart", "applicationSuspend", "applicationResume",
     // "applicationExit".
     void system(std::string_view type);
+    // A reading of the tilt sensor (the input script stands in for it on the desktop): the runtime
+    // event "accelerometer" with the six values and `deltaTime`, the seconds since the previous
+    // reading (one period of the frequency for the first).
+    void accelerometer(const ScriptedEvent& reading);
+    // The device turned: the current orientation, and the runtime event "orientation" {type}.
+    void orientation(std::string_view type);
+    // "landscapeLeft" on the desktop until an orientation event comes.
+    const std::string& currentOrientation() const { return orientation_; }
+    // Readings per second asked for; kept, since the script decides when readings come.
+    double accelerometerFrequency = 10;
+
     // Ends every touch still down with phase "cancelled" at its last point (the window lost them).
     void cancelTouches();
 
@@ -86,6 +97,8 @@ private:
     std::vector<ScriptedEvent> script_;
     std::size_t next_ = 0;
     bool mouseDown_ = false;
+    std::string orientation_ = "landscapeLeft";
+    double lastReadingMs_ = -1;
     bool suspended_ = false;
 };
 

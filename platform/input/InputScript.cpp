@@ -67,6 +67,17 @@ bool readWhen(const json& t, std::size_t index, ScriptedEvent& e, std::string& e
     return fail(error, index, "needs a \"time\" (ms, 0 or more) or a \"frame\" (1 or more)");
 }
 
+}  // namespace
+
+bool isDeviceOrientation(std::string_view name) {
+    for (const char* o :
+         {"portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight", "faceUp", "faceDown"})
+        if (name == o) return true;
+    return false;
+}
+
+namespace {
+
 bool readEvent(const json& t, std::size_t index, ScriptedEvent& e, std::string& error) {
     if (!readWhen(t, index, e, error)) return false;
     const std::string type = string(t, "type");
@@ -128,8 +139,28 @@ bool readEvent(const json& t, std::size_t index, ScriptedEvent& e, std::string& 
             return fail(error, index,
                         "web needs a non-empty \"url\" or a numeric \"errorCode\" and a text errorMessage");
         e.errorMessage = string(t, "errorMessage");
+    } else if (type == "accelerometer") {
+        e.kind = ScriptedEvent::Kind::Accelerometer;
+        const std::pair<const char*, double*> axes[] = {{"xGravity", &e.xGravity}, {"yGravity", &e.yGravity},
+                                                        {"zGravity", &e.zGravity}, {"xInstant", &e.xInstant},
+                                                        {"yInstant", &e.yInstant}, {"zInstant", &e.zInstant}};
+        for (const auto& [key, out] : axes) {
+            if (!field(t, key)) continue;
+            *out = number(t, key);
+            if (!isNumber(t, key) || !std::isfinite(*out))
+                return fail(error, index, std::string("accelerometer ") + key + " must be a finite number");
+        }
+    } else if (type == "orientation") {
+        e.kind = ScriptedEvent::Kind::Orientation;
+        e.name = string(t, "orientation");
+        if (!isDeviceOrientation(e.name)) {
+            return fail(error, index,
+                        "orientation must be portrait, portraitUpsideDown, landscapeLeft, landscapeRight, "
+                        "faceUp or faceDown");
+        }
     } else {
-        return fail(error, index, "type must be touch, key, text, store, system or web");
+        return fail(error, index,
+                    "type must be touch, key, text, store, system, web, accelerometer or orientation");
     }
     return true;
 }

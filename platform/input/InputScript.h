@@ -19,6 +19,12 @@
 // names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run). A web event
 // follows its "url" in the web panel on screen, or fails the panel's load with its "errorCode" and
 // "errorMessage"; without a panel on screen it does nothing.
+// The desktop has no tilt sensor, so the script stands in for one:
+//     {"time": 100, "type": "accelerometer", "xGravity": 0.3, "yGravity": 0, "zGravity": -1,
+//      "xInstant": 0, "yInstant": 0, "zInstant": 0}          (absent values are 0; finite only)
+//     {"time": 200, "type": "orientation", "orientation": "portraitUpsideDown"}
+// Orientations: "portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight", "faceUp",
+// "faceDown".
 
 #include <cstdint>
 #include <optional>
@@ -29,7 +35,7 @@
 namespace platform {
 
 struct ScriptedEvent {
-    enum class Kind { Touch, Key, Text, Store, System, Web };
+    enum class Kind { Touch, Key, Text, Store, System, Web, Accelerometer, Orientation };
     Kind kind = Kind::Touch;
     double time = 0;  // ms since start; used when frame is 0
     std::uint64_t frame = 0;
@@ -42,11 +48,16 @@ struct ScriptedEvent {
     int listings = -1;    // store: 0 holds listing answers back, 1 releases them, -1 leaves them
     double errorType = 0;
     std::string errorString;
-    std::string name;                 // system event type
+    std::string name;                 // system event type; the orientation
     std::string url;                  // web: the link followed in the panel on screen
     std::optional<double> errorCode;  // web: instead, its load fails with this code and errorMessage
     std::string errorMessage;
+    // The accelerometer's reading: gravity and instant values on the device's three axes.
+    double xGravity = 0, yGravity = 0, zGravity = 0, xInstant = 0, yInstant = 0, zInstant = 0;
 };
+
+// Whether a text names a device orientation.
+bool isDeviceOrientation(std::string_view name);
 
 // The latest an event may be due, a day of game time (as a time, or as the frame then): a later one
 // would never come, and a headless run playing the script to its end would not end.

@@ -45,7 +45,9 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::open(const std::string& path, Mode mode, IoStatus& status) {
-    const int flags = mode == Mode::Read ? O_RDONLY : (O_WRONLY | O_CREAT | O_TRUNC);
+    const int flags = mode == Mode::Read    ? O_RDONLY
+                      : mode == Mode::Write ? (O_WRONLY | O_CREAT | O_TRUNC)
+                                            : (O_WRONLY | O_CREAT | O_APPEND);
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
         status = IoStatus::fromErrno(IoStep::Open);
@@ -119,6 +121,15 @@ IoStatus write(const std::string& path, std::string_view data, bool sync) {
     if (!s.ok()) return s;
     s = f.write(data);
     if (s.ok() && sync) s = f.sync();
+    IoStatus closed = f.close();
+    return s.ok() ? closed : s;
+}
+
+IoStatus append(const std::string& path, std::string_view data) {
+    IoStatus s;
+    File f = File::open(path, File::Mode::Append, s);
+    if (!s.ok()) return s;
+    s = f.write(data);
     IoStatus closed = f.close();
     return s.ok() ? closed : s;
 }

@@ -27,8 +27,9 @@ struct IoStatus {
 class File {
 public:
     enum class Mode {
-        Read,   // must exist
-        Write,  // created, or truncated when it exists
+        Read,    // must exist
+        Write,   // created, or truncated when it exists
+        Append,  // created when missing; every write goes to the end, nothing earlier is touched
     };
 
     File() = default;
@@ -58,6 +59,8 @@ namespace files {
 std::optional<std::string> read(const std::string& path, IoStatus* status = nullptr);
 // Replaces the file's contents; with `sync` the data is on the disk when this answers.
 IoStatus write(const std::string& path, std::string_view data, bool sync = false);
+// Adds the data at the end of the file (created when missing); what it held before stays as it was.
+IoStatus append(const std::string& path, std::string_view data);
 // Renames `from` to `to`, replacing `to` in one step: a reader sees the old or the new file, never
 // a mix. With `sync` the folder of `to` is flushed so the rename survives a crash.
 IoStatus rename(const std::string& from, const std::string& to, bool sync = false);

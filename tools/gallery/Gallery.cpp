@@ -29,6 +29,7 @@ const std::vector<Page>& pages() {
         {3, "buttons", buildButtonsPage},       {4, "navigation", buildNavigationPage},
         {5, "lists and bars", buildListsPage},  {6, "headers and worlds", buildWorldsPage},
         {7, "legacy display", buildLegacyPage}, {8, "older controls", buildOlderControlsPage},
+        {13, "controls", buildControlsPage},
     };
     return all;
 }

@@ -53,7 +53,7 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"type": "key", "phase": "up", "keyName": "a"}])", "event 1: needs a \"time\""},
         {R"([{"time": 0, "type": "touch", "phase": "began", "x": 1}])", "event 1: touch needs x and y"},
         {R"([{"time": 0, "type": "key", "phase": "up", "keyName": "a"}, {"time": 0, "type": "jump"}])",
-         "event 2: type must be touch, key, text, store, system or web"},
+         "event 2: type must be touch, key, text, store, system, web, accelerometer or orientation"},
         {R"([{"time": 0, "type": "store", "outcome": "refunded"}])", "event 1: store outcome must be"},
         {R"([{"time": 0, "type": "store", "outcome": "failed", "errorType": "7"}])",
          "event 1: store errorType must be a number"},
@@ -63,6 +63,11 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"time": 0, "type": "text"}])", "event 1: text needs a non-empty \"text\""},
         {R"([{"time": 0, "type": "text", "text": 5}])", "event 1: text needs"},
         {R"([{"time": 0, "type": "system", "name": "reboot"}])", "event 1: system name must be"},
+        {R"([{"time": 0, "type": "accelerometer", "xGravity": "left"}])",
+         "event 1: accelerometer xGravity must be a finite number"},
+        {R"([{"time": 0, "type": "orientation", "orientation": "sideways"}])",
+         "event 1: orientation must be"},
+        {R"([{"time": 0, "type": "orientation"}])", "event 1: orientation must be"},
         {R"([{"time": 0, "type": "touch", "phase": "pressed", "x": 1, "y": 1}])",
          "event 1: touch phase must be"},
         {"3", "not a JSON object or array"},
@@ -280,4 +285,33 @@ TEST(InputScript, StoreEventsLeavePurchasesPendingAndHoldListingsBack) {
     EXPECT_TRUE(got.empty()) << "a listings-only event answers no purchase";
     engine.runFrame();  // frame 5
     EXPECT_EQ(got, std::vector<std::string>{"purchased"});
+}
+
+TEST(InputScript, TiltAndOrientationStandInForTheDevicesSensors) {
+    std::string error;
+    auto script = parseInputScript(R"([
+        {"frame": 2, "type": "accelerometer", "xGravity": 0.25, "yInstant": -0.5},
+        {"frame": 8, "type": "accelerometer", "zGravity": -1},
+        {"frame": 9, "type": "orientation", "orientation": "faceUp"}
+    ])",
+                                   error);
+    ASSERT_TRUE(script) << error;
+    Engine engine;
+    EXPECT_EQ(engine.input().currentOrientation(), "landscapeLeft");
+    std::vector<mv::TablePtr> readings;
+    std::vector<std::string> turns;
+    engine.runtime().addEventListener("accelerometer",
+                                      [&](mv::Args a) { readings.push_back(mv::arg(a, 0).table()); });
+    engine.runtime().addEventListener(
+        "orientation", [&](mv::Args a) { turns.push_back(mv::arg(a, 0).table()->string("type")); });
+    engine.input().play(std::move(*script));
+    engine.runFrames(10);
+    ASSERT_EQ(readings.size(), 2u);
+    EXPECT_EQ(readings[0]->number("xGravity"), 0.25);
+    EXPECT_EQ(readings[0]->number("yInstant"), -0.5);
+    EXPECT_EQ(readings[0]->number("zGravity"), 0) << "absent values are 0";
+    EXPECT_DOUBLE_EQ(readings[0]->number("deltaTime"), 0.1) << "one period at the kept frequency of 10";
+    EXPECT_NEAR(readings[1]->number("deltaTime"), 0.1, 1e-9) << "six frames of 1/60 s later";
+    EXPECT_EQ(turns, (std::vector<std::string>{"faceUp"}));
+    EXPECT_EQ(engine.input().currentOrientation(), "faceUp");
 }

@@ -1,0 +1,51 @@
+// The controls page played by its committed script: tilt to the right, a drag in the field, a
+// two-finger swipe up, a flick left on the card, and the power bar's button.
+
+#include "support/Picture.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+#include <gtest/gtest.h>
+#include <string>
+
+namespace {
+
+const std::string kGallery = ZAVRU_BINARY_DIR "/tools/gallery/zavru-gallery";
+
+using testing_support::Picture;
+
+bool red(SDL_Color c) {
+    return c.r > 180 && c.g < 80 && c.b < 80;
+}
+bool yellow(SDL_Color c) {
+    return c.r > 220 && c.g > 180 && c.b < 90;
+}
+
+// Content units are 2 pixels at 960 x 640.
+TEST(GalleryControls, TiltAndTouchSteerTheChopperAndTheBarComesToRestOn70) {
+    testing_support::TempDir dir;
+    std::string output;
+    const std::string frames = dir / "frames";
+    ASSERT_EQ(testing_support::runProgram(
+                  kGallery,
+                  "--headless --page 13 --input " ZAVRU_SOURCE_DIR
+                  "/docs/gallery/input-controls.json --size 960x640 --screenshot-every 30 " +
+                      frames,
+                  output, dir),
+              0)
+        << output;
+    const Picture start(frames + "/frame-000030.png"), dragged(frames + "/frame-000060.png"),
+        last(frames + "/frame-000300.png");
+    ASSERT_TRUE(start.surface && dragged.surface && last.surface);
+    // Tilted right: the chopper near the field's right edge, the middle empty.
+    EXPECT_TRUE(red(start.at(436, 260)));
+    EXPECT_FALSE(red(start.at(260, 260)));
+    // Then under the finger, which ended at (100, 160).
+    EXPECT_TRUE(red(dragged.at(200, 320)));
+    EXPECT_FALSE(red(dragged.at(436, 260)));
+    // The marker rests at 70 of the track (from y 170 to y 290): y 254.
+    EXPECT_TRUE(yellow(last.at(640, 508)));
+    EXPECT_FALSE(yellow(last.at(640, 340)));
+}
+
+}  // namespace
