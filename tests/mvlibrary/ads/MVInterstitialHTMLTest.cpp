@@ -19,13 +19,21 @@ using testing_support::LoopbackServer;
 const std::string kPage = "<html><body><a href=\"http://example.org/x\">x</a></body></html>";
 
 // The server outlives the engine, so the engine's open connections close before the server stops.
+// Each rig has its own temporary folder, so tests running side by side do not share the page file.
 struct ServerFirst {
     LoopbackServer server;
+    testing_support::TempDir temporary;
 };
 
 // The module over a loopback server; the resources are the source tree, for the close button.
 struct HtmlRig : ServerFirst, testing_support::AdsRig {
-    HtmlRig() : AdsRig(platform::EngineOptions{.resourceDir = ZAVRU_SOURCE_DIR}) {
+    HtmlRig()
+        : AdsRig([this] {
+              platform::EngineOptions o;
+              o.resourceDir = ZAVRU_SOURCE_DIR;
+              o.temporaryDir = temporary.path();
+              return o;
+          }()) {
         server.on("/ad", {200, kPage});
         ad = std::dynamic_pointer_cast<MVInterstitialHTML>(
             mvlibrary::ads::loadAdNetworkModule(engine, "MVAds.MVInterstitialHTML"));
