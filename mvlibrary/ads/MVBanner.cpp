@@ -82,6 +82,12 @@ bool inside(const std::string& path, const std::string& folder) {
 
 }  // namespace
 
+bool fileUrlInside(std::string_view url, const std::string& folder) {
+    if (url.rfind("file://", 0) != 0) return false;
+    const auto path = filePath(url);
+    return path && inside(*path, folder);
+}
+
 std::string viewportMetaTag(const nativeinfo::NativeInputs& device) {
     if (device.platform.android) {
         return "<meta name=\"viewport\" content=\"width=320; initial-scale=1; minimum-scale=1; "
@@ -481,10 +487,8 @@ void MVBanner::showPage(const std::string& page, double x, double y) {
 bool MVBanner::linkRequested(const mv::TablePtr& event) {
     if (!event || event->string("type") != "link") return true;
     const std::string url = event->string("url");
-    if (url.rfind("file://", 0) == 0) {
-        const auto path = filePath(url);
-        return path && inside(*path, engine_.folders().path(platform::Folder::Temporary));
-    }
+    if (url.rfind("file://", 0) == 0)
+        return fileUrlInside(url, engine_.folders().path(platform::Folder::Temporary));
     // The system takes web and mail addresses and refuses the rest.
     platform::Engine& engine = engine_;
     engine_.timers().start(10, mv::Value([&engine, url](mv::Args) { engine.services().openUrl(url); }));

@@ -56,6 +56,9 @@ std::string webBannerStyle();
 std::string insertWebBannerStyle(const std::string& page, const std::string& style);
 // The page of an image ad, its link and image address escaped for the attributes.
 std::string imageAdPage(const std::string& viewport, const std::string& adUrl, const std::string& imageUrl);
+// Whether a "file://" address names a file inside the folder (its query and fragment aside); a web
+// popup of an ad loads no other local file.
+bool fileUrlInside(std::string_view url, const std::string& folder);
 // A text fit to stand inside an attribute or element: & < > " ' as character references.
 std::string escapeHtml(std::string_view text);
 

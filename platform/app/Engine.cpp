@@ -33,6 +33,7 @@ FolderOptions folderOptions(const EngineOptions& o) {
     FolderOptions f;
     f.resourceDir = o.resourceDir;
     f.documentsDir = o.documentsDir;
+    f.temporaryDir = o.temporaryDir;
     return f;
 }
 std::unique_ptr<Clock> makeClock(bool headless) {

@@ -84,6 +84,8 @@ struct EngineOptions {
     // Base address of the maker's service host (settings documents, registration); empty: the
     // program contacts no outside host.
     std::string serviceUrl;
+    // The temporary folder; empty: $TMPDIR (else /tmp) /zavru-<user id>. Tests give each engine its own.
+    std::string temporaryDir;
 };
 
 enum class FramePhase { Input, Timers, Tweens, Physics, Deferred, EnterFrame, Render };

@@ -1,6 +1,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -60,6 +61,22 @@ const platform::RegisterModule highScoresConfig("MVConfig.MVHighScoresManagerCon
         {{"categories", mv::record({{"kHighScoreCategoryClassic",
                                      mv::record({{"sort", "kSortDescending"},
                                                  {"leaderboard", "kLeaderboardClassicHighScores"}})}})}}));
+});
+
+}  // namespace
+
+namespace {
+
+// The push service's credentials are build settings, empty in this build; the two environment
+// variables stand in for them in checks. Never printed.
+std::string setting(const char* name) {
+    const char* v = std::getenv(name);
+    return v ? v : "";
+}
+
+const platform::RegisterModule pushConfig("MVConfig.MVPushConfig", [](platform::Engine&) {
+    return mv::Value(mv::record(
+        {{"appKey", setting("ZAVRU_PUSH_APP_KEY")}, {"appSecret", setting("ZAVRU_PUSH_APP_SECRET")}}));
 });
 
 }  // namespace
