@@ -30,14 +30,14 @@ TEST(EngagementProgram, TwoLaunchesAndAResumeAreThreeUsesAndNoRatingBoxShows) {
     ASSERT_EQ(run("--headless --frames 20 --documents " + docs, output, dir), 0) << output;
     const std::string script = dir / "script.json";
     ASSERT_TRUE(platform::files::write(script, R"({"events": [
-        {"frame": 30, "type": "system", "name": "applicationSuspend"},
-        {"frame": 33, "type": "system", "name": "applicationResume"}]})")
+        {"frame": 5, "type": "system", "name": "applicationSuspend"},
+        {"frame": 8, "type": "system", "name": "applicationResume"}]})")
                     .ok());
     const std::string shot = dir / "last.png";
-    ASSERT_EQ(run("--headless --seed 1 --frames 40 --documents " + docs + " --input " + script +
-                      " --screenshot " + shot,
-                  output, dir),
-              0)
+    ASSERT_EQ(
+        run("--headless --frames 20 --documents " + docs + " --input " + script + " --screenshot " + shot,
+            output, dir),
+        0)
         << output;
     const auto text = platform::files::read(docs + "/MVSettingsFile.json");
     ASSERT_TRUE(text);
@@ -51,9 +51,7 @@ TEST(EngagementProgram, TwoLaunchesAndAResumeAreThreeUsesAndNoRatingBoxShows) {
     testing_support::Picture picture(shot);
     ASSERT_TRUE(picture.surface);
     // The rating box would dim the whole screen and put its light box in the middle.
-    // The first scene's sky (seed 1 draws the snow theme) is light there; the suspend comes after the
-    // run's opening fade, which a paused run would hold.
-    const SDL_Color edge = picture.at(20, 20), box = picture.at(244, 300);
+    const SDL_Color edge = picture.at(20, 300), box = picture.at(244, 300);
     EXPECT_GT(edge.b, 150) << "not dimmed";
     EXPECT_FALSE(box.r > 230 && box.g > 230) << "no box";
 }

@@ -50,13 +50,9 @@ TEST(ItemModelStartup, TheFirstRunUnlocksTheFreeStartersAndASecondRunLeavesTheRo
     EXPECT_NE(row->string("unlocked_weapons").find("\"kWeaponMachineGun\":true"), std::string::npos);
     for (const char* column : {"notviewed_vehicles", "notviewed_weapons", "notviewed_sideweapons"})
         EXPECT_EQ(row->string(column), "[]") << column;
-    // The start-up equips nothing; the run that the first scene starts equips the default chopper and
-    // weapon (there is no default side weapon).
-    EXPECT_EQ(row->get("equipped_vehicle"), mv::Value("kVehicleRed"));
-    EXPECT_EQ(row->get("equipped_weapon"), mv::Value("kWeaponMachineGun"));
-    EXPECT_TRUE(row->get("equipped_sideweapon").isNil());
-    // Said by the start-up's lookup, and again by the run's when it reads its tuning tables.
-    EXPECT_GE(occurrences(output, "Vexa Enterprise: MVNTagsManager missing."), 1u) << output;
+    for (const char* column : {"equipped_vehicle", "equipped_weapon", "equipped_sideweapon"})
+        EXPECT_TRUE(row->get(column).isNil()) << column;
+    EXPECT_EQ(occurrences(output, "Vexa Enterprise: MVNTagsManager missing."), 1u) << output;
     EXPECT_EQ(occurrences(output, "Wrong table"), 0u) << output;
     EXPECT_EQ(occurrences(output, "GameItem:"), 0u) << output;
 

@@ -33,15 +33,6 @@ public:
     Frame& operator=(const Frame&) = delete;
 
     explicit operator bool() const { return png_ != nullptr; }
-    // The red chopper of the game scene, hovering at its column left of the middle.
-    bool hasChopper() const {
-        for (int y = 200; y < 520; y += 2)
-            for (int x = 150; x < 500; x += 2) {
-                const Rgb c = at(x, y);
-                if (c.r > 200 && c.g < 110 && c.b < 110) return true;
-            }
-        return false;
-    }
     Rgb at(int x, int y) const {
         Uint8 r, g, b;
         SDL_GetRGB(*reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(png_->pixels) +
@@ -64,7 +55,7 @@ bool grey(Rgb c) {
 bool white(Rgb c) {
     return c.r > 245 && c.g > 245 && c.b > 245;
 }
-// The launch image's sky.
+// The launch image's sky, where the demo scene has its dark letterbox bar.
 bool launchSky(Rgb c) {
     return c.b > 150;
 }
@@ -97,24 +88,22 @@ TEST(LoadingScreenProgram, APhoneShowsTheLaunchImageWithTheBarFillingAndThenTheH
                   std::string::npos);
     }
     {
-        const Frame frame("--headless --seed 1 --device android-phone --size 1280x720 --frames 330", dir);
+        const Frame frame("--headless --device android-phone --size 1280x720 --frames 330", dir);
         ASSERT_TRUE(frame) << frame.output;
         EXPECT_TRUE(homeSky(frame.at(640, 5)));
         EXPECT_FALSE(ground(frame.at(640, 705)));
         EXPECT_FALSE(white(frame.at(760, kBarRow)));
-        EXPECT_TRUE(frame.hasChopper()) << "the game scene shows";
     }
 }
 
 TEST(LoadingScreenProgram, TheDesktopShowsTheHomeScreenWithoutTheLaunchImage) {
     testing_support::TempDir dir;
-    const Frame frame("--headless --seed 1 --size 1280x720 --frames 60", dir);
+    const Frame frame("--headless --size 1280x720 --frames 60", dir);
     ASSERT_TRUE(frame) << frame.output;
     EXPECT_TRUE(homeSky(frame.at(640, 5)));
     EXPECT_FALSE(ground(frame.at(640, 705)));
     EXPECT_FALSE(ground(frame.at(100, 705)));
     EXPECT_FALSE(white(frame.at(760, kBarRow)));
-    EXPECT_TRUE(frame.hasChopper());
 }
 
 }  // namespace

@@ -59,22 +59,6 @@ public:
         return differences(other, x0, y0, x1, y1) == 0;
     }
 
-    // The mean row of the red chopper's body pixels (strong red, little green and blue) in the
-    // rectangle; -1 when there are none.
-    double redRow(int x0, int y0, int x1, int y1) const {
-        double sum = 0;
-        int n = 0;
-        for (int y = y0; y < y1; ++y)
-            for (int x = x0; x < x1; ++x) {
-                const SDL_Color c = at(x, y);
-                if (c.r > 200 && c.g < 110 && c.b < 110) {
-                    sum += y;
-                    ++n;
-                }
-            }
-        return n ? sum / n : -1;
-    }
-
     SDL_Surface* surface;
 };
 
