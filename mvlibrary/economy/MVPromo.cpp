@@ -78,19 +78,10 @@ bool MVPromo::fetch() {
     const mv::TablePtr config = engine_.globals().get("configMVPromo").tableOr(nullptr);
     if (!config) return false;
     const std::string url = config->get("url").stringOr("");
-    if (!mayAskServiceAddress(engine_, url)) {
-        platform::print(engine_, "WARNING : MVPromo : '" + url +
-                                     "' is not an address of the service host; nothing is asked.");
-        return false;
-    }
     std::weak_ptr<MVPromo> weak = std::static_pointer_cast<MVPromo>(shared_from_this());
-    engine_.http().request(platform::HttpRequest{.url = url}, [weak](const platform::HttpReply& reply) {
-        const auto self = weak.lock();
-        if (!self || reply.isError || reply.response.empty()) return;
-        if (const std::optional<mv::Value> document = mv::json::decode(reply.response))
-            self->apply(*document);
+    return fetchServiceDocument(engine_, "MVPromo", url, [weak](const mv::Value& document) {
+        if (const auto self = weak.lock()) self->apply(document);
     });
-    return true;
 }
 
 void MVPromo::apply(const mv::Value& document) {

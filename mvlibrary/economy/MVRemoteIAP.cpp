@@ -56,25 +56,32 @@ bool mayAskServiceAddress(platform::Engine& engine, const std::string& url) {
            url[base.size()] == '?';
 }
 
+bool fetchServiceDocument(platform::Engine& engine, const std::string& module, const std::string& url,
+                          std::function<void(const mv::Value&)> apply) {
+    if (!mayAskServiceAddress(engine, url)) {
+        platform::print(engine, "WARNING : " + module + " : '" + url +
+                                    "' is not an address of the service host; nothing is asked.");
+        return false;
+    }
+    engine.http().request(platform::HttpRequest{.url = url},
+                          [apply = std::move(apply)](const platform::HttpReply& reply) {
+                              if (reply.isError || reply.response.empty()) return;
+                              if (const std::optional<mv::Value> document = mv::json::decode(reply.response))
+                                  apply(*document);
+                          });
+    return true;
+}
+
 bool MVRemoteIAP::fetch() {
     // An optional record: its absence is the usual case and no failure to report.
     if (!engine_.modules().exists("MVConfig.MVRemoteIAPConfig")) return false;
     const mv::TablePtr config = requireConfig(engine_, "MVRemoteIAPConfig").tableOr(nullptr);
     if (!config) return false;
     const std::string url = config->get("url").stringOr("");
-    if (!mayAskServiceAddress(engine_, url)) {
-        platform::print(engine_, "WARNING : MVRemoteIAP : '" + url +
-                                     "' is not an address of the service host; nothing is asked.");
-        return false;
-    }
     std::weak_ptr<MVRemoteIAP> weak = std::static_pointer_cast<MVRemoteIAP>(shared_from_this());
-    engine_.http().request(platform::HttpRequest{.url = url}, [weak](const platform::HttpReply& reply) {
-        const auto self = weak.lock();
-        if (!self || reply.isError || reply.response.empty()) return;
-        if (const std::optional<mv::Value> document = mv::json::decode(reply.response))
-            self->apply(*document);
+    return fetchServiceDocument(engine_, "MVRemoteIAP", url, [weak](const mv::Value& document) {
+        if (const auto self = weak.lock()) self->apply(document);
     });
-    return true;
 }
 
 int MVRemoteIAP::apply(const mv::Value& document) {

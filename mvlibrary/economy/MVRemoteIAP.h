@@ -9,6 +9,7 @@
 
 #include "platform/core/Value.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -28,6 +29,11 @@ std::optional<std::string> remoteProductProblem(const mv::Value& record);
 // Whether the program may ask `url`: it lies under the engine's service address (an empty one, or
 // none, is an unreachable host).
 bool mayAskServiceAddress(platform::Engine& engine, const std::string& url);
+
+// Asks `url` for a JSON document when it lies under the service address, else prints a warning naming
+// `module` and asks nothing (answers false). `apply` runs with the decoded document of a non-empty reply.
+bool fetchServiceDocument(platform::Engine& engine, const std::string& module, const std::string& url,
+                          std::function<void(const mv::Value&)> apply);
 
 // A catalogue that takes products at run time, for product modules the remote products do not know by
 // type (the older versions above this floor).
