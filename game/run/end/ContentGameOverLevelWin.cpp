@@ -182,12 +182,13 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
     insert(expBar);
     shownLevel_ = static_cast<int>(params->number("initialLevel", 1));
     const double barLeft = cx - expBar->contentWidth() / 2;
+    // The bar's left end, left of where its fill begins, holds the level label.
     auto lv = style->newText(mv::record({{"style", styleOf(sheet, "text", "PlayerLevel")}, {"label", "Lv"}}));
     lv->anchorX = 0;
-    lv->x = barLeft - 4;
-    lv->y = cy - 14;
+    lv->x = barLeft + 7;
+    lv->y = expBar->y;
     insert(lv);
-    levelNumber = amount(*this, "PlayerLevel", shownLevel_, barLeft + 36, cy - 14);
+    levelNumber = amount(*this, "PlayerLevel", shownLevel_, barLeft + 57, expBar->y);
 
     title(*this, "Highscore", "Highscore:", cy + 24);
     highScoreText = amount(*this, "Highscore", params->number("previousHighScore"), right, cy + 24);
