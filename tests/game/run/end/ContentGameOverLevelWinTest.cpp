@@ -60,7 +60,7 @@ struct ResultsTest : ::testing::Test {
         const mv::Value args[] = {mv::Value(params), callback};
         rig.stack->pushContentAndStart(mv::Value("Screens.ContentGameOverLevelWin.ContentGameOverLevelWin"),
                                        mv::Args(args, 2));
-        results = std::dynamic_pointer_cast<ContentGameOverLevelWin>(rig.stack->peekContent(1));
+        results = std::dynamic_pointer_cast<ContentGameOverLevelWin>(rig.stack->peekContent(-1));
         ASSERT_NE(results, nullptr) << "under its opening fade";
     }
     // Runs frames until `ms` after the push.
