@@ -1,11 +1,15 @@
 #include "game/run/end/RunEnd.h"
 
 #include "EndRig.h"
+#include "game/common/GameSounds/GameSounds.h"
 #include "game/run/end/ContentGameOverLevelWin.h"
 #include "game/run/end/PopupPause.h"
 #include "game/run/end/PopupRevive.h"
 #include "mvlibrary/economy/MVCredits.h"
+#include "mvlibrary/media/MVAudio.h"
+#include "platform/app/Scenes.h"
 #include "platform/core/Json.h"
+#include "platform/core/Modules.h"
 #include "platform/io/Files.h"
 #include "platform/physics/Physics.h"
 
@@ -100,6 +104,23 @@ TEST_F(RunEndTest, TheTwoPopupsStandAboveADimmingLayer) {
         rig.wait(400);
         EXPECT_EQ(rig.stack->count(), 1u) << "the popup and its layer went together";
     }
+}
+
+TEST_F(RunEndTest, LeavingStopsBothRunMusicsAndChangesTheSceneOnTheNextFrame) {
+    game::sounds::play(rig.engine, "kBGMGame");
+    game::sounds::play(rig.engine, "kBGMRevive");
+    const auto audio = mvlibrary::MVAudio::of(rig.engine);
+    ASSERT_FALSE(audio->channelsOf(game::sounds::sound(rig.engine, "kBGMGame")).empty());
+    const std::string before = rig.engine.scenes().currentSceneName();
+    game::run::exitRun(rig.engine);
+    EXPECT_TRUE(audio->channelsOf(game::sounds::sound(rig.engine, "kBGMGame")).empty());
+    EXPECT_TRUE(audio->channelsOf(game::sounds::sound(rig.engine, "kBGMRevive")).empty());
+    EXPECT_EQ(rig.engine.scenes().currentSceneName(), before) << "not inside the call";
+    rig.frames(2);
+    const std::string expected = rig.engine.modules().exists("Screens.ScreenPreGame.ScreenPreGame")
+                                     ? "Screens.ScreenPreGame.ScreenPreGame"
+                                     : "Screens.ScreenHome.ScreenHome";
+    EXPECT_EQ(rig.engine.scenes().currentSceneName(), expected);
 }
 
 }  // namespace
