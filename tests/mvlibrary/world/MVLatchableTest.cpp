@@ -119,6 +119,8 @@ TEST_F(Latchables, TheDefaultBodyIsAnUnpushingSensorThatKeepsItsPlaceAndTheJoint
     engine.input().touch("began", 200, 250, 1);
     ASSERT_TRUE(p->dragJoint());
     EXPECT_DOUBLE_EQ(p->dragJoint()->maxForce(), 1000000);
+    EXPECT_DOUBLE_EQ(p->dragJoint()->frequency(), 10000);
+    EXPECT_DOUBLE_EQ(p->dragJoint()->dampingRatio(), 1);
     EXPECT_EQ(p->isFocused(), 1);
     EXPECT_EQ(engine.input().focus(1).get(), p.get());
 }
