@@ -91,6 +91,8 @@ void MVAdsOverlay::create(const mv::Value& params) {
             {"fillColor", mv::record({{"default", mv::list({0.2, 0.2, 0.2, 1})},
                                       {"over", mv::list({0.35, 0.35, 0.35, 1})}})},
             {"label", "Remove Ads"},
+            {"labelColor",
+             mv::record({{"default", mv::list({1, 1, 1})}, {"over", mv::list({0.85, 0.85, 0.85})}})},
             {"font", "HelveticaNeue-Bold"},
             {"fontSize", 14},
             {"labelYOffset", -2},
