@@ -37,6 +37,7 @@ const std::vector<Page>& pages() {
         {10, "big map", buildBigMapPage},
         {11, "latches", buildLatchesPage},
         {13, "controls", buildControlsPage},
+        {15, "engagement", buildEngagementPage},
     };
     return all;
 }

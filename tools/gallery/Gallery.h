@@ -51,6 +51,7 @@ void buildLatchesPage(platform::Engine& engine, platform::Group& page);
 void buildLegacyPage(platform::Engine& engine, platform::Group& page);
 void buildOlderControlsPage(platform::Engine& engine, platform::Group& page);
 void buildControlsPage(platform::Engine& engine, platform::Group& page);
+void buildEngagementPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
