@@ -189,7 +189,9 @@ std::shared_ptr<MVMapScroll> MVMapScroll::addMapScrolling(platform::Engine& engi
 
 std::optional<platform::Bounds> MVMapScroll::mapBounds() const {
     auto g = group_.lock();
-    if (!g || g->removed() || !g->onStage()) return std::nullopt;
+    // Only a removed map is gone: one that is not on the stage yet (a page or scene still being
+    // built) gets its sliders and moves like any other.
+    if (!g || g->removed()) return std::nullopt;
     return g->contentBounds();
 }
 

@@ -161,6 +161,21 @@ void Input::orientation(std::string_view type) {
     engine_.runtime().dispatchEvent(event);
 }
 
+void Input::remoteRegistration(const std::string& token) {
+    auto event = makeEvent("notification");
+    event->rawset("type", "remoteRegistration");
+    event->rawset("token", token);
+    engine_.runtime().dispatchEvent(event);
+}
+
+void Input::remoteNotification(const std::string& alert, bool inFront) {
+    auto event = makeEvent("notification");
+    event->rawset("type", "remote");
+    event->rawset("alert", alert);
+    event->rawset("inFront", inFront);
+    engine_.runtime().dispatchEvent(event);
+}
+
 void Input::cancelTouches() {
     std::vector<std::pair<std::int64_t, ActiveTouch>> down(active_.begin(), active_.end());
     for (const auto& [id, t] : down)
@@ -230,6 +245,13 @@ bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
         break;
     case ScriptedEvent::Kind::Orientation:
         orientation(e.name);
+        break;
+    case ScriptedEvent::Kind::Push:
+        if (e.token.empty()) {
+            remoteNotification(e.alert, e.inFront);
+        } else {
+            remoteRegistration(e.token);
+        }
         break;
     case ScriptedEvent::Kind::System:
         if (e.name == "applicationExit") {

@@ -48,6 +48,11 @@ public:
     void accelerometer(const ScriptedEvent& reading);
     // The device turned: the current orientation, and the runtime event "orientation" {type}.
     void orientation(std::string_view type);
+    // Remote notifications, which the input script stands in for on the desktop: the runtime event
+    // "notification" {type "remoteRegistration", token} when the device got its token, and
+    // {type "remote", alert, inFront} when a notification arrived.
+    void remoteRegistration(const std::string& token);
+    void remoteNotification(const std::string& alert, bool inFront);
     // "landscapeLeft" on the desktop until an orientation event comes.
     const std::string& currentOrientation() const { return orientation_; }
     // Readings per second asked for; kept, since the script decides when readings come.

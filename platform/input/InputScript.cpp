@@ -158,9 +158,22 @@ bool readEvent(const json& t, std::size_t index, ScriptedEvent& e, std::string& 
                         "orientation must be portrait, portraitUpsideDown, landscapeLeft, landscapeRight, "
                         "faceUp or faceDown");
         }
+    } else if (type == "push") {
+        e.kind = ScriptedEvent::Kind::Push;
+        e.token = string(t, "token");
+        e.alert = string(t, "alert");
+        const json* inFront = field(t, "inFront");
+        if ((field(t, "token") && !isString(t, "token")) || (field(t, "alert") && !isString(t, "alert")) ||
+            (inFront && !inFront->is_boolean()))
+            return fail(error, index, "push token and alert must be texts and inFront true or false");
+        // One of the two: a registration answer is not a notification.
+        if (e.token.empty() == !field(t, "alert"))
+            return fail(error, index, "push needs either a non-empty \"token\" or an \"alert\"");
+        if (!e.token.empty() && inFront) return fail(error, index, "push inFront goes with an alert only");
+        e.inFront = inFront && inFront->get<bool>();
     } else {
         return fail(error, index,
-                    "type must be touch, key, text, store, system, web, accelerometer or orientation");
+                    "type must be touch, key, text, store, system, web, accelerometer, orientation or push");
     }
     return true;
 }

@@ -25,6 +25,10 @@
 //     {"time": 200, "type": "orientation", "orientation": "portraitUpsideDown"}
 // Orientations: "portrait", "portraitUpsideDown", "landscapeLeft", "landscapeRight", "faceUp",
 // "faceDown".
+// Nor does it receive remote (push) notifications; the script brings them:
+//     {"time": 300, "type": "push", "token": "ab12"}                  the registration's device token
+//     {"time": 400, "type": "push", "alert": "Try it", "inFront": true}   a notification (inFront: false
+//                                                                      when absent)
 
 #include <cstdint>
 #include <optional>
@@ -35,7 +39,7 @@
 namespace platform {
 
 struct ScriptedEvent {
-    enum class Kind { Touch, Key, Text, Store, System, Web, Accelerometer, Orientation };
+    enum class Kind { Touch, Key, Text, Store, System, Web, Accelerometer, Orientation, Push };
     Kind kind = Kind::Touch;
     double time = 0;  // ms since start; used when frame is 0
     std::uint64_t frame = 0;
@@ -54,6 +58,10 @@ struct ScriptedEvent {
     std::string errorMessage;
     // The accelerometer's reading: gravity and instant values on the device's three axes.
     double xGravity = 0, yGravity = 0, zGravity = 0, xInstant = 0, yInstant = 0, zInstant = 0;
+    // push: the device token of a registration, or else a notification's text and whether the game
+    // was in front when it came.
+    std::string token, alert;
+    bool inFront = false;
 };
 
 // Whether a text names a device orientation.

@@ -157,6 +157,8 @@ public:
     double maxForce() const;
     // Recomputes the spring from a frequency and damping ratio for the body's present mass.
     void setFrequency(double hertz, double dampingRatio);
+    double frequency() const { return frequency_; }
+    double dampingRatio() const { return dampingRatio_; }
 
     bool getProperty(std::string_view name, double& out) const override;
     bool setProperty(std::string_view name, double value) override;

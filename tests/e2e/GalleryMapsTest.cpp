@@ -3,6 +3,7 @@
 // the map, and the sliders fade out soon after the last move. The page prints its readout whenever
 // it changes ("maps: frame N x X y Y scale S taps T bars A").
 
+#include "support/Picture.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -48,6 +49,21 @@ TEST(GalleryMaps, PanGlidePinchTapAndFadingBars) {
               0)
         << output;
     EXPECT_TRUE(std::filesystem::exists(shots + "/frame-000120.png"));
+
+    // Before the first touch (1 s): the map shows only through its view, 20 to 450 by 24 to 296 units
+    // (2 pixels a unit), and the sliders, just outside it, show too.
+    {
+        const testing_support::Picture before(shots + "/frame-000054.png");
+        ASSERT_TRUE(before.surface);
+        const auto dark = [](SDL_Color c) { return c.r < 40 && c.g < 40 && c.b < 40; };
+        for (const auto& [px, py] : {std::pair{20, 300}, std::pair{940, 300}, std::pair{600, 625}})
+            EXPECT_TRUE(dark(before.at(px, py))) << "the page, not the map, at pixel " << px << ", " << py;
+        EXPECT_FALSE(dark(before.at(100, 300))) << "the map inside its view";
+        const SDL_Color slider = before.at(180, 601);
+        EXPECT_NEAR(slider.r, 175, 12) << "the bottom slider, grey 175";
+        EXPECT_NEAR(slider.g, 175, 12);
+        EXPECT_NEAR(slider.b, 175, 12);
+    }
     const auto r = readouts(output);
     ASSERT_FALSE(r.empty()) << output;
 

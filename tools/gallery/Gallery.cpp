@@ -35,7 +35,9 @@ const std::vector<Page>& pages() {
         {8, "older controls", buildOlderControlsPage},
         {9, "maps", buildMapsPage},
         {10, "big map", buildBigMapPage},
+        {11, "latches", buildLatchesPage},
         {13, "controls", buildControlsPage},
+        {15, "engagement", buildEngagementPage},
     };
     return all;
 }

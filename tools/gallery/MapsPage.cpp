@@ -1,8 +1,9 @@
-// Page 9, maps: a 1440 × 960 map of coloured tiles seen through a window of the screen, under the map
-// scroller with its touch overlay. One finger pans and flings, two pinch; a button on the map counts
-// its taps (single touches reach it through the overlay, and the map does not move); key "f" glides
-// the map to the coin. The sliders fade out once the map rests. A readout shows the offsets, the
-// scale and the taps, and every change of it is printed ("maps: ..."), for the checks of the script.
+// Page 9, maps: a 1440 × 960 map of coloured tiles seen through a window of the screen (a clip
+// rectangle on the scroll group), under the map scroller with its touch overlay. One finger pans and
+// flings, two pinch; a button on the map counts its taps (single touches reach it through the overlay,
+// and the map does not move); key "f" glides the map to the coin. The sliders fade out once the map
+// rests. A readout shows the offsets, the scale and the taps, and every change of it is printed
+// ("maps: ..."), for the checks of the script.
 
 #include "mvlibrary/world/MVMapScroll.h"
 #include "platform/app/Engine.h"
@@ -80,6 +81,10 @@ void buildMapsPage(platform::Engine& engine, platform::Group& page) {
     state->scroller = mvlibrary::MVMapScroll::addMapScrolling(
         engine, map, mvlibrary::MapBorders{left + 20, top + 24, right - 30, bottom - 24}, std::nullopt,
         std::nullopt, mvlibrary::MapZoomParams{2, std::nullopt, false}, true);
+    // The map shows only through its view; the bars lie just outside it, so they move above the
+    // clipped scroll group (the scroll group stands unmoved in the page: their place is the same).
+    state->scroller->scrollGroup->clip = platform::Bounds::of(left + 20, top + 24, right - 30, bottom - 24);
+    page.insert(state->scroller->barGroup);
     auto readout =
         d.newText({.text = "", .x = left + 20, .y = top + 10, .font = "minecraftia", .fontSize = 8});
     readout->anchorX = 0;

@@ -5,6 +5,7 @@
 #include "game/common/Util/Util.h"
 #include "game/data/ConfigConstants.h"
 #include "game/data/GameItemsData.h"
+#include "mvlibrary/ads/MVAds.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
@@ -57,9 +58,21 @@ mv::Value styleOf(const mv::TablePtr& sheet, const char* category, const char* n
     return c ? c->get(name) : mv::Value();
 }
 
-// The ads facade is reached by name: the global MVAds, whose operations are function fields.
+// The ads facade is reached by name: the global MVAds. The library's facade is an object; a record
+// whose operations are function fields stands in for it as well.
 mv::Value adsCall(platform::Engine& engine, const char* operation, std::vector<mv::Value> args = {}) {
     const mv::Value ads = engine.globals().get("MVAds");
+    if (const auto facade = ads.as<mvlibrary::ads::MVAds>()) {
+        const std::string_view op = operation;
+        if (op == "hasNoAdsCredits") return facade->hasNoAdsCredits();
+        if (op == "ignorePendingInterstitial") facade->ignorePendingInterstitial();
+        if (op == "showInterstitialIfNoCredits") {
+            const mv::Value tag = args.empty() ? mv::Value() : args.front();
+            facade->showInterstitialIfNoCredits(tag.isString() ? std::optional<std::string>(tag.string())
+                                                               : std::nullopt);
+        }
+        return {};
+    }
     const mv::TablePtr record = ads.tableOr(nullptr);
     const mv::Value fn = record ? record->get(operation) : mv::Value();
     if (!fn.isFunction()) return {};

@@ -153,6 +153,25 @@ TEST_F(BigMap, ACancelledTouchIsForgottenAndARemovedMapEndsItsFling) {
     s->cleanMapScrolling();
 }
 
+TEST_F(BigMap, AMapMadeBeforeItsPageIsOnTheStagePlacesItsSlidersAndMoves) {
+    auto page = std::make_shared<platform::Group>();
+    map = std::make_shared<platform::Group>();
+    auto r = std::make_shared<platform::Rect>(960, 640);
+    r->anchorX = r->anchorY = 0;
+    map->insert(r);
+    page->insert(map);
+    auto s = MVBigMapScroll::addMapScrolling(engine, map, MapBorders{0, 0, 480, 320},
+                                             mvlibrary::MapBarParams::fromRecord(mv::table()), std::nullopt,
+                                             2, {});
+    engine.stage()->insert(page);
+    EXPECT_DOUBLE_EQ(s->bottomSlider->x, 240 - 0.25 * 480)
+        << "where the view lies on the map, not its middle";
+    EXPECT_DOUBLE_EQ(s->sideSlider->y, 160 - 0.25 * 320);
+    s->moveGroup(-48, 0);
+    EXPECT_DOUBLE_EQ(map->contentBounds().xMin, -48);
+    s->cleanMapScrolling();
+}
+
 TEST_F(BigMap, TheMapsOwnTouchSeesEveryEventFirst) {
     auto manager = mvlibrary::MVGroupManager::create(engine, mv::record({{"elements", mv::table()}}));
     engine.stage()->insert(manager);

@@ -242,6 +242,26 @@ TEST_F(MapScroll, TheOverlayHandsASecondFingerToThePinchAndDropsTouchesAtItsEdge
     EXPECT_FALSE(s->firstTouch);
 }
 
+TEST_F(MapScroll, AMapMadeBeforeItsPageIsOnTheStageHasItsSliders) {
+    auto page = std::make_shared<platform::Group>();
+    map = std::make_shared<platform::Group>();
+    auto r = std::make_shared<platform::Rect>(960, 640);
+    r->anchorX = r->anchorY = 0;
+    map->insert(r);
+    page->insert(map);
+    auto s = MVMapScroll::addMapScrolling(engine, map, MapBorders{0, 0, 480, 320}, std::nullopt, std::nullopt,
+                                          MapZoomParams::maximum(2));
+    engine.stage()->insert(page);
+    ASSERT_TRUE(s->bottomSlider);
+    ASSERT_TRUE(s->sideSlider);
+    EXPECT_DOUBLE_EQ(s->bottomSlider->width(), 240);
+    EXPECT_DOUBLE_EQ(s->sideSlider->height(), 160);
+    EXPECT_TRUE(s->bottomSlider->isVisible);
+    EXPECT_EQ(s->bottomSlider->parent(), s->barGroup.get());
+    EXPECT_TRUE(s->moveGroup(-48, 0));
+    EXPECT_DOUBLE_EQ(s->bottomSlider->x, 120 + 24);
+}
+
 TEST_F(MapScroll, ARemovedMapEndsItsFlingAndItsFocusAtTheNextFrame) {
     auto s = make();
     s->hitAreaTouch(touch("began", 300, 100, 0, 1, 300, 100));

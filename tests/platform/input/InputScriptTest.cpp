@@ -53,7 +53,7 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"type": "key", "phase": "up", "keyName": "a"}])", "event 1: needs a \"time\""},
         {R"([{"time": 0, "type": "touch", "phase": "began", "x": 1}])", "event 1: touch needs x and y"},
         {R"([{"time": 0, "type": "key", "phase": "up", "keyName": "a"}, {"time": 0, "type": "jump"}])",
-         "event 2: type must be touch, key, text, store, system, web, accelerometer or orientation"},
+         "event 2: type must be touch, key, text, store, system, web, accelerometer, orientation or push"},
         {R"([{"time": 0, "type": "store", "outcome": "refunded"}])", "event 1: store outcome must be"},
         {R"([{"time": 0, "type": "store", "outcome": "failed", "errorType": "7"}])",
          "event 1: store errorType must be a number"},
@@ -68,6 +68,14 @@ TEST(InputScript, ABareArrayAndItsErrors) {
         {R"([{"time": 0, "type": "orientation", "orientation": "sideways"}])",
          "event 1: orientation must be"},
         {R"([{"time": 0, "type": "orientation"}])", "event 1: orientation must be"},
+        {R"([{"time": 0, "type": "push"}])",
+         "event 1: push needs either a non-empty \"token\" or an \"alert\""},
+        {R"([{"time": 0, "type": "push", "token": ""}])", "event 1: push needs either"},
+        {R"([{"time": 0, "type": "push", "token": "ab12", "alert": "hi"}])", "event 1: push needs either"},
+        {R"([{"time": 0, "type": "push", "token": 12}])", "event 1: push token and alert must be texts"},
+        {R"([{"time": 0, "type": "push", "alert": "hi", "inFront": 1}])", "event 1: push token and alert"},
+        {R"([{"time": 0, "type": "push", "token": "ab12", "inFront": true}])",
+         "event 1: push inFront goes with an alert only"},
         {R"([{"time": 0, "type": "touch", "phase": "pressed", "x": 1, "y": 1}])",
          "event 1: touch phase must be"},
         {"3", "not a JSON object or array"},
@@ -314,4 +322,26 @@ TEST(InputScript, TiltAndOrientationStandInForTheDevicesSensors) {
     EXPECT_NEAR(readings[1]->number("deltaTime"), 0.1, 1e-9) << "six frames of 1/60 s later";
     EXPECT_EQ(turns, (std::vector<std::string>{"faceUp"}));
     EXPECT_EQ(engine.input().currentOrientation(), "faceUp");
+}
+
+TEST(InputScript, PushLinesBecomeRemoteNotificationEvents) {
+    std::string error;
+    auto script = parseInputScript(R"([
+        {"frame": 2, "type": "push", "token": "ab12"},
+        {"frame": 3, "type": "push", "alert": "Try it now", "inFront": true},
+        {"frame": 4, "type": "push", "alert": ""}
+    ])",
+                                   error);
+    ASSERT_TRUE(script) << error;
+    Engine engine;
+    std::vector<std::string> seen;
+    engine.runtime().addEventListener("notification", [&](mv::Args a) {
+        const mv::TablePtr e = mv::arg(a, 0).table();
+        seen.push_back(e->string("type") + "|" + e->string("token") + "|" + e->string("alert") + "|" +
+                       (e->get("inFront").truthy() ? "front" : "back"));
+    });
+    engine.input().play(std::move(*script));
+    engine.runFrames(5);
+    EXPECT_EQ(seen, (std::vector<std::string>{"remoteRegistration|ab12||back", "remote||Try it now|front",
+                                              "remote|||back"}));
 }

@@ -364,6 +364,36 @@ TEST_F(PhysicsTest, TouchJointPullsToItsTargetAndTweensCanMoveTheTarget) {
     EXPECT_FALSE(target.setProperty("targetX", 1));
 }
 
+// The spring follows the frequency given later, for the body's own mass: a stiff, critically
+// damped pull reaches its target within a few steps and does not overshoot; a soft one lags behind.
+TEST_F(PhysicsTest, ATouchJointsFrequencyDecidesHowStiffItPulls) {
+    world.setGravity(0, 0);
+    struct Case {
+        double hertz;
+        bool arrives;
+    };
+    for (const Case c : {Case{10000, true}, Case{1, false}}) {
+        auto o = object(100, 100, 40, 40);
+        world.addBody(o, BodyType::Dynamic, {box(20, {}, true)},
+                      {.linearDamping = 22, .isFixedRotation = true});
+        auto joint = world.newTouchJoint(o.get(), 100, 100);
+        joint->setMaxForce(1000000);
+        joint->setFrequency(c.hertz, 1);
+        EXPECT_DOUBLE_EQ(joint->frequency(), c.hertz);
+        EXPECT_DOUBLE_EQ(joint->dampingRatio(), 1);
+        joint->setTarget(250, 100);
+        double furthest = 0;
+        for (int i = 0; i < 10; ++i) {
+            steps(1);
+            furthest = std::max(furthest, o->x);
+        }
+        EXPECT_EQ(std::abs(o->x - 250) < 0.5, c.arrives) << c.hertz << " Hz: at " << o->x;
+        EXPECT_LE(furthest, 250.5) << c.hertz << " Hz";
+        o->removeSelf();
+        steps(1);
+    }
+}
+
 TEST_F(PhysicsTest, JointsAnchorWhereTheObjectsAreNowNotAtTheLastStep) {
     world.setGravity(0, 0);
     auto vehicle = object(100, 100), halo = object(0, 0);
