@@ -4,6 +4,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/objects/MVTransition.h"
 #include "mvlibrary/old/MVAnalyticsV1.h"
+#include "mvlibrary/old/MVFBV1.h"
 #include "mvlibrary/old/MVProductsDBV1.h"
 #include "mvlibrary/old/MVTransitionV1.h"
 #include "mvlibrary/old/MVTrialsManagerV1.h"
@@ -30,6 +31,7 @@ bool is(const mv::Value& v) {
 
 const OldModule kOldModules[] = {
     {"MVAnalytics", "MVAnalytics-v1", is<mvlibrary::MVAnalyticsV1>},
+    {"MVFB", "MVFB-v1", is<mvlibrary::MVFBV1>},
     {"MVProductsDB", "MVProductsDB-v1", is<mvlibrary::MVProductsDBV1>},
     {"MVTransition", "MVTransition-v1", is<mvlibrary::MVTransitionV1>},
     {"MVTrialsManager", "MVTrialsManager-v1", is<mvlibrary::MVTrialsManagerV1>},
