@@ -196,12 +196,22 @@ void MVFBV1::makeRequest(const RequestPtr& request) {
     callPlugin(request);
 }
 
+void MVFBV1::call(const Callback& callback, const mv::Value& value) {
+    if (!callback) return;
+    // A failing callback is the caller's; it must not leave the line blocked behind it.
+    try {
+        callback(value);
+    } catch (const std::exception& e) {
+        platform::print(engine_, "Failed on request callback\t" + hidden(std::string(e.what())));
+    }
+}
+
 void MVFBV1::finishCurrentRequest() {
     const RequestPtr request = current_;
     if (!request) return;
     printTree("FINISH currentRequest", responseBuffer_);
     // Still current during the call: whatever the callback asks for waits in the line.
-    if (request->callback) request->callback(responseBuffer_);
+    call(request->callback, responseBuffer_);
     current_ = nullptr;
     if (!queue_.empty()) {
         RequestPtr next = queue_.front();
@@ -227,9 +237,9 @@ void MVFBV1::fbListener(const mv::TablePtr& event) {
         waiting.swap(queue_);
         current_ = nullptr;
         const mv::Value error(event);
-        if (request && request->callback) request->callback(error);
+        if (request) call(request->callback, error);
         for (const RequestPtr& r : waiting)
-            if (r->callback) r->callback(error);
+            call(r->callback, error);
         return;
     }
     if (!current_) return;

@@ -7,7 +7,8 @@
 // Every callback receives the response buffer of its request when it finishes. There are no
 // time-outs: on the desktop, which has no plug-in, a login fails on the next frame, as a refused one
 // would. An error event finishes the current request with that event, calls every waiting request
-// back once with it and empties the line, so nothing is left blocked or answered twice.
+// back once with it and empties the line, so nothing is left blocked or answered twice; a callback
+// that throws is printed and the line goes on.
 //
 // The client prints every request, answer and event as a tree; the tokens it handles (the login
 // event's and `appToken`) are printed as "<hidden>" wherever they would appear. The player's id
@@ -99,6 +100,7 @@ private:
     void callPlugin(const RequestPtr& request);
     void loginWithPlugin(const RequestPtr& request);
     void finishCurrentRequest();
+    void call(const Callback& callback, const mv::Value& value);
     void process(RequestPtr request, const mv::Value& answer);
     void withUserId(std::function<void()> post);
     void postDirect(const std::string& path,

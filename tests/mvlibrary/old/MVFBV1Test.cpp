@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -173,6 +174,16 @@ TEST(OldSocialClient, AnErrorEventAnswersTheCurrentAndEveryWaitingRequestOnceAnd
     EXPECT_EQ(rig.calls().back(), "request me -");
     rig.fireAnswer(R"({"id": "5"})");
     EXPECT_EQ(answered.size(), 3u);
+}
+
+TEST(OldSocialClient, AThrowingCallbackIsPrintedAndTheNextRequestStarts) {
+    OldSocialRig rig;
+    rig.logIn();
+    rig.fb->getUserInfo([](const mv::Value&) { throw std::runtime_error("caller broke"); });
+    rig.fb->getUserFriends();
+    rig.fireAnswer(R"({"id": "1"})");
+    EXPECT_TRUE(rig.printedAnywhere("Failed on request callback\tcaller broke"));
+    EXPECT_EQ(rig.calls().back(), "request me/friends -");
 }
 
 TEST(OldSocialClient, OnTheDesktopALoginFailsOnTheNextFrameAndTheRequestIsDropped) {
