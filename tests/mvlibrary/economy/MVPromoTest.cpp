@@ -172,6 +172,14 @@ TEST(Promo, OverTheProductTableNamesAndRecordsReachItsRowsAndTemporaryProducts) 
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->message, "Gems!");
     EXPECT_EQ(promo->showCount("7"), 1);
+
+    // Accepting buys the row's product with credits through the shop.
+    const auto credits = mvlibrary::MVCredits::of(rig.engine);
+    ASSERT_NE(credits, nullptr);
+    ASSERT_TRUE(rig.engine.nativeUI().answerAlert(2));
+    rig.settle();
+    EXPECT_EQ(credits->getCredits("kCreditSoftCurrency"), 497);
+    EXPECT_EQ(credits->getCredits("kCreditHardCurrency"), 2);
 }
 
 TEST(RemoteIAP, EntriesOfKindsThatFitReplaceCatalogueProducts) {
