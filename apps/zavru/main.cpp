@@ -1,9 +1,9 @@
 #include "DailyRewardStandIn.h"
-#include "DemoScene.h"
 #include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
+#include "platform/app/Scenes.h"
 #include "platform/core/Modules.h"
 
 #include <SDL.h>
@@ -27,14 +27,14 @@ int main(int argc, char** argv) {
         return 0;
     }
     const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [](platform::Engine& engine) {
-        // The home screen is the first scene; the platform's demo scene shows only in a build without
-        // it, built first, under what the start-up shows (the loading screen).
-        const bool demo = !engine.modules().exists(game::homeScreenZekFile);
-        if (demo) zavru::buildDemoScene(engine);
         game::runEntrySequence(engine);
-        // Until the pre-game screen makes its own, the daily reward runs here.
+        // Until the home screen is part of the build, the program opens the game scene, where the
+        // first play's route through the menus ends.
+        if (!engine.modules().exists(game::homeScreenZekFile))
+            engine.scenes().gotoScene(std::string(game::gameScreenZekFile));
+        // Until the pre-game screen makes its own, the daily reward runs here (key D claims).
         if (!engine.modules().exists(game::preGameContentZekFile))
-            zavru::startDailyRewardStandIn(engine, demo);
+            zavru::startDailyRewardStandIn(engine, false);
     });
     SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
     return rc;

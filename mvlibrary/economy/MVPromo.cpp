@@ -3,6 +3,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/economy/MVProductsDB.h"
 #include "mvlibrary/economy/MVRemoteIAP.h"
 #include "mvlibrary/economy/MVShop.h"
 #include "mvlibrary/store/MVTableToFile.h"
@@ -84,10 +85,37 @@ bool MVPromo::fetch() {
     });
 }
 
+namespace {
+
+// The catalogue the global `MVProducts` holds, whichever form it is: the record catalogue, or the
+// product table, whose lookups are finders with bound values.
+struct Catalogue {
+    std::shared_ptr<MVProducts> records;
+    std::shared_ptr<MVProductsDB> rows;
+
+    explicit operator bool() const { return records || rows; }
+    // Adds a product record at run time and answers the catalogue's product of its name.
+    mv::TablePtr add(const mv::TablePtr& record) const {
+        if (records) {
+            records->addProductFunctions(record);
+            records->addNewProduct(record);
+            return records->getProduct(record->string("name"));
+        }
+        rows->addNewProduct(record);
+        return rows->getProduct(record->string("name"));
+    }
+    mv::TablePtr find(const std::string& name) const {
+        return records ? records->getProduct(name) : rows->getProduct(name);
+    }
+};
+
+}  // namespace
+
 void MVPromo::apply(const mv::Value& document) {
     const mv::TablePtr entries = document.tableOr(nullptr);
     if (!entries) return;
-    const auto products = engine_.globals().get("MVProducts").as<MVProducts>();
+    const mv::Value global = engine_.globals().get("MVProducts");
+    const Catalogue catalogue{global.as<MVProducts>(), global.as<MVProductsDB>()};
     for (const mv::Value& key : entries->keys()) {
         const std::string tag = key.toString();
         Promotion promotion;
@@ -96,19 +124,24 @@ void MVPromo::apply(const mv::Value& document) {
             continue;
         }
         const mv::Value product = entries->table(key)->get("product");
-        if (products && product.isTable()) {
-            const mv::TablePtr& from = product.table();
-            const mv::TablePtr record = mv::table();
-            for (const char* field :
-                 {"name", "purchaseCredits", "chargeCredits", "productId", "consumable"}) {
-                const mv::Value v = from->get(field);
-                record->set(field, v.isTable() ? mv::Value(table::copy(v.table())) : v);
+        try {
+            if (catalogue && product.isTable()) {
+                const mv::TablePtr& from = product.table();
+                const mv::TablePtr record = mv::table();
+                for (const char* field :
+                     {"name", "purchaseCredits", "chargeCredits", "productId", "consumable"}) {
+                    const mv::Value v = from->get(field);
+                    record->set(field, v.isTable() ? mv::Value(table::copy(v.table())) : v);
+                }
+                promotion.product = catalogue.add(record);
+            } else if (catalogue && product.isString()) {
+                promotion.product = catalogue.find(product.string());
             }
-            products->addProductFunctions(record);
-            products->addNewProduct(record);
-            promotion.product = products->getProduct(record->string("name"));
-        } else if (products && product.isString()) {
-            promotion.product = products->getProduct(product.string());
+        } catch (const std::exception& e) {
+            // A lookup the product table could not answer drops this promotion only.
+            platform::print(engine_, "WARNING : MVPromo : promotion '" + tag +
+                                         "': the catalogue could not be read: " + e.what());
+            continue;
         }
         if (!promotion.product) {
             platform::print(engine_, "WARNING : MVPromo : promotion '" + tag +

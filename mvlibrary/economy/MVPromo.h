@@ -7,8 +7,9 @@
 // The document is outside input: every promotion is checked for the kinds of its fields (texts,
 // booleans, a product name or record, `limit` a number, `id` a text or a number); a bad one is
 // skipped and reported by its tag, the rest applied. A promotion naming no catalogue product is
-// dropped with a warning. A show is counted before its alert appears, so one dismissed unanswered
-// still counts.
+// dropped with a warning. The catalogue is whichever form the global `MVProducts` holds: the
+// record catalogue, or the product table, whose lookups are finders with bound values. A show is counted
+// before its alert appears, so one dismissed unanswered still counts.
 
 #include "platform/core/Value.h"
 

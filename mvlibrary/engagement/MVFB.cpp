@@ -104,7 +104,7 @@ struct UserListRun {
     mv::TablePtr results = mv::table();
 };
 
-MVFB::MVFB(platform::Engine& engine) : engine_(engine) {
+MVFB::MVFB(platform::Engine& engine, FBVersion version) : engine_(engine), version_(std::move(version)) {
     readConfig();
 }
 
@@ -241,11 +241,23 @@ void MVFB::makeRequest(const RequestPtr& request) {
         }
         case FB_REQUEST:
         case FB_SHOW_DIALOG:
-            if (hasPermissions(request->permissions) || request->requestedPermissions) {
+            if (hasPermissions(request->permissions) ||
+                (request->permissionLogins >= version_.permissionLogins &&
+                 !version_.failWhenPermissionsMissing)) {
                 becomeCurrent(request);
                 return;
             }
-            request->requestedPermissions = true;
+            if (request->permissionLogins >= version_.permissionLogins) {
+                // The player keeps refusing: another login would ask the same again, for ever.
+                failRequest(request);
+                if (!current_ && !queue_.empty()) {
+                    RequestPtr next = queue_.front();
+                    queue_.pop_front();
+                    makeRequest(next);
+                }
+                return;
+            }
+            ++request->permissionLogins;
             {
                 auto login = std::make_shared<Request>();
                 login->type = FB_LOGIN;
@@ -263,7 +275,7 @@ void MVFB::makeRequest(const RequestPtr& request) {
     // line and without the indicator.
     auto login = std::make_shared<Request>();
     login->type = FB_LOGIN;
-    login->permissions = basicPermissions();
+    login->permissions = version_.initialLoginPermissions;
     login->callback = loginCallbackFor(request);
     current_ = login;
     if (request->cleanbuffer) responseDataBuffer_ = mv::table();
@@ -303,20 +315,32 @@ void MVFB::finishCurrentRequest(const mv::Value& event) {
     const RequestPtr request = current_;
     if (!request) return;
     removeTimeOutFromRequest(*request);
-    // Still current during the call: whatever the callback asks for waits in the line.
-    if (request->callback) {
+    const auto call = [this, &event](const Callback& callback) {
+        if (!callback) return;
         try {
-            request->callback(event);
+            callback(event);
         } catch (const std::exception& e) {
             say(std::string("Failed on request callback\t") + e.what());
         }
+    };
+    const auto next = [this] {
+        current_ = nullptr;
+        if (!queue_.empty()) {
+            RequestPtr waiting = queue_.front();
+            queue_.pop_front();
+            makeRequest(waiting);
+        }
+    };
+    if (version_.callbackAfterNext) {
+        // Whatever the callback asks for waits behind the request just started.
+        const Callback callback = request->callback;
+        next();
+        call(callback);
+        return;
     }
-    current_ = nullptr;
-    if (!queue_.empty()) {
-        RequestPtr next = queue_.front();
-        queue_.pop_front();
-        makeRequest(next);
-    }
+    // Still current during the call: whatever the callback asks for waits in the line.
+    call(request->callback);
+    next();
 }
 
 void MVFB::addTimeOutToRequest(const RequestPtr& request) {
@@ -342,7 +366,7 @@ void MVFB::removeTimeOutFromRequest(Request& request) {
 }
 
 void MVFB::blockScreenIfNecessary(const Request& request) {
-    if (!request.blockInterface) return;
+    if (!request.blockInterface || !version_.activityIndicator) return;
     engine_.nativeUI().setActivityIndicator(true);
     interfaceBlocked_ = true;
 }
@@ -357,10 +381,15 @@ void MVFB::unblockScreen() {
 
 void MVFB::fbListener(const mv::TablePtr& given) {
     unblockScreen();
-    if (!current_ || !given) return;
+    if (!given) return;
     static const char* const kWaitsFor[] = {"", "session", "session", "request", "dialog"};
     const std::string type = given->string("type");
-    if (type != kWaitsFor[current_->type]) return;
+    if (version_.matchEventType) {
+        if (!current_ || type != kWaitsFor[current_->type]) return;
+    } else if (!current_ && (type != "session" || given->string("phase") == "login")) {
+        // A logout or failed login still logs out with nothing current; nothing else has an owner.
+        return;
+    }
 
     // The processors change the event; the plug-in's record stays as it came.
     const mv::TablePtr event = table::shallowcopy(given);
@@ -377,7 +406,7 @@ void MVFB::fbListener(const mv::TablePtr& given) {
             setCurrentPermissions();
         } else if (phase == "logout" || phase == "loginFailed" || phase == "loginCancelled") {
             loggedIn_ = false;
-            sendErrorHit("FB-Error (Login): " + phase);
+            if (version_.labelledErrorHits) sendErrorHit("FB-Error (Login): " + phase);
             // Taken out first: a failing request's callback may make new requests.
             std::deque<RequestPtr> waiting;
             waiting.swap(queue_);
@@ -391,8 +420,14 @@ void MVFB::fbListener(const mv::TablePtr& given) {
 
     if (event->get("isError") == mv::Value(true)) {
         const mv::Value response = event->get("response");
-        sendErrorHit("FB-Error (" + (request->analytics.empty() ? std::string("Unk") : request->analytics) +
-                     "): " + (response.isNil() ? std::string("nil") : valueText(response)));
+        const std::string text = response.isNil() ? std::string("nil") : valueText(response);
+        if (version_.labelledErrorHits) {
+            sendErrorHit("FB-Error (" +
+                         (request->analytics.empty() ? std::string("Unk") : request->analytics) +
+                         "): " + text);
+        } else {
+            sendErrorHit("FB-Error: " + text);
+        }
         finishCurrentRequest(mv::Value(event));
         return;
     }
@@ -414,6 +449,20 @@ void MVFB::setCurrentPermissions() {
         const auto fb = self.lock();
         if (!fb) return;
         fb->permissions_.clear();
+        if (fb->version_.permissionsAsRecord) {
+            // The data list of the answer, or nothing: its first entry maps names to values.
+            const mv::TablePtr list = event.tableOr(nullptr);
+            const mv::TablePtr first =
+                list && list->length() > 0 ? list->items().front().tableOr(nullptr) : nullptr;
+            if (first) {
+                first->forEach([&](const mv::Value& name, const mv::Value& value) {
+                    if (name.isString())
+                        fb->permissions_[name.string()] = !value.isNil() && value != mv::Value(false);
+                });
+            }
+            if (loginCallback) loginCallback(event);
+            return;
+        }
         const mv::TablePtr t = event.tableOr(nullptr);
         const mv::TablePtr response = t && !isErrorEvent(event) ? t->table("response") : nullptr;
         const mv::TablePtr data = response ? response->table("data") : nullptr;
@@ -441,6 +490,10 @@ bool MVFB::hasPermissionsForRequest(std::string_view operation) const {
 }
 
 std::vector<std::string> MVFB::getPermissionsForRequest(std::string_view operation) const {
+    if (!version_.permissionsTable.empty()) {
+        const auto it = version_.permissionsTable.find(operation);
+        return it == version_.permissionsTable.end() ? std::vector<std::string>{} : it->second;
+    }
     const auto* set = permissionsTable(operation);
     return set ? *set : std::vector<std::string>{};
 }
@@ -523,7 +576,7 @@ bool MVFB::processResponseDataWithFilters(const RequestPtr& request, const mv::T
 void MVFB::login(Options options) {
     auto request = std::make_shared<Request>();
     request->type = FB_LOGIN;
-    request->permissions = options.permissions.empty() ? basicPermissions() : options.permissions;
+    request->permissions = options.permissions.empty() ? version_.loginPermissions : options.permissions;
     request->callback = std::move(options.callback);
     request->blockInterface = options.blockInterface.value_or(false);
     makeRequest(request);
@@ -554,6 +607,13 @@ void MVFB::getPermissions(Options options) {
     request->callback = [self, user, callback = std::move(options.callback)](const mv::Value& event) {
         const auto fb = self.lock();
         const mv::TablePtr t = event.tableOr(nullptr);
+        if (fb && fb->version_.permissionsAsRecord) {
+            const mv::TablePtr response = t && !isErrorEvent(event) ? t->table("response") : nullptr;
+            const mv::TablePtr data = response ? response->table("data") : nullptr;
+            if (data) fb->permissionCache_[user] = mv::Value(data);
+            if (callback) callback(data ? mv::Value(data) : mv::Value());
+            return;
+        }
         if (fb && t && !isErrorEvent(event) && t->has("response")) fb->permissionCache_[user] = event;
         if (callback) callback(event);
     };
@@ -587,9 +647,10 @@ MVFB::RequestPtr graph(std::string path, std::string method, MVFB::Callback call
 }  // namespace
 
 void MVFB::postToWall(Options options) {
+    if (version_.hitsWhenCalled) sendSocialHit("Post to Wall");
     auto request = dialog("feed", options, Processor::PostToWall);
     request->permissions = getPermissionsForRequest("postToWall");
-    request->analytics = "MV-Post to Wall";
+    if (!version_.hitsWhenCalled) request->analytics = "MV-Post to Wall";
     request->blockInterface = options.blockInterface.value_or(true);
     makeRequest(request);
 }
@@ -600,12 +661,14 @@ void MVFB::postPhotoToUserAlbum(Options options) {
     request->params = options.requestParams;
     request->processResponse = Processor::Decode;
     request->permissions = getPermissionsForRequest("postPhotoToUserAlbum");
-    request->analytics = "MV-Post Photo to Album";
+    if (!version_.hitsWhenCalled) request->analytics = "MV-Post Photo to Album";
     request->blockInterface = options.blockInterface.value_or(true);
     makeRequest(request);
+    if (version_.hitsWhenCalled) sendSocialHit("Post Photo to Album");
 }
 
 void MVFB::showDialog(Options options) {
+    if (version_.hitsWhenCalled) sendSocialHit("Show Dialog");
     auto request = dialog("feed", options, Processor::PostToWall);
     request->permissions = getPermissionsForRequest("showDialog");
     request->blockInterface = options.blockInterface.value_or(false);
@@ -613,9 +676,10 @@ void MVFB::showDialog(Options options) {
 }
 
 void MVFB::showMessageDialog(Options options) {
+    if (version_.hitsWhenCalled) sendSocialHit("Send Message");
     auto request = dialog("send", options, Processor::PostToWall);
     request->permissions = getPermissionsForRequest("showMessageDialog");
-    request->analytics = "MV-Send Message";
+    if (!version_.hitsWhenCalled) request->analytics = "MV-Send Message";
     request->blockInterface = options.blockInterface.value_or(false);
     makeRequest(request);
 }
@@ -659,7 +723,7 @@ void MVFB::getUserFriends(Options options) {
                              resultCallback(options.callback, true));
         request->processResponse = Processor::Paged;
         request->processResponseParams = options.filters;
-        request->permissions = userFriendsPermissions();
+        request->permissions = fb->getPermissionsForRequest("getUserFriends");
         fb->makeRequest(request);
     });
 }
@@ -686,7 +750,7 @@ void MVFB::setScore(Options options) {
                                  "/scores?score=" + encodePathValue(valueText(options.score)) +
                                  "&access_token=" + encodePathValue(*fb->token_) + "&",
                              "POST", options.callback);
-        request->permissions = publishPermissions();
+        request->permissions = fb->getPermissionsForRequest("setScore");
         fb->makeRequest(request);
     });
 }
@@ -710,7 +774,7 @@ void MVFB::deleteScore(Options options) {
         auto request = graph(encodePathValue(options.userId) +
                                  "/scores?method=delete&access_token=" + encodePathValue(*fb->token_) + "&",
                              "POST", options.callback);
-        request->permissions = publishPermissions();
+        request->permissions = fb->getPermissionsForRequest("deleteScore");
         fb->makeRequest(request);
     });
 }
@@ -724,6 +788,7 @@ void MVFB::getReceivedRequests(Options options) {
 }
 
 void MVFB::showRequestDialog(Options options) {
+    if (version_.hitsWhenCalled) sendSocialHit("App Request");
     auto request = dialog("apprequests", options, Processor::None);
     request->callback = resultCallback(std::move(options.callback), false);
     makeRequest(request);
@@ -746,7 +811,7 @@ void MVFB::deleteRequest(Options options) {
         auto request = graph(encodePathValue(valueText(id)) +
                                  "?method=delete&access_token=" + encodePathValue(*fb->token_) + "&",
                              "POST", resultCallback(options.callback, false));
-        request->permissions = publishPermissions();
+        request->permissions = fb->getPermissionsForRequest("deleteRequest");
         fb->makeRequest(request);
     });
 }

@@ -55,6 +55,32 @@ struct FBOptions {
     mv::TablePtr userList;  // user records with "id"
 };
 
+// How a client differs from the current one; the defaults are the current client. The library's
+// older versions run this same class with other values.
+struct FBVersion {
+    std::vector<std::string> loginPermissions{"public_profile"};         // a login that names none
+    std::vector<std::string> initialLoginPermissions{"public_profile"};  // the login made first for a request
+    // Operation -> the permissions it needs; empty: the current client's sets.
+    std::map<std::string, std::vector<std::string>, std::less<>> permissionsTable;
+    // The permission answer's first data entry maps names to values (granted unless false); the
+    // callbacks of a login and of getPermissions receive the answer's data list, or nothing.
+    bool permissionsAsRecord = false;
+    bool activityIndicator = true;
+    // Logins made for one request's missing permissions; after them the request runs anyway, or
+    // with failWhenPermissionsMissing fails with {isError = true}.
+    int permissionLogins = 1;
+    bool failWhenPermissionsMissing = false;
+    // Social hits sent by the operations when called, and no analytics label on the requests.
+    bool hitsWhenCalled = false;
+    // A finishing request's callback runs after the next request has been made.
+    bool callbackAfterNext = false;
+    // Events are taken for the current request only when their type matches its kind.
+    bool matchEventType = true;
+    // "FB-Error (Login): <phase>" after a failed login or a logout, and "FB-Error (<label>): " before
+    // an error event's response (else "FB-Error: ").
+    bool labelledErrorHits = true;
+};
+
 class MVFB final : public mv::Object {
 public:
     static constexpr std::string_view kPluginName = "facebook";
@@ -84,14 +110,14 @@ public:
         bool queuePush = false;
         bool blockInterface = false;
         std::string analytics;
-        bool requestedPermissions = false;
+        int permissionLogins = 0;  // logins made for its missing permissions
         std::shared_ptr<PausableTimer> timeoutTimer;
     };
     using RequestPtr = std::shared_ptr<Request>;
 
     using Options = FBOptions;
 
-    explicit MVFB(platform::Engine& engine);
+    explicit MVFB(platform::Engine& engine, FBVersion version = {});
     std::string_view typeName() const override { return "MVFB"; }
     static std::shared_ptr<MVFB> of(platform::Engine& engine);
 
@@ -137,6 +163,7 @@ public:
     std::size_t waitingCount() const { return queue_.size(); }
     const std::map<std::string, bool>& currentPermissions() const { return permissions_; }
     const std::string& appId() const { return appId_; }
+    const FBVersion& version() const { return version_; }
     double timeoutTime() const { return timeoutMs_; }
 
     // The address of a picture file saved in the temporary folder: one file per address, named by
@@ -175,6 +202,7 @@ private:
     std::weak_ptr<MVFB> weak();
 
     platform::Engine& engine_;
+    FBVersion version_;
     std::string appId_;
     double timeoutMs_ = kDefaultTimeoutMs;
     std::string graphBaseUrl_;

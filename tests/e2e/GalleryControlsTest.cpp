@@ -1,5 +1,6 @@
 // The controls page played by its committed script: tilt to the right, a drag in the field, a
-// two-finger swipe up, a flick left on the card, and the power bar's button.
+// two-finger swipe up, a flick left on the card, the power bar's button, and a finger on the
+// direction pad sliding from up to right and held there.
 
 #include "support/Picture.h"
 #include "support/RunProgram.h"
@@ -16,6 +17,13 @@ using testing_support::Picture;
 
 bool red(SDL_Color c) {
     return c.r > 180 && c.g < 80 && c.b < 80;
+}
+// The pad's pressed key (gold) and its resting key (steel).
+bool gold(SDL_Color c) {
+    return c.r > 200 && c.g > 140 && c.g < 200 && c.b < 60;
+}
+bool steel(SDL_Color c) {
+    return c.r > 90 && c.r < 120 && c.g > 100 && c.g < 130 && c.b > 115 && c.b < 145;
 }
 bool yellow(SDL_Color c) {
     return c.r > 220 && c.g > 180 && c.b < 90;
@@ -35,8 +43,8 @@ TEST(GalleryControls, TiltAndTouchSteerTheChopperAndTheBarComesToRestOn70) {
               0)
         << output;
     const Picture start(frames + "/frame-000030.png"), dragged(frames + "/frame-000060.png"),
-        last(frames + "/frame-000300.png");
-    ASSERT_TRUE(start.surface && dragged.surface && last.surface);
+        held(frames + "/frame-000180.png"), last(frames + "/frame-000300.png");
+    ASSERT_TRUE(start.surface && dragged.surface && held.surface && last.surface);
     // Tilted right: the chopper near the field's right edge, the middle empty.
     EXPECT_TRUE(red(start.at(436, 260)));
     EXPECT_FALSE(red(start.at(260, 260)));
@@ -46,6 +54,11 @@ TEST(GalleryControls, TiltAndTouchSteerTheChopperAndTheBarComesToRestOn70) {
     // The marker rests at 70 of the track (from y 170 to y 290): y 254.
     EXPECT_TRUE(yellow(last.at(640, 508)));
     EXPECT_FALSE(yellow(last.at(640, 340)));
+    // The pad (centre 70, 272): held on the right key after sliding off the up key, then let go.
+    const int upKey[2] = {128, 508}, rightKey[2] = {176, 556};
+    EXPECT_TRUE(gold(held.at(rightKey[0], rightKey[1])));
+    EXPECT_TRUE(steel(held.at(upKey[0], upKey[1])));
+    EXPECT_TRUE(steel(last.at(rightKey[0], rightKey[1])));
 }
 
 }  // namespace

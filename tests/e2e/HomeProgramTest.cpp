@@ -7,6 +7,7 @@
 #include "game/menus/ContentTutorial/ContentTutorial.h"
 #include "game/menus/ScreenHome/ContentHome.h"
 #include "game/menus/ScreenHome/ScreenHome.h"
+#include "game/run/ScreenGame.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
@@ -114,16 +115,20 @@ TEST(HomeProgram, TheFirstPlayGoesThroughTheThreeTutorialPages) {
         pages.push_back(tutorial && tutorial->isVisible ? tutorial->stateMachine().state().toString()
                                                         : "none");
     };
-    const Outcome r = run(dir,
-                          "[" + tap(3000, 240, 120) + ",\n" + tap(4000, 240, 160) + ",\n" +
-                              tap(5000, 240, 160) + ",\n" + tap(6000, 240, 160) + "]",
-                          7.5, {{3800, page}, {4800, page}, {5800, page}});
+    bool inGame = false;
+    const Outcome r = run(
+        dir,
+        "[" + tap(3000, 240, 120) + ",\n" + tap(4000, 240, 160) + ",\n" + tap(5000, 240, 160) + ",\n" +
+            tap(6000, 240, 160) + "]",
+        7.5,
+        {{3800, page}, {4800, page}, {5800, page}, {7400, [&inGame](platform::Engine& e) {
+                                                        inGame =
+                                                            std::dynamic_pointer_cast<game::run::ScreenGame>(
+                                                                e.scenes().currentScene()) != nullptr;
+                                                    }}});
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(pages, (std::vector<std::string>{"1", "2", "3"}));
-    // The game scene is not part of this build yet: the route says so.
-    EXPECT_NE(std::find(r.printed.begin(), r.printed.end(),
-                        "ScreenHome: the scene Screens.ScreenGame.ScreenGame is not part of this build"),
-              r.printed.end());
+    EXPECT_TRUE(inGame) << "the last page leads into the game scene";
 }
 
 TEST(HomeProgram, TheSettingsSaveTheMusicSwitchAndTheHomeButtonReturns) {

@@ -32,6 +32,27 @@ ButtonLook balance(Icon icon) {
     return look;
 }
 
+// A direction pad's button: a steel key with a light arrow; pressed, a gold key whose arrow sits one
+// pixel lower. `turns` quarter turns clockwise from up.
+Draw padArrow(int turns, bool pressed) {
+    return [turns, pressed](Canvas& c) {
+        const double w = c.width(), h = c.height();
+        const double down = pressed ? 1 : 0;
+        c.roundRect(1, 1, w - 2, h - 2, 4, pressed ? pal::gold : pal::steel);
+        c.roundRect(3, 2 + down, w - 6, 3, 1, pressed ? pal::yellow : pal::lightGrey);
+        const double cx = w / 2, cy = h / 2 + down;
+        const Pt up[3] = {{0, -6}, {6, 4}, {-6, 4}};
+        std::vector<Pt> arrow;
+        for (const Pt& p : up) {
+            Pt q = p;
+            for (int i = 0; i < turns; ++i)
+                q = {-q.y, q.x};
+            arrow.push_back({cx + q.x, cy + q.y});
+        }
+        c.poly(arrow, pressed ? pal::white : pal::lightGrey);
+    };
+}
+
 Draw coinDraw() {
     return [](Canvas& c) {
         drawCoin(c, c.width() / 2.0, c.height() / 2.0, c.width() / 2.0 - 1, c.height() / 2.0 - 1);
@@ -659,6 +680,24 @@ std::vector<Sheet> menuSheets() {
         at(frame("ratingstar_on", 34, 32,
                  [](Canvas& c) { drawStar(c, c.width() / 2.0, c.height() / 2.0 + 1, 15, pal::yellow); }),
            350, 4);
+        sheets.push_back(std::move(s));
+    }
+    {
+        // The library's direction pad: four keys in two states around a centre plate.
+        Sheet s{"MVDPad", "MVDPad", 104, 0, {}};
+        s.root = "mvlibrary/MVAssets";
+        s.prefix = "mvlibrary.MVAssets";
+        const char* names[4] = {"up", "right", "down", "left"};
+        for (int turns = 0; turns < 4; ++turns) {
+            s.frames.push_back(frame(std::string("bt_dpad_") + names[turns] + "_notpressed", 24, 24,
+                                     padArrow(turns, false)));
+            s.frames.push_back(
+                frame(std::string("bt_dpad_") + names[turns] + "_pressed", 24, 24, padArrow(turns, true)));
+        }
+        s.frames.push_back(frame("dpad_center", 24, 24, [](Canvas& c) {
+            c.roundRect(1, 1, c.width() - 2, c.height() - 2, 3, pal::darkGrey);
+            c.circle(c.width() / 2.0, c.height() / 2.0, 5, pal::grey);
+        }));
         sheets.push_back(std::move(s));
     }
     return sheets;

@@ -1,9 +1,11 @@
-// Page 13, controls: a chopper in a field steered by tilt and by a finger together, a gesture area and
-// a swipe card with their last reports, a power bar whose button brings it to rest on 70 after two
-// sweeps, and the frame-rate panel.
+// Page 13, controls: a chopper in a field steered by tilt and by a finger together, a direction pad
+// with its last event and how often a held button repeated, a gesture area and a swipe card with their
+// last reports, a power bar whose button brings it to rest on 70 after two sweeps, and the frame-rate
+// panel.
 
 #include "mvlibrary/services/MVDebug.h"
 #include "mvlibrary/ui/MVAccelerometerControl.h"
+#include "mvlibrary/ui/MVDPad.h"
 #include "mvlibrary/ui/MVGestureRecognizer.h"
 #include "mvlibrary/ui/MVPowerBar.h"
 #include "mvlibrary/ui/MVStyle.h"
@@ -26,6 +28,8 @@ namespace {
 
 // The field the chopper flies in.
 constexpr double kFieldLeft = 20, kFieldTop = 40, kFieldRight = 240, kFieldBottom = 220;
+// The direction pad's centre, below the field.
+constexpr double kPadX = 70, kPadY = 272;
 
 // What the page keeps alive while it is shown, and lets go of when it goes.
 struct ControlsPageState {
@@ -84,6 +88,55 @@ void buildControlsPage(platform::Engine& engine, platform::Group& page) {
     };
     state->runtimeListeners.emplace_back("accelerometerControl", mv::Value(follow));
     state->runtimeListeners.emplace_back("touchControl", mv::Value(follow));
+
+    // The direction pad below the field, drawn from the library's pad sheet; a held button repeats
+    // after 300 ms.
+    const auto key = [](const char* which, double dx, double dy) {
+        const std::string frame = std::string("bt_dpad_") + which;
+        return mv::Value(mv::record({{"imageSheet", "mvlibrary/MVAssets/MVDPad/MVDPad-sheet.png"},
+                                     {"sheetInfo", "mvlibrary.MVAssets.MVDPad.MVDPad-sheet"},
+                                     {"defaultImageName", frame + "_notpressed"},
+                                     {"overImageName", frame + "_pressed"},
+                                     {"xButtonOffset", dx},
+                                     {"yButtonOffset", dy}}));
+    };
+    auto pad = mvlibrary::MVDPad::newPad(
+        engine,
+        mv::record(
+            {{"x", kPadX},
+             {"y", kPadY},
+             {"holdDelayTime", 300},
+             {"buttons",
+              mv::record(
+                  {{"up", key("up", 0, -24)},
+                   {"right", key("right", 24, 0)},
+                   {"down", key("down", 0, 24)},
+                   {"left", key("left", -24, 0)},
+                   {"center", mv::record({{"name", "dpad_center"},
+                                          {"imageSheet", "mvlibrary/MVAssets/MVDPad/MVDPad-sheet.png"},
+                                          {"sheetInfo", "mvlibrary.MVAssets.MVDPad.MVDPad-sheet"}})}})}}));
+    page.insert(pad);
+    auto padText = caption("dPad: -", 180, kPadY - 10);
+    auto repeatText = caption("repeats: 0", 180, kPadY + 10);
+    std::weak_ptr<mvlibrary::ShadowText> weakPadText = padText, weakRepeatText = repeatText;
+    auto repeats = std::make_shared<int>(0);
+    state->runtimeListeners.emplace_back(
+        std::string(mvlibrary::kDPadEvent),
+        mv::Value([weakPadText, weakRepeatText, repeats](mv::Args a) -> mv::Value {
+            const auto ev = mv::arg(a, 0).table();
+            // A repeat names the pressed button's group as its target; every other event the pad.
+            const bool repeat = ev->get("target").as<mvlibrary::DPadButton>() != nullptr;
+            if (repeat) {
+                ++*repeats;
+            } else if (ev->string("phase") == "pressed") {
+                *repeats = 0;
+            }
+            const std::string button = ev->get("button").isString() ? ev->string("button") : "-";
+            if (const auto t = weakPadText.lock(); t && !repeat)
+                t->setText(ev->string("phase") + " " + button);
+            if (const auto t = weakRepeatText.lock()) t->setText("repeats: " + std::to_string(*repeats));
+            return false;
+        }));
 
     // The gesture area: swipes and taps with any number of fingers.
     auto area = display.newRect(320, 80, 120, 70);

@@ -283,6 +283,18 @@ constexpr FrameData kFrames11[] = {
 };
 
 constexpr FrameData kFrames12[] = {
+    {"bt_dpad_up_notpressed", 0, 0, 24, 24, 0, 0, 0, 0},
+    {"bt_dpad_up_pressed", 26, 0, 24, 24, 0, 0, 0, 0},
+    {"bt_dpad_right_notpressed", 52, 0, 24, 24, 0, 0, 0, 0},
+    {"bt_dpad_right_pressed", 78, 0, 24, 24, 0, 0, 0, 0},
+    {"bt_dpad_down_notpressed", 0, 26, 24, 24, 0, 0, 0, 0},
+    {"bt_dpad_down_pressed", 26, 26, 24, 24, 0, 0, 0, 0},
+    {"bt_dpad_left_notpressed", 52, 26, 24, 24, 0, 0, 0, 0},
+    {"bt_dpad_left_pressed", 78, 26, 24, 24, 0, 0, 0, 0},
+    {"dpad_center", 0, 52, 24, 24, 0, 0, 0, 0},
+};
+
+constexpr FrameData kFrames13[] = {
     {"box_border_bottom", 372, 0, 40, 40, 0, 0, 0, 0},
     {"box_border_left", 414, 0, 40, 40, 0, 0, 0, 0},
     {"box_border_right", 456, 0, 40, 40, 0, 0, 0, 0},
@@ -471,7 +483,8 @@ constexpr SheetData kSheets[] = {
     {"assets.ScreenSelectItem.ScreenSelectItem-sheet", "assets/ScreenSelectItem/ScreenSelectItem-sheet.png", 238, 250, kFrames9, std::size(kFrames9)},
     {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png", 470, 256, kFrames10, std::size(kFrames10)},
     {"mvlibrary.MVAssets.MVContentFeedback.MVContentFeedback-sheet", "mvlibrary/MVAssets/MVContentFeedback/MVContentFeedback-sheet.png", 388, 180, kFrames11, std::size(kFrames11)},
-    {"assets.ScreenGame.ScreenGame-sheet", "assets/ScreenGame/ScreenGame-sheet.png", 512, 414, kFrames12, std::size(kFrames12)},
+    {"mvlibrary.MVAssets.MVDPad.MVDPad-sheet", "mvlibrary/MVAssets/MVDPad/MVDPad-sheet.png", 104, 76, kFrames12, std::size(kFrames12)},
+    {"assets.ScreenGame.ScreenGame-sheet", "assets/ScreenGame/ScreenGame-sheet.png", 512, 414, kFrames13, std::size(kFrames13)},
 };
 
 constexpr const char* kVehicleImages0[] = {"player_a1_1", "player_a1_2", "player_a1_3"};

@@ -1,6 +1,8 @@
 #include "mvlibrary/economy/MVPromo.h"
 
 #include "mvlibrary/EconomyRig.h"
+#include "mvlibrary/economy/MVCredits.h"
+#include "mvlibrary/economy/MVProductsDB.h"
 #include "mvlibrary/economy/MVRemoteIAP.h"
 #include "platform/core/Events.h"
 #include "platform/device/NativeUI.h"
@@ -119,6 +121,65 @@ TEST(Promo, AnAddressOutsideTheServiceHostIsNeverAsked) {
     // A host whose name only begins like the service host's is outside too.
     EXPECT_FALSE(mvlibrary::mayAskServiceAddress(rig.engine, rig.server.url("") + "0/x"));
     EXPECT_TRUE(mvlibrary::mayAskServiceAddress(rig.engine, rig.server.url("/x")));
+}
+
+// The product table as the global catalogue: a named promotion is found by a bound finder (a
+// name that would break quoted SQL included), a product record becomes a temporary product of the
+// table, and a name the table lacks drops its promotion.
+TEST(Promo, OverTheProductTableNamesAndRecordsReachItsRowsAndTemporaryProducts) {
+    PromoRig rig;
+    const auto db = mvlibrary::MVProductsDB::of(rig.engine);
+    ASSERT_NE(db, nullptr);
+    ASSERT_EQ(rig.engine.globals().get("MVProducts").as<mvlibrary::MVProductsDB>(), db);
+    const std::string quoted = "kGem' OR name <> '";
+    auto rows = mv::table();
+    rows->set(quoted,
+              mv::record({{"chargeCredits", mv::list({testing_support::credit("kCreditSoftCurrency", 3)})},
+                          {"purchaseCredits", mv::list({testing_support::credit("kCreditHardCurrency", 1)})},
+                          {"consumable", true}}));
+    rows->set("kOther", mv::record({{"consumable", true}}));
+    db->createDB(rows);
+    rig.server.on(
+        "/promotions/table.json",
+        {.status = 200,
+         .body = R"({"InitPromotion": {"product": "kGem' OR name <> '", "alertText": "Gems!", "id": 7},
+                              "Pack": {"product": {"name": "kPromoPack", "productId": "net.test.pack",
+                                       "purchaseCredits": [{"name": "kCreditSoftCurrency", "quantity": 50}],
+                                       "extraCredits": [{"name": "kCreditHardCurrency", "quantity": 99}]},
+                                       "id": "pack"},
+                              "Missing": {"product": "kGem", "id": "m"},
+                              "BadLimit": {"product": "kOther", "id": "l", "limit": "two"}})"});
+    rig.engine.globals().set("configMVPromo",
+                             mv::record({{"url", rig.server.url("/promotions/table.json")}}));
+    const auto promo = MVPromo::of(rig.engine);
+    ASSERT_NE(promo, nullptr);
+    rig.settle();
+
+    ASSERT_EQ(promo->promotions().size(), 2u);
+    EXPECT_EQ(promo->promotions().at("InitPromotion").product->string("name"), quoted);
+    EXPECT_TRUE(promo->promotions().at("InitPromotion").product->get("id").isNumber())
+        << "a row of the table";
+    // Only the product fields a promotion may set are taken from outside.
+    const auto pack = db->getProduct("kPromoPack");
+    ASSERT_NE(pack, nullptr);
+    EXPECT_EQ(pack->string("productId"), "net.test.pack");
+    EXPECT_FALSE(pack->has("extraCredits"));
+    EXPECT_EQ(db->getIAPProductsList(), (std::vector<std::string>{"net.test.pack"}));
+    EXPECT_TRUE(rig.said("'Missing' names no product"));
+    EXPECT_TRUE(rig.said("'BadLimit' skipped: limit is not a number"));
+
+    const auto* alert = rig.engine.nativeUI().currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->message, "Gems!");
+    EXPECT_EQ(promo->showCount("7"), 1);
+
+    // Accepting buys the row's product with credits through the shop.
+    const auto credits = mvlibrary::MVCredits::of(rig.engine);
+    ASSERT_NE(credits, nullptr);
+    ASSERT_TRUE(rig.engine.nativeUI().answerAlert(2));
+    rig.settle();
+    EXPECT_EQ(credits->getCredits("kCreditSoftCurrency"), 497);
+    EXPECT_EQ(credits->getCredits("kCreditHardCurrency"), 2);
 }
 
 TEST(RemoteIAP, EntriesOfKindsThatFitReplaceCatalogueProducts) {

@@ -4,6 +4,8 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/objects/MVTransition.h"
 #include "mvlibrary/old/MVAnalyticsV1.h"
+#include "mvlibrary/old/MVFBV1.h"
+#include "mvlibrary/old/MVFBV2.h"
 #include "mvlibrary/old/MVProductsDBV1.h"
 #include "mvlibrary/old/MVTransitionV1.h"
 #include "mvlibrary/old/MVTrialsManagerV1.h"
@@ -28,8 +30,15 @@ bool is(const mv::Value& v) {
     return v.as<T>() != nullptr;
 }
 
+bool isSecondSocialClient(const mv::Value& v) {
+    const auto fb = v.as<mvlibrary::MVFB>();
+    return fb && !fb->version().matchEventType;
+}
+
 const OldModule kOldModules[] = {
     {"MVAnalytics", "MVAnalytics-v1", is<mvlibrary::MVAnalyticsV1>},
+    {"MVFB", "MVFB-v1", is<mvlibrary::MVFBV1>},
+    {"MVFB", "MVFB-v2", isSecondSocialClient},
     {"MVProductsDB", "MVProductsDB-v1", is<mvlibrary::MVProductsDBV1>},
     {"MVTransition", "MVTransition-v1", is<mvlibrary::MVTransitionV1>},
     {"MVTrialsManager", "MVTrialsManager-v1", is<mvlibrary::MVTrialsManagerV1>},
@@ -77,7 +86,8 @@ TEST_P(OldVersionsLoader, ARedirectionMakesThePlainNameTheOlderModuleForEveryCal
     EXPECT_EQ(rig.notFoundLine(GetParam().plain), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, OldVersionsLoader, ::testing::ValuesIn(kOldModules),
-                         [](const auto& info) { return std::string(info.param.plain); });
+INSTANTIATE_TEST_SUITE_P(Names, OldVersionsLoader, ::testing::ValuesIn(kOldModules), [](const auto& info) {
+    return std::string(info.param.versioned).replace(std::string(info.param.versioned).find('-'), 1, "_");
+});
 
 }  // namespace
