@@ -1,12 +1,8 @@
 #include "game/run/end/RunEnd.h"
 
 #include "game/app/Constants.h"
-#include "game/common/GameSounds/GameSounds.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "platform/app/Engine.h"
-#include "platform/app/Scenes.h"
-#include "platform/core/Modules.h"
-#include "platform/core/Print.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/physics/Physics.h"
 
@@ -25,7 +21,8 @@ void openPausePopup(mvlibrary::MVContentStack& stack) {
     stack.pushContentAndStart(mv::Value(std::string(popupPauseZekFile)));
 }
 
-FinishedRun finishRun(const std::shared_ptr<mvlibrary::Content>& controller, mvlibrary::MVContentStack& stack,
+FinishedRun finishRun(const std::shared_ptr<platform::Group>& controller,
+                      mvlibrary::TransitionControls& tweens, mvlibrary::MVContentStack& stack,
                       const RunTally& tally) {
     platform::Engine& engine = stack.engine();
     FinishedRun out;
@@ -38,7 +35,7 @@ FinishedRun finishRun(const std::shared_ptr<mvlibrary::Content>& controller, mvl
     out.curtain->alpha = 0.2;
     controller->insert(out.curtain);
 
-    const std::weak_ptr<mvlibrary::Content> weakController = controller;
+    const std::weak_ptr<platform::Group> weakController = controller;
     const std::weak_ptr<mvlibrary::MVContentStack> weakStack =
         std::static_pointer_cast<mvlibrary::MVContentStack>(stack.shared_from_this());
     const mv::TablePtr params = out.settlement.params;
@@ -60,19 +57,8 @@ FinishedRun finishRun(const std::shared_ptr<mvlibrary::Content>& controller, mvl
         st->pushContentAndStart(mv::Value(std::string(gameOverLevelWinContentZekFile)), mv::Args(args, 2));
         return mv::Value();
     };
-    controller->transitionTo(out.curtain, std::move(fade));
+    tweens.transitionTo(out.curtain, std::move(fade));
     return out;
-}
-
-void exitRun(platform::Engine& engine) {
-    sounds::stop(engine, "kBGMRevive");
-    sounds::stop(engine, "kBGMGame");
-    std::string scene(preGameScreenZekFile);
-    if (!engine.modules().exists(scene)) {
-        platform::print(engine, "ScreenGame: the scene " + scene + " is not part of this build");
-        scene = std::string(homeScreenZekFile);
-    }
-    engine.scenes().gotoScene(scene, platform::SceneOptions{.time = 0});
 }
 
 }  // namespace game::run

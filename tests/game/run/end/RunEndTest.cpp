@@ -60,7 +60,8 @@ TEST_F(RunEndTest, TheSettlementIsSavedBeforeTheFadeAndTheResultsFollowIt) {
     rig.engine.physics().pause();
     const double before = rig.balance("kCreditSoftCurrency");
     // 100 + 5 bonus = 105: 10 coins taken, 5 of the bonus.
-    const game::run::FinishedRun run = game::run::finishRun(controller, *rig.stack, {100, 10.5, 0, 2});
+    const game::run::FinishedRun run =
+        game::run::finishRun(controller, *controller, *rig.stack, {100, 10.5, 0, 2});
     EXPECT_EQ(savedCoins(), before + 15) << "settled and saved before the fade";
     ASSERT_NE(run.curtain, nullptr);
     EXPECT_DOUBLE_EQ(run.curtain->alpha, 0.2);
@@ -104,23 +105,6 @@ TEST_F(RunEndTest, TheTwoPopupsStandAboveADimmingLayer) {
         rig.wait(400);
         EXPECT_EQ(rig.stack->count(), 1u) << "the popup and its layer went together";
     }
-}
-
-TEST_F(RunEndTest, LeavingStopsBothRunMusicsAndChangesTheSceneOnTheNextFrame) {
-    game::sounds::play(rig.engine, "kBGMGame");
-    game::sounds::play(rig.engine, "kBGMRevive");
-    const auto audio = mvlibrary::MVAudio::of(rig.engine);
-    ASSERT_FALSE(audio->channelsOf(game::sounds::sound(rig.engine, "kBGMGame")).empty());
-    const std::string before = rig.engine.scenes().currentSceneName();
-    game::run::exitRun(rig.engine);
-    EXPECT_TRUE(audio->channelsOf(game::sounds::sound(rig.engine, "kBGMGame")).empty());
-    EXPECT_TRUE(audio->channelsOf(game::sounds::sound(rig.engine, "kBGMRevive")).empty());
-    EXPECT_EQ(rig.engine.scenes().currentSceneName(), before) << "not inside the call";
-    rig.frames(2);
-    const std::string expected = rig.engine.modules().exists("Screens.ScreenPreGame.ScreenPreGame")
-                                     ? "Screens.ScreenPreGame.ScreenPreGame"
-                                     : "Screens.ScreenHome.ScreenHome";
-    EXPECT_EQ(rig.engine.scenes().currentSceneName(), expected);
 }
 
 }  // namespace
