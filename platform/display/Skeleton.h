@@ -188,7 +188,8 @@ private:
 };
 
 // One animation played on a track.
-struct TrackEntry {
+struct TrackEntry : mv::Object {
+    std::string_view typeName() const override { return "TrackEntry"; }
     const Animation* animation = nullptr;
     int track = 0;
     bool loop = false;
