@@ -458,6 +458,15 @@ constexpr FrameData kFrames12[] = {
     {"bullet_glowing_blue", 253, 216, 12, 12, 0, 0, 0, 0},
 };
 
+constexpr FrameData kFrames13[] = {
+    {"head", 16, 0, 16, 16, 0, 0, 0, 0},
+    {"eyes", 50, 0, 8, 4, 0, 0, 0, 0},
+    {"eyes_closed", 50, 6, 8, 4, 0, 0, 0, 0},
+    {"body", 0, 0, 14, 20, 0, 0, 0, 0},
+    {"arm", 42, 0, 6, 14, 0, 0, 0, 0},
+    {"leg", 34, 0, 6, 16, 0, 0, 0, 0},
+};
+
 constexpr SheetData kSheets[] = {
     {"assets.ContentSettings.ContentSettings-sheet", "assets/ContentSettings/ContentSettings-sheet.png", 156, 230, kFrames0, std::size(kFrames0)},
     {"assets.ContentShop.ContentShop-sheet", "assets/ContentShop/ContentShop-sheet.png", 252, 156, kFrames1, std::size(kFrames1)},
@@ -472,6 +481,7 @@ constexpr SheetData kSheets[] = {
     {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png", 470, 256, kFrames10, std::size(kFrames10)},
     {"mvlibrary.MVAssets.MVContentFeedback.MVContentFeedback-sheet", "mvlibrary/MVAssets/MVContentFeedback/MVContentFeedback-sheet.png", 388, 180, kFrames11, std::size(kFrames11)},
     {"assets.ScreenGame.ScreenGame-sheet", "assets/ScreenGame/ScreenGame-sheet.png", 512, 414, kFrames12, std::size(kFrames12)},
+    {"assets.Skeletons.Hero-sheet", "assets/Skeletons/Hero-sheet.png", 64, 20, kFrames13, std::size(kFrames13)},
 };
 
 constexpr const char* kVehicleImages0[] = {"player_a1_1", "player_a1_2", "player_a1_3"};
