@@ -35,6 +35,7 @@ const std::vector<Page>& pages() {
         {8, "older controls", buildOlderControlsPage},
         {9, "maps", buildMapsPage},
         {10, "big map", buildBigMapPage},
+        {12, "effects", buildEffectsPage},
         {13, "controls", buildControlsPage},
     };
     return all;
