@@ -104,6 +104,23 @@ TEST_F(Skeletons, MissingOptionsStopWithTheirName) {
               "ERROR : MVSkeleton : new - animationStates expected");
 }
 
+TEST_F(Skeletons, TheMixesOfTheOptionsAreSetOnTheStateData) {
+    auto o = options(mv::record({{"a", state({"walk", "wave"})}}));
+    o->set("mixes", mv::record({{"walk", mv::record({{"wave", 0.5}, {"fly", 0.2}})}, {"wave", mv::table()}}));
+    auto s = MVSkeleton::create(engine, o);
+    const auto& data = *s->data();
+    EXPECT_DOUBLE_EQ(s->stateData->mix(data.findAnimation("walk"), data.findAnimation("wave")), 0.5);
+    EXPECT_DOUBLE_EQ(s->stateData->mix(data.findAnimation("wave"), data.findAnimation("walk")), 0);
+    EXPECT_EQ(printedCount("WARNING : MVSkeleton : new - no animation for the mix walk -> fly"), 1u);
+    // Halfway through the mix the arm stands halfway from walk's 10 to where wave has got to.
+    s->setAnimationByName("walk", true);
+    s->setAnimationByName("wave", true);
+    auto& a = *s->states.byName.at("a");
+    a.update(0.25);
+    a.apply(*s);
+    EXPECT_NEAR(s->findBone("arm")->rotation, 10 + (22.5 - 10) * 0.5, 1e-9);
+}
+
 // States named in zIndex keep its order; the others come first; the first of the list is applied last.
 TEST_F(Skeletons, StatesAreOrderedByZIndexAndTheFirstPrevails) {
     struct Case {

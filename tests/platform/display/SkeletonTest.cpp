@@ -309,6 +309,20 @@ TEST(AnimationState, ABoneHalfwayThroughAMixStandsHalfwayBetweenTheTwo) {
     EXPECT_NEAR(posed.skeleton.findBone("arm")->rotation, 10, 1e-9);
 }
 
+TEST(AnimationState, AQueuedEntryMixesInFromItsMomentWithTheTimeLeftOver) {
+    Played p;
+    ASSERT_TRUE(p.data->setMix("hold10", "hold50", 0.2));
+    Posed posed(p.data->skeletonData());
+    p.state.setAnimation(0, "hold10", false);
+    p.state.addAnimation(0, "hold50", true, 0);
+    p.state.update(0.6);  // hold10 lasts 0.5: hold50 has mixed in for 0.1 of its 0.2
+    p.state.apply(posed.skeleton);
+    EXPECT_NEAR(posed.skeleton.findBone("arm")->rotation, 30, 1e-9);
+    EXPECT_NEAR(p.state.current(0)->time, 0.1, 1e-9);
+    EXPECT_EQ(p.recorder.take(),
+              (Lines{"start hold10 0", "complete hold10 0 1", "end hold10 0", "start hold50 0"}));
+}
+
 TEST(AnimationState, TracksApplyInAscendingOrder) {
     Played p;
     Posed posed(p.data->skeletonData());
