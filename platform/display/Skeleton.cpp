@@ -33,6 +33,14 @@ double number(const Json& o, const char* key, double fallback, const std::string
     return it->get<double>();
 }
 
+// A whole number that fits an int; anything else is refused rather than cut.
+int integer(const Json& o, const char* key, int fallback, const std::string& where) {
+    const double v = number(o, key, fallback, where);
+    if (v != std::floor(v) || v < std::numeric_limits<int>::min() || v > std::numeric_limits<int>::max())
+        bad(where + ": " + key + " must be a whole number");
+    return static_cast<int>(v);
+}
+
 std::string text(const Json& o, const char* key, const std::string& where, bool required = false) {
     const auto it = o.find(key);
     if (it == o.end() || it->is_null()) {
@@ -141,7 +149,7 @@ std::shared_ptr<SkeletonData> readData(const Json& root, double scale) {
         if (!e.is_object()) bad(where + " must be a record");
         EventData event;
         event.name = name;
-        event.intValue = static_cast<int>(number(e, "int", 0, where));
+        event.intValue = integer(e, "int", 0, where);
         event.floatValue = number(e, "float", 0, where);
         event.stringValue = text(e, "string", where);
         data->events.push_back(std::move(event));
@@ -200,7 +208,7 @@ std::shared_ptr<SkeletonData> readData(const Json& root, double scale) {
             event.time = number(e, "time", 0, at);
             if (event.time < 0 || (!animation.events.empty() && event.time < animation.events.back().time))
                 bad(at + ": event times must not decrease");
-            event.intValue = static_cast<int>(number(e, "int", declared->intValue, at));
+            event.intValue = integer(e, "int", declared->intValue, at);
             event.floatValue = number(e, "float", declared->floatValue, at);
             event.stringValue = e.contains("string") ? text(e, "string", at) : declared->stringValue;
             animation.duration = std::max(animation.duration, event.time);
