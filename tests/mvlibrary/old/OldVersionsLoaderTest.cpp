@@ -3,8 +3,10 @@
 #include "mvlibrary/EconomyRig.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/objects/MVTransition.h"
+#include "mvlibrary/old/ControlsV1.h"
 #include "mvlibrary/old/MVAnalyticsV1.h"
 #include "mvlibrary/old/MVProductsDBV1.h"
+#include "mvlibrary/old/MVStyleV1.h"
 #include "mvlibrary/old/MVTransitionV1.h"
 #include "mvlibrary/old/MVTrialsManagerV1.h"
 #include "support/PropertyBox.h"
@@ -33,6 +35,8 @@ const OldModule kOldModules[] = {
     {"MVProductsDB", "MVProductsDB-v1", is<mvlibrary::MVProductsDBV1>},
     {"MVTransition", "MVTransition-v1", is<mvlibrary::MVTransitionV1>},
     {"MVTrialsManager", "MVTrialsManager-v1", is<mvlibrary::MVTrialsManagerV1>},
+    {"MVStyle", "MVStyle-v1", is<mvlibrary::MVStyleV1>},
+    {"controls", "controls-v1", is<mvlibrary::ControlsV1>},
 };
 
 struct LoaderRig : testing_support::EconomyRig {
