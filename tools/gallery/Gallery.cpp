@@ -36,6 +36,7 @@ const std::vector<Page>& pages() {
         {9, "maps", buildMapsPage},
         {10, "big map", buildBigMapPage},
         {13, "controls", buildControlsPage},
+        {14, "older factory", buildOlderPage},
     };
     return all;
 }

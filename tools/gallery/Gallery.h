@@ -50,6 +50,7 @@ void buildBigMapPage(platform::Engine& engine, platform::Group& page);
 void buildLegacyPage(platform::Engine& engine, platform::Group& page);
 void buildOlderControlsPage(platform::Engine& engine, platform::Group& page);
 void buildControlsPage(platform::Engine& engine, platform::Group& page);
+void buildOlderPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
