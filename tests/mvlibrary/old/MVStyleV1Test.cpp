@@ -132,6 +132,30 @@ TEST_F(OlderStyle, StylesThatABoxNamesAreLookedUpInTheDefaultSheetWhateverSheetT
         nullptr);
 }
 
+TEST_F(OlderStyle, EveryTextBuilderNeedsTheTextCategoryOfTheDefaultSheet) {
+    config->set("text", mv::Value());
+    const std::function<void()> builders[] = {
+        [&] {
+            v1->newText(mv::record({{"style", textStyle()}}));
+        },
+        [&] {
+            v1->newMultilineText(mv::record({{"style", textStyle()}}));
+        },
+        [&] {
+            v1->newAlignedText(mv::record({{"style", textStyle()}}));
+        },
+        [&] {
+            v1->newUpdatableText(mv::record({{"style", textStyle()}}));
+        },
+    };
+    for (const auto& build : builders)
+        EXPECT_NE(failure(build).find("in the field \"text\", expected a table instead"), std::string::npos);
+    // A sheet of the call's own is enough.
+    const auto sheet = mv::record({{"text", mv::record({{"plain", textStyle()}})}});
+    EXPECT_NE(v1->newUpdatableText(mv::record({{"style", "plain"}, {"styleSheet", sheet}, {"value", 7}})),
+              nullptr);
+}
+
 TEST_F(OlderStyle, ATextIsPlacedByItsReferencePointTheCentreByDefault) {
     const auto centred =
         v1->newText(mv::record({{"style", textStyle()}, {"label", "HELLO"}, {"x", 100}, {"y", 60}}));
@@ -226,6 +250,25 @@ TEST_F(OlderStyle, TheLabelsReferencePointSitsWhereTheButtonPutTheLabel) {
     EXPECT_DOUBLE_EQ(b->label()->anchorX, 0);
 }
 
+struct LabelOffset {
+    double xOffset, yOffset;
+};
+
+TEST_F(OlderStyle, TheStylesLabelOffsetsMoveTheLabelFromTheButtonsCentre) {
+    const LabelOffset cases[] = {{0, 0}, {6, 0}, {-4, 3}};
+    for (const auto& c : cases) {
+        auto st = frameButtonStyle();
+        st->set("xOffset", c.xOffset);
+        st->set("yOffset", c.yOffset);
+        st->set("fontSize", 8);  // small enough to stay within the frame when moved
+        auto b = buttonOnStage(mv::record({{"style", st}, {"x", 100}, {"y", 100}, {"label", "A"}}));
+        const platform::Bounds l = b->label()->contentBounds();
+        EXPECT_NEAR((l.xMin + l.xMax) / 2, 100 + c.xOffset, 1e-6) << c.xOffset;
+        EXPECT_NEAR((l.yMin + l.yMax) / 2, 100 + c.yOffset, 1e-6) << c.yOffset;
+        b->removeSelf();
+    }
+}
+
 TEST_F(OlderStyle, AButtonWithoutASheetIsARoundedRectangleOfItsColours) {
     auto b = buttonOnStage(mv::record({{"style", mv::record({{"width", 80},
                                                              {"height", 30},
@@ -235,6 +278,8 @@ TEST_F(OlderStyle, AButtonWithoutASheetIsARoundedRectangleOfItsColours) {
                                        {"x", 100},
                                        {"y", 100}}));
     EXPECT_EQ(b->look(), mvlibrary::PushButton::Look::Shape);
+    EXPECT_DOUBLE_EQ(b->view()->strokeWidth, 1);
+    EXPECT_EQ(b->view()->strokeColor, (platform::Color{1, 1, 1, 1}));
     EXPECT_EQ(b->view()->fillColor, (platform::Color{0, 0, 1, 1}));
     touch("began", 100, 100);
     EXPECT_EQ(b->view()->fillColor, (platform::Color{0, 1, 0, 1}));
@@ -327,6 +372,18 @@ TEST_F(OlderStyle, AScrollViewLiesOnItsBackgroundColourUnlessHidden) {
     const auto white = std::dynamic_pointer_cast<platform::Rect>(plain->children().front());
     ASSERT_NE(white, nullptr);
     EXPECT_EQ(white->fillColor, (platform::Color{1, 1, 1, 1}));
+    EXPECT_EQ(plain->mask, nullptr);
+}
+
+TEST_F(OlderStyle, AScrollViewsMaskFileClipsItOverItsWholeFrame) {
+    fixtures::writePng(resources / "round.png", 100, 80, [](int, int) { return fixtures::kRed; });
+    auto sheet =
+        mv::record({{"scrollView", mv::record({{"masked", mv::record({{"maskFile", "round.png"}})}})}});
+    auto view = v1->newScrollView(
+        mv::record({{"style", "masked"}, {"styleSheet", sheet}, {"width", 100}, {"height", 80}}));
+    ASSERT_NE(view->mask, nullptr);
+    EXPECT_DOUBLE_EQ(view->maskX, 50);
+    EXPECT_DOUBLE_EQ(view->maskY, 40);
 }
 
 TEST_F(OlderStyle, ATableViewTakesTheStylesBordersOverTheCallsAndOnlyKnownOrientations) {
