@@ -81,6 +81,16 @@ TEST_P(OldVersionsLoader, ARedirectionMakesThePlainNameTheOlderModuleForEveryCal
     EXPECT_EQ(rig.notFoundLine(GetParam().plain), "");
 }
 
+TEST_P(OldVersionsLoader, ARedirectionAfterTheFirstLoadOfThePlainNameChangesNothing) {
+    LoaderRig rig;
+    const std::string plain = std::string("mvlibrary.") + GetParam().plain;
+    const mv::Value current = mvlibrary::require(rig.engine, plain);
+    rig.engine.globals().set("MVRequireConfig", mv::record({{GetParam().plain, GetParam().versioned}}));
+    // The loader remembers answers by the name asked: the entry had to come first.
+    EXPECT_EQ(mvlibrary::require(rig.engine, plain), current);
+    EXPECT_FALSE(GetParam().isOld(mvlibrary::require(rig.engine, plain)));
+}
+
 INSTANTIATE_TEST_SUITE_P(Names, OldVersionsLoader, ::testing::ValuesIn(kOldModules),
                          [](const auto& info) { return std::string(info.param.plain); });
 
