@@ -156,6 +156,68 @@ TEST_F(OlderStyle, EveryTextBuilderNeedsTheTextCategoryOfTheDefaultSheet) {
               nullptr);
 }
 
+TEST_F(OlderStyle, AShadowStyleIdTheCategoryLacksWarnsAndLeavesTheTextWithoutShadow) {
+    config->set("text", mv::record({{"plain", textStyle()}}));
+    auto text = v1->newText(mv::record({{"style", "plain"}, {"shadowStyle", "nowhere"}, {"label", "A"}}));
+    EXPECT_TRUE(text->textShadows().empty());
+    EXPECT_EQ(
+        printedCount(
+            "WARNING : MVStyle : newText (shadow) - Style Id \"nowhere\" gave rise to non-table style nil"),
+        1u);
+    config->table("text")->set("odd", 5);
+    EXPECT_EQ(failure([&] {
+                  v1->newText(mv::record({{"style", "plain"}, {"shadowStyle", "odd"}}));
+              }),
+              "ERROR : MVStyle : newText (shadow) - Style ID \"odd\" gave rise to non-table style 5");
+}
+
+TEST_F(OlderStyle, ALaterConfiguredDefaultSheetReplacesTheGlobalOne) {
+    EXPECT_EQ(v1->defaultStyleSheet(), config);
+    const auto own = mv::record({{"text", mv::record({{"plain", textStyle()}})}});
+    v1->configureDefaultStyleSheet(mv::Value(own));
+    EXPECT_EQ(v1->defaultStyleSheet(), own);
+    EXPECT_NE(v1->newText(mv::record({{"style", "plain"}})), nullptr);
+    // The program's own factory keeps its sheet.
+    EXPECT_EQ(style->defaultStyleSheet(), config);
+    EXPECT_EQ(failure([&] { v1->configureDefaultStyleSheet(mv::Value(4)); }),
+              "ERROR : MVStyle : configureDefaultStyleSheet - expected a table or a path, got 4 instead");
+}
+
+struct TileCase {
+    const char* name;
+    double width, tileOffsetX, horizontalTiles;
+    bool constrainScale;
+    std::size_t tiles;
+    double lineWidth;
+};
+
+TEST_F(OlderStyle, TilesFillTheTotalWidthExactlyUnlessConstrained) {
+    const TileCase cases[] = {
+        {"width 35 of 10-wide tiles", 35, 0, 0, false, 4, 35},
+        {"constrained", 35, 0, 0, true, 4, 40},
+        {"gaps of 5", 35, 5, 0, false, 3, 35},
+        {"a count beyond the width", 10, 0, 3, true, 3, 30},
+    };
+    for (const auto& c : cases) {
+        auto tiled = v1->newTiledImage(mv::record({{"image", rect(10, 6)},
+                                                   {"width", c.width},
+                                                   {"tileOffsetX", c.tileOffsetX},
+                                                   {"horizontalTiles", c.horizontalTiles},
+                                                   {"constrainScale", c.constrainScale}}));
+        EXPECT_EQ(tiled->images.size(), c.tiles) << c.name;
+        EXPECT_NEAR(tiled->contentWidth(), c.lineWidth, 1e-6) << c.name;
+    }
+    EXPECT_EQ(
+        failure([&] {
+            v1->newTiledImage(mv::record({{"image", rect(10, 6)}, {"width", 30}, {"tileOffsetX", -10}}));
+        }),
+        "ERROR: Style : addNewHorizontalLine - tileOffsetX + tile width is negative");
+    // Neither a total nor a count: one empty line.
+    auto empty = v1->newTiledImage(mv::table());
+    EXPECT_TRUE(empty->images.empty());
+    EXPECT_EQ(empty->numChildren(), 1u);
+}
+
 TEST_F(OlderStyle, ATextIsPlacedByItsReferencePointTheCentreByDefault) {
     const auto centred =
         v1->newText(mv::record({{"style", textStyle()}, {"label", "HELLO"}, {"x", 100}, {"y", 60}}));
