@@ -38,6 +38,7 @@ const std::vector<Page>& pages() {
         {11, "latches", buildLatchesPage},
         {12, "effects", buildEffectsPage},
         {13, "controls", buildControlsPage},
+        {14, "older factory", buildOlderPage},
         {15, "engagement", buildEngagementPage},
     };
     return all;

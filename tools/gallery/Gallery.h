@@ -53,6 +53,7 @@ void buildLegacyPage(platform::Engine& engine, platform::Group& page);
 void buildOlderControlsPage(platform::Engine& engine, platform::Group& page);
 void buildControlsPage(platform::Engine& engine, platform::Group& page);
 void buildEngagementPage(platform::Engine& engine, platform::Group& page);
+void buildOlderPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:
