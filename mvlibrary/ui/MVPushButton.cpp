@@ -544,6 +544,8 @@ bool PushButton::handleTouch(const mv::TablePtr& event) {
         }
     } else if ((phase == "ended" || phase == "cancelled") && isFocus_) {
         if (within && callbacks && onRelease.isFunction()) onRelease(event);
+        if (!within && phase == "ended" && callbacks && onReleaseOutside.isFunction())
+            onReleaseOutside(event);
         setState("default");
         fadeLabel(1);
         isFocus_ = false;

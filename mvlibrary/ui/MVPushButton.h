@@ -101,6 +101,9 @@ public:
 
     // Callbacks the owner may clear or replace; a cleared one is no longer called.
     mv::Value onPress, onRelease, onDrag, onEvent;
+    // Called instead of onRelease when the touch ends off the button (no options key sets it: the
+    // first-generation controls do).
+    mv::Value onReleaseOutside;
     // Set by a state button on its members.
     std::weak_ptr<mv::Object> stateButton;
     mv::Value state;

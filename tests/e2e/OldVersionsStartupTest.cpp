@@ -32,6 +32,8 @@ TEST(OldVersionsStartup, AConfigurationRedirectsThePlainNameToTheOlderManager) {
     ASSERT_NO_THROW(game::runEntrySequence(engine));
     auto trials = mvlibrary::require(engine, "mvlibrary.MVTrialsManager").as<mvlibrary::MVTrialsManagerV1>();
     ASSERT_NE(trials, nullptr);
+    // The start-up's own load set the global to the same older manager.
+    EXPECT_EQ(engine.globals().get("MVTrialsManager").as<mvlibrary::MVTrialsManagerV1>(), trials);
     engine.wallClock().pin(1'800'000'000);
     trials->init({.trialsCredit = "kCreditTrial"});
     EXPECT_EQ(trials->timeToUpdate(), 10);

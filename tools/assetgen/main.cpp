@@ -4,10 +4,10 @@
 //
 // DIR is the resource folder (default: the source tree). Written there: the sprite sheets and their
 // descriptions under assets/, the model table and collision shapes of the run, the background
-// layers, the menu tile, the launch images, the bitmap font, the sounds and music, and the C++ table of the
-// sheet descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to docs/assets/contact-sheet.png
-// unless --contact names another file; --review also writes one contact
-// sheet per sprite sheet into DIR.
+// layers, the menu tile, the launch images, the bitmap font, the sounds and music, the hero skeleton, and the
+// C++ table of the sheet descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to
+// docs/assets/contact-sheet.png unless --contact names another file; --review also writes one contact sheet
+// per sprite sheet into DIR.
 
 #include "tools/assetgen/BitmapFont.h"
 #include "tools/assetgen/Effects.h"
@@ -15,6 +15,7 @@
 #include "tools/assetgen/Models.h"
 #include "tools/assetgen/SeedDatabase.h"
 #include "tools/assetgen/Sheets.h"
+#include "tools/assetgen/Skeletons.h"
 #include "tools/assetgen/Sounds.h"
 
 #include <cmath>
@@ -301,6 +302,7 @@ int main(int argc, char** argv) {
 
         std::vector<Sheet> sheets = menuSheets();
         sheets.push_back(gameSheet());
+        sheets.push_back(heroSheet());
         for (Sheet& s : sheets) {
             pack(s);
             writePng(out / s.imagePath(), render(s));
@@ -320,6 +322,7 @@ int main(int argc, char** argv) {
         for (const NamedImage& img : particleImages())
             writePng(out / img.path, img.image);
         writeFile(out / "assets/Particles/fire.json", fireDefinition());
+        writeFile(out / "assets/Skeletons/hero.json", heroSkeleton());
         for (const BitmapFontFile& f : bitmapFonts()) {
             writePng(out / f.imagePath, f.image);
             writeFile(out / f.descriptionPath, f.description);

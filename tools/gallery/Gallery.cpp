@@ -36,7 +36,9 @@ const std::vector<Page>& pages() {
         {9, "maps", buildMapsPage},
         {10, "big map", buildBigMapPage},
         {11, "latches", buildLatchesPage},
+        {12, "effects", buildEffectsPage},
         {13, "controls", buildControlsPage},
+        {14, "older factory", buildOlderPage},
         {15, "engagement", buildEngagementPage},
     };
     return all;

@@ -48,10 +48,12 @@ void buildWorldsPage(platform::Engine& engine, platform::Group& page);
 void buildMapsPage(platform::Engine& engine, platform::Group& page);
 void buildBigMapPage(platform::Engine& engine, platform::Group& page);
 void buildLatchesPage(platform::Engine& engine, platform::Group& page);
+void buildEffectsPage(platform::Engine& engine, platform::Group& page);
 void buildLegacyPage(platform::Engine& engine, platform::Group& page);
 void buildOlderControlsPage(platform::Engine& engine, platform::Group& page);
 void buildControlsPage(platform::Engine& engine, platform::Group& page);
 void buildEngagementPage(platform::Engine& engine, platform::Group& page);
+void buildOlderPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {
 public:

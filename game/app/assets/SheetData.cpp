@@ -470,6 +470,15 @@ constexpr FrameData kFrames13[] = {
     {"bullet_glowing_blue", 253, 216, 12, 12, 0, 0, 0, 0},
 };
 
+constexpr FrameData kFrames14[] = {
+    {"head", 16, 0, 16, 16, 0, 0, 0, 0},
+    {"eyes", 50, 0, 8, 4, 0, 0, 0, 0},
+    {"eyes_closed", 50, 6, 8, 4, 0, 0, 0, 0},
+    {"body", 0, 0, 14, 20, 0, 0, 0, 0},
+    {"arm", 42, 0, 6, 14, 0, 0, 0, 0},
+    {"leg", 34, 0, 6, 16, 0, 0, 0, 0},
+};
+
 constexpr SheetData kSheets[] = {
     {"assets.ContentSettings.ContentSettings-sheet", "assets/ContentSettings/ContentSettings-sheet.png", 156, 230, kFrames0, std::size(kFrames0)},
     {"assets.ContentShop.ContentShop-sheet", "assets/ContentShop/ContentShop-sheet.png", 252, 156, kFrames1, std::size(kFrames1)},
@@ -485,6 +494,7 @@ constexpr SheetData kSheets[] = {
     {"mvlibrary.MVAssets.MVContentFeedback.MVContentFeedback-sheet", "mvlibrary/MVAssets/MVContentFeedback/MVContentFeedback-sheet.png", 388, 180, kFrames11, std::size(kFrames11)},
     {"mvlibrary.MVAssets.MVDPad.MVDPad-sheet", "mvlibrary/MVAssets/MVDPad/MVDPad-sheet.png", 104, 76, kFrames12, std::size(kFrames12)},
     {"assets.ScreenGame.ScreenGame-sheet", "assets/ScreenGame/ScreenGame-sheet.png", 512, 414, kFrames13, std::size(kFrames13)},
+    {"assets.Skeletons.Hero-sheet", "assets/Skeletons/Hero-sheet.png", 64, 20, kFrames14, std::size(kFrames14)},
 };
 
 constexpr const char* kVehicleImages0[] = {"player_a1_1", "player_a1_2", "player_a1_3"};

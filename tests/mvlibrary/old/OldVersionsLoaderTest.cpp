@@ -3,10 +3,12 @@
 #include "mvlibrary/EconomyRig.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/objects/MVTransition.h"
+#include "mvlibrary/old/ControlsV1.h"
 #include "mvlibrary/old/MVAnalyticsV1.h"
 #include "mvlibrary/old/MVFBV1.h"
 #include "mvlibrary/old/MVFBV2.h"
 #include "mvlibrary/old/MVProductsDBV1.h"
+#include "mvlibrary/old/MVStyleV1.h"
 #include "mvlibrary/old/MVTransitionV1.h"
 #include "mvlibrary/old/MVTrialsManagerV1.h"
 #include "support/PropertyBox.h"
@@ -42,6 +44,8 @@ const OldModule kOldModules[] = {
     {"MVProductsDB", "MVProductsDB-v1", is<mvlibrary::MVProductsDBV1>},
     {"MVTransition", "MVTransition-v1", is<mvlibrary::MVTransitionV1>},
     {"MVTrialsManager", "MVTrialsManager-v1", is<mvlibrary::MVTrialsManagerV1>},
+    {"MVStyle", "MVStyle-v1", is<mvlibrary::MVStyleV1>},
+    {"controls", "controls-v1", is<mvlibrary::ControlsV1>},
 };
 
 struct LoaderRig : testing_support::EconomyRig {
@@ -84,6 +88,16 @@ TEST_P(OldVersionsLoader, ARedirectionMakesThePlainNameTheOlderModuleForEveryCal
     ASSERT_NE(transitions, nullptr);
     EXPECT_NE(transitions->to(std::make_shared<Box>(), {}), nullptr);
     EXPECT_EQ(rig.notFoundLine(GetParam().plain), "");
+}
+
+TEST_P(OldVersionsLoader, ARedirectionAfterTheFirstLoadOfThePlainNameChangesNothing) {
+    LoaderRig rig;
+    const std::string plain = std::string("mvlibrary.") + GetParam().plain;
+    const mv::Value current = mvlibrary::require(rig.engine, plain);
+    rig.engine.globals().set("MVRequireConfig", mv::record({{GetParam().plain, GetParam().versioned}}));
+    // The loader remembers answers by the name asked: the entry had to come first.
+    EXPECT_EQ(mvlibrary::require(rig.engine, plain), current);
+    EXPECT_FALSE(GetParam().isOld(mvlibrary::require(rig.engine, plain)));
 }
 
 INSTANTIATE_TEST_SUITE_P(Names, OldVersionsLoader, ::testing::ValuesIn(kOldModules), [](const auto& info) {
