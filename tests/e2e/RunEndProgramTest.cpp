@@ -13,6 +13,7 @@
 #include "game/run/end/PopupRevive.h"
 #include "game/run/end/RunSettlement.h"
 #include "mvlibrary/core/MVNotification.h"
+#include "mvlibrary/economy/MVCredits.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
@@ -29,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -375,6 +377,114 @@ TEST(RunEndProgram, ThePauseButtonOpensThePausePopupAndResumeReturnsToTheRun) {
     EXPECT_EQ(lines, (std::vector<std::string>{"Paused.", "Resume", "Quit"}));
     EXPECT_TRUE(pausedInPopup);
     EXPECT_TRUE(runningAfter) << "back in the run";
+}
+
+// The committed script's events before `untilFrame`, followed by `more` (already written events).
+std::string scriptBefore(std::uint64_t untilFrame, const std::string& more) {
+    const auto committed = platform::files::read(kScript);
+    const auto events = committed ? mv::json::decode(*committed) : std::nullopt;
+    std::string script = "[\n";
+    if (events && events->isTable())
+        for (const mv::Value& e : events->table()->items())
+            if (e.table()->number("frame") < static_cast<double>(untilFrame))
+                script += mv::json::encode(e) + ",\n";
+    return script + more + "\n]\n";
+}
+
+std::string tapAt(std::uint64_t frame, int x, int y) {
+    return "{\"frame\": " + std::to_string(frame) +
+           ", \"type\": \"touch\", \"phase\": \"began\", \"x\": " + std::to_string(x) +
+           ", \"y\": " + std::to_string(y) + ", \"id\": 1},\n{\"frame\": " + std::to_string(frame + 4) +
+           ", \"type\": \"touch\", \"phase\": \"ended\", \"x\": " + std::to_string(x) +
+           ", \"y\": " + std::to_string(y) + ", \"id\": 1}";
+}
+
+// Runs a script for `frames` with an analytics log; `step` runs at every EnterFrame of the game scene.
+void runScript(const testing_support::TempDir& dir, const std::string& script, std::uint64_t frames,
+               const std::function<void(platform::Engine&)>& before,
+               const std::function<void(platform::Engine&, game::run::ScreenGame&)>& step) {
+    const std::string scriptFile = dir / "script.json", documents = dir / "D", log = dir / "hits.jsonl",
+                      count = std::to_string(frames);
+    std::ofstream(scriptFile) << script;
+    const std::vector<std::string_view> args = {"--headless", "--seed",          "1",        "--frames",
+                                                count,        "--input",         scriptFile, "--documents",
+                                                documents,    "--analytics-log", log};
+    const auto parsed = platform::parseCommandLine(args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    (void)platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+        game::runEntrySequence(engine);
+        if (before) before(engine);
+        engine.addFrameStep(platform::FramePhase::EnterFrame, [&](double) {
+            if (game::run::ScreenGame* scene = sceneOf(engine); scene && scene->game) step(engine, *scene);
+        });
+    });
+}
+
+TEST(RunEndProgram, QuitAfterTwoPaidRevivesKeepsTheGemsAndSettlesNothing) {
+    testing_support::TempDir dir;
+    // The first offer is taken by the script; the second too (green), then pause and Quit (red).
+    const std::string script = scriptBefore(2200, tapAt(2270, 240, 155) + ",\n" + tapAt(2330, 460, 20) +
+                                                      ",\n" + tapAt(2390, 240, 212));
+    int revives = -1, gemsTaken = 0;
+    bool sawPause = false, exited = false;
+    mv::Value gemListener = [&gemsTaken](mv::Args) {
+        ++gemsTaken;
+        return mv::Value();
+    };
+    mv::Value exitListener = [&exited](mv::Args) {
+        exited = true;
+        return mv::Value();
+    };
+    runScript(
+        dir, script, 2460,
+        [&](platform::Engine& engine) {
+            (void)mvlibrary::MVCredits::of(engine)->addCredits("kCreditHardCurrency", 4);
+            const auto centre = mvlibrary::NotificationCentre::defaultCentre(engine);
+            centre->registerListeners(mv::record({{"kIngame", mv::record({{"gemCollected", gemListener}})}}));
+            centre->registerListener("kExitGame", exitListener);
+        },
+        [&](platform::Engine&, game::run::ScreenGame& scene) {
+            revives = scene.game->reviveCount;
+            if (std::dynamic_pointer_cast<game::run::PopupPause>(scene.contentStack->peekContent()))
+                sawPause = true;
+        });
+    EXPECT_EQ(revives, 2);
+    EXPECT_TRUE(sawPause);
+    EXPECT_TRUE(exited);
+    // 1 + 4 gems, 1 and 2 paid, the taken ones credited when taken.
+    EXPECT_EQ(number(dir / "D/MVCreditsFile.json", "kCreditHardCurrency"), 5 - 1 - 2 + gemsTaken);
+    EXPECT_EQ(number(dir / "D/MVCreditsFile.json", "kCreditSoftCurrency"), 500) << "no coins credited";
+    const auto settings = platform::files::read(dir / "D/MVSettingsFile.json");
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->find("kHighScoresSettingsKey"), std::string::npos) << "no score recorded";
+    const auto hits = platform::files::read(dir / "hits.jsonl");
+    ASSERT_TRUE(hits);
+    EXPECT_EQ(hits->find("Endgame"), std::string::npos);
+}
+
+TEST(RunEndProgram, ASuspendInTheClosingFadeOpensThePausePopupAndQuitKeepsTheSettlement) {
+    testing_support::TempDir dir;
+    // Declined at 2270 as in the script; the closing fade runs from about 2285 for a second.
+    const std::string script = scriptBefore(2300, "{\"frame\": 2300, \"type\": \"system\", \"name\": "
+                                                  "\"applicationSuspend\"},\n" +
+                                                      tapAt(2360, 240, 212));
+    bool pauseOverFade = false, resultsShown = false;
+    runScript(dir, script, 2460, {}, [&](platform::Engine&, game::run::ScreenGame& scene) {
+        const auto top = scene.contentStack->peekContent();
+        if (std::dynamic_pointer_cast<game::run::PopupPause>(top) && scene.game->finishing)
+            pauseOverFade = true;
+        for (int i = 0; i < 4; ++i)
+            if (std::dynamic_pointer_cast<game::run::ContentGameOverLevelWin>(
+                    scene.contentStack->peekContent(-i)))
+                resultsShown = true;
+    });
+    EXPECT_TRUE(pauseOverFade);
+    EXPECT_FALSE(resultsShown) << "Quit leaves before the fade ends";
+    // The settlement of the script's run: 500 + 8 coins + 15 bonus + level 2's 200.
+    EXPECT_EQ(number(dir / "D/MVCreditsFile.json", "kCreditSoftCurrency"), 723);
+    const auto hits = platform::files::read(dir / "hits.jsonl");
+    ASSERT_TRUE(hits);
+    EXPECT_NE(hits->find("Finished with coins"), std::string::npos);
 }
 
 }  // namespace
