@@ -1,6 +1,8 @@
 #include "game/run/end/ContentGameOverLevelWin.h"
 
 #include "EndRig.h"
+#include "game/common/ContentShop/ContentShop.h"
+#include "game/common/CreditButton/CreditButton.h"
 #include "game/run/end/ContentLevelUp.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
@@ -240,6 +242,31 @@ TEST_F(ResultsTest, SlidingOffRemoveAdsBuysNothingAndATapBuysIt) {
     EXPECT_GT(rig.balance("kCreditNoAds"), 0);
     EXPECT_EQ(results->removeAdsButton->x, s.screenLeft - 81) << "slid off after the purchase";
     EXPECT_FALSE(results->removeAdsButton->isVisible);
+}
+
+TEST_F(ResultsTest, TheCreditButtonsOpenTheirShopsAndTheSequenceGoesOnUnderneath) {
+    struct Case {
+        bool coins;
+        std::size_t rows;
+    } cases[] = {{true, 6}, {false, 5}};
+    for (const Case& c : cases) {
+        open(paramsOf(1, 1));
+        until(clock + 900);
+        const double before = results->totalText->value;
+        rig.tap(*(c.coins ? results->coinButton : results->gemButton)->button());
+        rig.wait(600);
+        const auto shop = std::dynamic_pointer_cast<game::ContentShop>(rig.stack->peekContent());
+        ASSERT_NE(shop, nullptr);
+        EXPECT_EQ(shop->cells.size(), c.rows);
+        EXPECT_EQ(rig.stack->count(), 3u) << "results, dimming layer, shop";
+        EXPECT_GT(results->totalText->value, before) << "the count goes on under the shop";
+        rig.tap(*shop->closeButton);
+        rig.wait(800);
+        EXPECT_EQ(rig.stack->peekContent(), results);
+        rig.stack->popContent();
+        rig.frames(2);
+        clock = 0;
+    }
 }
 
 }  // namespace
