@@ -487,4 +487,48 @@ TEST(RunEndProgram, ASuspendInTheClosingFadeOpensThePausePopupAndQuitKeepsTheSet
     EXPECT_NE(hits->find("Finished with coins"), std::string::npos);
 }
 
+TEST(RunEndProgram, APauseInTheSecondAfterTheLossDelaysTheOffer) {
+    testing_support::TempDir dir;
+    // The chopper goes down about frame 1200 (the script's offer opens at 1260); a suspend in that
+    // second opens the pause popup, and "Resume" is pressed at 1275.
+    const std::string script =
+        scriptBefore(1210, "{\"frame\": 1215, \"type\": \"system\", \"name\": \"applicationSuspend\"},\n" +
+                               tapAt(1275, 240, 155));
+    std::optional<std::uint64_t> down, offer;
+    runScript(dir, script, 1450, {}, [&](platform::Engine& engine, game::run::ScreenGame& scene) {
+        if (!down && scene.game->player && !scene.game->player->gameObject_isAlive())
+            down = engine.frameCount();
+        if (!offer && std::dynamic_pointer_cast<game::run::PopupRevive>(scene.contentStack->peekContent()))
+            offer = engine.frameCount();
+    });
+    ASSERT_TRUE(down && offer);
+    ASSERT_LT(*down, 1215u) << "the suspend falls in the second after the loss";
+    ASSERT_GE(*down + 60, 1215u);
+    // A second of run time: the paused frames (1215 to about 1285) do not count.
+    EXPECT_GE(*offer, *down + 60 + 60) << "down at " << *down;
+    EXPECT_LE(*offer, *down + 60 + 90) << "down at " << *down;
+}
+
+TEST(RunEndProgram, ARevivedChopperIsInvulnerableAndFallsUntilTheNextTouch) {
+    testing_support::TempDir dir;
+    const std::string script = scriptBefore(1310, tapAt(1305, 240, 155));
+    bool invulnerableAfter = false;
+    std::string input;
+    double yAt1330 = 0, yAt1370 = 0;
+    runScript(dir, script, 1380, {}, [&](platform::Engine& engine, game::run::ScreenGame& scene) {
+        const auto& p = scene.game->player;
+        if (!p) return;
+        if (engine.frameCount() == 1330) {
+            invulnerableAfter = p->gameObject_isAlive() && p->invulnerable;
+            input = scene.game->inputManager->currentInput->input;
+            yAt1330 = p->y;
+        }
+        if (engine.frameCount() == 1370) yAt1370 = p->y;
+    });
+    EXPECT_TRUE(invulnerableAfter);
+    EXPECT_EQ(input, "isReleased") << "the finger that answered the offer is not held";
+    // It went down at the bottom of the screen: falling, it stays there rather than climbing.
+    EXPECT_GE(yAt1370, yAt1330 - 0.5);
+}
+
 }  // namespace
