@@ -1,4 +1,3 @@
-#include "DailyRewardStandIn.h"
 #include "DemoScene.h"
 #include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
@@ -32,9 +31,6 @@ int main(int argc, char** argv) {
         const bool demo = !engine.modules().exists(game::homeScreenZekFile);
         if (demo) zavru::buildDemoScene(engine);
         game::runEntrySequence(engine);
-        // Until the pre-game screen makes its own, the daily reward runs here.
-        if (!engine.modules().exists(game::preGameContentZekFile))
-            zavru::startDailyRewardStandIn(engine, demo);
     });
     SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
     return rc;
