@@ -5,19 +5,26 @@
 
 #include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
+#include "game/common/ContentShop/ContentShop.h"
 #include "game/data/GameItemsData.h"
 #include "game/data/ItemFacets.h"
+#include "game/menus/PopupDailyReward/PopupDailyReward.h"
+#include "game/menus/PopupUpgraded/PopupUpgraded.h"
 #include "game/menus/ScreenHome/ScreenHome.h"
 #include "game/menus/ScreenPreGame/CellPreGameItem.h"
 #include "game/menus/ScreenPreGame/ContentPreGame.h"
 #include "game/menus/ScreenPreGame/ScreenPreGame.h"
 #include "game/menus/ScreenSelectItem/ContentSelectItem.h"
 #include "game/menus/ScreenSelectItem/ScreenSelectItem.h"
+#include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/store/MVSettingsFile.h"
+#include "mvlibrary/ui/MVText.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
 #include "platform/app/Scenes.h"
+#include "platform/core/Json.h"
+#include "platform/input/Input.h"
 #include "platform/io/Files.h"
 #include "support/TempDir.h"
 
@@ -78,6 +85,28 @@ std::string sceneName(platform::Engine& engine) {
     if (std::dynamic_pointer_cast<game::ScreenPreGame>(scene)) return "pregame";
     if (std::dynamic_pointer_cast<game::ScreenSelectItem>(scene)) return "select";
     return "other";
+}
+
+// A tap on the middle of an object, as the player's finger would give it.
+void tapOn(platform::Engine& engine, const platform::DisplayObject& object) {
+    const platform::Bounds b = object.contentBounds();
+    engine.input().touch("began", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, 7);
+    engine.input().touch("ended", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, 7);
+}
+
+void collectTexts(const platform::DisplayObject& object, std::string& out) {
+    if (const auto* t = dynamic_cast<const mvlibrary::ShadowText*>(&object)) {
+        out += (out.empty() ? "" : "|") + t->text();
+        return;
+    }
+    if (const auto* g = dynamic_cast<const platform::Group*>(&object))
+        for (const auto& c : g->children())
+            if (c->isVisible) collectTexts(*c, out);
+}
+std::string textsOf(const std::shared_ptr<platform::DisplayObject>& object) {
+    std::string out;
+    if (object) collectTexts(*object, out);
+    return out;
 }
 
 std::string equipped(platform::Engine& engine, const char* type) {
@@ -148,6 +177,92 @@ TEST(LoadoutProgram, HomeToPreGameToTheChoppersAndBackHome) {
     EXPECT_EQ(pageAfterRight, "2");
     EXPECT_EQ(pageAfterLeft, "1");
     EXPECT_EQ(slotShows, "kVehicleRed kVehicleRed");
+}
+
+TEST(LoadoutProgram, TheDailyRewardTheCoinShopAndAChopperUpgradeOnThePreGameScreen) {
+    const testing_support::TempDir dir;
+    double coinsBefore = 0, coinsAfterDaily = 0, coinsAfterBuy = 0, coinsInFileAfterBuy = 0;
+    std::string streakAfterDaily, dailyOk, buttonAfterBuy, upgraded, slotAfter;
+    std::size_t rows = 0;
+    const auto coins = [](platform::Engine& e) {
+        return mvlibrary::MVCredits::of(e)->getCredits("kCreditSoftCurrency");
+    };
+    const auto preGame = [](platform::Engine& e) {
+        return content<game::ContentPreGame, game::ScreenPreGame>(e);
+    };
+    const int rc = run(
+        dir, "[" + tap(3000, 240, 200) + "]", 15,
+        {{100,
+          [](platform::Engine& e) {
+              ASSERT_TRUE(mvlibrary::MVSettingsFile::of(e)->write(mv::Value("firstPlay"), mv::Value(false)));
+              ASSERT_TRUE(game::GameItemsData::of(e)->item("kVehicleRed")->equippable()->equip());
+          }},
+         {4000,
+          [&](platform::Engine& e) {
+              coinsBefore = coins(e);
+              tapOn(e, *preGame(e)->dailyRewardButton);
+          }},
+         {4900, [&](platform::Engine& e) { e.screenshot(dir / "daily-blinking.png"); }},
+         {7000,
+          [&](platform::Engine& e) {
+              const auto popup = content<game::PopupDailyReward, game::ScreenPreGame>(e);
+              ASSERT_NE(popup, nullptr);
+              dailyOk = std::to_string(popup->backButton->isVisible && popup->backButton->alpha > 0) +
+                        std::to_string(preGame(e)->newDailyRewardMarker->isVisible);
+              coinsAfterDaily = coins(e);
+              streakAfterDaily =
+                  mv::json::encode(mvlibrary::MVSettingsFile::of(e)->read(mv::Value("kDailyReward")));
+              e.screenshot(dir / "daily-claimed.png");
+              tapOn(e, *popup->backButton);
+          }},
+         {8000, [&](platform::Engine& e) { tapOn(e, *preGame(e)->softCurrencyButton); }},
+         {8800,
+          [&](platform::Engine& e) {
+              const auto shop = content<game::ContentShop, game::ScreenPreGame>(e);
+              ASSERT_NE(shop, nullptr);
+              rows = shop->cells.size();
+              e.screenshot(dir / "coin-shop.png");
+              tapOn(e, *std::dynamic_pointer_cast<game::ContentShopCell>(shop->cells.front())->buyButton);
+          }},
+         {9800,
+          [&](platform::Engine& e) {
+              coinsAfterBuy = coins(e);
+              buttonAfterBuy = preGame(e)->softCurrencyButton->button()->getLabel();
+              const auto file = platform::files::read(dir / "D/MVCreditsFile.json").value_or("");
+              const mv::Value saved = mv::json::decode(file).value_or(mv::Value());
+              coinsInFileAfterBuy = saved.isTable() ? saved.table()->number("kCreditSoftCurrency") : -1;
+              tapOn(e, *content<game::ContentShop, game::ScreenPreGame>(e)->closeButton);
+          }},
+         {10800,
+          [&](platform::Engine& e) {
+              const auto slot = std::dynamic_pointer_cast<game::CellPreGameItem>(preGame(e)->cells[1]);
+              tapOn(e, *slot->upgradeButton);
+          }},
+         {11600,
+          [&](platform::Engine& e) {
+              const auto popup = content<game::PopupUpgraded, game::ScreenPreGame>(e);
+              ASSERT_NE(popup, nullptr);
+              upgraded = textsOf(popup->description) + "|" + textsOf(popup->newName);
+              e.screenshot(dir / "upgraded.png");
+              tapOn(e, *popup->closeButton);
+          }},
+         {12600, [&](platform::Engine& e) {
+              const auto slot = std::dynamic_pointer_cast<game::CellPreGameItem>(preGame(e)->cells[1]);
+              slotAfter = textsOf(slot->itemNameText) + " " + std::to_string(slot->upgradeBar->level()) +
+                          " " +
+                          std::to_string(content<game::PopupUpgraded, game::ScreenPreGame>(e) == nullptr);
+              e.screenshot(dir / "after-upgrade.png");
+          }}});
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(dailyOk, "10") << "\"Ok!\" shows and the marker is gone";
+    EXPECT_DOUBLE_EQ(coinsAfterDaily, coinsBefore + 100);
+    EXPECT_EQ(streakAfterDaily, R"({"active":false,"day":2})");
+    EXPECT_EQ(rows, 6u);
+    EXPECT_DOUBLE_EQ(coinsAfterBuy, coinsAfterDaily + 40000);
+    EXPECT_EQ(buttonAfterBuy, std::to_string(static_cast<long long>(coinsAfterBuy)));
+    EXPECT_EQ(upgraded, "Your Red Stormer|has become a|Red Cyclone");
+    EXPECT_EQ(slotAfter, "Red Cyclone 2 1");
+    EXPECT_DOUBLE_EQ(coinsInFileAfterBuy, coinsAfterBuy);
 }
 
 }  // namespace

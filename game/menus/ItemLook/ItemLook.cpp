@@ -133,23 +133,24 @@ LevelBar addLevelBar(platform::Engine& engine, platform::Group& parent, const me
                             {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
                             {"transition", "linear"}}));
     Util::fixScale(*out.bar);
-    out.bar->x = s.screenLeft + 150;
+    // The bar's art keeps its left end free for the level: "Lv" and the number stand there.
+    out.bar->x = s.screenLeft + 103;
     out.bar->y = s.screenTop + 18;
     parent.insert(out.bar);
     const auto style = mvlibrary::MVStyle::of(engine);
     out.label = style->newText(mv::record({{"style", texts->get("PlayerLevel")},
                                            {"label", "Lv"},
-                                           {"x", s.screenLeft + 8},
+                                           {"x", s.screenLeft + 11},
                                            {"y", s.screenTop + 18}}));
     out.label->anchorX = 0;
-    out.label->x = s.screenLeft + 8;
+    out.label->x = s.screenLeft + 11;
     parent.insert(out.label);
     out.amount = style->newText(mv::record({{"style", texts->get("PlayerLevel")},
                                             {"label", std::to_string(level)},
-                                            {"x", s.screenLeft + 46},
+                                            {"x", s.screenLeft + 62},
                                             {"y", s.screenTop + 18}}));
     out.amount->anchorX = 1;
-    out.amount->x = s.screenLeft + 46;
+    out.amount->x = s.screenLeft + 62;
     parent.insert(out.amount);
     return out;
 }
