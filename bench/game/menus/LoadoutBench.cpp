@@ -1,7 +1,7 @@
 // The loadout screens, headless over the program's start-up: building the pre-game content (three
 // slots, level bar, buttons, credit buttons) and the item selection of all seven weapons with its lazy
-// pages (each goal at most 8 ms), and one frame while the selection slides from page to page (goal
-// at most 0.5 ms), release build.
+// pages (each goal at most 8 ms, their art loaded), and one frame while the selection slides from page to
+// page (goal at most 0.5 ms), release build.
 
 #include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
@@ -53,12 +53,13 @@ struct Loadout {
 void BM_BuildPreGameContent(benchmark::State& state) {
     Loadout loadout("zavru-pregame-build-bench");
     const mv::Value path(std::string(game::preGameContentZekFile));
-    loadout.stack->pushContent(path);  // the first build loads the sheets; those after it are timed
-    loadout.stack->popAllContents();
+    // A first content stays, holding the sheets it loaded (the cache keeps a sheet while an image uses
+    // it): the builds timed are those of a screen whose art is loaded.
+    const auto warm = loadout.stack->pushContent(path);
     for (auto _ : state) {
         benchmark::DoNotOptimize(loadout.stack->pushContent(path));
         state.PauseTiming();
-        loadout.stack->popAllContents();
+        loadout.stack->popContent();
         state.ResumeTiming();
     }
 }
@@ -68,12 +69,11 @@ void BM_BuildWeaponSelection(benchmark::State& state) {
     Loadout loadout("zavru-select-build-bench");
     const mv::Value path(std::string(game::selectItemContentZekFile));
     const mv::Value params = loadout.weaponSelection();
-    loadout.stack->pushContent(path, mv::Args(&params, 1));
-    loadout.stack->popAllContents();
+    const auto warm = loadout.stack->pushContent(path, mv::Args(&params, 1));  // as above
     for (auto _ : state) {
         benchmark::DoNotOptimize(loadout.stack->pushContent(path, mv::Args(&params, 1)));
         state.PauseTiming();
-        loadout.stack->popAllContents();
+        loadout.stack->popContent();
         state.ResumeTiming();
     }
 }
