@@ -219,7 +219,6 @@ void ContentSelectItem::updateNavigationButtons(const platform::DisplayObject& p
 }
 
 void ContentSelectItem::navigate(int by) {
-    sounds::play(*engine_, "kSFXButton1");
     const auto focused = tableView->getFocusedItem();
     if (!focused) return;
     const int index = pageIndex(*focused);

@@ -371,9 +371,13 @@ TEST_F(LoadoutTest, OnePageHidesBothArrowsAndAnArrowAtAlphaZeroTakesNoTouch) {
     const auto c = openSelection("weapon", 1);
     EXPECT_EQ(c->navigateLeftButton->alpha, 0);
     EXPECT_EQ(c->navigateRightButton->alpha, 1);
-    const std::size_t sounds = plays(kGeneric);
-    tapOn(*c->navigateLeftButton);
-    EXPECT_EQ(plays(kGeneric), sounds) << "the hidden arrow was not pressed";
+    const auto takesTheTouch = [this](const platform::DisplayObject& arrow) {
+        const platform::Bounds b = arrow.contentBounds();
+        const auto hits = engine.input().hitList({(b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2});
+        return std::any_of(hits.begin(), hits.end(), [&](const auto& h) { return h.get() == &arrow; });
+    };
+    EXPECT_FALSE(takesTheTouch(*c->navigateLeftButton)) << "the hidden arrow";
+    EXPECT_TRUE(takesTheTouch(*c->navigateRightButton));
     tapOn(*c->navigateRightButton);
     advance(200);
     EXPECT_EQ(focusedIndex(*c), 2);
