@@ -4,6 +4,7 @@
 
 #include "MenusRig.h"
 #include "game/app/Constants.h"
+#include "game/common/ContentShop/ContentShop.h"
 #include "game/common/PopupMissingCredit/PopupMissingCredit.h"
 #include "game/data/GameItemsData.h"
 #include "game/data/ItemFacets.h"
@@ -214,6 +215,35 @@ TEST_F(LoadoutTest, EveryUpgradeIsOneUsageEventAndTheBackKeyIsNotListenedTo) {
         EXPECT_EQ(*upgrades, i);
     }
     EXPECT_EQ(mvlibrary::MVBackKeyListeners::of(engine)->listeners().size(), 0u);
+}
+
+TEST_F(LoadoutTest, AClaimInThePopupOpenedFromTheScreenHidesTheMarker) {
+    const auto c = openPreGame();
+    const double coins = credits("kCreditSoftCurrency");
+    tapOn(*c->dailyRewardButton);
+    advance(3000);
+    EXPECT_DOUBLE_EQ(credits("kCreditSoftCurrency"), coins + 100);
+    EXPECT_FALSE(c->newDailyRewardMarker->isVisible);
+}
+
+TEST_F(LoadoutTest, FromAShortUpgradeToTheCoinShopAndBackLeavesOnlyThePreGameScreen) {
+    equip("kWeaponMachineGun");
+    setCredits("kCreditSoftCurrency", 1);
+    const auto c = openPreGame();
+    tapOn(*slot(*c, 0)->upgradeButton);
+    advance(600);
+    const auto popup = top<game::PopupMissingCredit>(*stack);
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(popup->shopDataPath, "Screens.ContentShop.ContentShopSoftCurrencyData");
+    tapOn(*popup->shopButton);
+    advance(1200);
+    const auto shop = top<game::ContentShop>(*stack);
+    ASSERT_NE(shop, nullptr);
+    EXPECT_EQ(shop->cells.size(), 6u);
+    tapOn(*shop->closeButton);
+    advance(1200);
+    EXPECT_EQ(stack->count(), 1u) << "no dimming layer is left behind";
+    EXPECT_EQ(top<game::ContentPreGame>(*stack), c);
 }
 
 // ----------------------------------------------------------------------------------------------- slot
@@ -528,6 +558,7 @@ TEST_F(LoadoutTest, SelectEquipsTheItemThenAsksToGoBack) {
     const auto equipped = items()->getEquipped("weapon");
     ASSERT_TRUE(equipped);
     EXPECT_EQ(equipped->key, page->item->name());
+    EXPECT_EQ(mvlibrary::MVBackKeyListeners::of(engine)->listeners().size(), 0u) << "only Select leaves";
 }
 
 }  // namespace
