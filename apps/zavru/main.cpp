@@ -1,9 +1,6 @@
-#include "DailyRewardStandIn.h"
-#include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
-#include "platform/app/Scenes.h"
 #include "platform/core/Modules.h"
 
 #include <SDL.h>
@@ -26,16 +23,8 @@ int main(int argc, char** argv) {
         std::puts("zavru " ZAVRU_VERSION);
         return 0;
     }
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [](platform::Engine& engine) {
-        game::runEntrySequence(engine);
-        // Until the home screen is part of the build, the program opens the game scene, where the
-        // first play's route through the menus ends.
-        if (!engine.modules().exists(game::homeScreenZekFile))
-            engine.scenes().gotoScene(std::string(game::gameScreenZekFile));
-        // Until the pre-game screen makes its own, the daily reward runs here (key D claims).
-        if (!engine.modules().exists(game::preGameContentZekFile))
-            zavru::startDailyRewardStandIn(engine, false);
-    });
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR,
+                                        [](platform::Engine& engine) { game::runEntrySequence(engine); });
     SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
     return rc;
 }

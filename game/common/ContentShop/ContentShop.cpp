@@ -5,12 +5,15 @@
 #include "game/common/MenuStyles/MenuStyles.h"
 #include "game/common/Util/Util.h"
 #include "game/data/ConfigTexts.h"
+#include "mvlibrary/ads/MVAds.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "mvlibrary/economy/MVProducts.h"
 #include "mvlibrary/economy/MVShop.h"
+#include "mvlibrary/economy/MVTrialsManager.h"
 #include "mvlibrary/engagement/MVFB.h"
+#include "mvlibrary/ui/MVStateButton.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "mvlibrary/ui/MVTouchLocker.h"
 #include "platform/app/Engine.h"
@@ -251,6 +254,135 @@ private:
     }
 };
 
+// The rewarded-video facade, reached as the global MVAds: the library's facade object, or a record
+// of the same operations as functions.
+bool videoReady(platform::Engine& engine) {
+    const mv::Value ads = engine.globals().get("MVAds");
+    if (const auto facade = ads.as<mvlibrary::ads::MVAds>()) return facade->hasIncentivizedOfferAvailable();
+    const mv::TablePtr record = ads.tableOr(nullptr);
+    const mv::Value fn = record ? record->get("hasIncentivizedOfferAvailable") : mv::Value();
+    return fn.isFunction() && fn(ads).truthy();
+}
+
+void showVideo(platform::Engine& engine, std::function<void(bool)> watched) {
+    const mv::Value ads = engine.globals().get("MVAds");
+    if (const auto facade = ads.as<mvlibrary::ads::MVAds>()) {
+        facade->showIncentivizedOffer(std::move(watched),
+                                      std::string(mvlibrary::ads::kMVAdsIncentivizedInterstitialType));
+        return;
+    }
+    const mv::TablePtr record = ads.tableOr(nullptr);
+    const mv::Value fn = record ? record->get("showIncentivizedOffer") : mv::Value();
+    if (!fn.isFunction()) return;
+    fn(ads, mv::Value([watched](mv::Args a) {
+           watched(mv::arg(a, 0).truthy());
+           return mv::Value();
+       }),
+       mv::Value(std::string(mvlibrary::ads::kMVAdsIncentivizedInterstitialType)));
+}
+
+class VideoOfferCell final : public ContentShopCell {
+public:
+    std::string_view typeName() const override { return "ContentShopVideoOfferCell"; }
+
+    static std::shared_ptr<VideoOfferCell> create(platform::Engine& engine, const mv::TablePtr& params) {
+        auto cell = std::make_shared<VideoOfferCell>();
+        cell->engine_ = &engine;
+        const auto style = styleFactory(engine);
+        const mv::TablePtr sheet = stylesheet(engine);
+        const auto products = mvlibrary::MVProducts::of(engine);
+        cell->product = products ? products->getProduct(params->string("productId")) : nullptr;
+        mv::check(cell->product != nullptr,
+                  "ERROR : ContentShop - no product " + params->string("productId"));
+        cell->chargeCredit = params->string("chargeCredit");
+        mv::Value config = params->get("offerManagerConfig");
+        if (config.isString()) config = mvlibrary::require(engine, config.string());
+        const auto trials = mvlibrary::MVTrialsManager::of(engine);
+        mv::check(trials != nullptr, "ERROR : ContentShop - the trials managers cannot be loaded");
+        cell->manager = trials->make(mvlibrary::table::copy(config.tableOr(mv::table())));
+        cell->manager->init();
+
+        // At their own sizes: nothing of this cell is scaled.
+        auto background = style->newImage(sheet->table("image")->get("CellBg"));
+        mv::check(background != nullptr, "ERROR : ContentShop - no cell background");
+        const double bgWidth = background->contentWidth();
+        cell->insert(background);
+        if (auto icon = style->newImage(params->get("image"))) {
+            icon->x = (icon->contentWidth() - bgWidth) / 2;
+            cell->insert(icon);
+        }
+        const std::string credit = params->string("descriptionCredit");
+        const double amount =
+            credit.empty() || !products ? 0 : products->purchasedCreditsOfType(cell->product, credit);
+        std::string label = params->string("description", "%d");
+        if (const auto at = label.find("%d"); at != std::string::npos)
+            label.replace(at, 2, std::to_string(static_cast<long long>(amount)));
+        if (const auto at = label.find("%s"); at != std::string::npos) label.replace(at, 2, "");
+        auto text = style->newText(mv::record({{"style", sheet->table("text")->get("CellDescription")},
+                                               {"label", label},
+                                               {"x", -20},
+                                               {"y", 0}}));
+        squeeze(*text, 80);
+        cell->insert(text);
+        cell->description = text;
+
+        const std::weak_ptr<VideoOfferCell> weak = cell;
+        cell->available = cell->offerAvailable();
+        const mv::TablePtr buttons = sheet->table("button");
+        const mv::Value onWatch = [weak](mv::Args) {
+            if (const auto self = weak.lock()) self->watch();
+            return mv::Value(true);
+        };
+        const mv::TablePtr watchState = mv::record({{"state", true},
+                                                    {"style", buttons->get("WatchVideo")},
+                                                    {"label", "WATCH"},
+                                                    {"onRelease", onWatch}});
+        const mv::TablePtr laterState =
+            mv::record({{"state", false}, {"style", buttons->get("UnavailableVideo")}, {"label", "LATER"}});
+        cell->stateButton = style->newStateButton(
+            mv::record({{"states", mv::list({mv::Value(watchState), mv::Value(laterState)})},
+                        {"initialState", cell->available}}));
+        cell->stateButton->x = (bgWidth - cell->stateButton->contentWidth()) / 2;
+        cell->insert(cell->stateButton);
+        cell->update();
+        return cell;
+    }
+
+    // Refills the offer's credit for the periods that passed, then shows whether it can be taken.
+    void update() override {
+        manager->check();
+        available = offerAvailable();
+        stateButton->setState(mv::Value(available));
+    }
+
+    std::string chargeCredit;
+    mvlibrary::TrialsManagerPtr manager;
+    std::shared_ptr<mvlibrary::StateButton> stateButton;
+    bool available = false;
+
+private:
+    bool offerAvailable() const {
+        const auto products = mvlibrary::MVProducts::of(*engine_);
+        return videoReady(*engine_) && products && products->canBuyProductWithCredits(product);
+    }
+
+    void watch() {
+        update();
+        if (!available) return;
+        platform::Engine* e = engine_;
+        const mv::TablePtr bought = product;
+        const std::weak_ptr<VideoOfferCell> weak =
+            std::static_pointer_cast<VideoOfferCell>(shared_from_this());
+        // The video may end after the shop has gone: the product is bought anyway, and only a cell that
+        // still exists is redrawn.
+        showVideo(*engine_, [e, bought, weak](bool watchedToTheEnd) {
+            if (watchedToTheEnd)
+                if (const auto shop = mvlibrary::MVShop::of(*e)) shop->buy(bought, false, mv::Value(false));
+            if (const auto self = weak.lock()) self->update();
+        });
+    }
+};
+
 }  // namespace
 
 std::shared_ptr<ContentShop> ContentShop::create(const std::shared_ptr<mvlibrary::MVContentStack>& stack,
@@ -426,6 +558,22 @@ const platform::RegisterModule
     });
 
 const platform::RegisterModule
+    kVideoCell("Screens.ContentShop.ContentShopVideoOfferCell", [](platform::Engine& engine) {
+        return cellModule(
+            [](platform::Engine& e, const mv::TablePtr& p) { return VideoOfferCell::create(e, p); }, engine);
+    });
+
+// Three video offers, refilled to three once a whole day has passed.
+const platform::RegisterModule
+    kVideoOfferConfig("Screens.ContentShop.VideoOfferManagerConfig", [](platform::Engine&) {
+        return mv::Value(mv::record({{"key", "VideoOfferManagerKey"},
+                                     {"trialsCredit", "kCreditVideoOffer"},
+                                     {"trialsForUpdate", 3},
+                                     {"maxTrials", 3},
+                                     {"updateTime", 86400}}));
+    });
+
+const platform::RegisterModule
     kSoftList("Screens.ContentShop.ContentShopSoftCurrencyData", [](platform::Engine&) {
         auto list = packList("kCreditSoftCurrency", "kProductSoftCurrencyPack", "icon_coinpack");
         list->append(entry("ContentShopShareCell", "kProductSoftCurrencyPackFacebook", "kCreditSoftCurrency",
@@ -457,7 +605,11 @@ const platform::RegisterModule kShopStylesheet(kStylesheet, [](platform::Engine&
         {"button",
          mv::record({{"Close", menuStyles::button(sheet, "bt_close_notpressed", "bt_close_pressed")},
                      {"BuyIAP", menuStyles::button(sheet, "bt_buy_notpressed", "bt_buy_pressed")},
-                     {"BuyFacebook", menuStyles::button(sheet, "bt_share_notpressed", "bt_share_pressed")}})},
+                     {"BuyFacebook", menuStyles::button(sheet, "bt_share_notpressed", "bt_share_pressed")},
+                     // The video offer's two looks: the buy button's frames with a label.
+                     {"WatchVideo", menuStyles::button(sheet, "bt_buy_notpressed", "bt_buy_pressed", 11)},
+                     {"UnavailableVideo",
+                      menuStyles::button(sheet, "bt_buy_notpressed", "bt_buy_notpressed", 11)}})},
         {"image", mv::record({{"CellBg", mv::record({{"name", "slot_shop"},
                                                      {"imageSheet", sheet.image},
                                                      {"sheetInfo", sheet.info}})}})},

@@ -10,6 +10,11 @@
 // every touch outside it: only the close button closes the shop. Purchases are the shop's: a cell
 // only starts them and shows their outcome. A share answer that arrives after the shop has closed
 // still grants the gift and shows the alert; only a cell that still exists is redrawn.
+//
+// The video-offer cell shows WATCH while a rewarded video is ready (the global MVAds) and its product
+// can be paid with the offer's credit, which "Screens.ContentShop.VideoOfferManagerConfig" refills to
+// three once a whole day has passed; a video watched to the end buys the product, even after the
+// shop has closed. Its images are not scaled.
 
 #include "mvlibrary/ui/Content.h"
 #include "mvlibrary/ui/MVContentStack.h"

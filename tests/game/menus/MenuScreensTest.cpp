@@ -14,6 +14,7 @@
 #include "mvlibrary/store/MVSettingsFile.h"
 #include "mvlibrary/ui/MVBackKeyListeners.h"
 #include "mvlibrary/ui/MVStateButton.h"
+#include "platform/app/Scenes.h"
 #include "platform/device/SystemInfo.h"
 
 #include <string>
@@ -118,8 +119,8 @@ TEST_F(HomeTest, ALaterVisitMayAskForTheInterstitialAndLeadsToThePreGameScene) {
     tap(240, 200);
     advance(300);
     EXPECT_EQ(plays(kStart), 0u);
-    EXPECT_EQ(printedWith("Screens.ScreenPreGame.ScreenPreGame is not part of this build"), 1u)
-        << "the pre-game scene comes with its own screen";
+    EXPECT_EQ(engine.scenes().currentSceneName(), game::preGameScreenZekFile)
+        << "the pre-game scene, opened at once";
 }
 
 TEST_F(HomeTest, TheButtonsNeverStartTheGame) {
