@@ -427,12 +427,19 @@ TEST(RunEndProgram, QuitAfterTwoPaidRevivesKeepsTheGemsAndSettlesNothing) {
                                                       ",\n" + tapAt(2390, 240, 212));
     int revives = -1, gemsTaken = 0;
     bool sawPause = false, exited = false;
+    std::optional<std::uint64_t> exitFrame, preGameFrame;
+    std::string sceneAtExit;
+    platform::Engine* running = nullptr;
     mv::Value gemListener = [&gemsTaken](mv::Args) {
         ++gemsTaken;
         return mv::Value();
     };
-    mv::Value exitListener = [&exited](mv::Args) {
+    mv::Value exitListener = [&](mv::Args) {
         exited = true;
+        if (running && !exitFrame) {
+            exitFrame = running->frameCount();
+            sceneAtExit = running->scenes().currentSceneName();
+        }
         return mv::Value();
     };
     runScript(
@@ -442,6 +449,12 @@ TEST(RunEndProgram, QuitAfterTwoPaidRevivesKeepsTheGemsAndSettlesNothing) {
             const auto centre = mvlibrary::NotificationCentre::defaultCentre(engine);
             centre->registerListeners(mv::record({{"kIngame", mv::record({{"gemCollected", gemListener}})}}));
             centre->registerListener("kExitGame", exitListener);
+            running = &engine;
+            engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &preGameFrame](double) {
+                if (!preGameFrame &&
+                    engine.scenes().currentSceneName() == "Screens.ScreenPreGame.ScreenPreGame")
+                    preGameFrame = engine.frameCount();
+            });
         },
         [&](platform::Engine&, game::run::ScreenGame& scene) {
             revives = scene.game->reviveCount;
@@ -451,6 +464,9 @@ TEST(RunEndProgram, QuitAfterTwoPaidRevivesKeepsTheGemsAndSettlesNothing) {
     EXPECT_EQ(revives, 2);
     EXPECT_TRUE(sawPause);
     EXPECT_TRUE(exited);
+    ASSERT_TRUE(exitFrame && preGameFrame);
+    EXPECT_EQ(sceneAtExit, "Screens.ScreenGame.ScreenGame") << "no scene change inside the signal";
+    EXPECT_GE(*preGameFrame, *exitFrame) << "Quit leads to the pre-game screen";
     // 1 + 4 gems, 1 and 2 paid, the taken ones credited when taken.
     EXPECT_EQ(number(dir / "D/MVCreditsFile.json", "kCreditHardCurrency"), 5 - 1 - 2 + gemsTaken);
     EXPECT_EQ(number(dir / "D/MVCreditsFile.json", "kCreditSoftCurrency"), 500) << "no coins credited";
