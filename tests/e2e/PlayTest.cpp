@@ -59,7 +59,7 @@ game::run::Game* gameOf(platform::Engine& engine) {
 bool botDecides(platform::Engine& engine, game::run::Game& g) {
     const auto s = mvlibrary::screen::currentScreen(engine);
     const auto& p = *g.player;
-    double aim = s.centerY, lo = s.screenTop + 40, hi = s.screenBottom - 40;
+    double aim = s.centerY, lo = s.screenTop + 24, hi = s.screenBottom - 24;
     // The columns not yet passed, nearest first, each with its passage.
     struct Ahead {
         double x, from, to;
@@ -77,7 +77,7 @@ bool botDecides(platform::Engine& engine, game::run::Game& g) {
         aim = (next.from + next.to) / 2;
         // Close to the column, its passage is the only place to be; there the chopper already leans
         // towards the passage of the column after it.
-        if (next.x - p.x < 170) {
+        if (next.x - p.x < 280) {
             lo = std::max(lo, std::min(next.from + 24, aim));
             hi = std::min(hi, std::max(next.to - 24, aim));
             if (ahead.size() > 1) aim = (ahead[1].from + ahead[1].to) / 2;
@@ -85,19 +85,25 @@ bool botDecides(platform::Engine& engine, game::run::Game& g) {
     }
     // The heights to keep clear of: enemy bullets closing in, and leaving enemies, which fly through
     // the chopper's column.
-    std::vector<double> threats;
-    // Where a thing flying left will cross the chopper's column, when it does so within a second.
+    // The height bands to keep clear of: where enemy bullets and leaving enemies (which fly through
+    // the chopper's column) will cross the chopper's length within a second.
+    struct Band {
+        double from, to;
+    };
+    std::vector<Band> threats;
     const auto crossing = [&](double x, double y, platform::Point v, double reach) {
         if (v.x > -20) return;
+        const auto yAt = [&](double column) { return y + v.y * std::max((x - column) / -v.x, 0.0); };
         const double t = (x - p.x) / -v.x;
         if (t < -0.15 || t > 1.1) return;
-        const double at = y + v.y * std::max(t, 0.0);
-        if (std::abs(at - p.y) < reach) threats.push_back(at);
+        const double front = yAt(p.x + 30), back = yAt(p.x - 30);
+        const Band band{std::min(front, back), std::max(front, back)};
+        if (band.from - p.y < reach && p.y - band.to < reach) threats.push_back(band);
     };
     for (std::size_t i = 0; i < g.bulletLayer->numChildren(); ++i) {
         auto* bullet = dynamic_cast<game::run::Bullet*>(g.bulletLayer->child(i).get());
         auto* body = bullet ? engine.physics().body(bullet) : nullptr;
-        if (body) crossing(bullet->x, bullet->y, body->linearVelocity(), 90);
+        if (body) crossing(bullet->x, bullet->y, body->linearVelocity(), 110);
     }
     for (std::size_t i = 0; i < g.enemyLayer->numChildren(); ++i) {
         auto* enemy = dynamic_cast<game::run::Vehicle*>(g.enemyLayer->child(i).get());
@@ -106,27 +112,32 @@ bool botDecides(platform::Engine& engine, game::run::Game& g) {
     }
     if (lo > hi) std::swap(lo, hi);
     aim = std::clamp(aim, lo, hi);
+    double band = 12;
     if (!threats.empty()) {
         // The height in reach that keeps farthest from every threat, near the aim when there is room.
         double best = aim, bestScore = -1e9;
-        for (double y = lo; y <= hi; y += 4) {
-            double clear = 70;
-            for (const double t : threats)
-                clear = std::min(clear, std::abs(y - t));
-            const double score = clear - 0.15 * std::abs(y - aim);
+        for (double y = lo; y <= hi; y += 2) {
+            double clear = 60;
+            for (const Band& t : threats) {
+                // Getting there must not cross the threat's way.
+                const bool crosses = (p.y < t.from && y > t.from) || (p.y > t.to && y < t.to);
+                clear = std::min(clear, crosses ? 8.0 : y < t.from ? t.from - y : y > t.to ? y - t.to : 0.0);
+            }
+            const double score = clear - 0.1 * std::abs(y - aim);
             if (score > bestScore) {
                 bestScore = score;
                 best = y;
             }
         }
         aim = best;
+        band = 5;  // a dodge needs the height it chose
     }
     auto* body = p.body();
     const double vy = body ? body->linearVelocity().y : 0;
     // A band around the aim keeps the finger from flickering every frame.
     const double soon = p.y + vy * 0.25;
-    if (soon > aim + 12) return true;
-    if (soon < aim - 12) return false;
+    if (soon > aim + band) return true;
+    if (soon < aim - band) return false;
     return engine.input().focus(1) != nullptr;
 }
 
@@ -206,7 +217,7 @@ Outcome play(const testing_support::TempDir& dir, int seed, int seconds, Player 
     return out;
 }
 
-TEST(Play, DISABLED_TheBotFlies3MinutesAndItsCommittedScriptIsItsOwn) {
+TEST(Play, TheBotFlies3MinutesAndItsCommittedScriptIsItsOwn) {
     testing_support::TempDir dir;
     const Outcome o = play(dir, 1, 180, bot);
     EXPECT_TRUE(o.alive) << "died at frame " << o.diedAtFrame.value_or(0);
@@ -217,7 +228,7 @@ TEST(Play, DISABLED_TheBotFlies3MinutesAndItsCommittedScriptIsItsOwn) {
     EXPECT_EQ(*committed, o.script) << "regenerate tests/e2e/scripts/bot-seed1.json from this run";
 }
 
-TEST(Play, DISABLED_TheBotSurvivesOnSeeds2To5) {
+TEST(Play, TheBotSurvivesOnSeeds2To5) {
     for (int seed = 2; seed <= 5; ++seed) {
         testing_support::TempDir dir;
         const Outcome o = play(dir, seed, 180, bot);
@@ -225,7 +236,7 @@ TEST(Play, DISABLED_TheBotSurvivesOnSeeds2To5) {
     }
 }
 
-TEST(Play, DISABLED_IdleAndAlwaysHoldingPlayersDieWithin20Seconds) {
+TEST(Play, IdleAndAlwaysHoldingPlayersDieWithin20Seconds) {
     const Player idle = [n = 0](platform::Engine&, game::run::Game&) mutable { return ++n < 3; };
     const Player holding = [](platform::Engine&, game::run::Game&) { return true; };
     for (int seed = 1; seed <= 5; ++seed) {

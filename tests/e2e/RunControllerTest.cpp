@@ -9,6 +9,7 @@
 #include "game/run/ScreenGameConstants.h"
 #include "game/run/SideVehicle.h"
 #include "game/run/Vehicle.h"
+#include "game/run/WavesManager.h"
 #include "game/run/Weapon.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVCredits.h"
@@ -278,6 +279,25 @@ TEST(RunController, ASuspendInTheHoverPausesOnceAndOneResumeGoesOn) {
                     }}}),
               0);
     ASSERT_TRUE(checked);
+}
+
+// The waves begin at the first touch, in the shipped progression's order: the first step's wave,
+// then after its duration the second step's.
+TEST(RunController, TheWavesBeginAtTheFirstTouchInTheShippedOrder) {
+    testing_support::TempDir dir;
+    std::vector<double> durations;
+    const auto wave = [&durations](platform::Engine&, game::run::Game& g) {
+        durations.push_back(g.wavesManager->currentWave ? g.wavesManager->currentWave->number("duration")
+                                                        : 0);
+    };
+    ASSERT_EQ(run(dir, 20 + 60 * 13,
+                  {{10, wave},
+                   {20, [](platform::Engine& engine,
+                           game::run::Game&) { engine.input().touch("began", 300, 200, 1); }},
+                   {22, wave},
+                   {20 + 60 * 12 + 30, wave}}),
+              0);
+    EXPECT_EQ(durations, (std::vector<double>{0, 12000, 15000})) << "none before the first touch";
 }
 
 }  // namespace

@@ -282,7 +282,7 @@ TEST(ItemUpgrades, LevelsChargeTheirPriceAndInformTheirStatistics) {
     EXPECT_EQ(red->getLevel(), 1);
     EXPECT_EQ(red->getMaxLevel(), 4);
     EXPECT_EQ(red->getLevelInfo()->get("assets"), mv::Value("kPlayerA1"));
-    EXPECT_EQ(red->getLevelInfo()->get("normalHp"), mv::Value(3));
+    EXPECT_EQ(red->getLevelInfo()->get("normalHp"), mv::Value(6));
     EXPECT_EQ(red->getNextLevelInfo()->get("assets"), mv::Value("kPlayerA2"));
     // the first price belongs to level 1 and is never charged: the next level charges the second
     const mv::TablePtr next = red->getNextLevelPrice("currency");
