@@ -35,6 +35,8 @@
 #include "platform/core/Json.h"
 #include "platform/input/Input.h"
 #include "platform/io/Files.h"
+#include "support/Picture.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 #include <cmath>
@@ -592,6 +594,31 @@ TEST(LoopProgram, TheCommittedScriptPlaysTheWholeLoopFromAFreshStart) {
     EXPECT_EQ(at("quit"), "Paused.|Quit");
     EXPECT_EQ(at("back"), at("play"));
     EXPECT_EQ(r.sceneAtEnd, "home");
+}
+
+// The same script through the program itself, at 960 x 640, leaves the same credits and ends on
+// the home screen's picture.
+TEST(LoopProgram, TheProgramReplaysTheScriptToTheSameCredits) {
+    const testing_support::TempDir dir;
+    std::string output;
+    ASSERT_EQ(testing_support::runProgram(ZAVRU_BINARY_DIR "/apps/zavru/zavru",
+                                          std::string("--headless --seed 1 --size 960x640 --frames ") +
+                                              std::to_string(kFrames) + " --input " + kLoop +
+                                              " --documents " + (dir / "P") + " --screenshot " +
+                                              (dir / "end.png"),
+                                          output, dir),
+              0)
+        << output;
+    const testing_support::TempDir inProcess;
+    (void)replay(inProcess);
+    const auto a = platform::files::read(dir / "P/MVCreditsFile.json");
+    const auto b = platform::files::read(inProcess / "D/MVCreditsFile.json");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    const testing_support::Picture picture(dir / "end.png");
+    ASSERT_NE(picture.surface, nullptr);
+    EXPECT_EQ(picture.surface->w, 960);
+    EXPECT_EQ(picture.surface->h, 640);
 }
 
 }  // namespace
