@@ -82,13 +82,7 @@ void buildBigMapPage(platform::Engine& engine, platform::Group& page) {
                    char line[120];
                    std::snprintf(line, sizeof line, "x %.1f y %.1f scale %.3f live %zu of 1000",
                                  scroller->xOffset, scroller->yOffset, m->xScale, m->liveCount());
-                   if (*last != line) {
-                       *last = line;
-                       if (const auto r = weakReadout.lock()) r->setText(line);
-                       std::printf("bigmap: frame %lld %s\n",
-                                   static_cast<long long>(mv::arg(a, 1).table()->number("frame")), line);
-                       std::fflush(stdout);
-                   }
+                   showReadout(*last, line, weakReadout, "bigmap", mv::arg(a, 1));
                    return {};
                }));
     engine.runtime().addEventListener("enterFrame", mv::Value(frame));

@@ -197,15 +197,7 @@ void buildEffectsPage(platform::Engine& engine, platform::Group& page) {
                        return {};
                    }
                    if (const auto s = state->strip.lock()) s->moveBackground();
-                   const std::string line = describe(*state);
-                   if (line != state->last) {
-                       state->last = line;
-                       if (const auto r = state->readout.lock()) r->setText(line);
-                       std::printf("effects: frame %lld %s\n",
-                                   static_cast<long long>(mv::arg(a, 1).table()->number("frame")),
-                                   line.c_str());
-                       std::fflush(stdout);
-                   }
+                   showReadout(state->last, describe(*state), state->readout, "effects", mv::arg(a, 1));
                    return {};
                }));
     engine.runtime().addEventListener("enterFrame", mv::Value(frame));

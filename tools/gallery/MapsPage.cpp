@@ -102,15 +102,7 @@ void buildMapsPage(platform::Engine& engine, platform::Group& page) {
                        e->input().multitouch = false;
                        return {};
                    }
-                   const std::string now = describe(*state);
-                   if (now != state->last) {
-                       state->last = now;
-                       if (const auto r = state->readout.lock()) r->setText(now);
-                       std::printf("maps: frame %lld %s\n",
-                                   static_cast<long long>(mv::arg(a, 1).table()->number("frame")),
-                                   now.c_str());
-                       std::fflush(stdout);
-                   }
+                   showReadout(state->last, describe(*state), state->readout, "maps", mv::arg(a, 1));
                    return {};
                }));
     engine.runtime().addEventListener("enterFrame", mv::Value(frame));
