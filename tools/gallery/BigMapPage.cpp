@@ -61,10 +61,7 @@ void buildBigMapPage(platform::Engine& engine, platform::Group& page) {
         engine, map, mvlibrary::MapBorders{left, top, right - 12, bottom - 12},
         mvlibrary::MapBarParams::fromRecord(mv::record({{"width", 6}})), std::nullopt, 2, hooks);
 
-    auto readout = engine.display().newText(
-        {.text = "", .x = left + 10, .y = top + 10, .font = "minecraftia", .fontSize = 8, .parent = &page});
-    readout->anchorX = 0;
-    const std::weak_ptr<platform::Text> weakReadout = readout;
+    const std::weak_ptr<platform::Text> weakReadout = newReadout(engine, page, left + 10, top + 10);
     const std::weak_ptr<platform::DisplayObject> weakPage = page.self();
     auto last = std::make_shared<std::string>();
     auto frame = mv::table();

@@ -180,10 +180,7 @@ void buildEffectsPage(platform::Engine& engine, platform::Group& page) {
                        0);
     state->ticker = ticker;
 
-    auto readout = engine.display().newText(
-        {.text = "", .x = left + 10, .y = top + 12, .font = "minecraftia", .fontSize = 8, .parent = &page});
-    readout->anchorX = 0;
-    state->readout = readout;
+    state->readout = newReadout(engine, page, left + 10, top + 12);
 
     const std::weak_ptr<platform::DisplayObject> weakPage = page.self();
     platform::Engine* e = &engine;

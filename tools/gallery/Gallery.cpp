@@ -14,6 +14,14 @@
 
 namespace gallery {
 
+std::shared_ptr<platform::Text> newReadout(platform::Engine& engine, platform::Group& page, double x,
+                                           double y) {
+    auto readout = engine.display().newText(
+        {.text = "", .x = x, .y = y, .font = "minecraftia", .fontSize = 8, .parent = &page});
+    readout->anchorX = 0;
+    return readout;
+}
+
 void showReadout(std::string& last, const std::string& readout, const std::weak_ptr<platform::Text>& text,
                  const char* name, const mv::Value& frameEvent) {
     if (readout == last) return;

@@ -53,6 +53,10 @@ inline constexpr const char* kShopInfo = "assets.ContentShop.ContentShop-sheet";
 inline constexpr const char* kResults = "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png";
 inline constexpr const char* kResultsInfo = "assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet";
 
+// A page's readout line: small pixel-font text in `page`, its left edge at x and its middle at y.
+std::shared_ptr<platform::Text> newReadout(platform::Engine& engine, platform::Group& page, double x,
+                                           double y);
+
 // A page's readout when it differs from `last` (which becomes it): shown in `text` and printed at once
 // as "<name>: frame N <readout>", N the frame number of the enter-frame event, for whoever reads the
 // output of a headless run.

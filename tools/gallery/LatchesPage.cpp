@@ -142,10 +142,7 @@ void buildLatchesPage(platform::Engine& engine, platform::Group& page) {
         state->pieces[i] = piece;
     }
 
-    auto readout = d.newText(
-        {.text = "", .x = left + 10, .y = top + 10, .font = "minecraftia", .fontSize = 8, .parent = &page});
-    readout->anchorX = 0;
-    state->readout = readout;
+    state->readout = newReadout(engine, page, left + 10, top + 10);
 
     // The state lives as long as the page; the physics world rests again once the page is gone.
     auto frame = mv::table();
