@@ -9,6 +9,7 @@
 #include "game/run/SideVehicle.h"
 #include "game/run/WavesManager.h"
 #include "game/run/Weapon.h"
+#include "game/run/end/RunEnd.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "mvlibrary/economy/MVCredits.h"
@@ -301,11 +302,46 @@ void Game::checkVehicleDestroyed(const std::shared_ptr<Vehicle>& vehicle) {
 }
 
 void Game::onPlayerDestroyed() {
-    // No revive offer and no results yet: the world goes on without the chopper.
+    // The rest of the run goes on for a second; the timer is the controller's, so it pauses with it.
+    std::weak_ptr<Game> weak = std::static_pointer_cast<Game>(self());
+    startTimer(1000, mv::Value([weak](mv::Args) {
+                   if (auto me = weak.lock()) me->showRevivePopup();
+               }));
+}
+
+void Game::showRevivePopup() {
+    auto stack = contentStack.lock();
+    if (!stack || finishing) return;
+    reviveOffered = true;
+    offerRevive(*stack, reviveCount);
+}
+
+void Game::revive() {
+    player->isVisible = true;
+    player->gameObject_start();
+    for (const auto& side : player->sideVehicles) {
+        if (auto* g = dynamic_cast<mvlibrary::GameObject*>(side.get()))
+            g->gameObject_start(mv::Value(player));
+        if (auto* d = dynamic_cast<platform::DisplayObject*>(side.get())) d->isVisible = true;
+    }
+    if (!normalController)
+        normalController = PlayerNormalController::create(engine_, player, inputManager->currentInput);
+    player->controller = normalController;
+    normalController->gameObject_start(mv::Value(true));
+    const double full = player->config->number("normalHp", 0);
+    if (hud->playerLifeBar && full > 0) hud->playerLifeBar->setValue(player->normalHp / full, true);
+    ++reviveCount;
 }
 
 void Game::finish() {
-    // No settlement yet: the world, the chronometer and the entities stay paused.
+    if (finishing) return;
+    finishing = true;
+    deactivate();
+    auto stack = contentStack.lock();
+    if (!stack) return;
+    const double wave = wavesManager->currentWave ? wavesManager->currentWave->number("index", 0) : 0;
+    (void)finishRun(std::static_pointer_cast<platform::Group>(self()), *this, *stack,
+                    RunTally{score, static_cast<double>(coins), reviveCount, static_cast<int>(wave)});
 }
 
 void Game::checkModifyVehicleHp(const std::shared_ptr<Vehicle>& vehicle, double normalHp) {
@@ -331,19 +367,26 @@ void Game::onPause(mv::Args args) {
 }
 
 void Game::onResume(mv::Args args) {
-    // A resume without arguments reaches the callback as false too, so false is a decline only
-    // while the revive is on offer.
-    const mv::Value flag = mv::arg(args, 0);
+    // "kResumeGame" carries (nil, revive flag): true revives, false declines the offer, and no flag
+    // is a plain resume. Once settled, a resume (after a pause in the closing fade) only lets the
+    // fade go on.
+    const mv::Value flag = mv::arg(args, 1);
+    if (finishing) {
+        paused_ = false;
+        return;
+    }
     if (reviveOffered && flag.isBoolean() && !flag.boolean()) {
         reviveOffered = false;
         finish();
         return;
     }
+    const bool revived = reviveOffered && flag.isBoolean() && flag.boolean();
     reviveOffered = false;
     paused_ = false;
     engine_.physics().start();
     chronometer->resume();
     notifyObjects(engine_, kResumeGameObjects);
+    if (revived) revive();
 }
 
 void Game::onStop() {

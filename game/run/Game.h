@@ -81,6 +81,11 @@ public:
     void finish();
     // Set while the revive popup waits for its answer.
     bool reviveOffered = false;
+    // The revive offer (a second after the chopper went down) and the revive itself.
+    void showRevivePopup();
+    void revive();
+    // Set once the run is settled: the closing fade then runs and nothing resumes the world.
+    bool finishing = false;
 
     explicit Game(platform::Engine& engine) : engine_(engine) {}
 

@@ -33,10 +33,11 @@ mv::Value MVSettingsFile::read(const mv::Value& key, const mv::Value& fallback) 
 bool MVSettingsFile::write(const mv::Value& key, mv::Value value, bool dontSave) {
     mv::check(!key.isNil(), "ERROR : MVSettingsFile : write - key is nil!");
     record_->set(key, std::move(value));
-    return dontSave || save();
+    return dontSave || held_ || save();
 }
 
 bool MVSettingsFile::save() {
+    if (held_) return false;
     return file_->write(mv::Value(record_), std::string(kFileName));
 }
 

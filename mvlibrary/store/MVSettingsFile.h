@@ -41,13 +41,21 @@ public:
     // Stores the value (nil removes the key) and, unless `dontSave`, saves. Answers false only when a
     // save was asked for and failed; the value is kept in memory either way.
     bool write(const mv::Value& key, mv::Value value, bool dontSave = false);
-    // Writes the whole record to the file; answers whether the file now holds it.
+    // Writes the whole record to the file; answers whether the file now holds it. While saves are
+    // held it writes nothing and answers false.
     [[nodiscard]] bool save();
+
+    // For a change whose settings are saved together with other documents in one joint write: while
+    // held, writes keep their values in memory only (answering true), and the holder writes get()
+    // itself. Holding is not nested; the holder releases it on every path.
+    void holdSaves(bool held) { held_ = held; }
+    bool savesHeld() const { return held_; }
 
 private:
     MVTableToFilePtr file_;
     mv::TablePtr fallbacks_;
     mv::TablePtr record_;
+    bool held_ = false;
 };
 
 using MVSettingsFilePtr = std::shared_ptr<MVSettingsFile>;

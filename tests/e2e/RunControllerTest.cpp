@@ -294,7 +294,12 @@ TEST(RunController, TheWavesBeginAtTheFirstTouchInTheShippedOrder) {
                   {{10, wave},
                    {20, [](platform::Engine& engine,
                            game::run::Game&) { engine.input().touch("began", 300, 200, 1); }},
-                   {22, wave},
+                   {22,
+                    [&wave](platform::Engine& engine, game::run::Game& g) {
+                        // Kept from harm: a loss would pause the run, waves too, for the revive offer.
+                        g.player->invulnerable = true;
+                        wave(engine, g);
+                    }},
                    {20 + 60 * 12 + 30, wave}}),
               0);
     EXPECT_EQ(durations, (std::vector<double>{0, 12000, 15000})) << "none before the first touch";

@@ -194,3 +194,20 @@ TEST_F(Settings, AFailedSaveIsToldAndTheValueIsWrittenByTheNextSave) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(Settings, HeldSavesKeepWritesInMemoryUntilReleased) {
+    ASSERT_TRUE(settings()->write("coins", 1));
+    settings()->holdSaves(true);
+    EXPECT_TRUE(settings()->write("coins", 2)) << "the value is kept for the holder's own write";
+    EXPECT_FALSE(settings()->save()) << "a held save writes nothing and says so";
+    EXPECT_EQ(saved("coins"), mv::Value(1));
+    EXPECT_EQ(settings()->read("coins"), mv::Value(2));
+    settings()->holdSaves(false);
+    ASSERT_TRUE(settings()->write("level", 4));
+    EXPECT_EQ(saved("coins"), mv::Value(2));
+    EXPECT_EQ(saved("level"), mv::Value(4));
+}
+
+}  // namespace
