@@ -156,28 +156,32 @@ mv::Value MVFB::plugin() {
     return engine_.nativeModules().load(std::string(kPluginName));
 }
 
-void MVFB::loginWithPlugin(const RequestPtr& request) {
-    if (listener_.isNil()) {
-        std::weak_ptr<MVFB> self = weak();
-        listener_ = mv::Value([self](mv::Args args) {
-            const auto fb = self.lock();
-            const mv::TablePtr event = mv::arg(args, 0).tableOr(nullptr);
-            if (fb && event) fb->fbListener(event);
+void MVFB::loginThroughPlugin(platform::Engine& engine, mv::Value& listener,
+                              const PluginEventHandler& onEvent, const std::string& appId,
+                              const std::vector<std::string>& permissions) {
+    if (listener.isNil()) {
+        listener = mv::Value([onEvent](mv::Args args) {
+            if (const mv::TablePtr event = mv::arg(args, 0).tableOr(nullptr)) onEvent(event);
         });
     }
-    const mv::TablePtr sdk = plugin().tableOr(nullptr);
+    const mv::TablePtr sdk = engine.nativeModules().load(std::string(kPluginName)).tableOr(nullptr);
     if (!sdk) {
-        // No social service on this machine: the login fails at once, as a refused one would, so
-        // the player is answered now rather than after the time-out.
-        std::weak_ptr<MVFB> self = weak();
-        engine_.nativeModules().post([self] {
-            if (const auto fb = self.lock())
-                fb->fbListener(mv::record({{"type", "session"}, {"phase", "loginFailed"}}));
+        engine.nativeModules().post([onEvent] {
+            onEvent(mv::record({{"type", "session"}, {"phase", "loginFailed"}}));
         });
         return;
     }
-    sdk->get("login")(appId_.empty() ? mv::Value() : mv::Value(appId_), listener_,
-                      nameList(request->permissions));
+    sdk->get("login")(appId.empty() ? mv::Value() : mv::Value(appId), listener, nameList(permissions));
+}
+
+void MVFB::loginWithPlugin(const RequestPtr& request) {
+    std::weak_ptr<MVFB> self = weak();
+    loginThroughPlugin(
+        engine_, listener_,
+        [self](const mv::TablePtr& event) {
+            if (const auto fb = self.lock()) fb->fbListener(event);
+        },
+        appId_, request->permissions);
 }
 
 void MVFB::callPlugin(const RequestPtr& request) {

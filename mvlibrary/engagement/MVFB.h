@@ -169,6 +169,15 @@ public:
     // The address of a picture file saved in the temporary folder: one file per address, named by
     // a hash of the address and the extension of its last path segment.
     static std::string pictureFileName(const std::string& url);
+    // A login through the social plug-in, the same for every version of the client: `listener` is made
+    // once from `onEvent` and handed to the plug-in, which sends it the session's events. With no
+    // plug-in on this machine the login fails as a refused one would: `onEvent` gets a "loginFailed"
+    // session event on the next round of native callbacks, so the player is answered now rather than
+    // after the time-out.
+    using PluginEventHandler = std::function<void(const mv::TablePtr& event)>;
+    static void loginThroughPlugin(platform::Engine& engine, mv::Value& listener,
+                                   const PluginEventHandler& onEvent, const std::string& appId,
+                                   const std::vector<std::string>& permissions);
     // `text` with every character but the unreserved ones (letters, digits, "-", ".", "_", "~")
     // percent-encoded, for ids and values put into graph paths.
     static std::string encodePathValue(std::string_view text);

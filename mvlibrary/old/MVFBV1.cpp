@@ -132,26 +132,13 @@ mv::Value MVFBV1::describe(const Request& request) const {
 // ------------------------------------------------------------------------------------ the plug-in
 
 void MVFBV1::loginWithPlugin(const RequestPtr& request) {
-    if (listener_.isNil()) {
-        std::weak_ptr<MVFBV1> self = weak();
-        listener_ = mv::Value([self](mv::Args args) {
-            const auto fb = self.lock();
-            const mv::TablePtr event = mv::arg(args, 0).tableOr(nullptr);
-            if (fb && event) fb->fbListener(event);
-        });
-    }
-    const mv::TablePtr sdk = engine_.nativeModules().load(std::string(MVFB::kPluginName)).tableOr(nullptr);
-    if (!sdk) {
-        // No social service on this machine: the login fails, as a refused one would.
-        std::weak_ptr<MVFBV1> self = weak();
-        engine_.nativeModules().post([self] {
-            if (const auto fb = self.lock())
-                fb->fbListener(mv::record({{"type", "session"}, {"phase", "loginFailed"}}));
-        });
-        return;
-    }
-    sdk->get("login")(appId_.empty() ? mv::Value() : mv::Value(appId_), listener_,
-                      nameList(request->permission));
+    std::weak_ptr<MVFBV1> self = weak();
+    MVFB::loginThroughPlugin(
+        engine_, listener_,
+        [self](const mv::TablePtr& event) {
+            if (const auto fb = self.lock()) fb->fbListener(event);
+        },
+        appId_, request->permission);
 }
 
 void MVFBV1::callPlugin(const RequestPtr& request) {

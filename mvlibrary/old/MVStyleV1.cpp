@@ -42,16 +42,11 @@ MVStyleV1::MVStyleV1(platform::Engine& engine) : engine_(engine) {
     // version's (configureDefaultStyleSheet sets both at once).
     base_ = std::make_shared<MVStyle>(engine);
 
+    // The records that place a result on the screen are the current factory's.
+    const MVStyle::ScreenDefaults placed = MVStyle::ScreenDefaults::of(engine);
     const platform::ScreenMetrics screen = engine.screen();
-    const double screenWidth = globals.number("screenWidth", screen.screenWidth());
-    const double screenHeight = globals.number("screenHeight", screen.screenHeight());
     const double centerX = globals.number("centerX", screen.originX + screen.screenWidth() / 2);
     const double centerY = globals.number("centerY", screen.originY + screen.screenHeight() / 2);
-    const double screenLeft = globals.number("screenLeft", screen.originX);
-    const double screenTop = globals.number("screenTop", screen.originY);
-    const double screenRight = globals.number("screenRight", screen.originX + screen.screenWidth());
-    const double screenBottom = globals.number("screenBottom", screen.originY + screen.screenHeight());
-
     textDefaults_ =
         mv::record({{"style", 1}, {"label", ""}, {"x", 0}, {"y", 0}, {"referencePoint", "center"}});
     updatableDefaults_ = mv::record({{"style", 1},
@@ -60,43 +55,19 @@ MVStyleV1::MVStyleV1(platform::Engine& engine) : engine_(engine) {
                                      {"x", 0},
                                      {"y", 0},
                                      {"referencePoint", "center"}});
-    gradientDefaults_ = mv::record({{"style", 1}, {"width", screenWidth}, {"height", screenHeight}});
-    backgroundDefaults_ = mv::record({{"style", 1}});
+    gradientDefaults_ = placed.gradient;
+    backgroundDefaults_ = placed.background;
     parallaxDefaults_ = backgroundDefaults_;
-    borderDefaults_ = mv::record(
-        {{"style", 1}, {"x", centerX}, {"y", centerY}, {"width", screenWidth}, {"height", screenHeight}});
+    borderDefaults_ = placed.border;
     boxDefaults_ = borderDefaults_;
     buttonDefaults_ = mv::record({{"id", "bt"}, {"style", 1}, {"label", ""}, {"x", centerX}, {"y", centerY}});
     stateButtonDefaults_ = mv::record({{"states", mv::table()}, {"initialState", 1}, {"x", 0}, {"y", 0}});
-    headerDefaults_ = mv::record({{"label", ""}, {"x", centerX}, {"y", screenTop}});
-    scrollViewDefaults_ = mv::record({{"style", 1},
-                                      {"top", screenTop},
-                                      {"left", screenLeft},
-                                      {"width", screenWidth},
-                                      {"height", screenHeight}});
-    holderDefaults_ = mv::record({{"style", 1}, {"label", ""}, {"x", screenRight}, {"y", screenTop}});
-    levelBarDefaults_ = mv::record({{"style", 1},
-                                    {"levelStringFormat", "LEVEL %02d"},
-                                    {"initialLevel", 1},
-                                    {"initialPercent", 0},
-                                    {"x", centerX},
-                                    {"y", centerY},
-                                    {"xOffset", 5},
-                                    {"yOffset", -3},
-                                    {"minX", 0},
-                                    {"maxX", 0}});
-    tableViewDefaults_ = mv::record({{"style", 1},
-                                     {"numItems", 0},
-                                     {"initialFocus", 1},
-                                     {"disableFocus", false},
-                                     {"x", centerX},
-                                     {"y", centerY}});
-    pageMarkerDefaults_ = mv::record({{"style", 1},
-                                      {"pageNumber", 0},
-                                      {"x", centerX},
-                                      {"y", screenBottom},
-                                      {"xOffset", 10},
-                                      {"yOffset", 0}});
+    headerDefaults_ = placed.header;
+    scrollViewDefaults_ = placed.scrollView;
+    holderDefaults_ = placed.holder;
+    levelBarDefaults_ = placed.levelBar;
+    tableViewDefaults_ = placed.tableView;
+    pageMarkerDefaults_ = placed.pageMarker;
 }
 
 std::shared_ptr<MVStyleV1> MVStyleV1::of(platform::Engine& engine) {
@@ -367,21 +338,7 @@ std::shared_ptr<ScrollList> MVStyleV1::newTableView(const mv::TablePtr& given) {
     options->set("scrollMaskFile", style->get("mask"));
     for (const char* key : {"xOffset", "yOffset", "leftBorder", "rightBorder", "topBorder", "bottomBorder"})
         options->set(key, style->get(key));
-    options->set("centerX", options->get("x"));
-    options->set("centerY", options->get("y"));
-    const std::string orientation = style->string("orientation");
-    std::shared_ptr<ScrollList> list;
-    if (orientation == "horizontal") {
-        list = MVScrollList::newHorizontalScrollList(engine_, *options);
-    } else if (orientation == "vertical") {
-        list = MVScrollList::newVerticalScrollList(engine_, *options);
-    } else {
-        return nullptr;
-    }
-    engine_.stage()->insert(list);
-    if (const mv::Value mx = style->get("maskX"); mx.isNumber()) list->maskX = mx.number();
-    if (const mv::Value my = style->get("maskY"); my.isNumber()) list->maskY = my.number();
-    return list;
+    return base_->newTableViewList(options, style);
 }
 
 }  // namespace mvlibrary

@@ -41,11 +41,6 @@ MVStyle::MVStyle(platform::Engine& engine) : engine_(engine) {
     }
     text_ = MVText::of(engine);
 
-    // The defaults keep the screen as it is now: the start-up loads this module after the metrics.
-    const platform::ScreenMetrics screen = engine.screen();
-    const double screenWidth = globals.number("screenWidth", screen.screenWidth());
-    const double screenHeight = globals.number("screenHeight", screen.screenHeight());
-
     textDefaults_ = mv::record({{"style", 1},
                                 {"label", ""},
                                 {"x", 0},
@@ -79,49 +74,67 @@ MVStyle::MVStyle(platform::Engine& engine) : engine_(engine) {
                                  {"verticalTiles", 0},
                                  {"constrainScale", false}});
     tiledSpriteDefaults_ = mv::record({{"tileOffsetX", 0}, {"tileOffsetY", 0}, {"width", 0}, {"height", 0}});
-    gradientDefaults_ = mv::record({{"style", 1}, {"width", screenWidth}, {"height", screenHeight}});
-    backgroundDefaults_ = mv::record({{"style", 1}});
+    // The defaults keep the screen as it is now: the start-up loads this module after the metrics.
+    const ScreenDefaults placed = ScreenDefaults::of(engine);
+    gradientDefaults_ = placed.gradient;
+    backgroundDefaults_ = placed.background;
+    borderDefaults_ = placed.border;
+    boxDefaults_ = borderDefaults_;
+    holderDefaults_ = placed.holder;
+    // A header's default style is made per call: it is completed in place.
+    headerDefaults_ = placed.header;
+    levelBarDefaults_ = placed.levelBar;
+    pageMarkerDefaults_ = placed.pageMarker;
+    tableViewDefaults_ = placed.tableView;
+    scrollViewDefaults_ = placed.scrollView;
+}
+
+MVStyle::ScreenDefaults MVStyle::ScreenDefaults::of(platform::Engine& engine) {
+    auto& globals = engine.globals();
+    const platform::ScreenMetrics screen = engine.screen();
+    const double screenWidth = globals.number("screenWidth", screen.screenWidth());
+    const double screenHeight = globals.number("screenHeight", screen.screenHeight());
     const double centerX = globals.number("centerX", screen.originX + screen.screenWidth() / 2);
     const double centerY = globals.number("centerY", screen.originY + screen.screenHeight() / 2);
-    borderDefaults_ = mv::record(
-        {{"style", 1}, {"x", centerX}, {"y", centerY}, {"width", screenWidth}, {"height", screenHeight}});
-    boxDefaults_ = borderDefaults_;
-    holderDefaults_ = mv::record({{"style", 1},
-                                  {"label", ""},
-                                  {"x", globals.number("screenRight", screen.originX + screen.screenWidth())},
-                                  {"y", globals.number("screenTop", screen.originY)}});
     const double screenLeft = globals.number("screenLeft", screen.originX);
     const double screenTop = globals.number("screenTop", screen.originY);
+    const double screenRight = globals.number("screenRight", screen.originX + screen.screenWidth());
     const double screenBottom = globals.number("screenBottom", screen.originY + screen.screenHeight());
-    // A header's default style is made per call: it is completed in place.
-    headerDefaults_ = mv::record({{"label", ""}, {"x", centerX}, {"y", screenTop}});
-    levelBarDefaults_ = mv::record({{"style", 1},
-                                    {"levelStringFormat", "LEVEL %02d"},
-                                    {"initialLevel", 1},
-                                    {"initialPercent", 0},
-                                    {"x", centerX},
-                                    {"y", centerY},
-                                    {"xOffset", 5},
-                                    {"yOffset", -3},
-                                    {"minX", 0},
-                                    {"maxX", 0}});
-    pageMarkerDefaults_ = mv::record({{"style", 1},
-                                      {"pageNumber", 0},
-                                      {"x", centerX},
-                                      {"y", screenBottom},
-                                      {"xOffset", 10},
-                                      {"yOffset", 0}});
-    tableViewDefaults_ = mv::record({{"style", 1},
-                                     {"numItems", 0},
-                                     {"initialFocus", 1},
-                                     {"disableFocus", false},
-                                     {"x", centerX},
-                                     {"y", centerY}});
-    scrollViewDefaults_ = mv::record({{"style", 1},
-                                      {"top", screenTop},
-                                      {"left", screenLeft},
-                                      {"width", screenWidth},
-                                      {"height", screenHeight}});
+    ScreenDefaults d;
+    d.gradient = mv::record({{"style", 1}, {"width", screenWidth}, {"height", screenHeight}});
+    d.background = mv::record({{"style", 1}});
+    d.border = mv::record(
+        {{"style", 1}, {"x", centerX}, {"y", centerY}, {"width", screenWidth}, {"height", screenHeight}});
+    d.holder = mv::record({{"style", 1}, {"label", ""}, {"x", screenRight}, {"y", screenTop}});
+    d.header = mv::record({{"label", ""}, {"x", centerX}, {"y", screenTop}});
+    d.levelBar = mv::record({{"style", 1},
+                             {"levelStringFormat", "LEVEL %02d"},
+                             {"initialLevel", 1},
+                             {"initialPercent", 0},
+                             {"x", centerX},
+                             {"y", centerY},
+                             {"xOffset", 5},
+                             {"yOffset", -3},
+                             {"minX", 0},
+                             {"maxX", 0}});
+    d.pageMarker = mv::record({{"style", 1},
+                               {"pageNumber", 0},
+                               {"x", centerX},
+                               {"y", screenBottom},
+                               {"xOffset", 10},
+                               {"yOffset", 0}});
+    d.tableView = mv::record({{"style", 1},
+                              {"numItems", 0},
+                              {"initialFocus", 1},
+                              {"disableFocus", false},
+                              {"x", centerX},
+                              {"y", centerY}});
+    d.scrollView = mv::record({{"style", 1},
+                               {"top", screenTop},
+                               {"left", screenLeft},
+                               {"width", screenWidth},
+                               {"height", screenHeight}});
+    return d;
 }
 
 std::shared_ptr<MVStyle> MVStyle::of(platform::Engine& engine) {

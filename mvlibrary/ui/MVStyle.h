@@ -133,11 +133,23 @@ public:
     // Writes the style's list settings into the caller's options, then a horizontal or vertical
     // scroll list after the style's `orientation`; null for any other.
     std::shared_ptr<ScrollList> newTableView(const mv::TablePtr& options);
+    // The list itself, once the options hold the style's settings: centred on the options' x and y, a
+    // horizontal or vertical scroll list after the style's `orientation` (null for any other), put on
+    // the stage, its mask where the style's `maskX` and `maskY` place it.
+    std::shared_ptr<ScrollList> newTableViewList(const mv::TablePtr& options, const mv::TablePtr& style);
     // The controls library's scroll view, from a copy of the style and the call's frame and scroll size.
     std::shared_ptr<ScrollView> newScrollView(const mv::TablePtr& options);
     // The parallax group of "MVParallax" (a floor above, reached by name), given the style record itself,
     // which it completes in place.
     std::shared_ptr<platform::Group> newParallax(const mv::TablePtr& options);
+
+    // The defaults records that place a builder's result on the screen (or fill it), the same for every
+    // version of the factory: the screen as the globals describe it now, the metrics where they are silent.
+    struct ScreenDefaults {
+        mv::TablePtr gradient, background, border, holder, header, levelBar, pageMarker, tableView,
+            scrollView;
+        static ScreenDefaults of(platform::Engine& engine);
+    };
 
 private:
     std::shared_ptr<PushButton> makeButton(const mv::TablePtr& params);

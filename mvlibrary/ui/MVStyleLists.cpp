@@ -27,6 +27,11 @@ std::shared_ptr<ScrollList> MVStyle::newTableView(const mv::TablePtr& given) {
     }
     options->set("headerPreviousOffSet", style->get("headerPreviousOffSet"));
     options->set("headerNextOffSet", style->get("headerNextOffSet"));
+    return newTableViewList(options, style);
+}
+
+std::shared_ptr<ScrollList> MVStyle::newTableViewList(const mv::TablePtr& options,
+                                                      const mv::TablePtr& style) {
     options->set("centerX", options->get("x"));
     options->set("centerY", options->get("y"));
     const std::string orientation = style->string("orientation");

@@ -6,6 +6,7 @@
 
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
+#include "support/GalleryOutput.h"
 #include "support/Picture.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -14,7 +15,6 @@
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,22 +29,17 @@ struct Readout {
 };
 
 std::vector<Readout> readouts(const std::string& output) {
-    std::vector<Readout> out;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        Readout r{};
+    return testing_support::readouts<Readout>(output, [](const std::string& line, Readout& r) {
         char phase[32] = {};
         if (std::sscanf(line.c_str(),
                         "effects: frame %d level %d lives %d (%31[a-z]) steps %d ticks %d particles %d strip "
                         "%d arm %d",
                         &r.frame, &r.level, &r.lives, phase, &r.steps, &r.ticks, &r.particles, &r.strip,
                         &r.arm) != 9)
-            continue;
+            return false;
         r.phase = phase;
-        out.push_back(r);
-    }
-    return out;
+        return true;
+    });
 }
 
 TEST(GalleryEffects, TheSkeletonWalksParticlesDrawAndTheLevelIsSaved) {

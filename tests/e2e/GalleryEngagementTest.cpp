@@ -5,6 +5,7 @@
 
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
+#include "support/GalleryOutput.h"
 #include "support/LoopbackServer.h"
 #include "support/Picture.h"
 #include "support/RunProgram.h"
@@ -17,6 +18,7 @@ namespace {
 
 const std::string kGallery = ZAVRU_BINARY_DIR "/tools/gallery/zavru-gallery";
 
+using testing_support::frameFile;
 using testing_support::Picture;
 
 std::string shots(const testing_support::TempDir& dir, std::string& output, const std::string& env,
@@ -31,12 +33,6 @@ std::string shots(const testing_support::TempDir& dir, std::string& output, cons
                                                output, dir);
     EXPECT_EQ(rc, 0) << output;
     return frames + "/frame-";
-}
-
-std::string at(const std::string& prefix, int frame) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%06d.png", frame);
-    return prefix + name;
 }
 
 bool boxBlue(SDL_Color c) {
@@ -60,8 +56,8 @@ TEST(GalleryEngagement, OneTapShowsTwoBoxesInTurnAndThePageKeepsWhatItDid) {
     std::string output;
     const std::string documents = dir / "D";
     const std::string p = shots(dir, output, "", "--documents " + documents);
-    const Picture first(at(p, 90)), second(at(p, 240)), gone(at(p, 360)), placed(at(p, 390)),
-        overlay(at(p, 420)), alert(at(p, 450));
+    const Picture first(frameFile(p, 90)), second(frameFile(p, 240)), gone(frameFile(p, 360)),
+        placed(frameFile(p, 390)), overlay(frameFile(p, 420)), alert(frameFile(p, 450));
     ASSERT_TRUE(first.surface && second.surface && gone.surface && placed.surface && overlay.surface &&
                 alert.surface)
         << output;
@@ -118,7 +114,7 @@ TEST(GalleryEngagement, TheTokenIsRegisteredOnceWithBasicAuthenticationAndTheSec
         EXPECT_EQ(r.body, "");
     }
     EXPECT_EQ(puts, 1u);
-    const Picture alert(at(p, 450));
+    const Picture alert(frameFile(p, 450));
     ASSERT_TRUE(alert.surface) << output;
     EXPECT_GT(alert.count(300, 250, 660, 390, light), 10000) << "the push alert";
     EXPECT_EQ(output.find("s3cr3t"), std::string::npos) << output;

@@ -4,13 +4,13 @@
 // changes ("latches: frame N p1 X Y on S p2 X Y on S latch L did D hover H"). The slots stand at
 // (120, 110), (240, 110) and (360, 110) of the 480 × 320 content.
 
+#include "support/GalleryOutput.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 #include <cmath>
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -29,18 +29,12 @@ struct Readout {
 };
 
 std::vector<Readout> readouts(const std::string& output) {
-    std::vector<Readout> out;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        Readout r{};
-        if (std::sscanf(line.c_str(),
-                        "latches: frame %d p1 %lf %lf on %d p2 %lf %lf on %d latch %d did %d hover %d",
-                        &r.frame, &r.p[0].x, &r.p[0].y, &r.p[0].slot, &r.p[1].x, &r.p[1].y, &r.p[1].slot,
-                        &r.latches, &r.arrivals, &r.hovers) == 10)
-            out.push_back(r);
-    }
-    return out;
+    return testing_support::readouts<Readout>(output, [](const std::string& line, Readout& r) {
+        return std::sscanf(line.c_str(),
+                           "latches: frame %d p1 %lf %lf on %d p2 %lf %lf on %d latch %d did %d hover %d",
+                           &r.frame, &r.p[0].x, &r.p[0].y, &r.p[0].slot, &r.p[1].x, &r.p[1].y, &r.p[1].slot,
+                           &r.latches, &r.arrivals, &r.hovers) == 10;
+    });
 }
 
 bool near(const Piece& p, double x, double y, double within) {

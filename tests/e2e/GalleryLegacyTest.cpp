@@ -2,6 +2,7 @@
 // older controls, looked at in the pictures. Content units are 2 pixels at 960 × 640.
 
 #include "platform/io/Database.h"
+#include "support/GalleryOutput.h"
 #include "support/Picture.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
@@ -15,6 +16,7 @@ namespace {
 const std::string kGallery = ZAVRU_BINARY_DIR "/tools/gallery/zavru-gallery";
 const std::string kProgram = ZAVRU_BINARY_DIR "/apps/zavru/zavru";
 
+using testing_support::frameFile;
 using testing_support::Picture;
 
 std::string shots(const testing_support::TempDir& dir, const std::string& script, std::string& output,
@@ -29,12 +31,6 @@ std::string shots(const testing_support::TempDir& dir, const std::string& script
     return frames + "/frame-";
 }
 
-std::string at(const std::string& prefix, int frame) {
-    char name[16];
-    std::snprintf(name, sizeof name, "%06d.png", frame);
-    return prefix + name;
-}
-
 bool white(SDL_Color c) {
     return c.r > 200 && c.g > 200 && c.b > 200;
 }
@@ -47,9 +43,10 @@ TEST(GalleryLegacy, TheLegacyDisplayPageAnswersItsScript) {
     std::string output;
     const std::string p = shots(dir, "legacy.json", output);
     EXPECT_EQ(output.find("'mvlibrary.MVUI' not found"), std::string::npos) << output;
-    const Picture rest(at(p, 48)), held(at(p, 54)), once(at(p, 66)), draggedOff(at(p, 78)),
-        releasedOutside(at(p, 84)), toggled(at(p, 96)), toggledBack(at(p, 108)), popup(at(p, 114)),
-        tappedUnderlay(at(p, 126)), closed(at(p, 138));
+    const Picture rest(frameFile(p, 48)), held(frameFile(p, 54)), once(frameFile(p, 66)),
+        draggedOff(frameFile(p, 78)), releasedOutside(frameFile(p, 84)), toggled(frameFile(p, 96)),
+        toggledBack(frameFile(p, 108)), popup(frameFile(p, 114)), tappedUnderlay(frameFile(p, 126)),
+        closed(frameFile(p, 138));
     ASSERT_TRUE(rest.surface && held.surface && closed.surface) << output;
 
     // The close button (450, 26 units) shows its pressed frame while held, its own once dragged off.
@@ -118,9 +115,10 @@ TEST(GalleryLegacy, TheOlderControlsPageAnswersItsScript) {
     testing_support::TempDir dir;
     std::string output;
     const std::string p = shots(dir, "controls.json", output);
-    const Picture rest(at(p, 48)), flung(at(p, 60)), back(at(p, 84)), tapped(at(p, 108)), typing(at(p, 126)),
-        submitted(at(p, 138)), tab(at(p, 144)), radio(at(p, 156)), waiting(at(p, 168)), rising(at(p, 180)),
-        enabled(at(p, 228));
+    const Picture rest(frameFile(p, 48)), flung(frameFile(p, 60)), back(frameFile(p, 84)),
+        tapped(frameFile(p, 108)), typing(frameFile(p, 126)), submitted(frameFile(p, 138)),
+        tab(frameFile(p, 144)), radio(frameFile(p, 156)), waiting(frameFile(p, 168)),
+        rising(frameFile(p, 180)), enabled(frameFile(p, 228));
     ASSERT_TRUE(rest.surface && enabled.surface) << output;
 
     // A fling past the first row is back within 400 ms.
@@ -155,7 +153,7 @@ TEST(GalleryLegacy, TheAlertShowsInThreeRunsAndNotInTheFourth) {
         testing_support::TempDir shotsDir;
         std::string output;
         const std::string p = shots(shotsDir, "alert.json", output, "--documents " + documents);
-        const Picture last(at(p, 60));
+        const Picture last(frameFile(p, 60));
         ASSERT_TRUE(last.surface) << output;
         // The panel is light in the middle of the screen.
         EXPECT_EQ(last.at(480, 230).r > 200, run <= 3) << "run " << run;

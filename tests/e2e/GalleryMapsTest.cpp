@@ -3,13 +3,13 @@
 // the map, and the sliders fade out soon after the last move. The page prints its readout whenever
 // it changes ("maps: frame N x X y Y scale S taps T bars A").
 
+#include "support/GalleryOutput.h"
 #include "support/Picture.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
 #include <gtest/gtest.h>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -25,16 +25,10 @@ struct Readout {
 };
 
 std::vector<Readout> readouts(const std::string& output) {
-    std::vector<Readout> out;
-    std::istringstream in(output);
-    std::string line;
-    while (std::getline(in, line)) {
-        Readout r{};
-        if (std::sscanf(line.c_str(), "maps: frame %d x %lf y %lf scale %lf taps %d bars %lf", &r.frame, &r.x,
-                        &r.y, &r.scale, &r.taps, &r.bars) == 6)
-            out.push_back(r);
-    }
-    return out;
+    return testing_support::readouts<Readout>(output, [](const std::string& line, Readout& r) {
+        return std::sscanf(line.c_str(), "maps: frame %d x %lf y %lf scale %lf taps %d bars %lf", &r.frame,
+                           &r.x, &r.y, &r.scale, &r.taps, &r.bars) == 6;
+    });
 }
 
 TEST(GalleryMaps, PanGlidePinchTapAndFadingBars) {

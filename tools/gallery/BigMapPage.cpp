@@ -61,10 +61,7 @@ void buildBigMapPage(platform::Engine& engine, platform::Group& page) {
         engine, map, mvlibrary::MapBorders{left, top, right - 12, bottom - 12},
         mvlibrary::MapBarParams::fromRecord(mv::record({{"width", 6}})), std::nullopt, 2, hooks);
 
-    auto readout = engine.display().newText(
-        {.text = "", .x = left + 10, .y = top + 10, .font = "minecraftia", .fontSize = 8, .parent = &page});
-    readout->anchorX = 0;
-    const std::weak_ptr<platform::Text> weakReadout = readout;
+    const std::weak_ptr<platform::Text> weakReadout = newReadout(engine, page, left + 10, top + 10);
     const std::weak_ptr<platform::DisplayObject> weakPage = page.self();
     auto last = std::make_shared<std::string>();
     auto frame = mv::table();
@@ -82,13 +79,7 @@ void buildBigMapPage(platform::Engine& engine, platform::Group& page) {
                    char line[120];
                    std::snprintf(line, sizeof line, "x %.1f y %.1f scale %.3f live %zu of 1000",
                                  scroller->xOffset, scroller->yOffset, m->xScale, m->liveCount());
-                   if (*last != line) {
-                       *last = line;
-                       if (const auto r = weakReadout.lock()) r->setText(line);
-                       std::printf("bigmap: frame %lld %s\n",
-                                   static_cast<long long>(mv::arg(a, 1).table()->number("frame")), line);
-                       std::fflush(stdout);
-                   }
+                   showReadout(*last, line, weakReadout, "bigmap", mv::arg(a, 1));
                    return {};
                }));
     engine.runtime().addEventListener("enterFrame", mv::Value(frame));

@@ -17,11 +17,6 @@ namespace gallery {
 
 namespace {
 
-constexpr const char* kPreGame = "assets/ScreenPreGame/ScreenPreGame-sheet.png";
-constexpr const char* kPreGameInfo = "assets.ScreenPreGame.ScreenPreGame-sheet";
-constexpr const char* kSettings = "assets/ContentSettings/ContentSettings-sheet.png";
-constexpr const char* kSettingsInfo = "assets.ContentSettings.ContentSettings-sheet";
-
 mv::TablePtr labelled(mv::TablePtr style) {
     style->set("font", "minecraftia");
     style->set("fontSize", 8);

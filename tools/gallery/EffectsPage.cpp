@@ -180,10 +180,7 @@ void buildEffectsPage(platform::Engine& engine, platform::Group& page) {
                        0);
     state->ticker = ticker;
 
-    auto readout = engine.display().newText(
-        {.text = "", .x = left + 10, .y = top + 12, .font = "minecraftia", .fontSize = 8, .parent = &page});
-    readout->anchorX = 0;
-    state->readout = readout;
+    state->readout = newReadout(engine, page, left + 10, top + 12);
 
     const std::weak_ptr<platform::DisplayObject> weakPage = page.self();
     platform::Engine* e = &engine;
@@ -197,15 +194,7 @@ void buildEffectsPage(platform::Engine& engine, platform::Group& page) {
                        return {};
                    }
                    if (const auto s = state->strip.lock()) s->moveBackground();
-                   const std::string line = describe(*state);
-                   if (line != state->last) {
-                       state->last = line;
-                       if (const auto r = state->readout.lock()) r->setText(line);
-                       std::printf("effects: frame %lld %s\n",
-                                   static_cast<long long>(mv::arg(a, 1).table()->number("frame")),
-                                   line.c_str());
-                       std::fflush(stdout);
-                   }
+                   showReadout(state->last, describe(*state), state->readout, "effects", mv::arg(a, 1));
                    return {};
                }));
     engine.runtime().addEventListener("enterFrame", mv::Value(frame));

@@ -21,8 +21,6 @@ namespace gallery {
 
 namespace {
 
-constexpr const char* kPreGame = "assets/ScreenPreGame/ScreenPreGame-sheet.png";
-constexpr const char* kPreGameInfo = "assets.ScreenPreGame.ScreenPreGame-sheet";
 // The one event both achievements wait for.
 constexpr const char* kTapEvent = "galleryTap";
 

@@ -3,14 +3,45 @@
 #include "mvlibrary/ui/Content.h"
 #include "mvlibrary/ui/MVBackKeyListeners.h"
 #include "mvlibrary/ui/MVStyle.h"
+#include "mvlibrary/ui/MVStyleIndicators.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/display/DisplayFactory.h"
 
 #include <cctype>
+#include <cstdio>
 #include <string>
 
 namespace gallery {
+
+std::shared_ptr<platform::Text> newReadout(platform::Engine& engine, platform::Group& page, double x,
+                                           double y) {
+    auto readout = engine.display().newText(
+        {.text = "", .x = x, .y = y, .font = "minecraftia", .fontSize = 8, .parent = &page});
+    readout->anchorX = 0;
+    return readout;
+}
+
+void showReadout(std::string& last, const std::string& readout, const std::weak_ptr<platform::Text>& text,
+                 const char* name, const mv::Value& frameEvent) {
+    if (readout == last) return;
+    last = readout;
+    if (const auto t = text.lock()) t->setText(readout);
+    std::printf("%s: frame %lld %s\n", name, static_cast<long long>(frameEvent.table()->number("frame")),
+                readout.c_str());
+    std::fflush(stdout);
+}
+
+void fillLevelBarLater(platform::Engine& engine, const std::shared_ptr<mvlibrary::LevelBar>& bar) {
+    const std::weak_ptr<mvlibrary::LevelBar> weakBar = bar;
+    engine.timers().start(500, mv::Value([weakBar](mv::Args) -> mv::Value {
+                              if (const auto b = weakBar.lock(); b && !b->removed()) {
+                                  b->setPercentComplete(70);
+                                  b->levelUp(2);
+                              }
+                              return {};
+                          }));
+}
 
 std::shared_ptr<platform::DisplayObject> pageBackground(platform::Engine& engine, const mv::TablePtr& color) {
     const auto& g = engine.globals();

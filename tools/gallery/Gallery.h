@@ -11,6 +11,7 @@
 #include "mvlibrary/ui/MVContentStack.h"
 #include "platform/app/Engine.h"
 #include "platform/display/Display.h"
+#include "platform/display/Text.h"
 
 #include <functional>
 #include <memory>
@@ -18,6 +19,10 @@
 #include <string>
 #include <string_view>
 #include <vector>
+
+namespace mvlibrary {
+class LevelBar;
+}
 
 namespace gallery {
 
@@ -37,6 +42,30 @@ std::optional<int> findPage(std::string_view numberOrName);
 // A page's full-screen background of `color` (r, g, b, a), centred on the screen; the page inserts it
 // first so that it covers the page below it on the stack.
 std::shared_ptr<platform::DisplayObject> pageBackground(platform::Engine& engine, const mv::TablePtr& color);
+
+// The game's sheets the pages draw from: each image file and the module path of its description.
+inline constexpr const char* kPreGame = "assets/ScreenPreGame/ScreenPreGame-sheet.png";
+inline constexpr const char* kPreGameInfo = "assets.ScreenPreGame.ScreenPreGame-sheet";
+inline constexpr const char* kSettings = "assets/ContentSettings/ContentSettings-sheet.png";
+inline constexpr const char* kSettingsInfo = "assets.ContentSettings.ContentSettings-sheet";
+inline constexpr const char* kShop = "assets/ContentShop/ContentShop-sheet.png";
+inline constexpr const char* kShopInfo = "assets.ContentShop.ContentShop-sheet";
+inline constexpr const char* kResults = "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png";
+inline constexpr const char* kResultsInfo = "assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet";
+
+// A page's readout line: small pixel-font text in `page`, its left edge at x and its middle at y.
+std::shared_ptr<platform::Text> newReadout(platform::Engine& engine, platform::Group& page, double x,
+                                           double y);
+
+// A page's readout when it differs from `last` (which becomes it): shown in `text` and printed at once
+// as "<name>: frame N <readout>", N the frame number of the enter-frame event, for whoever reads the
+// output of a headless run.
+void showReadout(std::string& last, const std::string& readout, const std::weak_ptr<platform::Text>& text,
+                 const char* name, const mv::Value& frameEvent);
+
+// Half a second on, once the page has faded in: `bar` fills to 70 % and then levels up to 2 (the
+// level-up waits for the fill), unless the bar has gone by then.
+void fillLevelBarLater(platform::Engine& engine, const std::shared_ptr<mvlibrary::LevelBar>& bar);
 
 // The pages' builders.
 void buildIndexPage(platform::Engine& engine, platform::Group& page);

@@ -142,10 +142,7 @@ void buildLatchesPage(platform::Engine& engine, platform::Group& page) {
         state->pieces[i] = piece;
     }
 
-    auto readout = d.newText(
-        {.text = "", .x = left + 10, .y = top + 10, .font = "minecraftia", .fontSize = 8, .parent = &page});
-    readout->anchorX = 0;
-    state->readout = readout;
+    state->readout = newReadout(engine, page, left + 10, top + 10);
 
     // The state lives as long as the page; the physics world rests again once the page is gone.
     auto frame = mv::table();
@@ -158,15 +155,7 @@ void buildLatchesPage(platform::Engine& engine, platform::Group& page) {
                        e->physics().pause();
                        return {};
                    }
-                   const std::string now = describe(*state);
-                   if (now != state->last) {
-                       state->last = now;
-                       if (const auto r = state->readout.lock()) r->setText(now);
-                       std::printf("latches: frame %lld %s\n",
-                                   static_cast<long long>(mv::arg(a, 1).table()->number("frame")),
-                                   now.c_str());
-                       std::fflush(stdout);
-                   }
+                   showReadout(state->last, describe(*state), state->readout, "latches", mv::arg(a, 1));
                    return {};
                }));
     engine.runtime().addEventListener("enterFrame", mv::Value(frame));

@@ -22,10 +22,6 @@ namespace gallery {
 
 namespace {
 
-constexpr const char* kShop = "assets/ContentShop/ContentShop-sheet.png";
-constexpr const char* kShopInfo = "assets.ContentShop.ContentShop-sheet";
-constexpr const char* kPreGame = "assets/ScreenPreGame/ScreenPreGame-sheet.png";
-constexpr const char* kPreGameInfo = "assets.ScreenPreGame.ScreenPreGame-sheet";
 constexpr const char* kPopUpModule = "Gallery.LegacyPopUp";
 
 mv::Value frame(const char* sheet, const char* info, const char* name) {

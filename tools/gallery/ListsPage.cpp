@@ -20,8 +20,6 @@ namespace {
 
 constexpr const char* kGameSheet = "assets/ScreenGame/ScreenGame-sheet.png";
 constexpr const char* kGameInfo = "assets.ScreenGame.ScreenGame-sheet";
-constexpr const char* kBoxSheet = "assets/ContentSettings/ContentSettings-sheet.png";
-constexpr const char* kBoxInfo = "assets.ContentSettings.ContentSettings-sheet";
 
 mv::TablePtr frame(const char* sheet, const char* info, const char* name) {
     return mv::record({{"name", name}, {"imageSheet", sheet}, {"sheetInfo", info}});
@@ -66,7 +64,7 @@ std::shared_ptr<platform::Group> pressable(platform::Engine& engine, double w, d
 }
 
 mv::TablePtr edge(const char* name, bool across) {
-    auto p = mv::record({{"image", frame(kBoxSheet, kBoxInfo, name)}, {"scaled", true}});
+    auto p = mv::record({{"image", frame(kSettings, kSettingsInfo, name)}, {"scaled", true}});
     p->set(across ? "insetLeft" : "insetTop", 39);
     p->set(across ? "insetRight" : "insetBottom", 39);
     return p;
@@ -179,10 +177,12 @@ void buildListsPage(platform::Engine& engine, platform::Group& page) {
          {"bottomBorder", edge("box_border_bottom", true)},
          {"leftBorder", edge("box_border_left", false)},
          {"rightBorder", edge("box_border_right", false)},
-         {"topLeftCorner", mv::record({{"image", frame(kBoxSheet, kBoxInfo, "box_corner_topleft")}})},
-         {"topRightCorner", mv::record({{"image", frame(kBoxSheet, kBoxInfo, "box_corner_topright")}})},
-         {"bottomRightCorner", mv::record({{"image", frame(kBoxSheet, kBoxInfo, "box_corner_botright")}})},
-         {"bottomLeftCorner", mv::record({{"image", frame(kBoxSheet, kBoxInfo, "box_corner_botleft")}})}});
+         {"topLeftCorner", mv::record({{"image", frame(kSettings, kSettingsInfo, "box_corner_topleft")}})},
+         {"topRightCorner", mv::record({{"image", frame(kSettings, kSettingsInfo, "box_corner_topright")}})},
+         {"bottomRightCorner",
+          mv::record({{"image", frame(kSettings, kSettingsInfo, "box_corner_botright")}})},
+         {"bottomLeftCorner",
+          mv::record({{"image", frame(kSettings, kSettingsInfo, "box_corner_botleft")}})}});
     auto bgBox =
         mv::record({{"color", mv::list({0.2549, 0.2314, 0.2314, 1})},
                     {"inset", mv::record({{"left", 39}, {"top", 39}, {"right", 39}, {"bottom", 39}})},

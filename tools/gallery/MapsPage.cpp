@@ -85,11 +85,7 @@ void buildMapsPage(platform::Engine& engine, platform::Group& page) {
     // clipped scroll group (the scroll group stands unmoved in the page: their place is the same).
     state->scroller->scrollGroup->clip = platform::Bounds::of(left + 20, top + 24, right - 30, bottom - 24);
     page.insert(state->scroller->barGroup);
-    auto readout =
-        d.newText({.text = "", .x = left + 20, .y = top + 10, .font = "minecraftia", .fontSize = 8});
-    readout->anchorX = 0;
-    page.insert(readout);
-    state->readout = readout;
+    state->readout = newReadout(engine, page, left + 20, top + 10);
 
     // The state lives as long as the page: its frame listener goes with the page's removal.
     auto frame = mv::table();
@@ -102,15 +98,7 @@ void buildMapsPage(platform::Engine& engine, platform::Group& page) {
                        e->input().multitouch = false;
                        return {};
                    }
-                   const std::string now = describe(*state);
-                   if (now != state->last) {
-                       state->last = now;
-                       if (const auto r = state->readout.lock()) r->setText(now);
-                       std::printf("maps: frame %lld %s\n",
-                                   static_cast<long long>(mv::arg(a, 1).table()->number("frame")),
-                                   now.c_str());
-                       std::fflush(stdout);
-                   }
+                   showReadout(state->last, describe(*state), state->readout, "maps", mv::arg(a, 1));
                    return {};
                }));
     engine.runtime().addEventListener("enterFrame", mv::Value(frame));

@@ -21,12 +21,6 @@ namespace gallery {
 
 namespace {
 
-constexpr const char* kPreGame = "assets/ScreenPreGame/ScreenPreGame-sheet.png";
-constexpr const char* kPreGameInfo = "assets.ScreenPreGame.ScreenPreGame-sheet";
-constexpr const char* kSettings = "assets/ContentSettings/ContentSettings-sheet.png";
-constexpr const char* kSettingsInfo = "assets.ContentSettings.ContentSettings-sheet";
-constexpr const char* kShop = "assets/ContentShop/ContentShop-sheet.png";
-constexpr const char* kShopInfo = "assets.ContentShop.ContentShop-sheet";
 constexpr const char* kAlertTitle = "Gallery alert";
 
 mv::TablePtr buttonStyle(const char* sheet, const char* info, const char* up, const char* down) {

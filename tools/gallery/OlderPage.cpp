@@ -23,11 +23,6 @@ namespace gallery {
 
 namespace {
 
-constexpr const char* kPreGame = "assets/ScreenPreGame/ScreenPreGame-sheet.png";
-constexpr const char* kPreGameInfo = "assets.ScreenPreGame.ScreenPreGame-sheet";
-constexpr const char* kResults = "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png";
-constexpr const char* kResultsInfo = "assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet";
-
 // The older versions a game may ask for by name.
 constexpr const char* kOlderModules[] = {"MVStyle-v1",      "controls-v1",     "MVAnalytics-v1",
                                          "MVProductsDB-v1", "MVTransition-v1", "MVTrialsManager-v1",
@@ -178,14 +173,7 @@ void buildOlderPage(platform::Engine& engine, platform::Group& page) {
                     {"x", centerX + 40},
                     {"y", 150}}));
     page.insert(bar);
-    const std::weak_ptr<mvlibrary::LevelBar> weakBar = bar;
-    engine.timers().start(500, mv::Value([weakBar](mv::Args) -> mv::Value {
-                              if (const auto b = weakBar.lock(); b && !b->removed()) {
-                                  b->setPercentComplete(70);
-                                  b->levelUp(2);
-                              }
-                              return {};
-                          }));
+    fillLevelBarLater(engine, bar);
 
     // A scroll view on its own background colour.
     auto view = v1->newScrollView(mv::record(

@@ -19,11 +19,6 @@ namespace gallery {
 
 namespace {
 
-constexpr const char* kResultsSheet = "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png";
-constexpr const char* kResultsInfo = "assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet";
-constexpr const char* kPreGameSheet = "assets/ScreenPreGame/ScreenPreGame-sheet.png";
-constexpr const char* kPreGameInfo = "assets.ScreenPreGame.ScreenPreGame-sheet";
-
 mv::TablePtr frame(const char* sheet, const char* info, const char* name) {
     return mv::record({{"name", name}, {"imageSheet", sheet}, {"sheetInfo", info}});
 }
@@ -66,20 +61,19 @@ void buildWorldsPage(platform::Engine& engine, platform::Group& page) {
     // The header.
     // Its frame carries its own title: the label stays empty.
     auto headerStyle =
-        mv::record({{"image", frame(kResultsSheet, kResultsInfo, "header")}, {"text", pixel(8, white)}});
+        mv::record({{"image", frame(kResults, kResultsInfo, "header")}, {"text", pixel(8, white)}});
     page.insert(style->newHeader(mv::record({{"style", headerStyle}, {"x", centerX}, {"y", 20}})));
 
     // The level bar: a stretched fill under the life bar's mask.
     platform::Engine* e = &engine;
     auto fill = mv::Value([e](mv::Args) -> mv::Value {
-        auto image =
-            mvlibrary::MVStyle::of(*e)->newImage(frame(kPreGameSheet, kPreGameInfo, "levelbar_fill"));
+        auto image = mvlibrary::MVStyle::of(*e)->newImage(frame(kPreGame, kPreGameInfo, "levelbar_fill"));
         image->setWidth(140);
         image->setHeight(10);
         return mv::Value(image);
     });
     auto barStyle = mv::record({{"text", pixel(8, white)},
-                                {"background", frame(kPreGameSheet, kPreGameInfo, "levelbar_bg")},
+                                {"background", frame(kPreGame, kPreGameInfo, "levelbar_bg")},
                                 {"fill", fill},
                                 {"mask", "assets/General/mask_life_bar"}});
     auto bar = style->newLevelBar(mv::record({{"style", barStyle},
@@ -90,15 +84,7 @@ void buildWorldsPage(platform::Engine& engine, platform::Group& page) {
                                               {"x", centerX - 20},
                                               {"y", 52}}));
     page.insert(bar);
-    // Once the page has faded in: 20 to 70 %, then the level-up waits its turn.
-    const std::weak_ptr<mvlibrary::LevelBar> weakBar = bar;
-    engine.timers().start(500, mv::Value([weakBar](mv::Args) -> mv::Value {
-                              if (const auto b = weakBar.lock(); b && !b->removed()) {
-                                  b->setPercentComplete(70);
-                                  b->levelUp(2);
-                              }
-                              return {};
-                          }));
+    fillLevelBarLater(engine, bar);
 
     // Three cards and the page marker that follows the focus.
     auto marker = style->newPageMarker(
@@ -143,7 +129,7 @@ void buildWorldsPage(platform::Engine& engine, platform::Group& page) {
 
     // A state image: a tap flips it between its two states.
     auto stateImage =
-        style->newStateImage(mv::record({{"imageSheet", kPreGameSheet},
+        style->newStateImage(mv::record({{"imageSheet", kPreGame},
                                          {"sheetInfo", kPreGameInfo},
                                          {"states", mv::record({{"on", "star"}, {"off", "padlock"}})},
                                          {"initialState", "on"}}));

@@ -152,6 +152,9 @@ TEST(DailyRewardDurability, AChildKilledAtRandomMomentsNeverLeavesAHalfClaim) {
         kill(child, SIGKILL);
         int status = 0;
         waitpid(child, &status, 0);
+        // Answers the child wrote while the parent slept are claims it finished: count them too.
+        while (read(in, &c, 1) == 1)
+            if (c == 'y') ++paid;
         close(in);
         const int k = checkWhole(documents.path(), "after round " + std::to_string(round));
         EXPECT_GE(k, paid) << "every claim answered as paid is kept";

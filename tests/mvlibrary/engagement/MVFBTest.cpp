@@ -10,25 +10,12 @@
 #include <vector>
 
 using mvlibrary::MVFB;
+using testing_support::Received;
 using testing_support::SocialRig;
+using testing_support::withCallback;
 using Lines = std::vector<std::string>;
 
 namespace {
-
-// A callback that keeps what it receives, as JSON text ("nil" for nothing).
-struct Received {
-    Lines values;
-    MVFB::Callback callback() {
-        return [this](const mv::Value& v) { values.push_back(v.isNil() ? "nil" : mv::json::encode(v)); };
-    }
-};
-
-MVFB::Options withCallback(Received& r, std::string userId = "me") {
-    MVFB::Options o;
-    o.userId = std::move(userId);
-    o.callback = r.callback();
-    return o;
-}
 
 TEST(SocialClient, OrdinaryRequestsAreServedInOrderAndAFollowUpBeforeThem) {
     SocialRig rig;

@@ -13,9 +13,49 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace testing_support {
+
+// The social plug-in's calls from the `from`-th on, one line each: "login public_profile,user_friends",
+// "logout", "request me/permissions GET" (the method "-" when the plug-in's default), "showDialog feed".
+inline std::vector<std::string> pluginCallLines(const platform::FakeNativeModule& plugin,
+                                                std::size_t from = 0) {
+    std::vector<std::string> out;
+    const auto& all = plugin.calls();
+    for (std::size_t i = from; i < all.size(); ++i) {
+        const auto& c = all[i];
+        std::string line = c.operation;
+        if (c.operation == "login") {
+            std::string names;
+            for (const mv::Value& n : c.args.at(2).table()->items())
+                names += (names.empty() ? "" : ",") + n.string();
+            line += " " + names;
+        } else if (c.operation == "request") {
+            line += " " + c.args.at(0).string() + " " + (c.args.at(1).isNil() ? "-" : c.args.at(1).string());
+        } else if (c.operation == "showDialog") {
+            line += " " + c.args.at(0).string();
+        }
+        out.push_back(line);
+    }
+    return out;
+}
+
+// A callback that keeps what it receives, as JSON text ("nil" for nothing).
+struct Received {
+    std::vector<std::string> values;
+    mvlibrary::MVFB::Callback callback() {
+        return [this](const mv::Value& v) { values.push_back(v.isNil() ? "nil" : mv::json::encode(v)); };
+    }
+};
+
+inline mvlibrary::MVFB::Options withCallback(Received& r, std::string userId = "me") {
+    mvlibrary::MVFB::Options o;
+    o.userId = std::move(userId);
+    o.callback = r.callback();
+    return o;
+}
 
 struct SocialRig : ServicesRig {
     std::shared_ptr<platform::FakeNativeModule> plugin;
@@ -36,27 +76,7 @@ struct SocialRig : ServicesRig {
 
     // The plug-in calls so far, one line each: "login public_profile,user_friends", "logout",
     // "request me/permissions GET" (the method "-" when the plug-in's default), "showDialog feed".
-    std::vector<std::string> calls() const {
-        std::vector<std::string> out;
-        const auto& all = plugin->calls();
-        for (std::size_t i = baseline_; i < all.size(); ++i) {
-            const auto& c = all[i];
-            std::string line = c.operation;
-            if (c.operation == "login") {
-                std::string names;
-                for (const mv::Value& n : c.args.at(2).table()->items())
-                    names += (names.empty() ? "" : ",") + n.string();
-                line += " " + names;
-            } else if (c.operation == "request") {
-                line +=
-                    " " + c.args.at(0).string() + " " + (c.args.at(1).isNil() ? "-" : c.args.at(1).string());
-            } else if (c.operation == "showDialog") {
-                line += " " + c.args.at(0).string();
-            }
-            out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> calls() const { return pluginCallLines(*plugin, baseline_); }
     std::string lastCall() const {
         const auto all = calls();
         return all.empty() ? std::string() : all.back();

@@ -2,6 +2,7 @@
 // fixed login, paging, the default post alert, the player's id, direct posts and what it prints.
 #include "mvlibrary/old/MVFBV1.h"
 
+#include "mvlibrary/engagement/SocialRig.h"
 #include "mvlibrary/services/ServicesRig.h"
 #include "mvlibrary/store/MVSettingsFile.h"
 #include "platform/device/NativeModules.h"
@@ -44,25 +45,7 @@ struct OldSocialRig : GraphService, testing_support::ServicesRig {
     }
 
     // The plug-in's calls, one line each: "login a,b", "logout", "request path METHOD", "showDialog x".
-    std::vector<std::string> calls() const {
-        std::vector<std::string> out;
-        for (const auto& c : plugin->calls()) {
-            std::string line = c.operation;
-            if (c.operation == "login") {
-                std::string names;
-                for (const mv::Value& n : c.args.at(2).table()->items())
-                    names += (names.empty() ? "" : ",") + n.string();
-                line += " " + names;
-            } else if (c.operation == "request") {
-                line +=
-                    " " + c.args.at(0).string() + " " + (c.args.at(1).isNil() ? "-" : c.args.at(1).string());
-            } else if (c.operation == "showDialog") {
-                line += " " + c.args.at(0).string();
-            }
-            out.push_back(line);
-        }
-        return out;
-    }
+    std::vector<std::string> calls() const { return testing_support::pluginCallLines(*plugin); }
     void fire(mv::TablePtr event) {
         plugin->fireLast("login", {mv::Value(std::move(event))}, 1);
         engine.runFrame();

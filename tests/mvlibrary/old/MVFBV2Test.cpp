@@ -14,21 +14,10 @@
 
 using mvlibrary::MVFB;
 using Lines = std::vector<std::string>;
+using testing_support::Received;
+using testing_support::withCallback;
 
 namespace {
-
-struct Received {
-    Lines values;
-    MVFB::Callback callback() {
-        return [this](const mv::Value& v) { values.push_back(v.isNil() ? "nil" : mv::json::encode(v)); };
-    }
-};
-
-MVFB::Options withCallback(Received& r) {
-    MVFB::Options o;
-    o.callback = r.callback();
-    return o;
-}
 
 struct SecondSocialRig : testing_support::SocialRig {
     SecondSocialRig() {

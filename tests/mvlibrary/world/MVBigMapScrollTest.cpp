@@ -1,8 +1,8 @@
 #include "mvlibrary/world/MVBigMapScroll.h"
 
 #include "mvlibrary/world/MVGroupManager.h"
+#include "mvlibrary/world/MapScrollRig.h"
 #include "platform/app/Engine.h"
-#include "platform/core/Events.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +18,7 @@ protected:
     ~BigMap() override { MVBigMapScroll::canZoom(true); }
     std::shared_ptr<MVBigMapScroll> make(BigMapHooks hooks = {}, std::optional<double> max = 2,
                                          double w = 960, double h = 640) {
-        map = std::make_shared<platform::Group>();
-        auto r = std::make_shared<platform::Rect>(w, h);
-        r->anchorX = r->anchorY = 0;
-        map->insert(r);
+        map = testing_support::rectangleMap(w, h);
         engine.stage()->insert(map);
         return MVBigMapScroll::addMapScrolling(engine, map, MapBorders{0, 0, 480, 320},
                                                mvlibrary::MapBarParams::fromRecord(mv::table()), std::nullopt,
@@ -29,21 +26,9 @@ protected:
     }
     static mv::TablePtr touch(const char* phase, double x, double y, double time, int id = 1, double xs = 0,
                               double ys = 0) {
-        auto e = platform::makeEvent("touch");
-        e->set("phase", phase);
-        e->set("x", x);
-        e->set("y", y);
-        e->set("xStart", xs);
-        e->set("yStart", ys);
-        e->set("time", time);
-        e->set("id", id);
-        return e;
+        return testing_support::touchEvent(phase, x, y, time, id, xs, ys);
     }
-    void frame(double time) {
-        auto e = platform::makeEvent("enterFrame");
-        e->set("time", time);
-        engine.runtime().dispatchEvent(e);
-    }
+    void frame(double time) { testing_support::enterFrame(engine, time); }
     static mv::Value answering(mv::Value answer, int* calls = nullptr) {
         return mv::Value([answer, calls](mv::Args) -> mv::Value {
             if (calls) ++*calls;
@@ -155,10 +140,7 @@ TEST_F(BigMap, ACancelledTouchIsForgottenAndARemovedMapEndsItsFling) {
 
 TEST_F(BigMap, AMapMadeBeforeItsPageIsOnTheStagePlacesItsSlidersAndMoves) {
     auto page = std::make_shared<platform::Group>();
-    map = std::make_shared<platform::Group>();
-    auto r = std::make_shared<platform::Rect>(960, 640);
-    r->anchorX = r->anchorY = 0;
-    map->insert(r);
+    map = testing_support::rectangleMap();
     page->insert(map);
     auto s = MVBigMapScroll::addMapScrolling(engine, map, MapBorders{0, 0, 480, 320},
                                              mvlibrary::MapBarParams::fromRecord(mv::table()), std::nullopt,

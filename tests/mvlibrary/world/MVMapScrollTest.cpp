@@ -1,7 +1,7 @@
 #include "mvlibrary/world/MVMapScroll.h"
 
+#include "mvlibrary/world/MapScrollRig.h"
 #include "platform/app/Engine.h"
-#include "platform/core/Events.h"
 
 #include <gtest/gtest.h>
 
@@ -16,31 +16,16 @@ class MapScroll : public ::testing::Test {
 protected:
     std::shared_ptr<MVMapScroll> make(MapZoomParams zoom = MapZoomParams::maximum(2), bool overlay = false,
                                       std::optional<mvlibrary::MapBarParams> bars = std::nullopt) {
-        map = std::make_shared<platform::Group>();
-        auto r = std::make_shared<platform::Rect>(960, 640);
-        r->anchorX = r->anchorY = 0;
-        map->insert(r);
+        map = testing_support::rectangleMap();
         engine.stage()->insert(map);
         return MVMapScroll::addMapScrolling(engine, map, MapBorders{0, 0, 480, 320}, bars, std::nullopt, zoom,
                                             overlay);
     }
     static mv::TablePtr touch(const char* phase, double x, double y, double time, int id = 1, double xs = 0,
                               double ys = 0) {
-        auto e = platform::makeEvent("touch");
-        e->set("phase", phase);
-        e->set("x", x);
-        e->set("y", y);
-        e->set("xStart", xs);
-        e->set("yStart", ys);
-        e->set("time", time);
-        e->set("id", id);
-        return e;
+        return testing_support::touchEvent(phase, x, y, time, id, xs, ys);
     }
-    void frame(double time) {
-        auto e = platform::makeEvent("enterFrame");
-        e->set("time", time);
-        engine.runtime().dispatchEvent(e);
-    }
+    void frame(double time) { testing_support::enterFrame(engine, time); }
     platform::Bounds bounds() const { return map->contentBounds(); }
 
     platform::Engine engine;
@@ -244,10 +229,7 @@ TEST_F(MapScroll, TheOverlayHandsASecondFingerToThePinchAndDropsTouchesAtItsEdge
 
 TEST_F(MapScroll, AMapMadeBeforeItsPageIsOnTheStageHasItsSliders) {
     auto page = std::make_shared<platform::Group>();
-    map = std::make_shared<platform::Group>();
-    auto r = std::make_shared<platform::Rect>(960, 640);
-    r->anchorX = r->anchorY = 0;
-    map->insert(r);
+    map = testing_support::rectangleMap();
     page->insert(map);
     auto s = MVMapScroll::addMapScrolling(engine, map, MapBorders{0, 0, 480, 320}, std::nullopt, std::nullopt,
                                           MapZoomParams::maximum(2));
