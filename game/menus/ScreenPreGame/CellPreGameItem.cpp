@@ -144,8 +144,14 @@ void CellPreGameItem::build() {
     insert(iconBg);
 
     // 2. The Change control.
-    const bool anyUnlocked = items && !items->getUnlocked(type).empty();
-    if (anyUnlocked) {
+    // Change opens the selection, the only place an item is bought: it stays open once the player has the
+    // level for one of the type's items, or a priced item that became available could never be bought.
+    bool available = items && !items->getUnlocked(type).empty();
+    if (items && !available)
+        for (const auto& [key, item] : items->items(type))
+            if (const auto unlockable = item->unlockable(); unlockable && unlockable->hasExpLevelToUnlock())
+                available = true;
+    if (available) {
         auto button = style->newButton(mv::record({{"style", buttons->get("ChangeEquipped")},
                                                    {"x", 0},
                                                    {"y", kChangeY},

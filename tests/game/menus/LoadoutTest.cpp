@@ -390,6 +390,19 @@ TEST_F(LoadoutTest, ALockedTypeGreysChangeAndNamesTheLowestUnlockLevelOfItsItems
         (std::vector<std::string>{"Reach level " + std::to_string(static_cast<int>(lowest)), "to unlock!"}));
 }
 
+TEST_F(LoadoutTest, ChangeOpensOnceThePlayerHasTheLevelForAnItemOfTheTypeThoughNoneIsUnlocked) {
+    double lowest = 1e9;
+    for (const auto& [key, i] : items()->items("sideweapon"))
+        lowest = std::min(lowest, i->unlockable()->expLevel());
+    ASSERT_GT(lowest, 1);
+    setLevel(static_cast<int>(lowest));
+    ASSERT_TRUE(items()->getUnlocked("sideweapon").empty()) << "the first side weapon has a price";
+    const auto orbitoid = slot(*openPreGame(), 2);
+    EXPECT_NE(std::dynamic_pointer_cast<mvlibrary::PushButton>(orbitoid->changeControl), nullptr)
+        << "the selection, where it is bought, can be reached";
+    EXPECT_EQ(orbitoid->lockedText, nullptr);
+}
+
 // -------------------------------------------------------------------------------- selection and pages
 
 TEST_F(LoadoutTest, OnePageHidesBothArrowsAndAnArrowAtAlphaZeroTakesNoTouch) {
