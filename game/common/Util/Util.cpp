@@ -97,6 +97,29 @@ std::shared_ptr<platform::Group> newMultiLineText(platform::Engine& engine, cons
     return group;
 }
 
+void slideRemoveAdsButton(mvlibrary::TransitionControls& scope,
+                          const std::shared_ptr<platform::Group>& button, double target, bool held,
+                          bool animated, const mv::Value& tag) {
+    if (!animated) {
+        button->x = target;
+        button->isVisible = !held;
+        return;
+    }
+    const std::weak_ptr<platform::Group> weak = button;
+    platform::TweenParams slide;
+    slide.time = 500;
+    slide.transition = platform::easing::outQuad;
+    slide.set("x", target);
+    slide.onComplete = [weak, target, held](mv::Args) {
+        if (const auto b = weak.lock()) {
+            b->x = target;
+            b->isVisible = !held;
+        }
+        return mv::Value();
+    };
+    scope.transitionTo(button, std::move(slide), tag);
+}
+
 mv::Value skippableTransitionTo(mvlibrary::TransitionControls& scope,
                                 const std::shared_ptr<platform::DisplayObject>& target,
                                 platform::TweenParams params, const mv::Value& tag) {

@@ -52,6 +52,12 @@ std::shared_ptr<VerticalGradient> newVerticalGradient(platform::Engine& engine, 
 // style-factory text per label, spaced evenly about the group's origin, narrowed to maxWidth.
 std::shared_ptr<platform::Group> newMultiLineText(platform::Engine& engine, const mv::TablePtr& params);
 
+// Moves the remove-ads button to `target`, shown unless the player already holds the no-ads credit:
+// at once, or animated (500 ms, out-quad) through `scope` under `tag`, hidden only once it arrives.
+void slideRemoveAdsButton(mvlibrary::TransitionControls& scope,
+                          const std::shared_ptr<platform::Group>& button, double target, bool held,
+                          bool animated, const mv::Value& tag = {});
+
 // Starts the tween through the scope's transition controls under `tag` and answers its id. Cancelled
 // or completed, the target receives the tween's end values first (every property a plain rectangle
 // offers), then the caller's onCancel or onComplete runs.

@@ -1,6 +1,7 @@
 #include "game/menus/ItemLook/ItemLook.h"
 
 #include "game/app/Constants.h"
+#include "game/common/GameSounds/GameSounds.h"
 #include "game/common/Util/Util.h"
 #include "game/data/ConfigConstants.h"
 #include "game/data/ConfigTexts.h"
@@ -8,8 +9,10 @@
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/media/MVUtilImages.h"
+#include "mvlibrary/ui/MVContentStack.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
 
 #include <algorithm>
 
@@ -176,6 +179,53 @@ newUpgradePips(platform::Engine& engine, const menuStyles::Sheet& sheet, int lev
     }
     pips->setLevel(level);
     return pips;
+}
+
+CreditButtons addCreditButtons(platform::Engine& engine, platform::Group& parent, const mv::TablePtr& buttons,
+                               const mv::TablePtr& notifications, std::function<void(const char*)> onShop) {
+    const auto s = mvlibrary::screen::currentScreen(engine);
+    const auto credit = [&](const char* name, const char* creditName, double cx, const char* list) {
+        auto b =
+            CreditButton::create(engine, mv::record({{"button", mv::record({{"style", buttons->get(name)},
+                                                                            {"onRelease",
+                                                                             [onShop, list](mv::Args) {
+                                                                                 onShop(list);
+                                                                                 return mv::Value(true);
+                                                                             }}})},
+                                                     {"credit", creditName},
+                                                     {"gameObjectNotifications", notifications}}));
+        Util::fixScale(*b);
+        b->x = cx;
+        b->y = s.screenTop + 16;
+        parent.insert(b);
+        return b;
+    };
+    CreditButtons made;
+    made.soft =
+        credit("SoftCurrency", "kCreditSoftCurrency", s.screenRight - 152, "ContentShopSoftCurrencyData");
+    made.hard =
+        credit("HardCurrency", "kCreditHardCurrency", s.screenRight - 48, "ContentShopHardCurrencyData");
+    return made;
+}
+
+std::shared_ptr<platform::Rect> addBlackCover(platform::Engine& engine, platform::Group& parent) {
+    const auto s = mvlibrary::screen::currentScreen(engine);
+    auto cover = engine.display().newRect(s.screenLeft, s.screenTop, s.screenWidth, s.screenHeight);
+    cover->anchorX = cover->anchorY = 0;
+    cover->x = s.screenLeft;
+    cover->y = s.screenTop;
+    cover->setFillColor(0, 0, 0, 1);
+    parent.insert(cover);
+    return cover;
+}
+
+void openShop(platform::Engine& engine, const std::shared_ptr<mvlibrary::MVContentStack>& stack,
+              const char* list) {
+    sounds::play(engine, "kSFXButton1");
+    if (!stack) return;
+    stack->pushContentAndStart(mv::Value(std::string(popupBottomZekFile)));
+    const mv::Value arg(mv::record({{"data", std::string(shopContentPath) + list}}));
+    stack->pushContentAndStart(mv::Value(std::string(shopContentZekFile)), mv::Args(&arg, 1));
 }
 
 }  // namespace game::itemLook

@@ -2,8 +2,10 @@
 // What the pre-game and item-selection screens share about showing items: an item's icon, name and
 // description looked up by its model key, then its item key, then the tables' default; the blinking
 // "new" marker; the level bar with "Lv" and the player's level; the upgrade pips; the screens' text
-// squeeze and the screen-sheet record.
+// squeeze and the screen-sheet record; the credit buttons, the black cover and the shop popup both
+// screens open.
 
+#include "game/common/CreditButton/CreditButton.h"
 #include "game/common/MenuStyles/MenuStyles.h"
 #include "mvlibrary/ui/MVLevelIndicator.h"
 #include "mvlibrary/ui/MVLifeBar.h"
@@ -11,12 +13,16 @@
 #include "platform/display/Display.h"
 #include "platform/display/Sprite.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace platform {
 class Engine;
+}
+namespace mvlibrary {
+class MVContentStack;
 }
 
 namespace game::itemLook {
@@ -56,5 +62,21 @@ LevelBar addLevelBar(platform::Engine& engine, platform::Group& parent, const me
 // additively at alpha 0.1 when empty and 0.75 when full.
 std::shared_ptr<mvlibrary::LevelIndicator>
 newUpgradePips(platform::Engine& engine, const menuStyles::Sheet& sheet, int levels, int level);
+
+struct CreditButtons {
+    std::shared_ptr<CreditButton> soft, hard;
+};
+// The credit buttons at the top right of `parent`, coins left of gems, styled by the entries
+// "SoftCurrency" and "HardCurrency" of `buttons`. A release calls `onShop` with the shop list to open.
+CreditButtons addCreditButtons(platform::Engine& engine, platform::Group& parent, const mv::TablePtr& buttons,
+                               const mv::TablePtr& notifications, std::function<void(const char*)> onShop);
+
+// The opaque black cover over the whole screen, inserted into `parent`; the screens fade it out when
+// they start and in again before they leave.
+std::shared_ptr<platform::Rect> addBlackCover(platform::Engine& engine, platform::Group& parent);
+
+// Plays the button sound, then opens the shop list `list` over a popup bottom on `stack`.
+void openShop(platform::Engine& engine, const std::shared_ptr<mvlibrary::MVContentStack>& stack,
+              const char* list);
 
 }  // namespace game::itemLook

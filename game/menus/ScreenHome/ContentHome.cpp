@@ -457,24 +457,7 @@ void ContentHome::placeRemoveAdsButton(bool animated) {
     const auto s = mvlibrary::screen::currentScreen(*engine_);
     const bool held = hasNoAdsCredits(*engine_);
     const double target = held ? s.screenLeft - 110 : s.screenLeft;
-    if (!animated) {
-        removeAdsButton->x = target;
-        removeAdsButton->isVisible = !held;
-        return;
-    }
-    const std::weak_ptr<platform::Group> weak = removeAdsButton;
-    platform::TweenParams slide;
-    slide.time = 500;
-    slide.transition = platform::easing::outQuad;
-    slide.set("x", target);
-    slide.onComplete = [weak, target, held](mv::Args) {
-        if (const auto b = weak.lock()) {
-            b->x = target;
-            b->isVisible = !held;
-        }
-        return mv::Value();
-    };
-    transitionTo(removeAdsButton, std::move(slide));
+    Util::slideRemoveAdsButton(*this, removeAdsButton, target, held, animated);
 }
 
 void ContentHome::removeAdsPressed() {

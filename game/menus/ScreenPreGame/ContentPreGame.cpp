@@ -171,37 +171,15 @@ void ContentPreGame::build(platform::Engine& engine) {
     newDailyRewardMarker = marker;
 
     // 8. The credit buttons at the top right, coins left of gems.
-    const auto credit = [&](const char* name, const char* creditName, double cx,
-                            std::function<void(ContentPreGame&)> handler) {
-        auto b =
-            CreditButton::create(engine, mv::record({{"button", mv::record({{"style", buttons->get(name)},
-                                                                            {"onRelease",
-                                                                             [weak, handler](mv::Args) {
-                                                                                 if (const auto self =
-                                                                                         weak.lock())
-                                                                                     handler(*self);
-                                                                                 return mv::Value(true);
-                                                                             }}})},
-                                                     {"credit", creditName},
-                                                     {"gameObjectNotifications", triple()}}));
-        Util::fixScale(*b);
-        b->x = cx;
-        b->y = top + 16;
-        insert(b);
-        return b;
-    };
-    softCurrencyButton = credit("SoftCurrency", "kCreditSoftCurrency", s.screenRight - 152,
-                                [](ContentPreGame& c) { c.openShop("ContentShopSoftCurrencyData"); });
-    hardCurrencyButton = credit("HardCurrency", "kCreditHardCurrency", s.screenRight - 48,
-                                [](ContentPreGame& c) { c.openShop("ContentShopHardCurrencyData"); });
+    const auto credits =
+        itemLook::addCreditButtons(engine, *this, buttons, triple(), [weak](const char* list) {
+            if (const auto self = weak.lock()) self->openShop(list);
+        });
+    softCurrencyButton = credits.soft;
+    hardCurrencyButton = credits.hard;
 
     // 9. The black cover.
-    fadeBlack = engine.display().newRect(s.screenLeft, s.screenTop, s.screenWidth, s.screenHeight);
-    fadeBlack->anchorX = fadeBlack->anchorY = 0;
-    fadeBlack->x = s.screenLeft;
-    fadeBlack->y = s.screenTop;
-    fadeBlack->setFillColor(0, 0, 0, 1);
-    insert(fadeBlack);
+    fadeBlack = itemLook::addBlackCover(engine, *this);
 }
 
 void ContentPreGame::openPopup(std::string_view module, const mv::TablePtr& popupParams) {
@@ -213,8 +191,7 @@ void ContentPreGame::openPopup(std::string_view module, const mv::TablePtr& popu
 }
 
 void ContentPreGame::openShop(const char* list) {
-    sounds::play(*engine_, "kSFXButton1");
-    openPopup(shopContentZekFile, mv::record({{"data", std::string(shopContentPath) + list}}));
+    itemLook::openShop(*engine_, contentStack(), list);
 }
 
 void ContentPreGame::leave(std::string_view signal) {

@@ -141,37 +141,15 @@ void ContentSelectItem::build(platform::Engine& engine) {
     navigateRightButton = arrow("NavigateRight", 103, 1);
 
     // 6. The credit buttons.
-    const double top = s.screenTop;
-    const auto credit = [&](const char* name, const char* creditName, double cx, const char* list) {
-        auto b =
-            CreditButton::create(engine, mv::record({{"button", mv::record({{"style", buttons->get(name)},
-                                                                            {"onRelease",
-                                                                             [weak, list](mv::Args) {
-                                                                                 if (const auto self =
-                                                                                         weak.lock())
-                                                                                     self->openShop(list);
-                                                                                 return mv::Value(true);
-                                                                             }}})},
-                                                     {"credit", creditName},
-                                                     {"gameObjectNotifications", triple()}}));
-        Util::fixScale(*b);
-        b->x = cx;
-        b->y = top + 16;
-        insert(b);
-        return b;
-    };
-    softCurrencyButton =
-        credit("SoftCurrency", "kCreditSoftCurrency", s.screenRight - 152, "ContentShopSoftCurrencyData");
-    hardCurrencyButton =
-        credit("HardCurrency", "kCreditHardCurrency", s.screenRight - 48, "ContentShopHardCurrencyData");
+    const auto credits =
+        itemLook::addCreditButtons(engine, *this, buttons, triple(), [weak](const char* list) {
+            if (const auto self = weak.lock()) self->openShop(list);
+        });
+    softCurrencyButton = credits.soft;
+    hardCurrencyButton = credits.hard;
 
     // 7.
-    fadeBlack = engine.display().newRect(s.screenLeft, s.screenTop, s.screenWidth, s.screenHeight);
-    fadeBlack->anchorX = fadeBlack->anchorY = 0;
-    fadeBlack->x = s.screenLeft;
-    fadeBlack->y = s.screenTop;
-    fadeBlack->setFillColor(0, 0, 0, 1);
-    insert(fadeBlack);
+    fadeBlack = itemLook::addBlackCover(engine, *this);
 }
 
 std::shared_ptr<platform::DisplayObject> ContentSelectItem::newTableViewItem(int index) {
@@ -228,12 +206,7 @@ void ContentSelectItem::navigate(int by) {
 }
 
 void ContentSelectItem::openShop(const char* list) {
-    sounds::play(*engine_, "kSFXButton1");
-    const auto stack = contentStack();
-    if (!stack) return;
-    stack->pushContentAndStart(mv::Value(std::string(popupBottomZekFile)));
-    const mv::Value arg(mv::record({{"data", std::string(shopContentPath) + list}}));
-    stack->pushContentAndStart(mv::Value(std::string(shopContentZekFile)), mv::Args(&arg, 1));
+    itemLook::openShop(*engine_, contentStack(), list);
 }
 
 void ContentSelectItem::onStart(mv::Args args) {

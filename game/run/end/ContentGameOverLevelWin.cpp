@@ -4,6 +4,7 @@
 #include "game/common/Backgrounds/Backgrounds.h"
 #include "game/common/CreditButton/CreditButton.h"
 #include "game/common/GameSounds/GameSounds.h"
+#include "game/common/Util/Util.h"
 #include "game/run/end/ResultsStyles.h"
 #include "mvlibrary/ads/MVAds.h"
 #include "mvlibrary/core/MVNotification.h"
@@ -660,24 +661,7 @@ void ContentGameOverLevelWin::updateRemoveAdsButton(bool animated) {
     const auto ads = mvlibrary::ads::MVAds::of(*engine_);
     const bool held = ads && ads->hasNoAdsCredits();
     const double target = removeAdsRestX();
-    if (!animated) {
-        removeAdsButton->x = target;
-        removeAdsButton->isVisible = !held;
-        return;
-    }
-    const std::weak_ptr<platform::Group> weak = removeAdsButton;
-    platform::TweenParams slide;
-    slide.time = 500;
-    slide.transition = platform::easing::outQuad;
-    slide.set("x", target);
-    slide.onComplete = [weak, target, held](mv::Args) {
-        if (const auto b = weak.lock()) {
-            b->x = target;
-            b->isVisible = !held;
-        }
-        return mv::Value();
-    };
-    transitionTo(removeAdsButton, std::move(slide), mv::Value("removeAdsSlide"));
+    Util::slideRemoveAdsButton(*this, removeAdsButton, target, held, animated, mv::Value("removeAdsSlide"));
 }
 
 void ContentGameOverLevelWin::removeAdsButtonEvent(const mv::TablePtr& event) {
