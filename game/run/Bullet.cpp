@@ -58,9 +58,7 @@ std::shared_ptr<Bullet> Bullet::create(platform::Engine& engine, const mv::Value
                  if (auto* body = s->body()) body->setActive(false);
                  s->collisionsTracker.reset();
              }},
-        {.pause = std::string(kPauseGameObjects),
-         .resume = std::string(kResumeGameObjects),
-         .stop = std::string(kStopGameObjects)});
+        runSignals());
     b->collisionListener_ = beganListener([weak](const std::shared_ptr<platform::DisplayObject>& other) {
         if (auto s = weak.lock()) s->onCollision(other);
     });

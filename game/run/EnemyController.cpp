@@ -66,9 +66,7 @@ std::shared_ptr<EnemyController> EnemyController::create(platform::Engine& engin
                                                 [weak](mvlibrary::GameObject&, mv::Args) {
                                                     if (auto s = weak.lock()) s->onStop();
                                                 }},
-                                           {.pause = std::string(kPauseGameObjects),
-                                            .resume = std::string(kResumeGameObjects),
-                                            .stop = std::string(kStopGameObjects)});
+                                           runSignals());
     return c;
 }
 

@@ -30,7 +30,7 @@
 namespace game::run {
 namespace {
 
-mvlibrary::GameObjectNotifications runSignals() {
+mvlibrary::GameObjectNotifications sceneSignals() {
     return {.pause = "kPauseGame", .resume = "kResumeGame", .stop = "kStopGame"};
 }
 
@@ -73,7 +73,7 @@ std::shared_ptr<Game> Game::create(platform::Engine& engine,
          .onStop = [](mvlibrary::GameObject& o, mv::Args) { dynamic_cast<Game&>(o).onStop(); },
          .onPause = [](mvlibrary::GameObject& o, mv::Args a) { dynamic_cast<Game&>(o).onPause(a); },
          .onResume = [](mvlibrary::GameObject& o, mv::Args a) { dynamic_cast<Game&>(o).onResume(a); }},
-        runSignals());
+        sceneSignals());
 
     if (auto managers =
             mvlibrary::requireLibrary(engine, "MVPlayerLevelManager").as<mvlibrary::MVPlayerLevelManagers>())

@@ -165,9 +165,7 @@ std::shared_ptr<Pickup> Pickup::create(platform::Engine& engine, const mv::Value
                                                     if (auto s = weak.lock(); s && s->sprite)
                                                         s->sprite->play();
                                                 }},
-                                           {.pause = std::string(kPauseGameObjects),
-                                            .resume = std::string(kResumeGameObjects),
-                                            .stop = std::string(kStopGameObjects)});
+                                           runSignals());
 
     platform::FixtureDef def;
     def.radius = 16;

@@ -16,12 +16,6 @@
 namespace game::run {
 namespace {
 
-mvlibrary::GameObjectNotifications runSignals() {
-    return {.pause = std::string(kPauseGameObjects),
-            .resume = std::string(kResumeGameObjects),
-            .stop = std::string(kStopGameObjects)};
-}
-
 std::vector<double> quad(platform::Point a, platform::Point b, platform::Point c, platform::Point d) {
     return {a.x, a.y, b.x, b.y, c.x, c.y, d.x, d.y};
 }

@@ -18,12 +18,6 @@
 namespace game::run {
 namespace {
 
-mvlibrary::GameObjectNotifications objectSignals() {
-    return {.pause = std::string(kPauseGameObjects),
-            .resume = std::string(kResumeGameObjects),
-            .stop = std::string(kStopGameObjects)};
-}
-
 mv::Value soundOf(platform::Engine& engine, std::string_view key) {
     const mv::TablePtr config = mvlibrary::requireConfig(engine, "MVAudioConfig").tableOr(nullptr);
     const mv::TablePtr sounds = config ? config->table("sounds") : nullptr;
@@ -109,7 +103,7 @@ std::shared_ptr<InputManager> InputManager::create(platform::Engine& engine) {
                                                            self.active = true;
                                                            self.listen(true);
                                                        }},
-                                                  objectSignals());
+                                                  runSignals());
 }
 
 void InputManager::listen(bool on) {
@@ -159,7 +153,7 @@ std::shared_ptr<PlayerIdleController> PlayerIdleController::create(platform::Eng
         engine, c,
         {.onStart = [](mvlibrary::GameObject& o,
                        mv::Args) { dynamic_cast<PlayerIdleController&>(o).onStart(); }},
-        objectSignals());
+        runSignals());
 }
 
 void PlayerIdleController::onStart() {
@@ -202,7 +196,7 @@ std::shared_ptr<PlayerNormalController> PlayerNormalController::create(platform:
              },
          .onStop = [](mvlibrary::GameObject& o,
                       mv::Args) { dynamic_cast<PlayerNormalController&>(o).onStop(); }},
-        objectSignals());
+        runSignals());
 }
 
 bool PlayerNormalController::flapping() const {

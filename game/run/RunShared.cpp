@@ -1,6 +1,7 @@
 #include "game/run/RunShared.h"
 
 #include "game/app/Constants.h"
+#include "game/run/ScreenGameConstants.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
@@ -69,6 +70,12 @@ std::shared_ptr<platform::SheetImage> RunSheet::image(platform::Engine& engine,
     const std::size_t n = frame(name);
     if (n == 0) return nullptr;
     return std::make_shared<platform::SheetImage>(sheet, n, engine.display().textureFilter);
+}
+
+mvlibrary::GameObjectNotifications runSignals() {
+    return {.pause = std::string(kPauseGameObjects),
+            .resume = std::string(kResumeGameObjects),
+            .stop = std::string(kStopGameObjects)};
 }
 
 void playSound(platform::Engine& engine, std::string_view key) {

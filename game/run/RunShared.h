@@ -6,6 +6,7 @@
 // enemy bullet 64/9, obstacle 4/41, wall 2/136, despawner 1/244, pickup 128/265, magnet 256/128.
 // Two bodies meet only when each one's mask holds the other's category.
 
+#include "mvlibrary/objects/MVGameObject.h"
 #include "platform/core/Value.h"
 #include "platform/display/Display.h"
 #include "platform/physics/Physics.h"
@@ -74,6 +75,9 @@ struct RunSheet {
 };
 
 // Plays a sound of the catalogue by key; nothing for an unknown key.
+// The run's pause, resume and stop signals, which every game object of the run follows.
+mvlibrary::GameObjectNotifications runSignals();
+
 void playSound(platform::Engine& engine, std::string_view key);
 // {"kHudEffect"} with (effect key, x, y[, xScale, yScale]); the HUD looks the effect up by key.
 void hudEffect(platform::Engine& engine, std::string_view effect, double x, double y);

@@ -108,9 +108,7 @@ std::shared_ptr<SideVehicle> SideVehicle::make(platform::Engine& engine, const m
                                                 [weak](mvlibrary::GameObject&, mv::Args) {
                                                     if (auto s = weak.lock()) s->onStop();
                                                 }},
-                                           {.pause = std::string(kPauseGameObjects),
-                                            .resume = std::string(kResumeGameObjects),
-                                            .stop = std::string(kStopGameObjects)});
+                                           runSignals());
     return d;
 }
 

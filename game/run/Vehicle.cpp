@@ -149,9 +149,7 @@ std::shared_ptr<Vehicle> Vehicle::create(platform::Engine& engine, const mv::Val
                                                 [weak](mvlibrary::GameObject&, mv::Args) {
                                                     if (auto s = weak.lock()) s->sprite->play();
                                                 }},
-                                           {.pause = std::string(kPauseGameObjects),
-                                            .resume = std::string(kResumeGameObjects),
-                                            .stop = std::string(kStopGameObjects)});
+                                           runSignals());
     v->collisionListener_ = beganListener([weak](const std::shared_ptr<platform::DisplayObject>& other) {
         if (auto s = weak.lock()) s->onCollision(other);
     });

@@ -120,9 +120,7 @@ std::shared_ptr<WavesManager> WavesManager::create(platform::Engine& engine,
                                                 [weak](mvlibrary::GameObject&, mv::Args) {
                                                     if (auto s = weak.lock()) s->onStop();
                                                 }},
-                                           {.pause = std::string(kPauseGameObjects),
-                                            .resume = std::string(kResumeGameObjects),
-                                            .stop = std::string(kStopGameObjects)});
+                                           runSignals());
     return m;
 }
 

@@ -159,9 +159,7 @@ std::shared_ptr<Weapon> Weapon::create(platform::Engine& engine,
                                                 [weak](mvlibrary::GameObject&, mv::Args) {
                                                     if (auto s = weak.lock()) s->active = false;
                                                 }},
-                                           {.pause = std::string(kPauseGameObjects),
-                                            .resume = std::string(kResumeGameObjects),
-                                            .stop = std::string(kStopGameObjects)});
+                                           runSignals());
     return w;
 }
 
