@@ -259,7 +259,7 @@ bool HttpClient::followRedirect(Transfer& t) {
     // the request as it was.
     const std::string method = lower(t.request.method);
     if ((status == 303 && method != "head") || ((status == 301 || status == 302) && method == "post")) {
-        curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
         curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
     }
     curl_easy_setopt(t.easy, CURLOPT_URL, next.c_str());
