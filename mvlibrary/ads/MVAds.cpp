@@ -56,7 +56,7 @@ void MVAds::init() {
         });
         return;
     }
-    engine_.http().request(platform::HttpRequest{.url = url}, onReply);
+    engine_.http().request(platform::HttpRequest{.url = url, .decodeJson = true}, onReply);
 }
 
 void MVAds::handleReply(const platform::HttpReply& reply) {
@@ -66,12 +66,15 @@ void MVAds::handleReply(const platform::HttpReply& reply) {
         platform::print(engine_, "MVAds :: Error ::  Download of ads information failed");
         return;
     }
-    handleDocument(reply.response);
+    handleDecoded(reply.json);
 }
 
 void MVAds::handleDocument(const std::string& text) {
+    handleDecoded(mv::json::decode(text));
+}
+
+void MVAds::handleDecoded(const std::optional<mv::Value>& decoded) {
     if (handled_) return;
-    const std::optional<mv::Value> decoded = mv::json::decode(text);
     // A list is JSON but no document.
     if (!decoded || !decoded->isTable() || decoded->table()->length() > 0) {
         platform::print(engine_, "MVAds :: Error :: Ad info response contained invalid json");

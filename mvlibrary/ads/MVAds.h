@@ -60,6 +60,8 @@ public:
     void handleReply(const platform::HttpReply& reply);
     // The document's text, as the reply handler reads it.
     void handleDocument(const std::string& text);
+    // The document as decoded (nothing: the text was not JSON).
+    void handleDecoded(const std::optional<mv::Value>& decoded);
 
     void showBanner();
     void hideBanner();

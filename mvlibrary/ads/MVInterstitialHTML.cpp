@@ -13,6 +13,9 @@
 #include "platform/io/Files.h"
 #include "platform/time/Timers.h"
 
+#include <algorithm>
+#include <cctype>
+
 namespace mvlibrary::ads {
 
 std::string encodeQueryValue(std::string_view value) {
@@ -42,6 +45,12 @@ std::string encodeQueryValue(std::string_view value) {
 std::optional<bool> MVInterstitialHTML::init(const mv::TablePtr& params, Action click, Action close) {
     const auto url = document::text(params, "requestUrl");
     if (!url || url->empty()) throw ConfigurationError("MVInterstitialHTML requires requestUrl");
+    // The document may name any host for its page, but only a web address.
+    std::string scheme = url->substr(0, url->find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return std::tolower(c); });
+    if (url->find("://") != scheme.size() || (scheme != "http" && scheme != "https"))
+        throw ConfigurationError("MVInterstitialHTML requires an http or https requestUrl");
     url_ = *url;
     post_ = document::text(params, "requestType").value_or("") == "POST";
     params_ = document::record(params, "requestParams");

@@ -5,7 +5,6 @@
 #include "mvlibrary/economy/MVProducts.h"
 #include "mvlibrary/economy/MVProductsDB.h"
 #include "platform/app/Engine.h"
-#include "platform/core/Json.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
 #include "platform/io/Http.h"
@@ -63,11 +62,10 @@ bool fetchServiceDocument(platform::Engine& engine, const std::string& module, c
                                     "' is not an address of the service host; nothing is asked.");
         return false;
     }
-    engine.http().request(platform::HttpRequest{.url = url},
+    engine.http().request(platform::HttpRequest{.url = url, .decodeJson = true},
                           [apply = std::move(apply)](const platform::HttpReply& reply) {
                               if (reply.isError || reply.response.empty()) return;
-                              if (const std::optional<mv::Value> document = mv::json::decode(reply.response))
-                                  apply(*document);
+                              if (reply.json) apply(*reply.json);
                           });
     return true;
 }

@@ -400,15 +400,14 @@ void MVFBV1::withUserId(std::function<void()> post) {
 
 void MVFBV1::postDirect(const std::string& path,
                         std::function<void(bool transported, const mv::Value& answer)> done) {
-    platform::HttpRequest post{.url = graphBaseUrl_ + path, .method = "POST"};
+    platform::HttpRequest post{.url = graphBaseUrl_ + path, .method = "POST", .decodeJson = true};
     std::weak_ptr<MVFBV1> self = weak();
     engine_.http().request(std::move(post), [self, done = std::move(done)](const platform::HttpReply& reply) {
         const auto fb = self.lock();
         if (!fb) return;
         if (reply.isError)
             platform::print(fb->engine_, "MVFB : the post failed: " + fb->hidden(reply.response));
-        const mv::Value answer =
-            reply.isError ? mv::Value() : mv::json::decode(reply.response).value_or(mv::Value());
+        const mv::Value answer = reply.isError ? mv::Value() : reply.json.value_or(mv::Value());
         // An error page without an answer of the service's own is no answer either.
         done(!reply.isError && reply.status >= 200 && reply.status < 300, answer);
     });

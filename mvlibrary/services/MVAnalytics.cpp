@@ -5,7 +5,6 @@
 #include "mvlibrary/store/MVSettingsFile.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
-#include "platform/core/Json.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
 #include "platform/io/Http.h"
@@ -225,7 +224,7 @@ void MVAnalytics::onSettingsDocument(const platform::HttpReply& reply) {
         platform::print(engine_, "MVAnalytics :: Error ::  Download of analytics information failed");
         return;
     }
-    const std::optional<mv::Value> document = mv::json::decode(reply.response);
+    const std::optional<mv::Value>& document = reply.json;
     if (!document || !document->isTable()) return;
     const mv::Value rate = document->table()->get("sampleRate");
     if (rate.isNil()) {
@@ -263,7 +262,7 @@ void MVAnalytics::start(const mv::TablePtr& config) {
                 onReply(reply);
             });
         } else {
-            engine_.http().request(platform::HttpRequest{.url = url}, onReply);
+            engine_.http().request(platform::HttpRequest{.url = url, .decodeJson = true}, onReply);
         }
     } else {
         platform::print(engine_, "MVAnalytics:: WARNING :: Analytics configuration not found");

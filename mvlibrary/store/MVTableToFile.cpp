@@ -77,7 +77,8 @@ std::optional<std::string> MVTableToFile::readText(const std::string& path, cons
         return std::nullopt;
     }
     std::string text;
-    s = file.readAll(text);
+    // Far beyond any document the program writes: a larger file is damaged, and is not read whole.
+    s = file.readAll(text, mv::json::kMaxDocumentBytes);
     if (!s.ok()) {
         unreadable = true;
         fail("Failed to read '%s'", name, s);

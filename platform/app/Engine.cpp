@@ -267,7 +267,8 @@ LocalNotifications& Engine::localNotifications() {
 }
 
 HttpClient& Engine::http() {
-    if (!http_) http_ = std::make_unique<HttpClient>();
+    // Headless, decoded replies land on frames fixed by the run.
+    if (!http_) http_ = std::make_unique<HttpClient>(options_.headless);
     return *http_;
 }
 

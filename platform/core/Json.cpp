@@ -1,50 +1,137 @@
 #include "platform/core/Json.h"
 
+#include <algorithm>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <utility>
+#include <vector>
 
 namespace mv::json {
 namespace {
 
 using nlohmann::json;
 
-// As deep as encode writes: a deeper text (hostile, or damaged) is refused before it can exhaust
-// the stack, here or when its tables are freed.
-constexpr int kMaxDepth = 256;
-struct TooDeep {};
+// nlohmann's event reader in front of ours: it counts the open levels and refuses one too deep
+// before anything inside it is read, and keeps the parser's own words for a text that is not JSON.
+class Gate final : public nlohmann::json_sax<json> {
+public:
+    Gate(Reader& reader, int maxDepth) : reader_(reader), maxDepth_(maxDepth) {}
 
-Value fromJson(const json& j, int depth) {
-    if (depth >= kMaxDepth) throw TooDeep{};
-    switch (j.type()) {
-    case json::value_t::null:
-        return {};
-    case json::value_t::boolean:
-        return j.get<bool>();
-    case json::value_t::number_integer:
-        return static_cast<double>(j.get<std::int64_t>());
-    case json::value_t::number_unsigned:
-        return static_cast<double>(j.get<std::uint64_t>());
-    case json::value_t::number_float:
-        return j.get<double>();
-    case json::value_t::string:
-        return j.get<std::string>();
-    case json::value_t::array: {
+    std::string syntaxError;
+    bool tooDeep = false;
+
+    bool null() override { return value() && reader_.null(); }
+    bool boolean(bool b) override { return value() && reader_.boolean(b); }
+    bool number_integer(number_integer_t n) override {
+        return value() && reader_.number(static_cast<double>(n));
+    }
+    bool number_unsigned(number_unsigned_t n) override {
+        return value() && reader_.number(static_cast<double>(n));
+    }
+    bool number_float(number_float_t d, const string_t&) override { return value() && reader_.number(d); }
+    bool string(string_t& s) override { return value() && reader_.string(std::move(s)); }
+    bool binary(binary_t&) override { return false; }  // never in a JSON text
+    bool start_object(std::size_t) override { return open() && reader_.startObject(); }
+    bool key(string_t& k) override { return reader_.key(std::move(k)); }
+    bool end_object() override {
+        --open_;
+        return reader_.endObject();
+    }
+    bool start_array(std::size_t) override { return open() && reader_.startArray(); }
+    bool end_array() override {
+        --open_;
+        return reader_.endArray();
+    }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
+        // nlohmann says "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
+        syntaxError = e.what();
+        if (const auto at = syntaxError.find("] "); at != std::string::npos) syntaxError.erase(0, at + 2);
+        return false;
+    }
+
+private:
+    bool value() {
+        if (maxDepth_ > 0 && open_ >= maxDepth_) {
+            tooDeep = true;
+            return false;
+        }
+        return true;
+    }
+    bool open() {
+        if (!value()) return false;
+        ++open_;
+        return true;
+    }
+
+    Reader& reader_;
+    int maxDepth_;
+    int open_ = 0;
+};
+
+// Builds the value; an object's fields are put in key order when it closes, as they always were.
+class Builder final : public Reader {
+public:
+    Value root;
+
+    bool null() override { return put(Value()); }
+    bool boolean(bool b) override { return put(Value(b)); }
+    bool number(double d) override { return put(Value(d)); }
+    bool string(std::string&& s) override { return put(Value(std::move(s))); }
+    bool startObject() override {
+        open_.push_back(Level{true});
+        return true;
+    }
+    bool key(std::string&& name) override {
+        open_.back().key = std::move(name);
+        return true;
+    }
+    bool endObject() override {
+        Level level = std::move(open_.back());
+        open_.pop_back();
+        auto& fields = level.fields;
+        std::stable_sort(fields.begin(), fields.end(),
+                         [](const auto& a, const auto& b) { return a.first < b.first; });
         auto t = Table::make();
-        double i = 1;
-        for (const auto& item : j)
-            t->rawset(i++, fromJson(item, depth + 1));
-        return t;
+        for (std::size_t i = 0; i < fields.size(); ++i) {
+            // Of a key given twice, the last one counts.
+            if (i + 1 < fields.size() && fields[i + 1].first == fields[i].first) continue;
+            t->rawset(Value(std::move(fields[i].first)), std::move(fields[i].second));
+        }
+        return put(Value(std::move(t)));
     }
-    case json::value_t::object: {
-        auto t = Table::make();
-        for (const auto& [k, v] : j.items())
-            t->rawset(k, fromJson(v, depth + 1));
-        return t;
+    bool startArray() override {
+        open_.push_back(Level{false});
+        open_.back().list = Table::make();
+        return true;
     }
-    default:
-        return {};
+    bool endArray() override {
+        TablePtr t = std::move(open_.back().list);
+        open_.pop_back();
+        return put(Value(std::move(t)));
     }
-}
+
+private:
+    struct Level {
+        bool object = false;
+        std::string key;
+        std::vector<std::pair<std::string, Value>> fields;  // of an object
+        TablePtr list;                                      // of an array
+        double next = 1;
+    };
+
+    bool put(Value v) {
+        if (open_.empty()) {
+            root = std::move(v);
+        } else if (Level& level = open_.back(); level.object) {
+            level.fields.emplace_back(std::move(level.key), std::move(v));
+        } else {
+            level.list->rawset(Value(level.next++), std::move(v));
+        }
+        return true;
+    }
+
+    std::vector<Level> open_;
+};
 
 json toJson(const Value& v, int depth) {
     check(depth < kMaxDepth, "json encode: nesting too deep (a cycle?)");
@@ -85,22 +172,36 @@ json toJson(const Value& v, int depth) {
 
 }  // namespace
 
-std::optional<Value> decode(std::string_view text, std::string* error) {
-    json j = json::parse(text, nullptr, false);
-    if (j.is_discarded()) {
-        if (error) *error = "not JSON";
-        return std::nullopt;
-    }
-    if (j.is_null()) {
+bool read(std::string_view text, Reader& reader, std::string* error, const Limits& limits) {
+    auto refuse = [&](std::string why) {
+        if (error) *error = std::move(why);
+        return false;
+    };
+    if (text.size() > limits.maxBytes)
+        return refuse("not JSON we read (larger than " + std::to_string(limits.maxBytes) + " bytes)");
+    // nlohmann takes a NUL byte for the end of the text, and would read what comes before it as all
+    // there is. No JSON text holds one (not even inside a string), so it is refused wherever it is.
+    if (const auto nul = text.find('\0'); nul != std::string_view::npos)
+        return refuse("not JSON: a NUL byte at offset " + std::to_string(nul));
+    Gate gate(reader, limits.maxDepth);
+    if (json::sax_parse(text.begin(), text.end(), &gate, json::input_format_t::json, true)) return true;
+    if (gate.tooDeep)
+        return refuse("not JSON we read (nested deeper than " + std::to_string(limits.maxDepth) + ")");
+    if (!gate.syntaxError.empty()) return refuse("not JSON: " + gate.syntaxError);
+    return false;  // the reader stopped
+}
+
+std::optional<Value> decode(std::string_view text, std::string* error, const Limits& limits) {
+    Limits bounded = limits;
+    // What is built must also be freed, level by level: never deeper than encode writes.
+    if (bounded.maxDepth <= 0 || bounded.maxDepth > kMaxDepth) bounded.maxDepth = kMaxDepth;
+    Builder builder;
+    if (!read(text, builder, error, bounded)) return std::nullopt;
+    if (builder.root.isNil()) {
         if (error) *error = "not JSON (null)";
         return std::nullopt;
     }
-    try {
-        return fromJson(j, 0);
-    } catch (const TooDeep&) {
-        if (error) *error = "not JSON we read (nested too deep)";
-        return std::nullopt;
-    }
+    return std::move(builder.root);
 }
 
 std::string encode(const Value& value, bool pretty) {

@@ -1,5 +1,6 @@
 #include "platform/display/Skeleton.h"
 
+#include "platform/core/Json.h"
 #include "platform/io/Files.h"
 
 #include <algorithm>
@@ -21,6 +22,52 @@ struct BadData {
 [[noreturn]] void bad(std::string message) {
     throw BadData{std::move(message)};
 }
+
+// The text as a tree to walk, read by the program's one JSON reader (whole, bounded in size and depth).
+class TreeBuilder final : public mv::json::Reader {
+public:
+    Json root;
+
+    bool null() override { return put(nullptr); }
+    bool boolean(bool b) override { return put(b); }
+    bool number(double d) override { return put(d); }
+    bool string(std::string&& s) override { return put(std::move(s)); }
+    bool startObject() override { return open(Json::object()); }
+    bool key(std::string&& name) override {
+        key_ = std::move(name);
+        return true;
+    }
+    bool endObject() override { return close(); }
+    bool startArray() override { return open(Json::array()); }
+    bool endArray() override { return close(); }
+
+private:
+    Json* place(Json v) {
+        if (open_.empty()) {
+            root = std::move(v);
+            return &root;
+        }
+        Json& parent = *open_.back();
+        if (parent.is_object()) return &(parent[key_] = std::move(v));
+        parent.push_back(std::move(v));
+        return &parent.back();
+    }
+    bool put(Json v) {
+        place(std::move(v));
+        return true;
+    }
+    bool open(Json v) {
+        open_.push_back(place(std::move(v)));
+        return true;
+    }
+    bool close() {
+        open_.pop_back();
+        return true;
+    }
+
+    std::vector<Json*> open_;
+    std::string key_;
+};
 
 std::string quote(std::string_view s) {
     return "\"" + std::string(s) + "\"";
@@ -256,13 +303,10 @@ double towardAngle(double from, double to, double alpha) {
 // --------------------------------------------------------------------------------------- data
 
 std::shared_ptr<SkeletonData> SkeletonData::parse(std::string_view json, double scale, std::string* error) {
-    const Json root = Json::parse(json, nullptr, false);
-    if (root.is_discarded()) {
-        if (error) *error = "not JSON";
-        return nullptr;
-    }
+    TreeBuilder tree;
+    if (!mv::json::read(json, tree, error)) return nullptr;
     try {
-        return readData(root, scale);
+        return readData(tree.root, scale);
     } catch (const BadData& e) {
         if (error) *error = e.message;
         return nullptr;

@@ -1,5 +1,7 @@
 #include "platform/input/InputScript.h"
 
+#include "platform/core/Json.h"
+
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -181,7 +183,7 @@ bool readEvent(const json& t, std::size_t index, ScriptedEvent& e, std::string& 
 // Reads the script token by token and keeps only the events: a long script costs its events, never a
 // document tree besides. Values nested in an event are not kept (no field is one), so no depth of
 // nesting builds anything.
-class ScriptReader final : public nlohmann::json_sax<json> {
+class ScriptReader final : public mv::json::Reader {
 public:
     // Counting only goes through the text to learn how many events to make room for.
     explicit ScriptReader(bool counting) : counting_(counting) {}
@@ -191,16 +193,13 @@ public:
 
     bool null() override { return scalar(nullptr); }
     bool boolean(bool b) override { return scalar(b); }
-    bool number_integer(number_integer_t n) override { return scalar(n); }
-    bool number_unsigned(number_unsigned_t n) override { return scalar(n); }
-    bool number_float(number_float_t d, const string_t&) override { return scalar(d); }
-    bool string(string_t& s) override { return scalar(std::move(s)); }
-    bool binary(binary_t&) override { return scalar(nullptr); }  // not in JSON text
-    bool start_object(std::size_t) override { return open(true); }
-    bool start_array(std::size_t) override { return open(false); }
-    bool end_object() override { return close(); }
-    bool end_array() override { return close(); }
-    bool key(string_t& k) override {
+    bool number(double d) override { return scalar(d); }
+    bool string(std::string&& s) override { return scalar(std::move(s)); }
+    bool startObject() override { return open(true); }
+    bool startArray() override { return open(false); }
+    bool endObject() override { return close(); }
+    bool endArray() override { return close(); }
+    bool key(std::string&& k) override {
         key_ = std::move(k);
         if (depth_ == 1 && key_ == "events") {
             if (sawEvents_) return stop("\"events\" is given twice");
@@ -208,13 +207,6 @@ public:
         }
         return true;
     }
-    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& e) override {
-        // nlohmann says "[json.exception.parse_error.101] parse error at line 1, column 2: ...".
-        std::string what = e.what();
-        if (const auto at = what.find("] "); at != std::string::npos) what.erase(0, at + 2);
-        return stop("not JSON: " + what);
-    }
-
     // The events read, or counted, so far.
     std::size_t count() const { return items_; }
 
@@ -292,12 +284,15 @@ private:
 std::optional<std::vector<ScriptedEvent>> parseInputScript(std::string_view text, std::string& error) {
     // Twice through the text, to make room for the events once: growing the list as they come would
     // hold up to three times their size at once.
+    // The whole text or nothing; no depth limit, as nothing nested is kept.
+    const mv::json::Limits limits{.maxBytes = kMaxInputScriptBytes, .maxDepth = 0};
     ScriptReader counter(true);
-    json::sax_parse(text.begin(), text.end(), &counter);
+    mv::json::read(text, counter, nullptr, limits);
     ScriptReader reader(false);
     reader.events.reserve(counter.count());
-    if (!json::sax_parse(text.begin(), text.end(), &reader) || !reader.finish()) {
-        error = reader.error.empty() ? "not JSON" : reader.error;
+    std::string notJson;
+    if (!mv::json::read(text, reader, &notJson, limits) || !reader.finish()) {
+        error = !reader.error.empty() ? reader.error : !notJson.empty() ? notJson : "not JSON";
         return std::nullopt;
     }
     std::vector<ScriptedEvent> events = std::move(reader.events);

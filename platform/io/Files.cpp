@@ -63,7 +63,7 @@ File File::open(const std::string& path, Mode mode, IoStatus& status) {
     return File(fd);
 }
 
-IoStatus File::readAll(std::string& out) {
+IoStatus File::readAll(std::string& out, std::size_t maxBytes) {
     out.clear();
     char buffer[16384];
     for (;;) {
@@ -72,6 +72,11 @@ IoStatus File::readAll(std::string& out) {
         if (n < 0) {
             if (errno == EINTR) continue;
             return IoStatus::fromErrno(IoStep::Read);
+        }
+        if (static_cast<std::size_t>(n) > maxBytes - out.size()) {
+            out.clear();
+            return IoStatus::failure(IoStep::Read, EFBIG,
+                                     "larger than " + std::to_string(maxBytes) + " bytes");
         }
         out.append(buffer, static_cast<std::size_t>(n));
     }
@@ -103,11 +108,11 @@ IoStatus File::close() {
 
 namespace files {
 
-std::optional<std::string> read(const std::string& path, IoStatus* status) {
+std::optional<std::string> read(const std::string& path, IoStatus* status, std::size_t maxBytes) {
     IoStatus s;
     File f = File::open(path, File::Mode::Read, s);
     std::string text;
-    if (s.ok()) s = f.readAll(text);
+    if (s.ok()) s = f.readAll(text, maxBytes);
     if (s.ok()) s = f.close();
     const bool ok = s.ok();
     if (status) *status = std::move(s);

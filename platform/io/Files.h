@@ -42,7 +42,9 @@ public:
     static File open(const std::string& path, Mode mode, IoStatus& status);
 
     bool isOpen() const { return fd_ >= 0; }
-    IoStatus readAll(std::string& out);
+    // Reads to the end. More than `maxBytes` is a failed read (EFBIG): nothing beyond the limit is
+    // kept, so a file of any size costs at most that much memory.
+    IoStatus readAll(std::string& out, std::size_t maxBytes = std::string::npos);
     IoStatus write(std::string_view data);
     // Flushes the file's data to the disk.
     IoStatus sync();
@@ -55,8 +57,10 @@ private:
 
 namespace files {
 
-// The whole text of a file; nothing when it cannot be opened or read (status says why).
-std::optional<std::string> read(const std::string& path, IoStatus* status = nullptr);
+// The whole text of a file; nothing when it cannot be opened or read, or holds more than `maxBytes`
+// (status says why).
+std::optional<std::string> read(const std::string& path, IoStatus* status = nullptr,
+                                std::size_t maxBytes = std::string::npos);
 // Replaces the file's contents; with `sync` the data is on the disk when this answers.
 IoStatus write(const std::string& path, std::string_view data, bool sync = false);
 // Adds the data at the end of the file (created when missing); what it held before stays as it was.

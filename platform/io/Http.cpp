@@ -1,10 +1,12 @@
 #include "platform/io/Http.h"
 
 #include "platform/core/Events.h"
+#include "platform/core/Json.h"
 #include "platform/io/Files.h"
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <curl/curl.h>
 #include <iterator>
 
@@ -29,6 +31,34 @@ std::string trim(std::string_view s) {
 // Header names and values go on the wire as they are: a line break inside would start a new header.
 bool safeHeaderText(const std::string& s) {
     return s.find_first_of("\r\n") == std::string::npos;
+}
+
+constexpr int kMaxRedirects = 8;
+
+std::string lower(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return std::tolower(c); });
+    return s;
+}
+
+// Scheme, host and port (the scheme's own when none is written) of an absolute address; empty when
+// it is none.
+std::string originOf(const std::string& url) {
+    CURLU* u = curl_url();
+    if (!u) return {};
+    std::string origin;
+    char* scheme = nullptr;
+    char* host = nullptr;
+    char* port = nullptr;
+    if (curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_SCHEME, &scheme, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_HOST, &host, 0) == CURLUE_OK &&
+        curl_url_get(u, CURLUPART_PORT, &port, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        origin = lower(scheme) + "://" + lower(host) + ":" + port;
+    curl_free(scheme);
+    curl_free(host);
+    curl_free(port);
+    curl_url_cleanup(u);
+    return origin;
 }
 
 }  // namespace
@@ -68,6 +98,9 @@ struct HttpClient::Transfer {
     HttpReply reply;
     char errorBuffer[CURL_ERROR_SIZE] = {};
     bool tooLarge = false;
+    std::string currentUrl;  // where the transfer now asks: the request's address, or a redirect's
+    int redirects = 0;
+    std::string refused;  // why an answer was not taken (a redirect not followed)
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -98,7 +131,7 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient() {
+HttpClient::HttpClient(bool repeatable) : repeatable_(repeatable) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
 }
@@ -107,6 +140,7 @@ HttpClient::~HttpClient() {
     for (auto& [id, t] : transfers_)
         curl_multi_remove_handle(multi_, t->easy);
     transfers_.clear();
+    decoding_.clear();  // waits for decodings still running
     curl_multi_cleanup(multi_);
     curl_global_cleanup();
 }
@@ -126,6 +160,7 @@ std::int64_t HttpClient::request(HttpRequest request, HttpListener listener) {
     t->reply.requestId = id;
     t->reply.url = t->request.url;
     t->reply.download = t->request.download;
+    t->currentUrl = t->request.url;
 
     auto refuse = [&](const std::string& why) {
         t->reply.isError = true;
@@ -156,9 +191,8 @@ std::int64_t HttpClient::request(HttpRequest request, HttpListener listener) {
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, t.get());
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(easy, CURLOPT_MAXREDIRS, 8L);
+    // Redirects are followed by followRedirect, which keeps them on the origin asked.
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(easy, CURLOPT_ACCEPT_ENCODING, "");
@@ -199,10 +233,57 @@ void HttpClient::cancel(std::int64_t requestId) {
         return;
     }
     std::erase_if(failedToStart_, [&](const auto& f) { return f.first.requestId == requestId; });
+    std::erase_if(decoding_, [&](const Decoding& d) { return d.reply.requestId == requestId; });
+}
+
+bool HttpClient::followRedirect(Transfer& t) {
+    long status = 0;
+    curl_easy_getinfo(t.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return false;
+    char* location = nullptr;
+    curl_easy_getinfo(t.easy, CURLINFO_REDIRECT_URL, &location);
+    if (!location) return false;  // nowhere named: the redirect itself is the answer
+    const std::string next = location;
+    const std::string to = originOf(next);
+    // Whoever was asked answers, or a place of its own: never a host it points the program to.
+    if (to.empty() || to != originOf(t.currentUrl)) {
+        t.refused =
+            "a redirect to another origin is not followed (" + (to.empty() ? "not an address" : to) + ")";
+        return false;
+    }
+    if (++t.redirects > kMaxRedirects) {
+        t.refused = "more than " + std::to_string(kMaxRedirects) + " redirects";
+        return false;
+    }
+    // As browsers do: 303 asks again with GET, and so do 301 and 302 after a POST; 307 and 308 repeat
+    // the request as it was.
+    const std::string method = lower(t.request.method);
+    if ((status == 303 && method != "head") || ((status == 301 || status == 302) && method == "post")) {
+        curl_easy_setopt(t.easy, CURLOPT_CUSTOMREQUEST, static_cast<char*>(nullptr));
+        curl_easy_setopt(t.easy, CURLOPT_HTTPGET, 1L);
+    }
+    curl_easy_setopt(t.easy, CURLOPT_URL, next.c_str());
+    t.currentUrl = next;
+    t.reply.response.clear();
+    t.reply.headers.clear();
+    t.tooLarge = false;
+    t.errorBuffer[0] = '\0';
+    if (curl_multi_add_handle(multi_, t.easy) != CURLM_OK) {
+        t.refused = "cannot start a transfer";
+        return false;
+    }
+    return true;
 }
 
 void HttpClient::finish(Transfer& t, int curlCode) {
     HttpReply& r = t.reply;
+    if (curlCode == CURLE_OK && !t.refused.empty()) {
+        r.isError = true;
+        r.status = -1;
+        r.headers.clear();
+        r.response = t.refused;
+        return;
+    }
     if (curlCode != CURLE_OK) {
         r.isError = true;
         r.status = -1;
@@ -228,6 +309,7 @@ void HttpClient::finish(Transfer& t, int curlCode) {
 }
 
 void HttpClient::poll(int waitMs) {
+    ++polls_;
     std::vector<std::pair<HttpReply, HttpListener>> done = std::move(failedToStart_);
     failedToStart_.clear();
     if (!transfers_.empty()) {
@@ -241,11 +323,36 @@ void HttpClient::poll(int waitMs) {
             curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
             const int code = msg->data.result;
             curl_multi_remove_handle(multi_, msg->easy_handle);
+            if (code == CURLE_OK && followRedirect(*t)) continue;
             auto it = transfers_.find(t->id);
             finish(*t, code);
-            done.emplace_back(std::move(t->reply), std::move(t->listener));
+            if (t->request.decodeJson && !t->reply.isError && !t->reply.downloaded) {
+                // A large body takes a while to decode: never on the frame loop.
+                auto result = std::async(std::launch::async,
+                                         [text = t->reply.response] { return mv::json::decode(text); });
+                decoding_.push_back(
+                    Decoding{std::move(t->reply), std::move(t->listener), std::move(result), polls_ + 1});
+            } else {
+                done.emplace_back(std::move(t->reply), std::move(t->listener));
+            }
             transfers_.erase(it);
         }
+    }
+    for (auto it = decoding_.begin(); it != decoding_.end();) {
+        const bool due = repeatable_
+                             ? it->duePoll <= polls_
+                             : it->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+        if (!due) {
+            ++it;
+            continue;
+        }
+        try {
+            it->reply.json = it->result.get();
+        } catch (...) {
+            it->reply.json.reset();  // out of memory while decoding: no document
+        }
+        done.emplace_back(std::move(it->reply), std::move(it->listener));
+        it = decoding_.erase(it);
     }
     // Listeners run after the bookkeeping, so they may start or cancel requests freely.
     for (std::size_t i = 0; i < done.size(); ++i) {

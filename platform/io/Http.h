@@ -1,12 +1,14 @@
 #pragma once
 // HTTP requests on the event thread: transfers run inside libcurl's multi interface, which the
 // frame loop drives with one poll() per frame; replies reach their listeners from poll(), never
-// from another thread. TLS certificates and host names are always verified.
+// from another thread. TLS certificates and host names are always verified; only http and https are
+// spoken, and a redirect is followed only while it stays on the origin (scheme, host and port) asked.
 
 #include "platform/core/Value.h"
 
 #include <cstdint>
 #include <functional>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -18,15 +20,22 @@ namespace platform {
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 
+// The most a reply's body may hold, counted as decoded (after gzip): far above any document or page
+// the program asks for.
+inline constexpr std::size_t kMaxReplyBytes = std::size_t{1} << 20;
+
 struct HttpRequest {
     std::string url;
     std::string method = "GET";  // GET, POST, PUT (HEAD and DELETE work too)
     HttpHeaders headers;
     std::string body;            // sent with POST and PUT
     double timeoutSeconds = 30;  // the whole transfer; 0: none
-    // A reply body beyond this many bytes ends the transfer as an error, so that a faulty or
-    // hostile server cannot fill the memory.
-    std::size_t maxBodyBytes = 64u << 20;
+    // A reply body beyond this many bytes (decoded) ends the transfer as an error, while it arrives,
+    // so that a faulty or hostile server cannot fill the memory.
+    std::size_t maxBodyBytes = kMaxReplyBytes;
+    // The body is JSON for the caller: it is decoded away from the frame loop and the reply comes with
+    // it in `json` (see HttpClient for when).
+    bool decodeJson = false;
     // When set, the reply's body is saved to this file (written beside it, then renamed over it) and
     // the reply's `response` names the file instead of holding the body.
     struct Download {
@@ -48,6 +57,8 @@ struct HttpReply {
     HttpHeaders headers;      // of the final answer, in arrival order, names as sent
     bool downloaded = false;  // the body went to the request's download file
     std::optional<HttpRequest::Download> download;
+    // With decodeJson, for an answer: the body decoded; nothing when it is not a whole JSON text.
+    std::optional<mv::Value> json;
 
     // The first header of that name, compared without letter case.
     std::optional<std::string> header(std::string_view name) const;
@@ -61,7 +72,10 @@ using HttpListener = std::function<void(const HttpReply&)>;
 
 class HttpClient {
 public:
-    HttpClient();
+    // `repeatable`: a reply whose body is decoded reaches its listener exactly one poll after its
+    // body arrived, the poll waiting for the decoding if need be, so a headless run repeats frame for
+    // frame. Otherwise it comes with the first poll that finds the decoding done, and no poll waits.
+    explicit HttpClient(bool repeatable = false);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -79,16 +93,26 @@ public:
     // network activity (headless runs and tests that wait for a reply).
     void poll(int waitMs = 0);
     // Transfers started and not yet answered.
-    std::size_t pending() const { return transfers_.size(); }
+    std::size_t pending() const { return transfers_.size() + decoding_.size(); }
 
 private:
     struct Transfer;
+    struct Decoding {
+        HttpReply reply;
+        HttpListener listener;
+        std::future<std::optional<mv::Value>> result;
+        std::uint64_t duePoll = 0;
+    };
     void finish(Transfer& t, int curlCode);
+    bool followRedirect(Transfer& t);
 
     void* multi_ = nullptr;
+    bool repeatable_ = false;
+    std::uint64_t polls_ = 0;
     std::int64_t nextId_ = 1;
     std::map<std::int64_t, std::unique_ptr<Transfer>> transfers_;
     std::vector<std::pair<HttpReply, HttpListener>> failedToStart_;
+    std::vector<Decoding> decoding_;
 };
 
 }  // namespace platform

@@ -1,3 +1,4 @@
+#include "support/Gzip.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -56,6 +57,26 @@ TEST(AdsProgram, TheServiceHostIsAskedOncePerLaunchForTheGooglePlayDocument) {
             documents += r.path == "/ads/zavru-ads-and.json" && r.method == "GET";
         EXPECT_EQ(documents, static_cast<std::size_t>(launch));
     }
+}
+
+TEST(AdsProgram, AnAnswerThatDecodesToFarMoreThanAnyDocumentIsRefusedWhileItArrives) {
+    // 60 KB on the wire, 60 MiB of "[" once decoded: cut off at the reply limit, never parsed.
+    testing_support::LoopbackServer server;
+    server.on("/ads/zavru-ads-and.json", {.status = 200,
+                                          .body = testing_support::gzip(std::string(60u << 20, '[')),
+                                          .headers = {{"Content-Encoding", "gzip"}},
+                                          .contentType = "application/octet-stream"});
+    testing_support::TempDir dir;
+    const std::string args = "--headless --seconds 30 --documents " + dir / "D" +
+                             " --service-url http://127.0.0.1:" + std::to_string(server.port());
+    std::string output;
+    ASSERT_EQ(run("", args, output, dir), 0) << output;
+    EXPECT_EQ(occurrences(output, kFailed), 1u) << output;
+    EXPECT_EQ(occurrences(output, kInvalid), 0u) << output;
+    std::size_t documents = 0;
+    for (const auto& r : server.requests())
+        documents += r.path == "/ads/zavru-ads-and.json";
+    EXPECT_EQ(documents, 1u) << "asked once, and not again";
 }
 
 }  // namespace

@@ -64,16 +64,23 @@ TEST(EconomyStartup, AnEmptyFolderGetsTheStartingBalancesAndLevelOneAndASecondRu
 }
 
 TEST(EconomyStartup, ADamagedBalancesDocumentIsKeptBesideAFreshOne) {
-    const testing_support::TempDir documents, logs;
-    ASSERT_TRUE(platform::files::write(documents / "MVCreditsFile.json", "{oops").ok());
-    std::string output;
-    ASSERT_EQ(runFor2Seconds(documents, logs, output), 0) << output;
-    EXPECT_EQ(platform::files::read(documents / "MVCreditsFile.json-damaged-1").value_or(""), "{oops");
-    const mv::TablePtr credits = document(documents, "MVCreditsFile.json");
-    ASSERT_NE(credits, nullptr);
-    EXPECT_EQ(credits->get("kCreditSoftCurrency"), mv::Value(500));
-    EXPECT_NE(output.find("MVTableToFile: File 'MVCreditsFile.json' is not a JSON file."), std::string::npos)
-        << output;
+    using namespace std::string_literals;
+    // Cut off, or a whole value with more after it: the part before a NUL byte is no document either.
+    for (const std::string& damaged : {"{oops"s, "{\"kCreditSoftCurrency\": 5000}\0junk"s}) {
+        SCOPED_TRACE(damaged);
+        const testing_support::TempDir documents, logs;
+        ASSERT_TRUE(platform::files::write(documents / "MVCreditsFile.json", damaged).ok());
+        std::string output;
+        ASSERT_EQ(runFor2Seconds(documents, logs, output), 0) << output;
+        EXPECT_TRUE(platform::files::read(documents / "MVCreditsFile.json-damaged-1").value_or("") == damaged)
+            << "kept byte for byte";
+        const mv::TablePtr credits = document(documents, "MVCreditsFile.json");
+        ASSERT_NE(credits, nullptr);
+        EXPECT_EQ(credits->get("kCreditSoftCurrency"), mv::Value(500));
+        EXPECT_NE(output.find("MVTableToFile: File 'MVCreditsFile.json' is not a JSON file."),
+                  std::string::npos)
+            << output;
+    }
 }
 
 }  // namespace

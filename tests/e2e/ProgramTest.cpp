@@ -116,10 +116,17 @@ TEST(Program, ABadInputScriptIsABadValue) {
             << R"([{"time": 1e300, "type": "system", "name": "applicationExit"}])";
         std::ofstream big(dir / "big.json", std::ios::binary);
         big << '[' << std::string(17 << 20, ' ') << ']';
+        // A whole script, then a NUL byte and more: the script is the whole text or nothing.
+        std::ofstream(dir / "nul-object.json", std::ios::binary) << std::string("{\"events\":[]}\0junk", 18);
+        std::ofstream(dir / "nul-list.json", std::ios::binary) << std::string("[]\0[[[", 6);
     }
     const std::pair<std::string, std::string> cases[] = {
-        {"notjson.json", "not JSON"}, {"shape.json", "event 1: type must be"},
-        {"never.json", "is beyond"},  {"big.json", "larger than 16 MB"},
+        {"notjson.json", "not JSON"},
+        {"shape.json", "event 1: type must be"},
+        {"never.json", "is beyond"},
+        {"big.json", "larger than 16 MB"},
+        {"nul-object.json", "not JSON"},
+        {"nul-list.json", "not JSON"},
         {"", "is a folder"},
     };
     for (const auto& [file, message] : cases) {

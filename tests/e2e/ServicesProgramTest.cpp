@@ -93,6 +93,23 @@ TEST(ServicesProgram, TheServiceHostGivesTheSampleRateAndTakesOneRegistration) {
     EXPECT_EQ(registrations, 1) << "the next run sends no registration request";
 }
 
+TEST(ServicesProgram, ASettingsBodyWithMoreAfterItsObjectIsNotApplied) {
+    testing_support::LoopbackServer server;
+    server.on("/json/zavru.json", {.status = 200, .body = std::string("{\"sampleRate\": 10}\0junk", 23)});
+    server.on("/zavruand-register", {.status = 200, .body = "registered"});
+    testing_support::TempDir dir;
+    const std::string docs = dir / "D";
+    const std::string args = "--headless --seconds 300 --documents " + docs + " --analytics-log " + docs +
+                             "/hits.jsonl --service-url http://127.0.0.1:" + std::to_string(server.port());
+    std::string output;
+    ASSERT_EQ(run("", args, output, dir), 0) << output;
+    // The answers came within the run: the registration's was taken.
+    EXPECT_EQ(setting(docs, "kMVRegistered"), mv::Value(true)) << output;
+    for (const auto& h : lines(docs + "/hits.jsonl"))
+        EXPECT_NE(h->string("op"), "setSampleRate")
+            << "no rate, not even the default, from a body that is not JSON";
+}
+
 TEST(ServicesProgram, ExitAtNightSchedulesTheThreeRemindersByBerlinTime) {
     testing_support::TempDir dir;
     const std::string script = dir / "exit.json";

@@ -125,6 +125,15 @@ TEST(InterstitialHTML, TheQueryMarkStandsWithoutParametersAndAnAddressWithAQuery
     HtmlRig rig;
     EXPECT_THROW((void)rig.ad->init(testing_support::params(R"({"requestType": "POST"})")),
                  mvlibrary::ads::ConfigurationError);
+    // The document may name any host, but only a web address.
+    for (const char* url : {"file:///etc/passwd", "ftp://h/ad", "h/ad", "javascript:alert(1)"}) {
+        EXPECT_THROW(
+            (void)rig.ad->init(testing_support::params(R"({"requestUrl": ")" + std::string(url) + "\"}")),
+            mvlibrary::ads::ConfigurationError)
+            << url;
+    }
+    EXPECT_NO_THROW(
+        (void)rig.ad->init(testing_support::params(R"({"requestUrl": "HTTPS://elsewhere.example/ad"})")));
 }
 
 TEST(InterstitialHTML, AnEmptyOrFailedReplyAnswersFalseAndShowsNothing) {

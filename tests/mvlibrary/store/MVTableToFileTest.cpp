@@ -4,6 +4,7 @@
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/store/MVSettingsFile.h"
+#include "platform/core/Json.h"
 
 #include <csignal>
 #include <filesystem>
@@ -116,6 +117,23 @@ TEST_F(TableToFile, AnUndecodableDocumentIsKeptAsideReportedAndNeverOverwritten)
     EXPECT_EQ(store->read("doc.json"), mv::Value(false));
     EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-1")), damaged);
     EXPECT_EQ(rig.text(rig.doc("doc.json-damaged-2")), "[1,");
+}
+
+TEST_F(TableToFile, ATextWithMoreAfterItsValueOrBeyondTheCapIsDamagedAndKeptByteForByte) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "{\"kCreditSoftCurrency\": 5000}\0junk"s,
+        // Valid JSON, but more than any document: not read whole, and not taken.
+        "{\"coins\": 1}" + std::string(mv::json::kMaxDocumentBytes, ' '),
+    };
+    for (const std::string& text : cases) {
+        SCOPED_TRACE(text.substr(0, 30));
+        platform::files::remove(rig.doc("doc.json-damaged-1"));
+        rig.put(rig.doc("doc.json"), text);
+        EXPECT_EQ(store->read("doc.json"), mv::Value(false));
+        EXPECT_FALSE(platform::files::exists(rig.doc("doc.json")));
+        EXPECT_TRUE(rig.text(rig.doc("doc.json-damaged-1")) == text) << "kept as it was";
+    }
 }
 
 TEST_F(TableToFile, ADamagedDocumentWithADefaultKeepsTheDamagedCopyAndTakesTheDefault) {

@@ -164,6 +164,61 @@ TEST(Json, NestingDeeperThanAnyDocumentWeWriteIsRefusedNotACrash) {
     EXPECT_EQ(mv::json::encode(*back), text);
 }
 
+TEST(Json, OnlyTheWholeTextCounts) {
+    using namespace std::string_literals;
+    // Whatever follows the value but white space makes the text invalid, a NUL byte first of all:
+    // a reader that stopped there would take the part before it for the whole document.
+    for (const std::string& text : {"{\"kCreditSoftCurrency\": 5000}\0junk"s, "[]\0[[["s, "{}\0"s,
+                                    "{\"a\": \"x\0y\"}"s, "{} {}"s, "[1] junk"s, "\0{}"s}) {
+        std::string error;
+        EXPECT_FALSE(mv::json::decode(text, &error)) << text;
+        EXPECT_NE(error.find("not JSON"), std::string::npos) << error;
+    }
+    const auto spaced = mv::json::decode(" \t\r\n{\"a\": 1} \t\r\n");
+    ASSERT_TRUE(spaced);
+    EXPECT_EQ(spaced->table()->number("a"), 1);
+}
+
+TEST(Json, ObjectsAreReadInKeyOrderAndOfAKeyGivenTwiceTheLastCounts) {
+    const auto doc = mv::json::decode(R"({"b": 1, "a": {"z": true, "y": null}, "b": 3})");
+    ASSERT_TRUE(doc);
+    EXPECT_EQ(mv::json::encode(*doc), R"({"a":{"z":true},"b":3})");
+}
+
+TEST(Json, DepthAndSizeAreCheckedWhileReadingNotAfter) {
+    // Counts what the reader is handed: a text is refused at the level that is too deep, before
+    // anything deeper is read.
+    struct Counting final : mv::json::Reader {
+        int arrays = 0;
+        bool null() override { return true; }
+        bool boolean(bool) override { return true; }
+        bool number(double) override { return true; }
+        bool string(std::string&&) override { return true; }
+        bool startObject() override { return true; }
+        bool key(std::string&&) override { return true; }
+        bool endObject() override { return true; }
+        bool startArray() override {
+            ++arrays;
+            return true;
+        }
+        bool endArray() override { return true; }
+    };
+    const std::string deep(100000, '[');
+    Counting bounded;
+    std::string error;
+    EXPECT_FALSE(mv::json::read(deep, bounded, &error));
+    EXPECT_EQ(bounded.arrays, mv::json::kMaxDepth);
+    EXPECT_NE(error.find("deep"), std::string::npos) << error;
+    // A reader that keeps nothing nested may read any depth.
+    Counting unbounded;
+    EXPECT_FALSE(mv::json::read(deep, unbounded, &error, {.maxDepth = 0}));  // never closed
+    EXPECT_EQ(unbounded.arrays, 100000);
+
+    EXPECT_TRUE(mv::json::decode("[1,2,3]", nullptr, {.maxBytes = 7}));
+    EXPECT_FALSE(mv::json::decode("[1,2,3] ", &error, {.maxBytes = 7}));
+    EXPECT_NE(error.find("larger than 7 bytes"), std::string::npos) << error;
+}
+
 TEST(Json, MixedTablesBecomeObjects) {
     auto t = mv::list({"a"});
     t->set("b", 2);

@@ -1,6 +1,7 @@
 #include "platform/io/Http.h"
 
 #include "platform/io/Files.h"
+#include "support/Gzip.h"
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
@@ -207,6 +208,90 @@ TEST_F(Http, ReplyBeyondItsLimitIsAnErrorAndSavesNothing) {
     EXPECT_NE(reply.response.find("1000"), std::string::npos) << reply.response;
     EXPECT_FALSE(platform::files::exists(dir / "big"));
     EXPECT_FALSE(get({.url = server.url("/big"), .maxBodyBytes = 5000}).isError) << "exactly at the limit";
+}
+
+TEST_F(Http, ARedirectIsFollowedOnlyWhileItStaysOnTheOriginAsked) {
+    LoopbackServer elsewhere;
+    elsewhere.on("/doc", {.body = "from elsewhere"});
+    server.on("/doc", {.body = "arrived"});
+    const std::string here = "http://127.0.0.1:" + std::to_string(server.port());
+    struct Case {
+        std::string location;  // where /moved sends the request
+        std::string method;
+        std::string answer;  // the body, or a part of the error
+        bool error;
+    };
+    const Case cases[] = {
+        {"/doc", "GET", "arrived", false},
+        {here + "/doc", "GET", "arrived", false},
+        {"http://127.0.0.1:" + std::to_string(server.port()) + "/doc", "POST", "arrived", false},
+        {elsewhere.url("/doc"), "GET",
+         "another origin is not followed (http://127.0.0.1:" + std::to_string(elsewhere.port()) + ")", true},
+        // The same server under another name is another origin, as is another scheme.
+        {"http://localhost:" + std::to_string(server.port()) + "/doc", "GET", "another origin", true},
+        {"https://127.0.0.1:" + std::to_string(server.port()) + "/doc", "GET", "another origin", true},
+        {"/moved", "GET", "more than 8 redirects", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.location + " " + c.method);
+        server.on("/moved", {.status = 303, .headers = {{"Location", c.location}}});
+        const HttpReply reply = get({.url = server.url("/moved"), .method = c.method, .body = "x=1"});
+        EXPECT_EQ(reply.isError, c.error);
+        EXPECT_NE(reply.response.find(c.answer), std::string::npos) << reply.response;
+        if (!c.error) {
+            EXPECT_EQ(reply.status, 200);
+            EXPECT_EQ(server.requests().back().method, "GET") << "303 asks again with GET";
+        }
+    }
+    EXPECT_TRUE(elsewhere.requests().empty()) << "nothing was asked of another host";
+}
+
+TEST_F(Http, TheBodyLimitCountsDecodedBytesAndStopsTheTransferAsTheyArrive) {
+    // 60 KB on the wire, 60 MiB once decoded.
+    const std::string bomb = testing_support::gzip(std::string(60u << 20, '['));
+    ASSERT_LT(bomb.size(), 100000u);
+    server.on(
+        "/bomb",
+        {.body = bomb, .headers = {{"Content-Encoding", "gzip"}}, .contentType = "application/octet-stream"});
+    const HttpReply reply = get({.url = server.url("/bomb"), .decodeJson = true});
+    EXPECT_TRUE(reply.isError);
+    EXPECT_NE(reply.response.find("larger than " + std::to_string(platform::kMaxReplyBytes)),
+              std::string::npos)
+        << reply.response;
+    EXPECT_FALSE(reply.json);
+
+    // Within the limit a compressed body arrives decoded.
+    server.on("/small", {.body = testing_support::gzip("[1,2]"),
+                         .headers = {{"Content-Encoding", "gzip"}},
+                         .contentType = "application/octet-stream"});
+    EXPECT_EQ(get({.url = server.url("/small")}).response, "[1,2]");
+}
+
+TEST(HttpJson, ABodyIsDecodedOnlyWhenItIsOneWholeJsonText) {
+    using namespace std::string_literals;
+    LoopbackServer server;
+    for (const bool repeatable : {false, true}) {
+        HttpClient client(repeatable);
+        struct Case {
+            std::string body;
+            bool json;
+        };
+        for (const Case& c : {Case{"{\"sampleRate\": 10}", true}, Case{"{\"sampleRate\": 10}\0junk"s, false},
+                              Case{"not json", false}}) {
+            SCOPED_TRACE(c.body);
+            server.on("/settings", {.body = c.body});
+            std::optional<HttpReply> reply;
+            client.request({.url = server.url("/settings"), .decodeJson = true},
+                           [&](const HttpReply& r) { reply = r; });
+            pollUntil(client, [&] { return reply.has_value(); });
+            ASSERT_TRUE(reply);
+            EXPECT_EQ(reply->response, c.body) << "the text stays for the caller";
+            ASSERT_EQ(reply->json.has_value(), c.json);
+            if (c.json) {
+                EXPECT_EQ(reply->json->table()->number("sampleRate"), 10);
+            }
+        }
+    }
 }
 
 TEST(HttpTls, ACertificateNobodyVouchesForIsRefused) {
