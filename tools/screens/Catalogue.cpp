@@ -91,6 +91,16 @@ std::optional<Catalogue> parseCatalogue(const std::string& text, std::string& er
                 return std::nullopt;
             }
             screen.page = static_cast<int>(s.table()->number("page", 0));
+            if (const auto boxes = s.table()->table("ignore"))
+                for (const mv::Value& b : boxes->items()) {
+                    const auto box = b.tableOr(nullptr);
+                    if (!box || box->items().size() != 4) {
+                        error = "screen " + screen.name + ": an ignored box is [x, y, width, height]";
+                        return std::nullopt;
+                    }
+                    const auto n = [&](int i) { return static_cast<int>(box->items()[i].numberOr(0)); };
+                    screen.ignore.push_back({n(0), n(1), n(2), n(3)});
+                }
             if (run.gallery && screen.page < 1) {
                 error = "screen " + screen.name + ": a gallery screen needs its page";
                 return std::nullopt;

@@ -8,12 +8,16 @@
 //  "runs": [{"name": "loop", "input": "tests/e2e/scripts/loop.json", "seed": 1,
 //            "documents": "docs/screens/documents/later", "clock": "...",
 //            "screens": [{"name": "home", "frame": 170}, ...]},
+//           {..., "screens": [{"name": "...", "frame": 60, "ignore": [[380, 0, 100, 50]]}]},
 //           {"name": "gallery", "program": "gallery",
 //            "screens": [{"name": "gallery-01", "page": 1, "frame": 60}, ...]}]}
 //
 // A screen's picture is its frame as drawn, the picture `zavru --screenshot-every` writes for that
-// frame. In the gallery, each screen's page opens on the frame after the screen before it.
+// frame. In the gallery, each screen's page opens on the frame after the screen before it. A screen's
+// `ignore` boxes [x, y, width, height], in the reference's pixels, are left out of its comparison: parts
+// that show the machine rather than the game, such as a memory readout.
 
+#include <SDL.h>
 #include <optional>
 #include <string>
 #include <vector>
@@ -24,6 +28,7 @@ struct Screen {
     std::string name;
     unsigned long long frame = 0;
     int page = 0;  // the gallery's page; 0 in the game
+    std::vector<SDL_Rect> ignore;
 };
 
 struct Run {

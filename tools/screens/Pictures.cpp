@@ -31,6 +31,12 @@ int channelDifference(const Uint8* a, const Uint8* b) {
 
 }  // namespace
 
+bool Tolerance::ignored(int x, int y) const {
+    for (const SDL_Rect& r : ignore)
+        if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
+    return false;
+}
+
 Surface load(const std::string& path) {
     SDL_Surface* raw = IMG_Load(path.c_str());
     if (!raw) return nullptr;
@@ -71,11 +77,13 @@ Comparison compare(const SDL_Surface& picture, const SDL_Surface& reference, con
     Comparison out;
     out.sameSize = picture.w == reference.w && picture.h == reference.h;
     if (!out.sameSize) return out;
-    out.pixels = static_cast<long>(picture.w) * picture.h;
     for (int y = 0; y < picture.h; ++y) {
         const Uint8 *a = row(picture, y), *b = row(reference, y);
-        for (int x = 0; x < picture.w; ++x)
+        for (int x = 0; x < picture.w; ++x) {
+            if (t.ignored(x, y)) continue;
+            ++out.pixels;
             out.differing += channelDifference(a + x * 4, b + x * 4) > t.channel;
+        }
     }
     return out;
 }
@@ -94,7 +102,8 @@ Surface differencePicture(const SDL_Surface& picture, const SDL_Surface& referen
         const Uint8* b = sameSize ? row(reference, y) : nullptr;
         Uint8* to = row(*out, y) + w * 4;
         for (int x = 0; x < picture.w; ++x) {
-            const bool differs = !b || channelDifference(a + x * 4, b + x * 4) > t.channel;
+            const bool differs =
+                !t.ignored(x, y) && (!b || channelDifference(a + x * 4, b + x * 4) > t.channel);
             for (int c = 0; c < 3; ++c)
                 to[x * 4 + c] = differs ? (c == 0 ? 255 : 0) : a[x * 4 + c] / 3;
             to[x * 4 + 3] = 255;

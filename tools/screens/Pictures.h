@@ -27,12 +27,15 @@ Surface shrink(const SDL_Surface& picture, int width, int height);
 struct Tolerance {
     int channel = 0;     // a pixel differs when a colour channel moves by more than this
     double share = 0.0;  // a screen differs when more than this share of its pixels differ
+    // Boxes left out of the comparison: what shows the machine rather than the game (a memory readout).
+    std::vector<SDL_Rect> ignore;
+    bool ignored(int x, int y) const;
 };
 
 struct Comparison {
     bool sameSize = false;
     long differing = 0;
-    long pixels = 0;
+    long pixels = 0;  // the pixels compared
     bool within(const Tolerance& t) const {
         return sameSize && static_cast<double>(differing) <= t.share * static_cast<double>(pixels);
     }

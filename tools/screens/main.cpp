@@ -166,7 +166,6 @@ int main(int argc, char** argv) {
         failed = true;
     }
 
-    const screens::Tolerance tolerance{catalogue->channel, catalogue->share};
     int differing = 0, updated = 0;
     for (const Shot& s : shots) {
         if (!s.picture) continue;
@@ -189,6 +188,7 @@ int main(int argc, char** argv) {
             ++differing;
             continue;
         }
+        const screens::Tolerance tolerance{catalogue->channel, catalogue->share, s.screen->ignore};
         const auto c = screens::compare(*small, *reference, tolerance);
         if (c.within(tolerance)) continue;
         ++differing;
