@@ -5,6 +5,7 @@
 #include "platform/app/CommandLine.h"
 #include "platform/core/Json.h"
 #include "platform/display/Renderer.h"
+#include "platform/io/Files.h"
 #include "tools/gallery/Gallery.h"
 
 #include <cstdio>
@@ -31,9 +32,27 @@ bool wholeFrame(const mv::Value& v, unsigned long long& out) {
     return true;
 }
 
+// The frames at which the script's touches begin, in the script's order; nothing when it cannot be read.
+std::optional<std::vector<unsigned long long>> touchFrames(const std::string& path) {
+    const auto text = platform::files::read(path);
+    const auto doc = text ? mv::json::decode(*text) : std::nullopt;
+    if (!doc || !doc->isTable()) return std::nullopt;
+    const mv::TablePtr events = doc->table()->has("events") ? doc->table()->table("events") : doc->table();
+    if (!events) return std::nullopt;
+    std::vector<unsigned long long> out;
+    for (const mv::Value& e : events->items()) {
+        unsigned long long frame = 0;
+        if (e.isTable() && e.table()->string("type") == "touch" && e.table()->string("phase") == "began" &&
+            wholeFrame(e.table()->get("frame"), frame))
+            out.push_back(frame);
+    }
+    return out;
+}
+
 }  // namespace
 
-std::optional<Catalogue> parseCatalogue(const std::string& text, std::string& error) {
+std::optional<Catalogue> parseCatalogue(const std::string& text, const std::string& sourceDir,
+                                        std::string& error) {
     const auto doc = mv::json::decode(text, &error);
     if (!doc) return std::nullopt;
     if (!doc->isTable()) {
@@ -78,12 +97,32 @@ std::optional<Catalogue> parseCatalogue(const std::string& text, std::string& er
                 "run " + (run.name.empty() ? std::string("without a name") : run.name) + " lists no screens";
             return std::nullopt;
         }
+        std::optional<std::vector<unsigned long long>> touches;
         unsigned long long last = 0;
         for (const mv::Value& s : list->items()) {
             Screen screen;
-            if (!s.isTable() || (screen.name = s.table()->string("name")).empty() ||
-                !wholeFrame(s.table()->get("frame"), screen.frame)) {
-                error = "run " + run.name + ": a screen needs a name and a frame (1 or more)";
+            if (!s.isTable() || (screen.name = s.table()->string("name")).empty()) {
+                error = "run " + run.name + ": a screen needs a name";
+                return std::nullopt;
+            }
+            if (s.table()->has("touch")) {
+                // A moment of a recorded script: its frames move when the script is recorded again, the
+                // order of its touches does not.
+                if (!touches && !run.input.empty())
+                    touches = touchFrames((fs::path(sourceDir) / run.input).string());
+                const double k = s.table()->number("touch"), offset = s.table()->number("offset", -1);
+                if (!touches || k < 1 || k > static_cast<double>(touches->size()) ||
+                    k != static_cast<int>(k) ||
+                    static_cast<double>((*touches)[static_cast<std::size_t>(k) - 1]) + offset < 1) {
+                    error = "screen " + screen.name + ": touch " + std::to_string(static_cast<long long>(k)) +
+                            " (with its offset) is no touch of the run's script";
+                    return std::nullopt;
+                }
+                screen.frame = static_cast<unsigned long long>(
+                    static_cast<double>((*touches)[static_cast<std::size_t>(k) - 1]) + offset);
+            } else if (!wholeFrame(s.table()->get("frame"), screen.frame)) {
+                error =
+                    "screen " + screen.name + ": a screen needs a frame (1 or more) or a touch of the script";
                 return std::nullopt;
             }
             if (screen.name.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789-") != std::string::npos) {

@@ -12,6 +12,9 @@
 //           {"name": "gallery", "program": "gallery",
 //            "screens": [{"name": "gallery-01", "page": 1, "frame": 60}, ...]}]}
 //
+// A screen's moment is a `frame`, or {"touch": K, "offset": D}: D frames (default -1, the settled
+// frame before the tap) from the frame at which the K-th touch of the run's script begins (counting
+// the frame-timed touches, from 1), so that a re-recorded script keeps its screens.
 // A screen's picture is its frame as drawn, the picture `zavru --screenshot-every` writes for that
 // frame. In the gallery, each screen's page opens on the frame after the screen before it. A screen's
 // `ignore` boxes [x, y, width, height], in the reference's pixels, are left out of its comparison: parts
@@ -50,8 +53,10 @@ struct Catalogue {
 };
 
 // The catalogue in `text`; nothing, with `error` set, when it is not one (a screen without a name or
-// frame, two screens of one name, frames out of order within a run, sizes that do not divide).
-std::optional<Catalogue> parseCatalogue(const std::string& text, std::string& error);
+// frame, two screens of one name, frames out of order within a run, sizes that do not divide); the
+// scripts of touch moments are read from `sourceDir`.
+std::optional<Catalogue> parseCatalogue(const std::string& text, const std::string& sourceDir,
+                                        std::string& error);
 
 // Plays `run` in this process, writing each screen's picture as <folder>/<name>.png, with a fresh
 // documents folder under `scratch`. False, with `error` set, when the run could not be played.

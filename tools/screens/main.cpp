@@ -104,7 +104,7 @@ int main(int argc, char** argv) {
     const auto text = platform::files::read(o.catalogue);
     if (!text) return usage("cannot read " + o.catalogue);
     std::string error;
-    const auto catalogue = screens::parseCatalogue(*text, error);
+    const auto catalogue = screens::parseCatalogue(*text, ZAVRU_SOURCE_DIR, error);
     if (!catalogue) return usage(o.catalogue + ": " + error);
     std::vector<const screens::Run*> runs;
     for (const auto& r : catalogue->runs)
