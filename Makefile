@@ -1,7 +1,7 @@
 # The two ways in: `make play` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build play test bench format format-check clean
+.PHONY: setup build play test bench screens screens-update format format-check clean
 
 setup:
 	@bash scripts/setup.sh
@@ -20,6 +20,16 @@ test: setup format-check
 
 bench: build
 	./build/release/bench/zavru_bench
+
+# Every screen and popup of the game and the gallery's pages, headless, and a contact sheet of them
+# all (build/screens/contact-sheet.png); the screens that differ from the committed references are
+# named, with difference pictures in build/screens/diff/.
+screens: build
+	./build/release/tools/screens/zavru-screens --out build/screens --check docs/screens/reference
+
+# After a deliberate change of a screen: the catalogue's pictures become the committed references.
+screens-update: build
+	./build/release/tools/screens/zavru-screens --out build/screens --update docs/screens/reference
 
 format:
 	@git ls-files '*.cpp' '*.h' | xargs clang-format -i
