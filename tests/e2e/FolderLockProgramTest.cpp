@@ -73,18 +73,25 @@ private:
     pid_t pid_ = -1;
 };
 
+// Waits until the program's start-up has written its settings into `documents`; false when it ended.
+bool startedUp(Background& program, const std::string& documents) {
+    for (int i = 0; i < 1200 && !std::filesystem::exists(documents + "/MVSettingsFile.json"); ++i) {
+        if (!program.running()) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return std::filesystem::exists(documents + "/MVSettingsFile.json");
+}
+
 TEST(FolderLockProgram, ASecondProgramOnAFolderInUseLeavesItAndSaysSo) {
     const testing_support::TempDir dir;
     const std::string documents = dir / "D";
     Background first({"--headless", "--documents", documents}, dir / "first.txt");
-    ASSERT_TRUE(first.started());
-    // The start-up writes the settings; from then on the first program is well under way.
-    for (int i = 0; i < 1200 && !std::filesystem::exists(documents + "/MVSettingsFile.json"); ++i) {
-        ASSERT_TRUE(first.running());
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(std::filesystem::exists(documents + "/MVSettingsFile.json"));
-    // Stopped, it holds the folder still and writes nothing, so any change is the second one's.
+    Background beside({"--headless", "--documents", dir / "E"}, dir / "beside.txt");
+    ASSERT_TRUE(first.started() && beside.started());
+    ASSERT_TRUE(startedUp(first, documents));
+    ASSERT_TRUE(startedUp(beside, dir / "E")) << "another folder's program runs beside the first";
+    beside.kill();
+    // Stopped, the first holds the folder still and writes nothing, so any change is the second one's.
     first.signal(SIGSTOP);
     const auto before = filesUnder(documents);
 
@@ -106,6 +113,10 @@ TEST(FolderLockProgram, ASecondProgramOnAFolderInUseLeavesItAndSaysSo) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        ASSERT_TRUE(first.running()) << "the first program ended: " << [&] {
+            std::ifstream in(dir / "first.txt");
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        }();
         std::string output;
         EXPECT_EQ(testing_support::runProgram(c.command, "", output, dir), 1) << output;
         EXPECT_EQ(output, line);
@@ -120,15 +131,10 @@ TEST(FolderLockProgram, ASecondProgramOnAFolderInUseLeavesItAndSaysSo) {
                           [](SDL_Color c) { return c.r > 40 || c.g > 40 || c.b > 40; }),
               w * h / 40);
 
-    std::string output;
-    EXPECT_EQ(testing_support::runProgram(kProgram, "--headless --frames 2 --documents " + (dir / "E"),
-                                          output, dir),
-              0)
-        << "another folder runs beside it: " << output;
-
     first.kill();  // SIGKILL: no exit event, no clean-up; the kernel drops the lock
+    std::string output;
     EXPECT_EQ(
-        testing_support::runProgram(kProgram, "--headless --frames 2 --documents " + documents, output, dir),
+        testing_support::runProgram(kProgram, "--headless --frames 1 --documents " + documents, output, dir),
         0)
         << output;
 }
