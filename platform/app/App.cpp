@@ -2,11 +2,15 @@
 
 #include "platform/app/Signals.h"
 #include "platform/device/AnalyticsLog.h"
+#include "platform/device/NativeUI.h"
 #include "platform/display/Renderer.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
+#include "platform/io/Files.h"
+#include "platform/io/FolderLock.h"
 #include "platform/time/Clock.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -14,9 +18,14 @@
 namespace platform {
 
 namespace {
-// Runs frames until the command line's limit, the end of the script, a stop signal or the end of the
-// program, and writes the last frame when asked.
-void runUntilDone(Engine& engine, const CommandLine& cl, const StopSignals& signals, bool& failed) {
+
+// The file in the documents folder whose lock keeps a second program out of it.
+constexpr std::string_view kLockFileName = "zavru.lock";
+
+// Runs frames until the command line's limit, the end of the script, a stop signal, `done` or the end
+// of the program, and writes the last frame when asked.
+void runUntilDone(Engine& engine, const CommandLine& cl, const StopSignals& signals, bool& failed,
+                  const std::function<bool()>& done = {}) {
     const bool scriptEnds = cl.headless && !cl.frames && !cl.seconds && !cl.input.empty();
     bool shot = false;
     auto takeShot = [&] {
@@ -27,12 +36,26 @@ void runUntilDone(Engine& engine, const CommandLine& cl, const StopSignals& sign
     engine.run([&] {
         const bool stop = (cl.frames && engine.frameCount() >= *cl.frames) ||
                           (cl.seconds && engine.clock().nowMs() >= *cl.seconds * 1000 - 1e-6) ||
-                          (scriptEnds && engine.input().scriptDone()) || signals.requested();
+                          (scriptEnds && engine.input().scriptDone()) || signals.requested() ||
+                          (done && done());
         if (stop) takeShot();  // the frame just drawn, before the exit event changes anything
         return stop;
     });
     takeShot();
 }
+
+// Windowed, the player who started a second copy sees why nothing happens: the message in an alert,
+// until it is answered or the window closed.
+void showUntilAnswered(Engine& engine, const CommandLine& cl, const StopSignals& signals, bool& failed,
+                       const std::string& message) {
+    bool answered = false;
+    std::string text = message;
+    text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
+    engine.nativeUI().showAlert("Already running", text + ".", {"OK"},
+                                [&answered](const mv::TablePtr&) { answered = true; });
+    runUntilDone(engine, cl, signals, failed, [&answered] { return answered; });
+}
+
 }  // namespace
 
 int runProgram(const CommandLine& cl, const std::string& resourceDir,
@@ -65,6 +88,28 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         }
         script = std::move(*loaded);
     }
+
+    // One program per documents folder, decided before anything is written: a second start leaves the
+    // folder exactly as the first one has it. The lock is held until this function returns, after the
+    // engine and everything that could save are gone.
+    const std::string documents =
+        Folders(FolderOptions{.resourceDir = resourceDir, .documentsDir = cl.documents})
+            .location(Folder::Documents);
+    const FolderLock lock = FolderLock::take(documents, kLockFileName);
+    const bool taken = lock.state() == FolderLock::State::Busy;
+    const std::string busy = "another copy of zavru is already running with the saves in " + documents;
+    if (taken && cl.headless) {
+        std::fprintf(stderr, "zavru: %s\n", busy.c_str());
+        return 1;
+    }
+    // A folder that cannot be written is no risk (nothing is saved, and the stores say so); one that
+    // can, but cannot be locked, is not shared blindly.
+    if (lock.state() == FolderLock::State::Failed && files::writableFolder(documents).ok()) {
+        std::fprintf(stderr, "zavru: cannot lock the saves in %s: %s\n", documents.c_str(),
+                     lock.failure().reason.c_str());
+        return 1;
+    }
+
     if (cl.screenshotEvery > 0) {
         std::error_code ec;
         std::filesystem::create_directories(cl.screenshotDir, ec);
@@ -82,6 +127,7 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         engine.renderer();
     } catch (const mv::Error& e) {
         std::fprintf(stderr, "zavru: %s\n", e.what());
+        if (taken) std::fprintf(stderr, "zavru: %s\n", busy.c_str());
         return 1;
     }
     engine.input().play(std::move(script));
@@ -95,8 +141,6 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         else
             engine.wallClock().shift(start - realNow);
     }
-    if (!cl.analyticsLog.empty()) installAnalyticsLog(engine, cl.analyticsLog);
-
     bool failed = false;
     if (cl.screenshotEvery > 0) {
         engine.addFrameStep(FramePhase::Render, [&](double) {
@@ -108,7 +152,15 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         });
     }
 
+    if (taken) {
+        showUntilAnswered(engine, cl, signals, failed, busy);
+        std::fprintf(stderr, "zavru: %s\n", busy.c_str());
+        return 1;
+    }
+    if (!cl.analyticsLog.empty()) installAnalyticsLog(engine, cl.analyticsLog);
+
     try {
+        engine.input().applyFirstFrameStoreEvents(kFrameMs);
         start(engine);
         runUntilDone(engine, cl, signals, failed);
     } catch (const std::exception& e) {

@@ -84,7 +84,7 @@ struct EngineOptions {
     // Base address of the maker's service host (settings documents, registration); empty: the
     // program contacts no outside host.
     std::string serviceUrl;
-    // The temporary folder; empty: $TMPDIR (else /tmp) /zavru-<user id>. Tests give each engine its own.
+    // The temporary folder; empty: "tmp" in the documents folder, so it is as much the program's own.
     std::string temporaryDir;
 };
 

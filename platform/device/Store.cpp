@@ -5,6 +5,7 @@
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace platform {
@@ -69,14 +70,20 @@ Store::Store(std::string file) : file_(std::move(file)) {
             if (id.isString() && n.isNumber()) charged_[id.string()] = n.number();
         });
     }
+    if (const auto pending = d->table("pending"))
+        for (const auto& id : pending->items())
+            if (id.isString()) pending_.push_back(id.string());
     savedLaunch_ = d->number("launch");
 }
 
 bool Store::save() {
     if (file_.empty()) return true;
-    auto owned = mv::table(), bought = mv::table(), unfinished = mv::table(), charged = mv::table();
+    auto owned = mv::table(), bought = mv::table(), unfinished = mv::table(), charged = mv::table(),
+         pending = mv::table();
     for (const auto& id : owned_)
         owned->append(id);
+    for (const auto& id : pending_)
+        pending->append(id);
     for (const auto& [id, t] : bought_)
         bought->set(id, t.toTable());
     // Only purchases come again after a restart; other answers are this launch's.
@@ -89,6 +96,7 @@ bool Store::save() {
                                                                       {"bought", bought},
                                                                       {"unfinished", unfinished},
                                                                       {"charged", charged},
+                                                                      {"pending", pending},
                                                                       {"launch", launch}})))
         .ok();
 }
@@ -124,6 +132,7 @@ void Store::init(Listener transactionListener) {
     }
     for (const auto& [product, t] : bought_)
         if (isConsumable(product) && !again.count(t.identifier)) deliver(t);
+    if (std::exchange(answerAtInit_, false)) answerPending();
 }
 
 std::string Store::newIdentifier() {
@@ -147,9 +156,18 @@ void Store::deliver(StoreTransaction t) {
 
 void Store::setAnswerer(Answerer answerer) {
     answerer_ = std::move(answerer);
-    const std::vector<std::string> waiting = std::exchange(pending_, {});
+    // Before `init` there is no one to tell the answers to (and no purchase can be made yet).
+    if (!isActive()) {
+        answerAtInit_ = answerAtInit_ || !pending_.empty();
+        return;
+    }
+    answerPending();
+}
+
+void Store::answerPending() {
+    const std::vector<std::string> waiting = pending_;
     for (const auto& id : waiting)
-        purchaseOne(id);
+        purchaseOne(id, true);
 }
 
 void Store::holdListings(bool hold) {
@@ -186,7 +204,18 @@ void Store::purchase(const std::vector<std::string>& productIdentifiers) {
         purchaseOne(id);
 }
 
-void Store::purchaseOne(const std::string& id) {
+void Store::purchaseOne(const std::string& id, bool wasPending) {
+    // An answer to a pending purchase takes it off the queue in the same write that records the
+    // answer; an answer that cannot be written leaves it pending (answered by a later answerer), so
+    // no launch can answer it twice.
+    std::size_t queued = 0;
+    auto leaveQueue = [&] {
+        const auto it = std::find(pending_.begin(), pending_.end(), id);
+        queued = static_cast<std::size_t>(it - pending_.begin());
+        if (it != pending_.end()) pending_.erase(it);
+    };
+    auto backInQueue = [&] { pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(queued), id); };
+
     StoreTransaction t{.productIdentifier = id};
     if (!canMakePurchases()) {
         t.state = "failed";
@@ -204,7 +233,14 @@ void Store::purchaseOne(const std::string& id) {
     } else {
         const PurchaseOutcome o = answerer_ ? answerer_(id) : PurchaseOutcome{};
         if (o.state == "pending") {
+            if (wasPending) return;  // still waiting, as recorded
             pending_.push_back(id);
+            if (save()) return;
+            pending_.pop_back();
+            deliver({.state = "failed",
+                     .productIdentifier = id,
+                     .errorString = "The store could not record the purchase.",
+                     .isError = true});
             return;
         }
         t.state = o.state;
@@ -217,18 +253,32 @@ void Store::purchaseOne(const std::string& id) {
             bought_[id] = t;
             unfinished_[t.identifier] = t;
             charged_[id] += 1;
+            if (wasPending) leaveQueue();
             if (!save()) {
                 // Not recorded, not charged.
                 owned_.erase(id);
                 bought_.erase(id);
                 unfinished_.erase(t.identifier);
                 charged_[id] -= 1;
+                if (wasPending) {
+                    backInQueue();
+                    return;
+                }
                 t = StoreTransaction{.state = "failed",
                                      .productIdentifier = id,
                                      .identifier = t.identifier,
                                      .errorString = "The store could not record the purchase.",
                                      .isError = true};
             }
+            deliver(std::move(t));
+            return;
+        }
+    }
+    if (wasPending) {
+        leaveQueue();
+        if (!save()) {
+            backInQueue();
+            return;
         }
     }
     deliver(std::move(t));

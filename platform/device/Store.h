@@ -7,7 +7,8 @@
 // Like a real store it keeps its queue across launches: every `init` delivers again each purchase
 // not yet finished and each bought consumable not yet consumed, under its original transaction
 // identifier (identifiers are unique across launches). A purchase is charged only once the store
-// has recorded it; one it cannot record fails.
+// has recorded it; one it cannot record fails. A purchase left pending is recorded too and waits,
+// also over restarts, until an answerer chosen later answers it, in whichever launch that comes.
 
 #include "platform/core/Value.h"
 
@@ -66,8 +67,9 @@ public:
     // The products the store lists. Without a catalogue every asked identifier is listed under a
     // made-up title; with one, identifiers outside it come back as invalid.
     void setCatalogue(std::vector<StoreProduct> products);
-    // Chooses how purchases end (default: every one is bought). Purchases left pending by the
-    // previous answerer are answered by the new one too.
+    // Chooses how purchases end (default: every one is bought). Purchases left pending by an
+    // earlier answerer, in this launch or a previous one, are answered by the new one too: at once
+    // when the store is started, else when `init` starts it.
     void setAnswerer(Answerer answerer);
     // While held, listing requests get no answer; releasing answers them on the next poll.
     void holdListings(bool hold);
@@ -104,7 +106,8 @@ private:
     // Queues the transaction for the listener, under a new identifier unless it has one.
     void deliver(StoreTransaction t);
     std::string newIdentifier();
-    void purchaseOne(const std::string& id);
+    void purchaseOne(const std::string& id, bool wasPending = false);
+    void answerPending();
     // Whether the account file now holds what the store holds (true without a file).
     bool save();
 
@@ -117,7 +120,8 @@ private:
     std::map<std::string, StoreTransaction> bought_;      // product -> its purchase, while owned
     std::map<std::string, StoreTransaction> unfinished_;  // identifier -> transaction
     std::map<std::string, double> charged_;
-    std::vector<std::string> pending_;  // purchases waiting for an answer
+    std::vector<std::string> pending_;  // purchases waiting for an answer, oldest first
+    bool answerAtInit_ = false;         // an answerer came before the store was started
     bool holdListings_ = false;
     std::deque<std::function<void()>> heldListings_;
     std::deque<std::function<void()>> answers_;

@@ -209,6 +209,29 @@ void Input::play(std::vector<ScriptedEvent> script) {
     next_ = 0;
 }
 
+void Input::applyStore(const ScriptedEvent& e) {
+    if (e.listings >= 0) engine_.store().holdListings(e.listings == 0);
+    if (e.outcome.empty()) return;
+    const PurchaseOutcome outcome{e.outcome, e.errorType, e.errorString};
+    engine_.store().setAnswerer([outcome](const std::string&) { return outcome; });
+}
+
+void Input::applyFirstFrameStoreEvents(double firstFrameMs) {
+    // The script is in due order: the first frame's events are the ones before the first later one.
+    std::vector<ScriptedEvent> store;
+    auto it = script_.begin() + static_cast<std::ptrdiff_t>(next_);
+    while (it != script_.end() && (it->frame ? it->frame <= 1 : it->time <= firstFrameMs + 1e-9)) {
+        if (it->kind == ScriptedEvent::Kind::Store) {
+            store.push_back(*it);
+            it = script_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    for (const auto& e : store)
+        applyStore(e);
+}
+
 bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
     if (next_ >= script_.size()) return false;
     const ScriptedEvent e = script_[next_];  // a copy: a listener may play another script
@@ -224,13 +247,9 @@ bool Input::deliverNextScripted(double nowMs, std::uint64_t frame) {
     case ScriptedEvent::Kind::Text:
         text(e.text);
         break;
-    case ScriptedEvent::Kind::Store: {
-        if (e.listings >= 0) engine_.store().holdListings(e.listings == 0);
-        if (e.outcome.empty()) break;
-        const PurchaseOutcome outcome{e.outcome, e.errorType, e.errorString};
-        engine_.store().setAnswerer([outcome](const std::string&) { return outcome; });
+    case ScriptedEvent::Kind::Store:
+        applyStore(e);
         break;
-    }
     case ScriptedEvent::Kind::Web:
         if (const std::int64_t panel = engine_.nativeUI().topWebPanel(); panel != 0) {
             if (e.errorCode) {

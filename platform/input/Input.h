@@ -82,11 +82,16 @@ public:
     bool scriptDone() const { return next_ >= script_.size(); }
     // Delivers the next scripted event when it is due; answers whether one was.
     bool deliverNextScripted(double nowMs, std::uint64_t frame);
+    // Applies at once the script's store events due in the first frame (frame 1, or a time up to
+    // `firstFrameMs`), which then are not delivered again: the program calls it before its start-up
+    // asks the store for anything, so a first-frame choice also governs the start-up's requests.
+    void applyFirstFrameStoreEvents(double firstFrameMs);
 
     // SDL's key names made ours: lower case, Escape and the Android back key are "back".
     static std::string keyName(SDL_Keycode key);
 
 private:
+    void applyStore(const ScriptedEvent& e);
     struct ActiveTouch {
         double xStart = 0, yStart = 0;
         double x = 0, y = 0;  // last seen

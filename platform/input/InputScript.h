@@ -15,7 +15,9 @@
 // content units; "id" defaults to 0. Text goes to the text box that has the keyboard. A store event chooses
 // how every later purchase ends ("purchased", "failed" or "cancelled", with an optional errorType and
 // errorString) until the next one; "pending" leaves purchases unanswered until the next store event
-// answers them too, and "listings": false / true holds back and releases the store's listing answers. System
+// answers them too, also in a later launch, and "listings": false / true holds back and releases the store's
+// listing answers. Store events of the first frame (frame 1, or a time up to 1000/60 ms) are applied
+// before the program's start-up asks the store for anything. System
 // names: "applicationSuspend", "applicationResume", "applicationExit" (which ends the run). A web event
 // follows its "url" in the web panel on screen, or fails the panel's load with its "errorCode" and
 // "errorMessage"; without a panel on screen it does nothing.

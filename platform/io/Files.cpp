@@ -312,11 +312,12 @@ Folders::Folders(FolderOptions o) {
     if (caches.empty())
         caches = xdgFolder("XDG_CACHE_HOME", "/.cache", noHome_[static_cast<int>(Folder::Caches)]);
 
+    // Inside the documents folder, so a program's pages and pictures are its own: one program per
+    // documents folder holds both, and another folder's program never reads or replaces them.
     std::string temporary = o.temporaryDir;
     if (temporary.empty()) {
-        std::string tmp = env("TMPDIR");
-        if (tmp.empty()) tmp = "/tmp";
-        temporary = withoutTrailingSlash(tmp) + "/zavru-" + std::to_string(::getuid());
+        temporary = withoutTrailingSlash(documents);
+        temporary += temporary == "/" ? "tmp" : "/tmp";
     }
 
     dirs_[static_cast<int>(Folder::Resource)] = withoutTrailingSlash(resource);

@@ -101,7 +101,7 @@ struct FolderOptions {
     std::string documentsDir;
     // Empty: $XDG_CACHE_HOME/zavru, else ~/.cache/zavru.
     std::string cachesDir;
-    // Empty: $TMPDIR (else /tmp) /zavru-<user id>.
+    // Empty: the folder "tmp" in the documents folder.
     std::string temporaryDir;
     // Where the build tree keeps the game data: the last place the resource folder is looked for.
     std::string sourceDir;

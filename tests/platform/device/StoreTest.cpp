@@ -275,6 +275,58 @@ TEST(StoreQueue, APendingPurchaseIsAnsweredByTheNextAnswerer) {
     EXPECT_EQ(launch.store.pendingPurchases(), 0u);
 }
 
+// A purchase left pending is in the account: later launches keep it waiting until an answerer comes,
+// which answers it once (also when chosen before the store starts, as a script's first frame does);
+// the launch after that finds it answered, whatever the answer was.
+TEST(StoreQueue, APendingPurchaseOutlivesRestartsAndIsAnsweredOnce) {
+    struct Case {
+        const char* answer;
+        const char* delivered;
+        double charged;
+    };
+    for (const Case& c : {Case{"purchased", "purchased coins", 1}, Case{"cancelled", "cancelled coins", 0}}) {
+        SCOPED_TRACE(c.answer);
+        testing_support::TempDir dir;
+        const std::string file = dir / "store.json";
+        {
+            Launch first(file);
+            first.init();
+            first.store.setAnswerer([](const std::string&) { return PurchaseOutcome{.state = "pending"}; });
+            first.store.purchase({"coins"});
+            first.store.poll();
+            EXPECT_TRUE(first.got.empty());
+        }
+        {
+            Launch unanswered(file);
+            unanswered.init();
+            unanswered.store.poll();
+            EXPECT_TRUE(unanswered.got.empty());
+            EXPECT_EQ(unanswered.store.pendingPurchases(), 1u);
+        }
+        {
+            Launch answering(file);
+            answering.store.setAnswerer(
+                [&](const std::string&) { return PurchaseOutcome{.state = c.answer}; });
+            answering.init();
+            answering.store.poll();
+            ASSERT_EQ(answering.got.size(), 1u);
+            const auto& t = answering.got[0];
+            EXPECT_EQ(t->string("state") + " " + t->string("productIdentifier"), c.delivered);
+            EXPECT_EQ(answering.store.charged("coins"), c.charged);
+            EXPECT_EQ(answering.store.pendingPurchases(), 0u);
+            answering.store.finishTransaction(t);
+            if (c.charged) answering.store.consumePurchase({"coins"});
+            answering.store.poll();
+        }
+        Launch after(file);
+        after.store.setAnswerer({});
+        after.init();
+        after.store.poll();
+        EXPECT_TRUE(after.got.empty()) << after.seen()[0];
+        EXPECT_EQ(after.store.charged("coins"), c.charged) << "never answered a second time";
+    }
+}
+
 TEST(StoreQueue, HeldListingsAreAnsweredOnlyOnceReleased) {
     Store store;
     int answers = 0;

@@ -154,6 +154,17 @@ TEST(Folders, WritableFoldersAreCreatedOnFirstUseAndNamesResolveInside) {
     EXPECT_FALSE(files::exists(dir / "res"));
 }
 
+// Temporary files are the program's own as its saves are: inside its documents folder, wherever that
+// is, never in a folder shared by every program of the account.
+TEST(Folders, TheTemporaryFolderIsInsideTheDocumentsFolder) {
+    testing_support::TempDir dir;
+    for (const std::string& documents : {dir / "one", dir / "two/"}) {
+        Folders folders({.documentsDir = documents});
+        EXPECT_EQ(folders.path("page.html", Folder::Temporary),
+                  documents + (documents.back() == '/' ? "" : "/") + "tmp/page.html");
+    }
+}
+
 TEST(Folders, NamesThatLeaveTheirFolderAreRefused) {
     testing_support::TempDir dir;
     Folders folders({.resourceDir = dir.path(), .documentsDir = dir / "docs"});

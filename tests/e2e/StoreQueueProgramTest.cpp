@@ -1,0 +1,116 @@
+// The desktop store's queue in the real program, over launches: a purchase left pending in one launch
+// is answered in a later one and granted once; a first-frame choice of the script governs the
+// start-up's own requests to the store.
+
+#include "game/app/EntrySequence.h"
+#include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/economy/MVShop.h"
+#include "platform/app/App.h"
+#include "platform/app/CommandLine.h"
+#include "platform/app/Engine.h"
+#include "platform/core/Json.h"
+#include "platform/device/NativeUI.h"
+#include "platform/io/Files.h"
+#include "support/Printed.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Action = std::function<void(platform::Engine&)>;
+
+const std::string kPack = "kProductSoftCurrencyPack1";
+
+// One launch over the folder D of `dir`: `frames` frames with the input script `script`, each action at
+// the start of its frame's EnterFrame phase.
+int launch(const testing_support::TempDir& dir, const std::string& script, int frames,
+           std::map<std::uint64_t, Action> actions = {}) {
+    const std::string scriptFile = dir / "script.json";
+    std::ofstream(scriptFile) << script;
+    const std::string documents = dir / "D";
+    const std::string frameCount = std::to_string(frames);
+    const std::vector<std::string_view> args = {"--headless", "--frames", frameCount, "--documents",
+                                                documents,    "--input",  scriptFile};
+    const auto parsed = platform::parseCommandLine(args);
+    EXPECT_TRUE(parsed.options) << parsed.error;
+    if (!parsed.options) return -1;
+    return platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+        const Printed printed = capturePrints(engine);
+        game::runEntrySequence(engine);
+        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &actions](double) {
+            const auto it = actions.find(engine.frameCount());
+            if (it != actions.end()) it->second(engine);
+        });
+    });
+}
+
+mv::TablePtr document(const testing_support::TempDir& dir, const char* name) {
+    const auto text = platform::files::read(dir / ("D/" + std::string(name)));
+    const auto value = text ? mv::json::decode(*text) : std::nullopt;
+    return value ? value->tableOr(nullptr) : nullptr;
+}
+
+// The coins and the pack's purchase count on disk.
+std::string savedPack(const testing_support::TempDir& dir) {
+    const mv::TablePtr credits = document(dir, "MVCreditsFile.json");
+    const mv::TablePtr counts = document(dir, "MVProductsFile.json");
+    const mv::TablePtr pack = counts ? counts->table(kPack) : nullptr;
+    return std::to_string(static_cast<long long>(credits ? credits->number("kCreditSoftCurrency", -1) : -1)) +
+           " coins, bought " +
+           std::to_string(static_cast<long long>(pack ? pack->number("purchaseCount") : 0));
+}
+
+void buyPack(platform::Engine& engine) {
+    mvlibrary::MVShop::of(engine)->buy(mvlibrary::MVProducts::of(engine)->getProduct(kPack), true);
+}
+
+TEST(StoreQueueProgram, APurchasePendingAtExitIsGrantedOnceWhenALaterLaunchAnswersIt) {
+    const testing_support::TempDir dir;
+    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "outcome": "pending"}])", 60, {{20, buyPack}}),
+              0);
+    EXPECT_EQ(savedPack(dir), "500 coins, bought 0");
+    ASSERT_EQ(launch(dir, "[]", 30), 0);
+    EXPECT_EQ(savedPack(dir), "500 coins, bought 0") << "no answer yet: still pending";
+    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"}])", 60), 0);
+    EXPECT_EQ(savedPack(dir), "40500 coins, bought 1");
+    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"}])", 60), 0);
+    EXPECT_EQ(savedPack(dir), "40500 coins, bought 1") << "answered once";
+}
+
+TEST(StoreQueueProgram, ListingsHeldFromTheFirstFrameKeepTheShopWaitingUntilReleased) {
+    const testing_support::TempDir dir;
+    std::string priceWhileHeld = "?", priceAfter = "?";
+    bool waiting = false;
+    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "listings": false},
+                              {"frame": 60, "type": "store", "listings": true}])",
+                     120,
+                     {{20,
+                       [&](platform::Engine& e) {
+                           priceWhileHeld = mvlibrary::MVShop::of(e)
+                                                ->getLocalizedIAPPrice(mv::Value(
+                                                    mvlibrary::MVProducts::of(e)->getProduct(kPack)))
+                                                .toString();
+                           buyPack(e);
+                       }},
+                      {50, [&](platform::Engine& e) { waiting = e.nativeUI().activityIndicator(); }},
+                      {110,
+                       [&](platform::Engine& e) {
+                           priceAfter = mvlibrary::MVShop::of(e)
+                                            ->getLocalizedIAPPrice(
+                                                mv::Value(mvlibrary::MVProducts::of(e)->getProduct(kPack)))
+                                            .toString();
+                       }}}),
+              0);
+    EXPECT_EQ(priceWhileHeld, "nil") << "no listing has come";
+    EXPECT_TRUE(waiting) << "the purchase waits for the listings";
+    EXPECT_EQ(priceAfter, "$0.99");
+    EXPECT_EQ(savedPack(dir), "40500 coins, bought 1") << "bought once the listings came";
+}
+
+}  // namespace
