@@ -10,10 +10,10 @@
 #include "game/menus/ScreenPreGame/CellPreGameItem.h"
 #include "game/menus/ScreenPreGame/ContentPreGame.h"
 #include "game/menus/ScreenPreGame/ScreenPreGame.h"
+#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/economy/MVProducts.h"
-#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/store/MVSettingsFile.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
@@ -137,8 +137,8 @@ TEST(RefusedSavesProgram, AnUnlockTheSavedGamesRefuseChargesNothingAndSaysSo) {
           [&](platform::Engine& e) {
               ASSERT_TRUE(mvlibrary::MVSettingsFile::of(e)->write(mv::Value("firstPlay"), mv::Value(false)));
               ASSERT_TRUE(mvlibrary::MVCredits::of(e)->setCredits("kCreditSoftCurrency", 40200));
-              const auto managers = mvlibrary::requireLibrary(e, "MVPlayerLevelManager")
-                                        .as<mvlibrary::MVPlayerLevelManagers>();
+              const auto managers =
+                  mvlibrary::requireLibrary(e, "MVPlayerLevelManager").as<mvlibrary::MVPlayerLevelManagers>();
               managers->make(mvlibrary::require(e, "Configs.PlayerLevelManagerConfig").table())->setLevel(10);
           }},
          {8500,
@@ -148,7 +148,8 @@ TEST(RefusedSavesProgram, AnUnlockTheSavedGamesRefuseChargesNothingAndSaysSo) {
               other = std::make_unique<platform::Database>(documents + "/saves.sqlite");
               other->execute("BEGIN IMMEDIATE");
           }},
-         {10500, [&](platform::Engine& e) {
+         {10500,
+          [&](platform::Engine& e) {
               other->execute("ROLLBACK");
               other.reset();
               after = coins(e);
@@ -208,17 +209,15 @@ TEST(RefusedSavesProgram, OnANearlyFullDiskEachRefusedSaveSaysSoAndNothingShowsA
     std::vector<std::string> alerts;
     {
         // A later player's documents, made on an ordinary disk.
-        const int rc = run(dir, dir / "D", "[]", 1,
-                           {{100,
-                             [](platform::Engine& e) {
-                                 ASSERT_TRUE(mvlibrary::MVSettingsFile::of(e)->write(mv::Value("firstPlay"),
-                                                                                     mv::Value(false)));
-                                 ASSERT_TRUE(game::GameItemsData::of(e)
-                                                 ->item("kVehicleRed")
-                                                 ->equippable()
-                                                 ->equip());
-                             }}},
-                           alerts);
+        const int rc =
+            run(dir, dir / "D", "[]", 1,
+                {{100,
+                  [](platform::Engine& e) {
+                      ASSERT_TRUE(
+                          mvlibrary::MVSettingsFile::of(e)->write(mv::Value("firstPlay"), mv::Value(false)));
+                      ASSERT_TRUE(game::GameItemsData::of(e)->item("kVehicleRed")->equippable()->equip());
+                  }}},
+                alerts);
         ASSERT_EQ(rc, 0);
     }
     const SmallDisk disk(dir / "T");
@@ -241,53 +240,55 @@ TEST(RefusedSavesProgram, OnANearlyFullDiskEachRefusedSaveSaysSoAndNothingShowsA
         const auto red = game::GameItemsData::of(e)->item("kVehicleRed")->upgradable();
         return static_cast<int>(red->getLevel());
     };
-    const int rc = run(
-        dir, disk.path, "[" + tap(3000, 240, 200) + "]", 13,
-        {{3900,
-          [&](platform::Engine& e) {
-              filled = disk.leave(2);
-              coinsBefore = coins(e);
-              alertsBeforeDaily = alerts.size();
-              tapOn(e, *preGame(e)->dailyRewardButton);
-          }},
-         {7000,
-          [&](platform::Engine& e) {
-              const auto popup = content<game::PopupDailyReward>(e);
-              ASSERT_NE(popup, nullptr);
-              starShown = popup->rewards[0].completed->alpha > 0;
-              coinsAfterDaily = coins(e);
-              diskAfterDaily = coinsOnDisk(disk.path);
-              const mv::Value settings = document(disk.path + "/MVSettingsFile.json");
-              streakAfterDaily = settings.isTable() ? mv::json::encode(settings.table()->get("kDailyReward")) : "";
-              tapOn(e, *popup->backButton);
-          }},
-         {8000, [&](platform::Engine& e) { tapOn(e, *preGame(e)->softCurrencyButton); }},
-         {8800,
-          [&](platform::Engine& e) {
-              const auto shop = content<game::ContentShop>(e);
-              ASSERT_NE(shop, nullptr);
-              coinsBeforePack = coins(e);
-              alertsBeforePack = alerts.size();
-              tapOn(e, *std::dynamic_pointer_cast<game::ContentShopCell>(shop->cells.front())->buyButton);
-          }},
-         {9800,
-          [&](platform::Engine& e) {
-              coinsAfterPack = coins(e);
-              diskAfterPack = coinsOnDisk(disk.path);
-              tapOn(e, *content<game::ContentShop>(e)->closeButton);
-          }},
-         {10800,
-          [&](platform::Engine& e) {
-              levelBefore = chopperLevel(e);
-              alertsBeforeUpgrade = alerts.size();
-              const auto slot = std::dynamic_pointer_cast<game::CellPreGameItem>(preGame(e)->cells[1]);
-              tapOn(e, *slot->upgradeButton);
-          }},
-         {11800, [&](platform::Engine& e) {
-              popupUpgraded = content<game::PopupUpgraded>(e) != nullptr;
-              levelAfter = chopperLevel(e);
-          }}},
-        alerts);
+    const int rc =
+        run(dir, disk.path, "[" + tap(3000, 240, 200) + "]", 13,
+            {{3900,
+              [&](platform::Engine& e) {
+                  filled = disk.leave(2);
+                  coinsBefore = coins(e);
+                  alertsBeforeDaily = alerts.size();
+                  tapOn(e, *preGame(e)->dailyRewardButton);
+              }},
+             {7000,
+              [&](platform::Engine& e) {
+                  const auto popup = content<game::PopupDailyReward>(e);
+                  ASSERT_NE(popup, nullptr);
+                  starShown = popup->rewards[0].completed->alpha > 0;
+                  coinsAfterDaily = coins(e);
+                  diskAfterDaily = coinsOnDisk(disk.path);
+                  const mv::Value settings = document(disk.path + "/MVSettingsFile.json");
+                  streakAfterDaily =
+                      settings.isTable() ? mv::json::encode(settings.table()->get("kDailyReward")) : "";
+                  tapOn(e, *popup->backButton);
+              }},
+             {8000, [&](platform::Engine& e) { tapOn(e, *preGame(e)->softCurrencyButton); }},
+             {8800,
+              [&](platform::Engine& e) {
+                  const auto shop = content<game::ContentShop>(e);
+                  ASSERT_NE(shop, nullptr);
+                  coinsBeforePack = coins(e);
+                  alertsBeforePack = alerts.size();
+                  tapOn(e, *std::dynamic_pointer_cast<game::ContentShopCell>(shop->cells.front())->buyButton);
+              }},
+             {9800,
+              [&](platform::Engine& e) {
+                  coinsAfterPack = coins(e);
+                  diskAfterPack = coinsOnDisk(disk.path);
+                  tapOn(e, *content<game::ContentShop>(e)->closeButton);
+              }},
+             {10800,
+              [&](platform::Engine& e) {
+                  levelBefore = chopperLevel(e);
+                  alertsBeforeUpgrade = alerts.size();
+                  const auto slot = std::dynamic_pointer_cast<game::CellPreGameItem>(preGame(e)->cells[1]);
+                  tapOn(e, *slot->upgradeButton);
+              }},
+             {11800,
+              [&](platform::Engine& e) {
+                  popupUpgraded = content<game::PopupUpgraded>(e) != nullptr;
+                  levelAfter = chopperLevel(e);
+              }}},
+            alerts);
     EXPECT_EQ(rc, 0);
     ASSERT_TRUE(filled) << "the disk could not be filled to two free pages";
 
