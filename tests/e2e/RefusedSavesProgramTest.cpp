@@ -120,56 +120,91 @@ std::string joined(const std::vector<std::string>& alerts) {
     return out;
 }
 
-// The home's touch at 3 s opens the pre-game screen; the chopper slot's Change, the right arrow and
-// the page's "buy for" button follow (the steps that once took the coins and kept the chopper locked).
-TEST(RefusedSavesProgram, AnUnlockTheSavedGamesRefuseChargesNothingAndSaysSo) {
-    const testing_support::TempDir dir;
-    const std::string documents = dir / "D";
+// A later player with 40200 coins at level 10, on documents made by a short first run.
+void laterPlayer(const testing_support::TempDir& dir, const std::string& documents) {
     std::vector<std::string> alerts;
-    std::unique_ptr<platform::Database> other;
-    double before = -1, after = -1;
-    bool unlockedAny = false, countedAny = false;
-    const std::string script = "[" + tap(3000, 240, 200) + ",\n" + tap(5000, 200, 186) + ",\n" +
-                               tap(7000, 343, 120) + ",\n" + tap(9000, 240, 290) + "]";
     const int rc = run(
-        dir, documents, script, 11,
+        dir, documents, "[]", 1,
         {{100,
-          [&](platform::Engine& e) {
+          [](platform::Engine& e) {
               ASSERT_TRUE(mvlibrary::MVSettingsFile::of(e)->write(mv::Value("firstPlay"), mv::Value(false)));
               ASSERT_TRUE(mvlibrary::MVCredits::of(e)->setCredits("kCreditSoftCurrency", 40200));
               const auto managers =
                   mvlibrary::requireLibrary(e, "MVPlayerLevelManager").as<mvlibrary::MVPlayerLevelManagers>();
               managers->make(mvlibrary::require(e, "Configs.PlayerLevelManagerConfig").table())->setLevel(10);
-          }},
-         {8500,
-          [&](platform::Engine& e) {
-              before = coins(e);
-              // Another connection takes the database's write lock: the saved game cannot change.
-              other = std::make_unique<platform::Database>(documents + "/saves.sqlite");
-              other->execute("BEGIN IMMEDIATE");
-          }},
-         {10500,
-          [&](platform::Engine& e) {
-              other->execute("ROLLBACK");
-              other.reset();
-              after = coins(e);
-              const auto products = mvlibrary::MVProducts::of(e);
-              for (const auto& [key, item] : game::GameItemsData::of(e)->items("vehicle")) {
-                  const auto unlockable = item->unlockable();
-                  if (!unlockable || unlockable->price()->empty()) continue;
-                  unlockedAny = unlockedAny || unlockable->isUnlocked();
-                  countedAny = countedAny || products->getPurchaseCount(unlockable->product()) > 0;
-              }
           }}},
         alerts);
-    EXPECT_EQ(rc, 0);
-    EXPECT_DOUBLE_EQ(before, 40200);
-    EXPECT_DOUBLE_EQ(after, 40200) << "nothing charged";
-    EXPECT_DOUBLE_EQ(coinsOnDisk(documents), 40200);
-    EXPECT_FALSE(unlockedAny);
-    EXPECT_FALSE(countedAny) << "no purchase counted";
-    EXPECT_TRUE(anyAlert(alerts, 0, "Not saved: The purchase could not be saved, so nothing was charged"))
-        << joined(alerts);
+    ASSERT_EQ(rc, 0);
+}
+
+// The home's touch at 3 s opens the pre-game screen; the chopper slot's Change, the right arrow and
+// the page's "buy for" button follow (the steps that once took the coins and kept the chopper locked),
+// with the database write-locked by another connection, or with its second page overwritten.
+TEST(RefusedSavesProgram, AnUnlockTheSavedGamesRefuseChargesNothingAndSaysSo) {
+    for (const bool damaged : {false, true}) {
+        SCOPED_TRACE(damaged ? "page 2 damaged" : "write-locked");
+        const testing_support::TempDir dir;
+        const std::string documents = dir / "D";
+        laterPlayer(dir, documents);
+        if (damaged) {
+            std::fstream db(documents + "/saves.sqlite", std::ios::in | std::ios::out | std::ios::binary);
+            db.seekp(4096);
+            unsigned state = 12345;
+            for (int i = 0; i < 4096; ++i) {
+                state = state * 1103515245u + 12345u;
+                db.put(static_cast<char>(state >> 16));
+            }
+            ASSERT_TRUE(db.good());
+        }
+        std::vector<std::string> alerts;
+        std::unique_ptr<platform::Database> other;
+        double before = -1, after = -1, price = -1;
+        int unlocked = 0, counted = 0;
+        const std::string script = "[" + tap(3000, 240, 200) + ",\n" + tap(5000, 200, 186) + ",\n" +
+                                   tap(7000, 343, 120) + ",\n" + tap(9000, 240, 290) + "]";
+        const int rc =
+            run(dir, documents, script, 11,
+                {{8500,
+                  [&](platform::Engine& e) {
+                      before = coins(e);
+                      if (damaged) return;
+                      // Another connection takes the database's write lock: the saved game cannot change.
+                      other = std::make_unique<platform::Database>(documents + "/saves.sqlite");
+                      other->execute("BEGIN IMMEDIATE");
+                  }},
+                 {10500,
+                  [&](platform::Engine& e) {
+                      if (other) other->execute("ROLLBACK");
+                      other.reset();
+                      after = coins(e);
+                      const auto products = mvlibrary::MVProducts::of(e);
+                      for (const auto& [key, item] : game::GameItemsData::of(e)->items("vehicle")) {
+                          const auto unlockable = item->unlockable();
+                          if (!unlockable || unlockable->price()->empty()) continue;
+                          const bool isUnlocked = unlockable->isUnlocked();
+                          unlocked += isUnlocked ? 1 : 0;
+                          counted += products->getPurchaseCount(unlockable->product()) > 0 ? 1 : 0;
+                          if (isUnlocked) price = unlockable->price()->number("kCreditSoftCurrency");
+                      }
+                  }}},
+                alerts);
+        EXPECT_EQ(rc, 0);
+        EXPECT_DOUBLE_EQ(before, 40200);
+        EXPECT_DOUBLE_EQ(coinsOnDisk(documents), after) << "memory and disk agree";
+        EXPECT_EQ(unlocked, counted) << "every purchase counted is an unlock saved";
+        if (unlocked == 0) {
+            EXPECT_DOUBLE_EQ(after, 40200) << "nothing charged";
+            EXPECT_TRUE(
+                anyAlert(alerts, 0, "Not saved: The purchase could not be saved, so nothing was charged"))
+                << joined(alerts);
+        } else {
+            // A database restored at the start takes the purchase whole.
+            EXPECT_TRUE(damaged) << "a write-locked database cannot take it";
+            EXPECT_EQ(unlocked, 1);
+            EXPECT_DOUBLE_EQ(after, 40200 - price);
+            EXPECT_FALSE(alerts.empty()) << "the restored database is told";
+        }
+    }
 }
 
 // A small file system of its own, mounted for the test and unmounted after it.
