@@ -621,4 +621,22 @@ TEST_F(LoadoutTest, SelectEquipsTheItemThenAsksToGoBack) {
     EXPECT_EQ(mvlibrary::MVBackKeyListeners::of(engine)->listeners().size(), 0u) << "only Select leaves";
 }
 
+TEST_F(LoadoutTest, ASelectTheSavedGameRefusesStaysOnThePageAndSaysSo) {
+    const auto back = count("kScreenSelectItemBack");
+    const auto c = openSelection("weapon", 1);
+    const auto page = std::dynamic_pointer_cast<game::CellSelectItem>(c->tableView->getFocusedItem());
+    {
+        platform::Database other(documents.path() + "/saves.sqlite");
+        other.execute("BEGIN IMMEDIATE");
+        tapOn(*pageButton(*page));
+        other.execute("ROLLBACK");
+    }
+    EXPECT_EQ(*back, 0) << "not equipped: the player stays";
+    EXPECT_FALSE(items()->getEquipped("weapon"));
+    const platform::Alert* alert = engine.nativeUI().currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "Not saved");
+    EXPECT_NE(alert->message.find("could not be saved"), std::string::npos) << alert->message;
+}
+
 }  // namespace
