@@ -128,6 +128,15 @@ std::shared_ptr<ItemUnlockable> ItemUnlockable::make(platform::Engine& engine, s
                                                      std::string key, mv::TablePtr configuration) {
     auto facet =
         std::make_shared<ItemUnlockable>(engine, std::move(item), std::move(key), std::move(configuration));
+    // The unlock is the purchase's own completion: a purchase whose unlock cannot be saved is taken
+    // back whole, coins and count.
+    if (const auto products = mvlibrary::MVProducts::of(engine)) {
+        const std::weak_ptr<ItemUnlockable> weak = facet;
+        products->setCompletion(facet->product()->string("name"), [weak] {
+            const auto self = weak.lock();
+            return !self || self->unlock() != Unlock::Failed;
+        });
+    }
     // The centre holds the facet weakly; the item holds it for the whole launch.
     if (const auto centre = mvlibrary::NotificationCentre::defaultCentre(engine)) {
         centre->registerListener(mvlibrary::kNotificationDidBuy, mv::Value(facet),

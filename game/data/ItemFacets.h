@@ -65,7 +65,9 @@ class ItemUnlockable final : public ItemFacet {
 public:
     enum class Unlock { WasUnlocked, Unlocked, Failed };
 
-    // Builds the unlock product "<item>Unlock" from configuration.price and listens for its purchase.
+    // Builds the unlock product "<item>Unlock" from configuration.price, makes the unlock that
+    // product's completion (a purchase whose unlock cannot be saved charges nothing) and listens for
+    // its purchase.
     static std::shared_ptr<ItemUnlockable> make(platform::Engine& engine, std::weak_ptr<GameItem> item,
                                                 std::string key, mv::TablePtr configuration);
     ItemUnlockable(platform::Engine& engine, std::weak_ptr<GameItem> item, std::string key,

@@ -161,7 +161,8 @@ void MVProducts::addProductFunctions(const mv::TablePtr& product) {
 }
 
 bool MVProducts::settle(const mv::TablePtr& product, double chargeSign, double purchaseSign, double extraSign,
-                        const char* countField, const std::vector<MVTableToFile::Document>& alongside) {
+                        const char* countField, const std::vector<MVTableToFile::Document>& alongside,
+                        const Completion& completion) {
     const mv::TablePtr balances = credits_->copyOfBalances();
     auto moveAll = [&](const char* list, double sign, const char* operationName) {
         if (sign == 0) return;
@@ -186,13 +187,37 @@ bool MVProducts::settle(const mv::TablePtr& product, double chargeSign, double p
         {mv::Value(counts), std::string(kFileName)}};
     documents.insert(documents.end(), alongside.begin(), alongside.end());
     if (!file_->writeJoint(documents)) return false;
+    if (completion && !completion()) {
+        // The memory still holds what the documents held before.
+        const std::vector<MVTableToFile::Document> before = {
+            {mv::Value(credits_->copyOfBalances()), std::string(MVCredits::kFileName)},
+            {mv::Value(counts_), std::string(kFileName)}};
+        if (file_->writeJoint(before)) return false;
+        if (report_) {
+            report_("MVProducts: the purchase of '" + name.toString() +
+                    "' could not be completed nor taken back; it stays counted and is completed later.");
+        }
+        credits_->adopt(balances);
+        counts_ = counts;
+        return false;
+    }
     credits_->adopt(balances);
     counts_ = counts;
     return true;
 }
 
+void MVProducts::setCompletion(const std::string& productName, Completion completion) {
+    if (completion) {
+        completions_[productName] = std::move(completion);
+    } else {
+        completions_.erase(productName);
+    }
+}
+
 bool MVProducts::buyProduct(const mv::TablePtr& product, bool fromIAP) {
-    return settle(product, fromIAP ? 0 : -1, 1, 1, kPurchaseCount);
+    const auto it = completions_.find(product->string("name"));
+    return settle(product, fromIAP ? 0 : -1, 1, 1, kPurchaseCount, {},
+                  it == completions_.end() ? Completion() : it->second);
 }
 
 bool MVProducts::buyProductWith(const mv::TablePtr& product, bool fromIAP,

@@ -9,6 +9,12 @@
 // not at all after any crash, and one that cannot be saved changes nothing, in memory or on disk,
 // and is answered false. Whether a purchase may happen is the shop's decision, not this module's.
 //
+// A product may have a completion: a change the purchase makes outside these documents (an item's
+// unlock in the saved-games database) that cannot join their joint write. It runs right after the
+// joint write; when it answers false the documents are written back as they were, so the purchase
+// is refused whole. A kill between the two leaves a purchase counted and not completed, which the
+// completion's owner finishes at the next start (the count says it was paid).
+//
 // A count that is not a number (a damaged file that still decodes) is reported when the file is
 // read, the document as it was kept beside it, and the count starts again from 0.
 
@@ -16,6 +22,8 @@
 #include "mvlibrary/store/MVTableToFile.h"
 #include "platform/core/Value.h"
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -47,11 +55,18 @@ public:
     // Attaches the twelve operations to a record as function values taking the product first.
     void addProductFunctions(const mv::TablePtr& product);
 
+    // The completion of the product of that name (answers whether its change is saved); an empty
+    // function removes it.
+    using Completion = std::function<bool()>;
+    void setCompletion(const std::string& productName, Completion completion);
+
     // Charges (unless fromIAP), grants the purchase and extra credits, counts one purchase, all saved
-    // as one change. False: nothing changed.
+    // as one change, then runs the product's completion. False: nothing changed, unless even the
+    // writing back failed (reported): the purchase then stands counted and not completed.
     [[nodiscard]] bool buyProduct(const mv::TablePtr& product, bool fromIAP = false);
     // As buyProduct, with further documents saved in the same joint write (a store purchase keeps
-    // the record of what it granted with the grant itself).
+    // the record of what it granted with the grant itself). A completion is not run: their previous
+    // versions could not be written back.
     [[nodiscard]] bool buyProductWith(const mv::TablePtr& product, bool fromIAP,
                                       const std::vector<MVTableToFile::Document>& alongside);
     // Gives back the charge, takes back the purchase credits, counts one sale; as one change.
@@ -83,7 +98,8 @@ private:
     // Moves credits and a count on copies and saves both documents as one; adopts them on success.
     // Each sign is +1 (grant), -1 (take) or 0 (leave) for that list.
     bool settle(const mv::TablePtr& product, double chargeSign, double purchaseSign, double extraSign,
-                const char* countField, const std::vector<MVTableToFile::Document>& alongside = {});
+                const char* countField, const std::vector<MVTableToFile::Document>& alongside = {},
+                const Completion& completion = {});
     bool allAtLeast(const mv::TablePtr& list) const;
 
     MVTableToFilePtr file_;
@@ -91,6 +107,7 @@ private:
     mv::TablePtr catalogue_;
     MVTableToFile::Report report_;
     mv::TablePtr counts_;
+    std::map<std::string, Completion> completions_;
 };
 
 using MVProductsPtr = std::shared_ptr<MVProducts>;

@@ -140,6 +140,19 @@ void MVShop::didNotBuy(const mv::TablePtr& product) {
     post(kNotificationDidNotBuy, product);
 }
 
+void MVShop::notSaved(const mv::TablePtr& product) {
+    // Counted though not completed: the writing back failed too, and the completion follows later.
+    const bool stands = !product->boolean("consumable") && services_.products->alreadyBoughtProduct(product);
+    if (stands) {
+        alert(kNotSavedTitle,
+              "The purchase was paid but could not be completed. It will be completed at the next start.",
+              {"OK"}, {});
+    } else {
+        alert(kNotSavedTitle, "The purchase could not be saved, so nothing was charged. Please try again.",
+              {"OK"}, {});
+    }
+}
+
 void MVShop::didBuyWithCredits(const mv::TablePtr& product) {
     if (!product->boolean("disableAnalytics")) hit("MV-Product", "Virtual Purchase", product->get("name"));
     post(kNotificationDidBuy, product);
@@ -204,6 +217,7 @@ void MVShop::buyWithCredits(const mv::TablePtr& product, const mv::Value& offerI
     if (products.hasEnoughChargedCredits(product)) {
         // What cannot be saved is not bought: the products module changed nothing.
         if (!products.buyProduct(product)) {
+            notSaved(product);
             didNotBuy(product);
             return;
         }
@@ -262,6 +276,8 @@ void MVShop::buyWithIAP(const mv::TablePtr& product, bool blockInterface) {
         return;
     }
     const std::string id = product->string("productId");
+    // Paid for already, its grant not saved: that purchase is granted now, not bought a second time.
+    if (services_.transaction->retryUnsaved(id)) return;
     post(kNotificationWillBuyIAP, product);
     hit("MV-In App Purchase", "Request", mv::Value(id));
 
@@ -332,6 +348,10 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
             platform::print(engine_, text);
             if (services_.analytics) services_.analytics->sendErrorHit(text);
             didNotBuy(product);
+            alert(kNotSavedTitle,
+                  "Your purchase could not be saved yet. The store keeps it for you: tap it again to try "
+                  "once more, or it will be delivered at the next start. You are not charged twice.",
+                  {"OK"}, {});
             return Completion::NotSaved;
         }
         granted_ = granted;

@@ -9,7 +9,9 @@
 // written in one joint write with the shop's own document "MVShopFile.json", which keeps the
 // identifiers of transactions granted but not yet confirmed by the store (finished; for consumables,
 // consumed). A delivered transaction found there is only finished and consumed. A grant that cannot
-// be written leaves the transaction unfinished, for the store to deliver again.
+// be written leaves the transaction unfinished, for the store to deliver again, and a second request
+// for that product grants that transaction instead of buying again. Every purchase the player asked
+// for that cannot be saved says so in an alert: what was not saved and that it can be tried again.
 
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVProducts.h"
@@ -45,6 +47,8 @@ public:
     static constexpr std::string_view kLoadingProductsTimer = "loadingProductsTimer";
     static constexpr std::string_view kPurchaseTransactionTimer = "purchaseTransactionTimer";
     static constexpr std::string_view kFileName = "MVShopFile.json";
+    // The title of the alerts that say a purchase could not be saved.
+    static constexpr const char* kNotSavedTitle = "Not saved";
 
     struct Services {
         MVProductsPtr products;
@@ -99,6 +103,8 @@ public:
 private:
     void notAvailable(const mv::TablePtr& product);
     void didNotBuy(const mv::TablePtr& product);
+    // Tells the player that a purchase with credits could not be saved, and what that left.
+    void notSaved(const mv::TablePtr& product);
     void didBuyWithCredits(const mv::TablePtr& product);
     void post(std::string_view name, const mv::TablePtr& product);
     void hit(const char* category, const char* action, const mv::Value& label);

@@ -113,6 +113,15 @@ void MVShopTransaction::purchaseProductById(const std::string& productId) {
     init();
 }
 
+bool MVShopTransaction::retryUnsaved(const std::string& productId) {
+    const auto it = unsaved_.find(productId);
+    if (it == unsaved_.end()) return false;
+    const mv::TablePtr transaction = it->second;
+    unsaved_.erase(it);
+    transactionCallback(mv::record({{"name", "storeTransaction"}, {"transaction", transaction}}));
+    return true;
+}
+
 void MVShopTransaction::restorePurchases() {
     if (adapter_->canMakePurchases()) {
         adapter_->restore();
@@ -194,7 +203,13 @@ void MVShopTransaction::transactionCallback(const mv::TablePtr& event) {
             }
         }
         // A grant that is not on the disk: the store keeps the transaction and delivers it again.
-        if (!granted) return;
+        if (!granted) {
+            unsaved_[id] = transaction;
+            return;
+        }
+        if (const auto it = unsaved_.find(id);
+            it != unsaved_.end() && transactionIdentifier(it->second) == transactionId)
+            unsaved_.erase(it);
         if (!before) {
             if (!restoreFlag) reportPurchase(id);
             services_.centre->notify(mv::Value(std::string(kNotificationTransactionVerified)), productId,

@@ -7,12 +7,15 @@
 // A purchased or restored transaction is finished only once every listener of the completion has
 // answered that its grant is saved: a listener that answers false (the grant could not be written)
 // leaves it unfinished, so the store delivers it again at the next start, and it is not reported.
+// Until then the layer keeps it, so that asking for that product again hands the same transaction
+// over once more instead of a second purchase (the store would refuse one: the item is owned).
 
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/StoreAdapter.h"
 #include "platform/core/Value.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -75,6 +78,11 @@ public:
     bool isIAPEnabled() const;
     void setLogAsRestore(bool flag) { logAsRestore_ = flag; }
     bool logAsRestore() const { return logAsRestore_; }
+    // Whether a transaction of the product whose grant was not saved is kept.
+    bool hasUnsaved(const std::string& productId) const { return unsaved_.count(productId) > 0; }
+    // Delivers the kept transaction of the product again, as the store does at a start; false when
+    // none is kept.
+    bool retryUnsaved(const std::string& productId);
     // Forgets a listing request that was never answered, so that the next one reaches the store.
     void clearPendingListing() { listingPending_ = false; }
     bool listingPending() const { return listingPending_; }
@@ -108,6 +116,7 @@ private:
     bool logAsRestore_ = false;
     bool listingPending_ = false;
     mv::TablePtr onlineProductList_;
+    std::map<std::string, mv::TablePtr> unsaved_;  // store identifier -> its transaction
 };
 
 using MVShopTransactionPtr = std::shared_ptr<MVShopTransaction>;

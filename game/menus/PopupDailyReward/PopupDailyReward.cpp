@@ -9,9 +9,11 @@
 #include "game/data/GameItemsData.h"
 #include "game/data/ItemFacets.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/economy/MVShop.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+#include "platform/device/NativeUI.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/time/Easing.h"
 
@@ -168,6 +170,19 @@ void PopupDailyReward::build(platform::Engine& engine) {
     if (active) backButton->alpha = backButtonText->alpha = 0;
 }
 
+void PopupDailyReward::unclaimed(Reward& reward) {
+    reward.bgOn->isVisible = false;
+    reward.completed->alpha = 0;
+    for (const auto& star : reward.stars)
+        star->xScale = star->yScale = kShrunk;
+    reward.notCompleted->alpha = 1;
+    reward.notCompleted->xScale = reward.notCompleted->yScale = 1;
+    engine_->nativeUI().showAlert(mvlibrary::MVShop::kNotSavedTitle,
+                                  "Today's reward could not be saved, so nothing was paid. It is still "
+                                  "waiting for you: open the daily reward again to try again.",
+                                  {"OK"}, [](const mv::TablePtr&) {});
+}
+
 void PopupDailyReward::claimSequence(Reward& reward, int step) {
     const std::weak_ptr<PopupDailyReward> weak =
         std::static_pointer_cast<PopupDailyReward>(shared_from_this());
@@ -229,9 +244,9 @@ void PopupDailyReward::claimSequence(Reward& reward, int step) {
         return;
     }
     case 9: {
-        // A claim that cannot be saved pays nothing and stays claimable (the manager reports it);
-        // "Ok!" still appears, or the player could not leave the popup.
-        (void)dailyRewardManager->claim();
+        // A claim that cannot be saved pays nothing and stays claimable: the day goes back to its
+        // picture, the player is told, and "Ok!" still appears, or the popup could not be left.
+        if (!dailyRewardManager->claim()) unclaimed(reward);
         for (const auto& target :
              {std::static_pointer_cast<platform::DisplayObject>(backButton), backButtonText}) {
             platform::TweenParams fade;

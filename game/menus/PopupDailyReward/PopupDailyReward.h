@@ -7,7 +7,8 @@
 // The streak is read once, when the popup is built, and the claim sequence runs on the popup's own
 // timers and tweens from that moment (steps 300 ms apart, the shrink, stars 400 ms out-elastic after
 // 200 ms each, the claim 50 ms after the last star). Stopped before the claim, nothing is claimed
-// and the reward stays claimable.
+// and the reward stays claimable. A claim that cannot be saved takes the stars back, shows the day's
+// picture again and says so in an alert; "Ok!" appears all the same.
 
 #include "game/common/PopupBase/PopupBase.h"
 #include "game/data/DailyRewardManager.h"
@@ -44,6 +45,8 @@ public:
 private:
     void build(platform::Engine& engine);
     void claimSequence(Reward& reward, int step);
+    // Today's reward as before its sequence, and the alert that it was not saved.
+    void unclaimed(Reward& reward);
     platform::Engine* engine_ = nullptr;
 };
 

@@ -15,6 +15,7 @@
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
+#include "platform/device/NativeUI.h"
 
 #include <string>
 
@@ -251,7 +252,11 @@ void CellSelectItem::update() {
 
 void CellSelectItem::selectButtonEvent() {
     sounds::play(engine_, "kSFXButton1");
-    if (const auto equippable = item->equippable()) (void)equippable->equip();
+    if (const auto equippable = item->equippable(); equippable && !equippable->equip()) {
+        // The choice is not saved: the player stays here, told, and may choose again.
+        notSaved("Your choice could not be saved. Please try again.");
+        return;
+    }
     if (const auto centre = mvlibrary::NotificationCentre::defaultCentre(engine_))
         centre->notify(mv::Value(mv::list({std::string(kScreenSelectItemBack)})));
 }
@@ -276,8 +281,11 @@ void CellSelectItem::unlockButtonEvent() {
     // already, so the item is unlocked now and nothing is charged.
     if (products->getPurchaseCount(product) > 0 && !unlockable->isUnlocked()) {
         sounds::play(engine_, "kSFXShopUnlock");
-        if (unlockable->unlock() != ItemUnlockable::Unlock::Failed)
+        if (unlockable->unlock() != ItemUnlockable::Unlock::Failed) {
             if (const auto viewable = item->viewable()) (void)viewable->view();
+        } else {
+            notSaved("The unlock could not be saved. It is paid for already: please try again.");
+        }
         startTimer(0, redraw);
         return;
     }
@@ -288,6 +296,11 @@ void CellSelectItem::unlockButtonEvent() {
                                                  {"resume", std::string(kContentSelectItemResumeObjects)},
                                                  {"stop", std::string(kContentSelectItemStopObjects)}})}});
     pushPopup(popupMissingCreditZekFile, missing.table());
+}
+
+void CellSelectItem::notSaved(const std::string& message) {
+    engine_.nativeUI().showAlert(mvlibrary::MVShop::kNotSavedTitle, message, {"OK"},
+                                 [](const mv::TablePtr&) {});
 }
 
 void CellSelectItem::pushPopup(std::string_view module, const mv::TablePtr& popupParams) {

@@ -51,6 +51,8 @@ private:
     void start();
     void stop();
     void pushPopup(std::string_view module, const mv::TablePtr& params);
+    // The native alert that a change the player asked for was not saved.
+    void notSaved(const std::string& message);
     platform::Engine& engine_;
     mv::Value touchListener_, focusListener_;
 };

@@ -15,13 +15,17 @@
 #include "game/menus/ScreenSelectItem/ContentSelectItem.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/economy/SavedGamesDB.h"
 #include "mvlibrary/engagement/MVInteractionManager.h"
 #include "mvlibrary/ui/MVBackKeyListeners.h"
 #include "mvlibrary/ui/MVPushButton.h"
 #include "mvlibrary/ui/MVText.h"
+#include "platform/device/NativeUI.h"
+#include "platform/io/Database.h"
 
 #include <string>
 #include <vector>
@@ -535,7 +539,16 @@ TEST_F(LoadoutTest, AnUnlockAlreadyPaidForUnlocksWithoutChargingAgain) {
     setCredits("kCreditHardCurrency", 100);
     const auto beam = item("kWeaponBeam");
     const auto products = mvlibrary::MVProducts::of(engine);
-    ASSERT_TRUE(products->buyProduct(beam->unlockable()->product()));  // paid, but the unlock was lost
+    ASSERT_TRUE(products->buyProduct(beam->unlockable()->product()));
+    {
+        // paid, but the unlock was lost (a kill between the payment and the saved game's change)
+        const auto game = mvlibrary::SavedGamesDB::of(engine)->getCurrentSavedGame();
+        const std::string slot = beam->unlockable()->slot();
+        const mv::TablePtr set = mvlibrary::table::copy(game->get(slot).table());
+        set->set("kWeaponBeam", mv::Value());
+        game->set(slot, set);
+        ASSERT_FALSE(game->save().isNil());
+    }
     ASSERT_FALSE(beam->unlockable()->isUnlocked());
     const double paid = credits("kCreditHardCurrency");
     ASSERT_LT(paid, 100);
@@ -547,6 +560,40 @@ TEST_F(LoadoutTest, AnUnlockAlreadyPaidForUnlocksWithoutChargingAgain) {
     EXPECT_EQ(top<game::PopupMissingCredit>(*stack), nullptr) << "the player is not told they are short";
     engine.runFrame();
     EXPECT_TRUE(shows(*page->updatableGroup, "Select"));
+}
+
+TEST_F(LoadoutTest, AnUnlockTheSavedGameRefusesChargesNothingSaysSoAndCanBeBoughtAgain) {
+    setLevel(2);
+    setCredits("kCreditHardCurrency", 100);
+    const auto beam = item("kWeaponBeam");
+    const mv::TablePtr product = beam->unlockable()->product();
+    const auto products = mvlibrary::MVProducts::of(engine);
+    const auto c = openSelection("weapon", 2);
+    const auto page = pageOf(*c, "kWeaponBeam");
+    {
+        // another connection holds the database's write lock: the saved game cannot change
+        platform::Database other(documents.path() + "/saves.sqlite");
+        other.execute("BEGIN IMMEDIATE");
+        tapOn(*pageButton(*page));
+        other.execute("ROLLBACK");
+    }
+    EXPECT_DOUBLE_EQ(credits("kCreditHardCurrency"), 100) << "nothing charged";
+    EXPECT_EQ(products->getPurchaseCount(product), 0);
+    EXPECT_FALSE(beam->unlockable()->isUnlocked());
+    const platform::Alert* alert = engine.nativeUI().currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "Not saved");
+    EXPECT_NE(alert->message.find("nothing was charged"), std::string::npos) << alert->message;
+    ASSERT_TRUE(engine.nativeUI().answerAlert(1));
+    engine.runFrame();
+    EXPECT_FALSE(shows(*page->updatableGroup, "Select"));
+
+    tapOn(*pageButton(*page));  // the database writes again: bought once, unlocked
+    const double price = beam->unlockable()->price()->number("kCreditHardCurrency");
+    EXPECT_DOUBLE_EQ(credits("kCreditHardCurrency"), 100 - price);
+    EXPECT_EQ(products->getPurchaseCount(product), 1);
+    EXPECT_TRUE(beam->unlockable()->isUnlocked());
+    EXPECT_EQ(engine.nativeUI().currentAlert(), nullptr);
 }
 
 TEST_F(LoadoutTest, AnUnlockWithTooFewGemsOpensTheMissingGemsPopup) {
@@ -572,6 +619,24 @@ TEST_F(LoadoutTest, SelectEquipsTheItemThenAsksToGoBack) {
     ASSERT_TRUE(equipped);
     EXPECT_EQ(equipped->key, page->item->name());
     EXPECT_EQ(mvlibrary::MVBackKeyListeners::of(engine)->listeners().size(), 0u) << "only Select leaves";
+}
+
+TEST_F(LoadoutTest, ASelectTheSavedGameRefusesStaysOnThePageAndSaysSo) {
+    const auto back = count("kScreenSelectItemBack");
+    const auto c = openSelection("weapon", 1);
+    const auto page = std::dynamic_pointer_cast<game::CellSelectItem>(c->tableView->getFocusedItem());
+    {
+        platform::Database other(documents.path() + "/saves.sqlite");
+        other.execute("BEGIN IMMEDIATE");
+        tapOn(*pageButton(*page));
+        other.execute("ROLLBACK");
+    }
+    EXPECT_EQ(*back, 0) << "not equipped: the player stays";
+    EXPECT_FALSE(items()->getEquipped("weapon"));
+    const platform::Alert* alert = engine.nativeUI().currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "Not saved");
+    EXPECT_NE(alert->message.find("could not be saved"), std::string::npos) << alert->message;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 #include "game/data/ItemFacets.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/store/MVSettingsFile.h"
+#include "platform/device/NativeUI.h"
+#include "platform/io/Files.h"
 
 #include <gtest/gtest.h>
 
@@ -110,6 +112,27 @@ TEST_F(DailyTest, TheClaimSequenceBlinksShrinksPopsTheStarAndPaysFiftyMsAfterIt)
     EXPECT_FALSE(manager->getData()->boolean("active"));
     at(2950);
     EXPECT_NEAR(popup->backButton->alpha, 1, 1e-9);
+}
+
+TEST_F(DailyTest, AClaimThatCannotBeSavedTakesTheStarBackAndSaysSo) {
+    const double coins = rig.balance("kCreditSoftCurrency");
+    // the credits' side file cannot be made: the claim's joint write is refused
+    ASSERT_TRUE(platform::files::makeFolders(rig.documents / "MVCreditsFile.json-joint").ok());
+    open(1, true);
+    const auto& day1 = popup->rewards[0];
+    at(2950);
+    EXPECT_EQ(rig.balance("kCreditSoftCurrency"), coins) << "nothing paid";
+    EXPECT_TRUE(manager->getData()->boolean("active")) << "still claimable";
+    EXPECT_EQ(manager->getData()->number("day"), 1);
+    EXPECT_NEAR(day1.completed->alpha, 0, 1e-9) << "no star";
+    EXPECT_NEAR(day1.notCompleted->alpha, 1, 1e-9) << "the reward's picture and amount again";
+    EXPECT_NEAR(day1.notCompleted->xScale, 1, 1e-9);
+    EXPECT_FALSE(lit(1));
+    const platform::Alert* alert = rig.engine.nativeUI().currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "Not saved");
+    EXPECT_NE(alert->message.find("nothing was paid"), std::string::npos) << alert->message;
+    EXPECT_NEAR(popup->backButton->alpha, 1, 1e-9) << "the popup can be left";
 }
 
 TEST_F(DailyTest, DayFiveBeforeTheChopperIsOwnedShowsItThenPaysGemsAndUnlocksIt) {

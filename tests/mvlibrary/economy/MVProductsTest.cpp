@@ -190,3 +190,45 @@ TEST(Products, QuantityChargeCreditStopsOnANamedEntryWithoutQuantity) {
 }
 
 }  // namespace
+
+namespace {
+
+// A completion runs after the joint write: true keeps the purchase; false writes the documents back
+// as they were; false when even that cannot be written leaves the purchase counted, memory as disk.
+TEST(Products, APurchaseWhoseCompletionFailsIsTakenBackWhole) {
+    struct Case {
+        const char* name;
+        bool completes;
+        bool blocksWritingBack;
+        double coins, count;  // afterwards, in memory and on disk
+        bool answer;
+    };
+    for (const Case& c : {Case{"completed", true, false, 497, 1, true},
+                          Case{"not completed: taken back", false, false, 500, 0, false},
+                          Case{"not completed, not taken back", false, true, 497, 1, false}}) {
+        SCOPED_TRACE(c.name);
+        testing_support::EconomyRig rig;
+        const auto products = rig.products();
+        const mv::TablePtr p = products->getProduct("kGemForCoins");
+        int runs = 0;
+        products->setCompletion("kGemForCoins", [&] {
+            ++runs;
+            EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), 497) << "after the joint write";
+            if (c.blocksWritingBack) {
+                EXPECT_TRUE(platform::files::makeFolders(
+                                rig.doc(kCounts + std::string(mvlibrary::MVTableToFile::kJointSuffix)))
+                                .ok());
+            }
+            return c.completes;
+        });
+        EXPECT_EQ(products->buyProduct(p), c.answer);
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(rig.credits()->getCredits("kCreditSoftCurrency"), c.coins);
+        EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), c.coins);
+        EXPECT_EQ(products->getPurchaseCount(p), c.count);
+        EXPECT_EQ(countOnDisk(rig, "kGemForCoins", "purchaseCount"), c.count == 0 ? -1 : c.count)
+            << "no entry";
+    }
+}
+
+}  // namespace

@@ -3,6 +3,7 @@
 
 #include "mvlibrary/ShopRig.h"
 #include "mvlibrary/economy/MVShop.h"
+#include "platform/device/NativeUI.h"
 #include "platform/io/Files.h"
 
 #include <filesystem>
@@ -228,6 +229,36 @@ TEST(ShopStoreGrants, AGrantThatCannotBeSavedLeavesTheTransactionToTheStoreForTh
     EXPECT_EQ(later.coins(), 40500);
     EXPECT_FALSE(later.engine.store().owns(kPack));
     EXPECT_EQ(later.engine.store().charged(kPack), 1);
+}
+
+TEST(ShopStoreGrants, AGrantThatCannotBeSavedSaysSoAndTheNextTapGrantsThatPurchaseChargedOnce) {
+    StoreShop rig;
+    rig.engine.runFrame();
+    std::filesystem::create_directories(rig.doc("MVCreditsFile.json-joint"));
+    rig.buyPack();
+    rig.engine.runFrame();
+    EXPECT_EQ(rig.take(), (Lines{kWill, kRequest, kDidNotBuy}));
+    const platform::Alert* alert = rig.engine.nativeUI().currentAlert();
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->title, "Not saved");
+    EXPECT_NE(alert->message.find("tap it again"), std::string::npos) << alert->message;
+    ASSERT_TRUE(rig.engine.nativeUI().answerAlert(1));
+
+    rig.buyPack();  // still not writable: the same purchase is tried again, and refused again
+    EXPECT_EQ(rig.take(), Lines{kDidNotBuy});
+    EXPECT_NE(rig.engine.nativeUI().currentAlert(), nullptr);
+    ASSERT_TRUE(rig.engine.nativeUI().answerAlert(1));
+
+    std::filesystem::remove(rig.doc("MVCreditsFile.json-joint"));
+    rig.buyPack();  // granted now, from the purchase the store made: no second request
+    EXPECT_EQ(rig.take(), Lines{kDidBuy} + kPurchaseHits);
+    rig.engine.runFrames(2);
+    EXPECT_EQ(rig.coins(), 40500);
+    EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), 40500);
+    EXPECT_EQ(rig.engine.store().charged(kPack), 1);
+    EXPECT_FALSE(rig.engine.store().owns(kPack)) << "consumed";
+    EXPECT_TRUE(rig.engine.store().unfinishedTransactions().empty());
+    EXPECT_EQ(rig.engine.nativeUI().currentAlert(), nullptr);
 }
 
 // Copies every document of a folder into another.
