@@ -70,10 +70,11 @@ std::string progress(const std::string& documents) {
 TEST(RecoveryProgram, EachDamagedSaveComesBackFromItsLastGoodCopyAndTheDailyRewardIsNotPaidAgain) {
     const testing_support::TempDir played, logs;
     // A later launch at level 10 with two revives bought; its claim pays day 1 on the pre-game screen.
-    ASSERT_TRUE(platform::files::write(played / "MVSettingsFile.json",
-                                       R"({"firstPlay": false, "kDefaultSaveLevelManager": {"currentLevel": 10,)"
-                                       R"( "experience": 0}})")
-                    .ok());
+    ASSERT_TRUE(
+        platform::files::write(played / "MVSettingsFile.json",
+                               R"({"firstPlay": false, "kDefaultSaveLevelManager": {"currentLevel": 10,)"
+                               R"( "experience": 0}})")
+            .ok());
     ASSERT_TRUE(
         platform::files::write(played / "MVProductsFile.json", R"({"kProductRevive": {"purchaseCount": 2}})")
             .ok());
@@ -100,12 +101,13 @@ TEST(RecoveryProgram, EachDamagedSaveComesBackFromItsLastGoodCopyAndTheDailyRewa
         const char* file;
         bool pageTwo;  // the database's second page overwritten, its header left whole
         const char* told;
-    } cases[] = {{"", false, nullptr},
-                 {"MVCreditsFile.json", false, "Your coins and gems: restored from the copy of "},
-                 {"MVProductsFile.json", false, "Your upgrades and purchases: restored from the copy of "},
-                 {"MVSettingsFile.json", false, "Your level, daily reward and settings: restored from the copy of "},
-                 {"saves.sqlite", false, "Your choppers and weapons: restored from the copy of "},
-                 {"saves.sqlite", true, "Your choppers and weapons: restored from the copy of "}};
+    } cases[] = {
+        {"", false, nullptr},
+        {"MVCreditsFile.json", false, "Your coins and gems: restored from the copy of "},
+        {"MVProductsFile.json", false, "Your upgrades and purchases: restored from the copy of "},
+        {"MVSettingsFile.json", false, "Your level, daily reward and settings: restored from the copy of "},
+        {"saves.sqlite", false, "Your choppers and weapons: restored from the copy of "},
+        {"saves.sqlite", true, "Your choppers and weapons: restored from the copy of "}};
     const testing_support::TempDir copies;
     struct Run {
         std::string documents, damaged, output;
@@ -132,7 +134,8 @@ TEST(RecoveryProgram, EachDamagedSaveComesBackFromItsLastGoodCopyAndTheDailyRewa
         runs.push_back(std::move(r));
     }
     for (Run& r : runs)
-        r.exit = std::async(std::launch::async, [&r, &script] { return run("2024-10-28", r.documents, script, r.output, r.documents + ".txt");
+        r.exit = std::async(std::launch::async, [&r, &script] {
+            return run("2024-10-28", r.documents, script, r.output, r.documents + ".txt");
         });
     for (Run& r : runs)
         EXPECT_EQ(r.exit.get(), 0) << r.output;

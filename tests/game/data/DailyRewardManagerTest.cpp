@@ -225,6 +225,10 @@ TEST(DailyReward, AWaitingStreakWhoseScheduleIsLostBecomesClaimable) {
         manager->gameObject_stop();
     }
     ASSERT_TRUE(platform::files::write(documents / "dailyrewardalarms.json", "[{\"notif").ok());
+    // Lost with its copies: with them the schedule would come back with the claim.
+    ASSERT_TRUE(platform::files::remove(documents / "dailyrewardalarms.json-good").ok() ||
+                !platform::files::exists(documents / "dailyrewardalarms.json-good"));
+    ASSERT_TRUE(platform::files::remove(documents / "MVTableToFile-copies.json").ok());
     DailyRewardRig rig(localTime(2024, 6, 12, 19), documents.path());
     const auto manager = rig.manager();
     manager->gameObject_start();

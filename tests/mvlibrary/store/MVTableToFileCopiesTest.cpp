@@ -45,10 +45,10 @@ TEST(LastGoodCopy, ADamagedDocumentIsKeptAsItIsAndTheVersionBeforeItsLastWriteCo
         rig.put(rig.doc(kA), c.damage);  // in place, as a crash of the disk or an editor would
 
         const auto next = std::make_shared<MVTableToFile>(rig.engine.folders(), nullptr);
-        const mv::Value read = next->readRecord(kA, platform::Folder::Documents, std::nullopt,
-                                                [&](const mv::Value& r) {
-                                                    return !c.failsItsOwner || r.table()->number("n") >= 0;
-                                                });
+        const mv::Value read =
+            next->readRecord(kA, platform::Folder::Documents, std::nullopt, [&](const mv::Value& r) {
+                return !c.failsItsOwner || r.table()->number("n") >= 0;
+            });
         ASSERT_TRUE(read.isTable()) << c.what;
         EXPECT_EQ(read.table()->number("n"), 1) << c.what;
         EXPECT_EQ(rig.text(rig.doc(kA + "-damaged-1")), c.damage) << c.what;
@@ -94,7 +94,8 @@ TEST(LastGoodCopy, DocumentsWrittenTogetherComeBackFromTheSameMoment) {
              ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
          },
          "A", 2},
-        {"a later write of the other member", [](MVTableToFile& s) {
+        {"a later write of the other member",
+         [](MVTableToFile& s) {
              ASSERT_TRUE(s.write(rec(1), kA));
              ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
              ASSERT_TRUE(s.write(rec(3), kB));
@@ -134,7 +135,7 @@ TEST(LastGoodCopy, DocumentsWrittenTogetherComeBackFromTheSameMoment) {
 TEST(LastGoodCopy, WhatKilledWritesLeftIsRemovedOnceKnownDead) {
     testing_support::StoreRig rig;
     rig.put(rig.doc(kA), R"({"n":1})");
-    rig.put(rig.doc(kA + "-new"), R"({"n":9})");  // a write that never answered true
+    rig.put(rig.doc(kA + "-new"), R"({"n":9})");    // a write that never answered true
     rig.put(rig.doc(kB + "-joint"), R"({"n":9})");  // a joint write that never committed
     rig.put(rig.doc(kA + kGood + "-new"), R"({"n":0})");
     const auto store = MVTableToFile::of(rig.engine);
