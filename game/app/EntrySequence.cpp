@@ -9,12 +9,14 @@
 #include "mvlibrary/services/MVAnalytics.h"
 #include "mvlibrary/services/MVLocalNotifications.h"
 #include "mvlibrary/services/MVRegister.h"
+#include "mvlibrary/store/MVTableToFile.h"
 #include "mvlibrary/store/MVVersion.h"
 #include "mvlibrary/ui/MVLoadingScreen.h"
 #include "platform/app/Scenes.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/device/NativeUI.h"
 #include "platform/device/Store.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
@@ -24,6 +26,8 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <ctime>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -89,6 +93,77 @@ mv::Value makeSystemEventHandler(platform::Engine& engine, ReminderCalls calls, 
 }
 
 namespace {
+
+// What a saved file holds, as the player knows it.
+std::string whatItHolds(const std::string& fileName) {
+    static const std::pair<const char*, const char*> kNames[] = {
+        {"MVCreditsFile.json", "Your coins and gems"},
+        {"MVProductsFile.json", "Your upgrades and purchases"},
+        {"MVSettingsFile.json", "Your level, daily reward and settings"},
+        {"saves.sqlite", "Your choppers and weapons"},
+        {"dailyrewardalarms.json", "The daily reward's timing"},
+        {"MVShopFile.json", "The shop's record of store purchases"},
+        {"store-account.json", "The store's record of your purchases"},
+    };
+    for (const auto& [file, words] : kNames)
+        if (fileName == file) return words;
+    return "Saved data (" + fileName + ")";
+}
+
+std::string localDateTime(double seconds) {
+    const std::time_t t = static_cast<std::time_t>(seconds);
+    std::tm local{};
+    char text[64] = "";
+    if (localtime_r(&t, &local)) std::strftime(text, sizeof text, "%d %b %Y at %H:%M", &local);
+    return text;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> restoredSavesAlert(const std::vector<RestoredSave>& saves) {
+    std::vector<std::string> told;
+    std::string lines;
+    bool anyRestored = false, anyLost = false;
+    for (const RestoredSave& save : saves) {
+        if (std::find(told.begin(), told.end(), save.fileName) != told.end()) continue;
+        told.push_back(save.fileName);
+        lines += "\n" + whatItHolds(save.fileName);
+        if (save.restored) {
+            lines += ": restored from the copy of " + localDateTime(save.copyTime) + ".";
+            anyRestored = true;
+        } else {
+            lines += ": could not be restored and starts again.";
+            anyLost = true;
+        }
+    }
+    if (told.empty()) return {};
+    std::string message = "Some saved data was damaged." + lines;
+    if (anyRestored) message += "\nWhat happened after a copy was made is lost.";
+    return {anyLost && !anyRestored ? "Saved data lost" : "Saved data restored", message};
+}
+
+namespace {
+
+// Shows the alert once, at the first frame on which the first screen is the current one.
+void tellRestoredSavesOnFirstScreen(platform::Engine& engine) {
+    auto step = std::make_shared<std::size_t>(0);
+    *step = engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, step](double) {
+        if (*step == 0 || engine.scenes().currentSceneName() != homeScreenZekFile) return;
+        const std::size_t id = std::exchange(*step, 0);
+        engine.defer([&engine, id] { engine.removeFrameStep(id); });
+        std::vector<RestoredSave> saves;
+        if (const auto store = mvlibrary::MVTableToFile::of(engine)) {
+            for (const auto& r : store->restorations())
+                saves.push_back({r.fileName, r.restored, r.copyTime});
+        }
+        if (const auto& record = engine.store().recordRestoration())
+            saves.push_back({"store-account.json", record->restored, record->copyTime});
+        const auto [title, message] = restoredSavesAlert(saves);
+        if (message.empty()) return;
+        platform::print(engine, title + ": " + message);
+        engine.nativeUI().showAlert(title, message, {"OK"}, [](const mv::TablePtr&) {});
+    });
+}
 
 // The catalogue's store products as the store's console lists them: titles and prices are the store's.
 std::vector<platform::StoreProduct> storeListings(const mv::TablePtr& catalogue) {
@@ -176,6 +251,7 @@ StartupCalls programStartupCalls(platform::Engine& engine) {
     calls.gotoSceneWithLoading = [&engine](const std::string& scene) {
         if (const auto loading = mvlibrary::MVLoadingScreen::of(engine)) loading->gotoSceneWithLoading(scene);
     };
+    calls.tellRestoredSaves = [&engine] { tellRestoredSavesOnFirstScreen(engine); };
     return calls;
 }
 
@@ -256,6 +332,9 @@ void runEntrySequence(platform::Engine& engine, const StartupCalls& calls) {
     // 15-16. Scenes replace each other; the home scene opens behind the loading screen.
     if (calls.discardPreviousScenes) calls.discardPreviousScenes();
     if (calls.gotoSceneWithLoading) calls.gotoSceneWithLoading(std::string(homeScreenZekFile));
+
+    // The player hears of damaged saves once the first screen is up, whatever read them.
+    if (calls.tellRestoredSaves) calls.tellRestoredSaves();
 
     // 17. Last: the handler that reschedules the reminders on suspend and exit.
     engine.runtime().addEventListener(

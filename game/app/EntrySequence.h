@@ -12,6 +12,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace game {
 
@@ -60,6 +62,9 @@ struct StartupCalls {
     // The scene manager's change behind the loading screen, with no options.
     std::function<void(const std::string& sceneModule)> gotoSceneWithLoading;
     ReminderCalls reminders;
+    // Tells the player, once, when the first screen is up, which saves were found damaged and what
+    // was restored.
+    std::function<void()> tellRestoredSaves;
 };
 
 // The calls wired so far in this build, on `engine`.
@@ -69,6 +74,16 @@ void runEntrySequence(platform::Engine& engine, const StartupCalls& calls);
 inline void runEntrySequence(platform::Engine& engine) {
     runEntrySequence(engine, programStartupCalls(engine));
 }
+
+// A save found damaged at this start: the file, whether a copy was restored and when that copy was made.
+struct RestoredSave {
+    std::string fileName;
+    bool restored = false;
+    double copyTime = 0;  // seconds since the epoch
+};
+// The alert's title and message in the player's words, one line per save (each file once); an empty
+// message when there is nothing to tell. Times are local.
+std::pair<std::string, std::string> restoredSavesAlert(const std::vector<RestoredSave>& saves);
 
 // The handler of the engine's "system" events: on "applicationSuspend" and "applicationExit" it
 // clears the badge, cancels every reminder and schedules the three reminders of `config` again.

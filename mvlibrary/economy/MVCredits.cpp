@@ -8,6 +8,7 @@
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
 
+#include <cmath>
 #include <utility>
 
 namespace mvlibrary {
@@ -23,22 +24,24 @@ std::shared_ptr<MVCredits> MVCredits::of(platform::Engine& engine) {
     return requireLibrary(engine, "MVCredits").as<MVCredits>();
 }
 
+bool MVCredits::usableBalances(const mv::Value& record) {
+    if (!record.isTable()) return false;
+    bool usable = true;
+    record.table()->forEach([&](const mv::Value&, const mv::Value& balance) {
+        // Whole numbers from 0 to 2^53: every one of them is exact in a double, and none is owed.
+        const double n = balance.isNumber() ? balance.number() : -1;
+        usable = usable && std::isfinite(n) && n >= 0 && n <= kLargestBalance && std::floor(n) == n;
+    });
+    return usable;
+}
+
 const mv::TablePtr& MVCredits::balances() {
     if (balances_) return balances_;
-    const mv::Value saved = file_->readRecord(std::string(kFileName), platform::Folder::Documents);
+    // A balance no one can have makes the whole document damaged: it is kept aside and the last good
+    // copy taken, else the starting balances.
+    const mv::Value saved =
+        file_->readRecord(std::string(kFileName), platform::Folder::Documents, std::nullopt, &usableBalances);
     balances_ = saved.isTable() ? saved.table() : mv::table();
-    bool damaged = false;
-    for (const mv::Value& name : balances_->keys()) {
-        if (balances_->get(name).isNumber()) continue;
-        if (!damaged && report_) {
-            report_("MVCredits: the balance of '" + name.toString() + "' in '" + std::string(kFileName) +
-                    "' is not a number; it starts again from its starting value.");
-        }
-        if (!damaged) file_->keepCopyAside(std::string(kFileName));
-        damaged = true;
-        const mv::Value start = starting_ ? starting_->get(name) : mv::Value();
-        balances_->set(name, start.isNumber() ? start : mv::Value());
-    }
     return balances_;
 }
 

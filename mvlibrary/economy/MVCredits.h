@@ -8,9 +8,9 @@
 // suspended or exits. A name that is not in the record reads as 0; nothing keeps a balance whole or
 // at or above zero.
 //
-// A stored balance that is not a number (a damaged file that still decodes) is reported when the file
-// is read, the document as it was kept beside it, and the balance takes its starting value: a
-// purchase must never stop halfway on it.
+// A stored balance that is not a whole number from 0 to 2^53 (a damaged file that still decodes) makes
+// the document damaged when it is read: it is kept aside and the last good copy taken (see
+// MVTableToFile), else the starting balances; a purchase must never stop halfway on it.
 
 #include "mvlibrary/store/MVTableToFile.h"
 #include "platform/core/Value.h"
@@ -28,6 +28,10 @@ namespace mvlibrary {
 class MVCredits final : public mv::Object {
 public:
     static constexpr std::string_view kFileName = "MVCreditsFile.json";
+    static constexpr double kLargestBalance = 9007199254740992.0;  // 2^53
+
+    // Whether a decoded document holds only balances someone can have.
+    static bool usableBalances(const mv::Value& record);
 
     // Balances saved through `file`; `startingBalances` is the configuration record of credit name to
     // starting balance (nil: none, said when init runs). Failures go to `report`, warnings to `print`.

@@ -1,6 +1,7 @@
 #include "mvlibrary/economy/SavedGamesDB.h"
 
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/store/MVTableToFile.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/io/Files.h"
@@ -12,16 +13,27 @@ namespace {
 constexpr const char* kSets[] = {"unlocked_vehicles",  "unlocked_weapons",  "unlocked_sideweapons",
                                  "notviewed_vehicles", "notviewed_weapons", "notviewed_sideweapons"};
 
-// Whether the file is an SQLite database SQLite can read.
-bool isDatabase(const std::string& path) {
+// What is wrong with the file as a database: empty when SQLite opens it and its quick check passes.
+std::string problemOf(const std::string& path) {
     try {
-        const auto db = platform::Database::openReadOnly(path);
-        db->query("SELECT name FROM sqlite_master");
-        return true;
-    } catch (const platform::DatabaseError&) {
-        return false;
+        return platform::Database::openExisting(path)->quickCheck();
+    } catch (const platform::DatabaseError& e) {
+        return e.what();
     }
 }
+
+// Puts `from` where the database belongs through a flushed side file: a copy cut off halfway never
+// stands in its place.
+platform::IoStatus copyInPlace(const std::string& from, const std::string& path) {
+    const std::string side = path + "-new";
+    platform::IoStatus s = platform::files::copy(from, side);
+    if (s.ok()) s = platform::files::syncFile(side);
+    if (s.ok()) s = platform::files::rename(side, path, true);
+    if (!s.ok()) platform::files::remove(side);
+    return s;
+}
+
+constexpr const char* kCompanions[] = {"-wal", "-journal", "-shm"};
 
 }  // namespace
 
@@ -51,43 +63,90 @@ SavedGamesDB::SavedGamesDB(platform::Engine& engine, std::shared_ptr<MVDB> db)
         row->setOne("saved_game", savedGames_->find(1.0)());
         row->save();
     }
+    keepGoodCopy(path);
 }
 
 void SavedGamesDB::putDatabaseInPlace(const std::string& path) {
     Persistence& persistence = db_->persistence();
+    const std::string name(kFileName);
+    const auto store = MVTableToFile::of(engine_);
+    const std::string good = path + std::string(MVTableToFile::kGoodSuffix);
+    bool lost = false;
     if (platform::files::exists(path)) {
-        if (isDatabase(path)) return;
-        // Never lost: what cannot be read is kept for someone to look at.
-        for (unsigned long long n = 1;; ++n) {
-            const std::string aside = path + "-damaged-" + std::to_string(n);
-            if (platform::files::exists(aside)) continue;
-            const platform::IoStatus s = platform::files::rename(path, aside, true);
-            if (!s.ok()) {
-                persistence.report("SavedGamesDB: '" + std::string(kFileName) +
-                                   "' is no database and could not be kept aside. Code " +
-                                   std::to_string(s.code) + ", Reason: " + s.reason);
+        const std::string problem = problemOf(path);
+        if (problem.empty()) return;
+        // Never lost: what cannot be used is kept, with the journal that belongs to it, for someone to
+        // look at.
+        unsigned long long n = 1;
+        while (platform::files::exists(path + "-damaged-" + std::to_string(n)))
+            ++n;
+        const std::string aside = path + "-damaged-" + std::to_string(n);
+        const platform::IoStatus s = platform::files::rename(path, aside, true);
+        if (!s.ok()) {
+            persistence.report("SavedGamesDB: '" + name + "' is damaged (" + problem +
+                               ") and could not be kept aside. Code " + std::to_string(s.code) +
+                               ", Reason: " + s.reason);
+            return;
+        }
+        for (const char* companion : kCompanions) {
+            if (platform::files::exists(path + companion))
+                (void)platform::files::rename(path + companion, aside + companion, true);
+        }
+        persistence.report("SavedGamesDB: '" + name + "' is damaged (" + problem + "); kept as '" + name +
+                           "-damaged-" + std::to_string(n) + "'.");
+        lost = true;
+    }
+    // A database that was there (or whose copy is) comes back as the last start found it.
+    if (platform::files::exists(good)) {
+        if (problemOf(good).empty()) {
+            const platform::IoStatus s = copyInPlace(good, path);
+            if (s.ok()) {
+                persistence.report("SavedGamesDB: restored '" + name + "' from its last good copy.");
+                if (store)
+                    store->noteRestoration({name, true, platform::files::modifiedTime(good).value_or(0)});
                 return;
             }
-            persistence.report("SavedGamesDB: '" + std::string(kFileName) + "' is no database; kept as '" +
-                               std::string(kFileName) + "-damaged-" + std::to_string(n) + "'.");
-            break;
+            persistence.report("SavedGamesDB: failed to restore the last good copy. Code " +
+                               std::to_string(s.code) + ", Reason: " + s.reason);
+        } else {
+            persistence.report("SavedGamesDB: the last good copy of '" + name + "' is damaged too.");
         }
+        lost = true;
     }
+    if (lost && store) store->noteRestoration({name, false, 0});
     const std::string seed = engine_.folders().path(std::string(kSeed), platform::Folder::Resource);
     if (!platform::files::exists(seed)) {
         persistence.report("SavedGamesDB: the seed '" + std::string(kSeed) +
                            "' is missing; the tables are made anew.");
         return;
     }
-    // Through a side file: a copy cut off halfway never stands where the database belongs.
-    const std::string side = path + "-new";
-    platform::IoStatus s = platform::files::copy(seed, side);
-    if (s.ok()) s = platform::files::syncFile(side);
-    if (s.ok()) s = platform::files::rename(side, path, true);
+    const platform::IoStatus s = copyInPlace(seed, path);
     if (!s.ok()) {
-        platform::files::remove(side);
         persistence.report("SavedGamesDB: failed to copy the seed database. Code " + std::to_string(s.code) +
                            ", Reason: " + s.reason);
+    }
+}
+
+void SavedGamesDB::keepGoodCopy(const std::string& path) {
+    // Only a database that opened, passed its check and holds its rows becomes the copy to go back to;
+    // the copy is made beside it and renamed into place, so a copy cut off never stands as the good one.
+    const std::string good = path + std::string(MVTableToFile::kGoodSuffix);
+    const std::string side = good + "-new";
+    try {
+        const auto connection = savedGames_->connection();
+        if (!connection->quickCheck().empty()) return;
+        platform::files::remove(side);
+        connection->backupTo(side);
+        const platform::IoStatus s = platform::files::rename(side, good, true);
+        if (!s.ok()) {
+            platform::files::remove(side);
+            db_->persistence().report("SavedGamesDB: failed to keep the last good copy. Code " +
+                                      std::to_string(s.code) + ", Reason: " + s.reason);
+        }
+    } catch (const platform::DatabaseError& e) {
+        platform::files::remove(side);
+        db_->persistence().report(std::string("SavedGamesDB: failed to keep the last good copy: ") +
+                                  e.what());
     }
 }
 

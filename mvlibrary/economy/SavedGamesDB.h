@@ -3,10 +3,13 @@
 // items, items marked as new) as rows of the SQLite database "saves.sqlite" in the documents folder,
 // seeded from "assets/Database/saves.sqlite" of the resources, with saved game 1 in use.
 //
-// The start-up never stops on the database and never loses one: a file that is no database is kept
-// beside it under the next "-damaged-N" name and the seed copied again; the seed is copied through a
-// side file and a rename, so a copy cut off never counts as present; missing tables are created from
-// the schema below; a set that does not decode reads as empty (see MVPersistence).
+// The start-up never stops on the database and never loses one: a file that is no database or fails
+// SQLite's quick check is kept beside it under the next "-damaged-N" name (with its journal) and the
+// last good copy ("saves.sqlite-good", made by SQLite's online backup at every start once the database
+// opened and passed its check) is taken, else the seed; the restoration is noted with the file store
+// (MVTableToFile::restorations). Copies are made through a side file and a rename, so a copy cut off
+// never counts as present; missing tables are created from the schema below; a set that does not
+// decode reads as empty (see MVPersistence).
 
 #include "mvlibrary/economy/MVDB.h"
 #include "mvlibrary/economy/MVPersistence.h"
@@ -41,6 +44,7 @@ public:
 
 private:
     void putDatabaseInPlace(const std::string& path);
+    void keepGoodCopy(const std::string& path);
 
     platform::Engine& engine_;
     std::shared_ptr<MVDB> db_;

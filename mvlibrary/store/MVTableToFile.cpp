@@ -7,6 +7,9 @@
 #include "platform/core/Print.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <ctime>
 #include <utility>
 
 namespace mvlibrary {
@@ -148,16 +151,85 @@ void MVTableToFile::reportUnusableFolder(platform::Folder directory) {
 
 mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder directory,
                               const std::optional<DefaultFile>& defaultFile) {
-    return readAs(fileName, directory, defaultFile, false);
+    return readAs(fileName, directory, defaultFile, false, nullptr);
 }
 
 mv::Value MVTableToFile::readRecord(const std::string& fileName, platform::Folder directory,
-                                    const std::optional<DefaultFile>& defaultFile) {
-    return readAs(fileName, directory, defaultFile, true);
+                                    const std::optional<DefaultFile>& defaultFile, const Usable& usable) {
+    return readAs(fileName, directory, defaultFile, true, usable);
+}
+
+std::string MVTableToFile::fingerprint(std::string_view text) {
+    // FNV-1a: enough to tell versions of one document apart, not meant to resist anyone.
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    char out[17];
+    std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+    return std::to_string(text.size()) + "-" + out;
+}
+
+std::optional<MVTableToFile::Copy> MVTableToFile::lastGoodCopy(const std::string& fileName,
+                                                               platform::Folder directory, bool recordOnly,
+                                                               const Usable& usable) {
+    const std::string good = path(fileName, directory) + std::string(kGoodSuffix);
+    const auto goodText = platform::files::read(good);
+    std::optional<Copy> fromGood, fromJoint;
+    if (goodText) fromGood = Copy{mv::Value(), *goodText, platform::files::modifiedTime(good).value_or(0)};
+
+    const auto copiesText = platform::files::read(path(std::string(kCopiesRecord), directory));
+    const auto copies = copiesText ? mv::json::decode(*copiesText) : std::nullopt;
+    const mv::TablePtr entry = copies && copies->isTable() ? copies->table()->table(fileName) : nullptr;
+    bool jointIsNewer = false;
+    if (entry && entry->get("text").isString()) {
+        fromJoint = Copy{mv::Value(), entry->string("text"), entry->number("time", 0)};
+        // The good copy is what the joint write replaced: nothing wrote the document after it.
+        const std::string before = entry->string("before");
+        jointIsNewer = goodText ? fingerprint(*goodText) == before : before.empty();
+    }
+    std::optional<Copy>* order[] = {&fromGood, &fromJoint};
+    if (jointIsNewer) std::swap(order[0], order[1]);
+    for (std::optional<Copy>* candidate : order) {
+        if (!*candidate) continue;
+        auto value = mv::json::decode((*candidate)->text);
+        if (!value || (recordOnly && !isRecord(*value)) || (usable && !usable(*value))) continue;
+        (*candidate)->value = std::move(*value);
+        return std::move(**candidate);
+    }
+    return std::nullopt;
+}
+
+void MVTableToFile::keepGoodCopy(const std::string& file, const std::string& name) {
+    // Only a version worth going back to replaces the last good copy.
+    const auto text = platform::files::read(file);
+    if (!text || !mv::json::decode(*text)) return;
+    const platform::IoStatus s = platform::files::keepCopy(file, file + std::string(kGoodSuffix));
+    if (!s.ok()) fail("Failed to keep the last good copy of '%s'", name, s);
+}
+
+void MVTableToFile::cleanUp(platform::Folder directory) {
+    if (directory == platform::Folder::Resource) return;
+    const std::string record = path(std::string(kJointRecord), directory);
+    // While a commit record lies there its side files are the change itself.
+    if (platform::files::exists(record)) return;
+    const std::string folder = platform::files::parent(record);
+    const std::string joint(kJointSuffix), goodSide = std::string(kGoodSuffix) + std::string(kSideSuffix);
+    auto endsWith = [](const std::string& name, const std::string& end) {
+        return name.size() > end.size() && name.compare(name.size() - end.size(), end.size(), end) == 0;
+    };
+    for (const std::string& name : platform::files::list(folder)) {
+        if (!endsWith(name, joint) && !endsWith(name, goodSide)) continue;
+        // A joint write that never committed, or a copy cut off before its rename: dead.
+        if (platform::files::remove(folder + "/" + name).ok())
+            fail("Removed the unfinished file '" + name + "'.");
+    }
 }
 
 mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder directory,
-                                const std::optional<DefaultFile>& defaultFile, bool recordOnly) {
+                                const std::optional<DefaultFile>& defaultFile, bool recordOnly,
+                                const Usable& usable) {
     // The resource folder is never written: nothing there is moved, recovered or copied in.
     const bool writable = directory != platform::Folder::Resource;
     const std::string file = path(fileName, directory);
@@ -165,22 +237,32 @@ mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder di
 
     bool damaged = false;
     auto found = readDecoded(file, fileName, recordOnly, damaged);
+    if (found && usable && !usable(*found)) {
+        damaged = true;
+        fail("File '" + fileName + "' holds values that cannot be used.");
+        found.reset();
+    }
     if (!damaged) {
         // A usable or missing document is nothing to protect any more.
         held_.erase(file);
         toldHeld_.erase(file);
     }
-    if (found) return std::move(*found);
+    const std::string side = file + std::string(kSideSuffix);
+    if (found) {
+        // A side file beside a usable document is a write that never answered true: nothing counts on it.
+        if (writable && platform::files::exists(side) && platform::files::remove(side).ok())
+            fail("Removed the unfinished side file '" + fileName + "-new'.");
+        return std::move(*found);
+    }
     // While an unusable document could not be moved aside, nothing is put in its place: the
     // record is answered from memory and the document is left for someone to look at.
     const bool mayReplace = writable && (!damaged || keepAside(file, fileName));
 
     if (writable) {
         // A complete side file is a write that was cut off before its rename: it is the newest record.
-        const std::string side = file + std::string(kSideSuffix);
         if (const auto text = platform::files::read(side)) {
             auto value = mv::json::decode(*text);
-            if (value && (!recordOnly || isRecord(*value))) {
+            if (value && (!recordOnly || isRecord(*value)) && (!usable || usable(*value))) {
                 if (!mayReplace) return std::move(*value);
                 const platform::IoStatus s = platform::files::rename(side, file, true);
                 if (s.ok()) {
@@ -192,6 +274,14 @@ mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder di
                 return std::move(*value);
             }
         }
+        // A missing document with a copy beside it was lost, not never made.
+        if (auto copy = lastGoodCopy(fileName, directory, recordOnly, usable)) {
+            if (mayReplace) attemptWrite(copy->text, file, fileName, directory);
+            fail("Restored '" + fileName + "' from its last good copy.");
+            restorations_.push_back({fileName, true, copy->time});
+            return std::move(copy->value);
+        }
+        if (damaged) restorations_.push_back({fileName, false, 0});
     }
 
     if (defaultFile) {
@@ -262,6 +352,7 @@ MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, cons
                                                    const std::string& name, platform::Folder directory) {
     const std::string side = file + std::string(kSideSuffix);
     if (!writeSide(text, side, name + std::string(kSideSuffix), directory)) return Attempt::Retry;
+    keepGoodCopy(file, name);
     platform::IoStatus s;
 
     // One step: a reader sees the old document or the new one, never neither.
@@ -344,13 +435,35 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
         if (held(files.back(), d.fileName)) return false;
         names->append(d.fileName);
     }
+    {
+        // What this write gives each document goes with it, so that a member damaged later comes back
+        // as this write left it, in step with the others.
+        const std::string copiesName(kCopiesRecord);
+        const std::string copiesPath = path(copiesName, directory);
+        const auto old = platform::files::read(copiesPath);
+        auto decoded = old ? mv::json::decode(*old) : std::nullopt;
+        const mv::TablePtr copies = decoded && decoded->isTable() ? decoded->table() : mv::table();
+        const double now = static_cast<double>(std::time(nullptr));
+        for (std::size_t i = 0; i < documents.size(); ++i) {
+            const auto before = platform::files::read(files[i]);
+            copies->set(documents[i].fileName,
+                        mv::Value(mv::record({{"text", texts[i]},
+                                              {"before", before ? fingerprint(*before) : std::string()},
+                                              {"time", now}})));
+        }
+        texts.push_back(mv::json::encode(mv::Value(copies)));
+        files.push_back(copiesPath);
+        names->append(copiesName);
+    }
     const std::string suffix(kJointSuffix);
     auto dropSides = [&](std::size_t upTo) {
         for (std::size_t j = 0; j < upTo; ++j)
             platform::files::remove(files[j] + suffix);
     };
-    for (std::size_t i = 0; i < documents.size(); ++i) {
-        if (!writeSide(texts[i], files[i] + suffix, documents[i].fileName + suffix, directory)) {
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const std::string sideName =
+            (i < documents.size() ? documents[i].fileName : std::string(kCopiesRecord)) + suffix;
+        if (!writeSide(texts[i], files[i] + suffix, sideName, directory)) {
             dropSides(i);
             return false;
         }
@@ -359,14 +472,14 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
     const std::string record = path(std::string(kJointRecord), directory);
     const std::string recordName(kJointRecord);
     if (!writeSide(mv::json::encode(mv::Value(names)), record + suffix, recordName + suffix, directory)) {
-        dropSides(documents.size());
+        dropSides(files.size());
         return false;
     }
     platform::IoStatus s = platform::files::rename(record + suffix, record, true);
     if (!s.ok()) {
         fail("Failed to rename '%s'", recordName + suffix, s);
         platform::files::remove(record + suffix);
-        dropSides(documents.size());
+        dropSides(files.size());
         return false;
     }
     completeJointWrite(directory);
@@ -399,6 +512,7 @@ bool MVTableToFile::completeJointWrite(platform::Folder directory) {
         }
         // A side file already renamed by an earlier, interrupted completion is gone: nothing to do.
         if (!platform::files::exists(file + suffix)) continue;
+        if (name.string() != kCopiesRecord) keepGoodCopy(file, name.string());
         const platform::IoStatus s = platform::files::rename(file + suffix, file, false);
         if (!s.ok()) {
             fail("Failed to rename '%s'", name.string() + suffix, s);
@@ -439,8 +553,9 @@ const platform::RegisterModule registration("mvlibrary.MVTableToFile", [](platfo
             platform::print(engine, text);
             if (analytics) analytics->sendErrorHit(text);
         });
-    // A joint write cut off after its commit is finished before anyone reads a document.
-    store->completeJointWrite(platform::Folder::Documents);
+    // A joint write cut off after its commit is finished before anyone reads a document; what killed
+    // writes left unfinished goes.
+    if (store->completeJointWrite(platform::Folder::Documents)) store->cleanUp(platform::Folder::Documents);
     engine.globals().set("MVTableToFile", mv::Value(store));
     return mv::Value(store);
 });

@@ -20,6 +20,15 @@
 // completes those renames before anything is read, so after a crash either every document holds the
 // change or none does.
 //
+// Every write keeps the document's previous version, when it decoded, beside it as its last good
+// copy (the name followed by "-good"), put in place before the new text is renamed over the document
+// and never the file being written. A joint write also keeps, in one record of its own written with
+// it, the text it gave each of its documents: a document damaged before anything wrote it again comes
+// back as that write left it, so documents written together (a payment and what it paid for) are
+// never restored to different moments. A read that finds a document damaged (or missing while a last
+// good copy lies beside it) keeps the damaged one aside, takes the newest copy that is usable, and
+// notes what it restored, and from when, or that nothing could be restored (restorations()).
+//
 // Every failure is described in one text beginning "MVTableToFile: ", printed, and sent as an error
 // hit through the analytics facade when that is loaded; nothing is raised except for programming
 // errors (writing no record).
@@ -65,6 +74,21 @@ public:
     // Beside the documents of a joint write until their renames are done.
     static constexpr std::string_view kJointSuffix = "-joint";
     static constexpr std::string_view kJointRecord = "MVTableToFile-commit.json";
+    // The last good copy of a document.
+    static constexpr std::string_view kGoodSuffix = "-good";
+    // What the last joint write of each document gave it: {name = {text, before, time}}, `before` the
+    // fingerprint of the version it replaced ("" for none), `time` when it was written.
+    static constexpr std::string_view kCopiesRecord = "MVTableToFile-copies.json";
+
+    // A document found damaged at a read: restored from a copy made at `copyTime` (seconds since the
+    // epoch), or, with `restored` false, started again from its default or nothing.
+    struct Restoration {
+        std::string fileName;
+        bool restored = false;
+        double copyTime = 0;
+    };
+    // Whether a decoded record holds values its owner can use; one that does not counts as damaged.
+    using Usable = std::function<bool(const mv::Value& record)>;
 
     using Report = std::function<void(const std::string& description)>;
 
@@ -90,7 +114,8 @@ public:
     // decodes to anything but a JSON object counts as damaged. Answers a table, nil or false.
     mv::Value readRecord(const std::string& fileName = std::string(kDefaultFileName),
                          platform::Folder directory = platform::Folder::Documents,
-                         const std::optional<DefaultFile>& defaultFile = std::nullopt);
+                         const std::optional<DefaultFile>& defaultFile = std::nullopt,
+                         const Usable& usable = nullptr);
 
     // Saves the record safely. Answers whether the document now holds it; on false the previous
     // document is untouched. Writing nil stops with an assertion.
@@ -110,12 +135,35 @@ public:
     // document that decoded but held values no one can use. Answers whether the copy was made.
     bool keepCopyAside(const std::string& fileName, platform::Folder directory = platform::Folder::Documents);
 
+    // Removes what killed writes left in the folder once they are known dead: side files of joint
+    // writes with no commit record, unfinished copies.
+    void cleanUp(platform::Folder directory = platform::Folder::Documents);
+
+    // The documents restored (or not) since the store was made, in the order they were found, with
+    // those other stores noted (the database, the platform store's record).
+    const std::vector<Restoration>& restorations() const { return restorations_; }
+    void noteRestoration(Restoration restoration) { restorations_.push_back(std::move(restoration)); }
+
+    // A short fingerprint of a text, as the copies record keeps it.
+    static std::string fingerprint(std::string_view text);
+
     // Where a file of a folder lives (the folder is created when it is a writable one).
     std::string path(const std::string& fileName, platform::Folder directory);
 
 private:
     mv::Value readAs(const std::string& fileName, platform::Folder directory,
-                     const std::optional<DefaultFile>& defaultFile, bool recordOnly);
+                     const std::optional<DefaultFile>& defaultFile, bool recordOnly, const Usable& usable);
+    struct Copy {
+        mv::Value value;
+        std::string text;
+        double time = 0;
+    };
+    // The newest usable copy of a damaged or missing document: its joint write's text while nothing
+    // wrote it since, else its last good copy (else the older of the two).
+    std::optional<Copy> lastGoodCopy(const std::string& fileName, platform::Folder directory, bool recordOnly,
+                                     const Usable& usable);
+    // Keeps the document as it is as its last good copy, when it decodes.
+    void keepGoodCopy(const std::string& path, const std::string& name);
     // The file's text; nothing when it is missing (not reported) or cannot be read (reported).
     // `unreadable` tells the two apart.
     std::optional<std::string> readText(const std::string& path, const std::string& name, bool& unreadable);
@@ -148,6 +196,7 @@ private:
     std::set<std::string> held_;         // paths of damaged documents that could not be kept aside
     std::set<std::string> toldHeld_;     // of those, the ones whose refused write was reported
     std::set<std::string> toldFolders_;  // folder and reason of each unusable folder reported
+    std::vector<Restoration> restorations_;
 };
 
 using MVTableToFilePtr = std::shared_ptr<MVTableToFile>;

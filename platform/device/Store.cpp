@@ -6,6 +6,7 @@
 #include "platform/io/Files.h"
 
 #include <algorithm>
+#include <ctime>
 #include <utility>
 
 namespace platform {
@@ -44,12 +45,52 @@ StoreTransaction transactionFrom(const mv::TablePtr& t) {
 
 }  // namespace
 
+namespace {
+
+mv::TablePtr recordOf(const std::optional<std::string>& text) {
+    const auto doc = text ? mv::json::decode(*text) : std::nullopt;
+    return doc && doc->isTable() ? doc->table() : nullptr;
+}
+
+}  // namespace
+
+mv::TablePtr Store::readRecord() {
+    const std::string side = file_ + "-new", good = file_ + "-good";
+    const bool present = files::exists(file_);
+    if (mv::TablePtr d = recordOf(files::read(file_))) {
+        // A side file beside a sound record is a save that never finished: nothing was charged on it.
+        files::remove(side);
+        return d;
+    }
+    if (!present && !files::exists(good)) return nullptr;
+    if (present) {
+        unsigned long long n = 1;
+        while (files::exists(file_ + "-damaged-" + std::to_string(n)))
+            ++n;
+        files::rename(file_, file_ + "-damaged-" + std::to_string(n), true);
+    }
+    // A complete side file is the newest record (a save cut off before its rename).
+    if (mv::TablePtr d = recordOf(files::read(side))) {
+        if (files::rename(side, file_, true).ok()) return d;
+    }
+    const auto goodText = files::read(good);
+    if (mv::TablePtr d = recordOf(goodText)) {
+        restoration_ = RecordRestoration{true, files::modifiedTime(good).value_or(0)};
+        (void)files::writeAtomically(file_, *goodText);
+        // The lost record was one save newer, which may have counted one more launch: the next launch
+        // must not give its transaction identifiers again.
+        d->set("launch", d->number("launch") + 1);
+        return d;
+    }
+    restoration_ = RecordRestoration{};
+    // Nothing tells which launches were counted: identifiers from the clock cannot repeat theirs.
+    return mv::record({{"launch", static_cast<double>(std::time(nullptr))}});
+}
+
 Store::Store(std::string file) : file_(std::move(file)) {
     if (file_.empty()) return;
-    const auto text = files::read(file_);
-    const auto doc = text ? mv::json::decode(*text) : std::nullopt;
-    if (!doc || !doc->isTable()) return;
-    const mv::TablePtr d = doc->table();
+    const mv::TablePtr d = readRecord();
+    if (!d) return;
     if (const auto owned = d->table("owned"))
         for (const auto& id : owned->items())
             if (id.isString()) owned_.insert(id.string());
@@ -92,6 +133,8 @@ bool Store::save() {
     for (const auto& [id, n] : charged_)
         charged->set(id, n);
     const double launch = launch_ ? launch_ : savedLaunch_;
+    // The record as it was stays as the last good copy; a damaged one is never kept as good.
+    if (recordOf(files::read(file_))) (void)files::keepCopy(file_, file_ + "-good");
     return files::writeAtomically(file_, mv::json::encode(mv::record({{"owned", owned},
                                                                       {"bought", bought},
                                                                       {"unfinished", unfinished},

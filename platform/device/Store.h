@@ -15,6 +15,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -100,6 +101,15 @@ public:
     // How many times the product was charged, over every launch.
     double charged(const std::string& productIdentifier) const;
 
+    // The account file is kept as it was before each save under its name + "-good". One found damaged
+    // (or lost while that copy lay beside it) is kept aside under "-damaged-N" and the copy taken.
+    struct RecordRestoration {
+        bool restored = false;
+        double copyTime = 0;  // seconds since the epoch
+    };
+    // What this launch found of a damaged account file; nothing when it was sound or never made.
+    const std::optional<RecordRestoration>& recordRestoration() const { return restoration_; }
+
 private:
     const StoreProduct* find(const std::string& id) const;
     bool isConsumable(const std::string& id) const;
@@ -111,7 +121,12 @@ private:
     // Whether the account file now holds what the store holds (true without a file).
     bool save();
 
+    // The account file's record; nothing when it is missing or damaged, which is then kept aside and
+    // replaced by a complete side file or the last good copy.
+    mv::TablePtr readRecord();
+
     std::string file_;
+    std::optional<RecordRestoration> restoration_;
     std::vector<StoreProduct> catalogue_;
     Answerer answerer_;
     bool canMakePurchases_ = true;

@@ -160,6 +160,47 @@ std::unique_ptr<Database> Database::openReadOnly(const std::string& path) {
     return std::unique_ptr<Database>(new Database(path, SQLITE_OPEN_READONLY));
 }
 
+std::unique_ptr<Database> Database::openExisting(const std::string& path) {
+    return std::unique_ptr<Database>(new Database(path, SQLITE_OPEN_READWRITE));
+}
+
+std::string Database::quickCheck() {
+    try {
+        std::string problems;
+        Statement s = prepare("PRAGMA quick_check");
+        while (s.step()) {
+            const mv::Value line = s.column(0);
+            const std::string text = line.isString() ? line.string() : line.toString();
+            if (text == "ok") continue;
+            if (!problems.empty()) problems += "; ";
+            problems += text;
+        }
+        return problems;
+    } catch (const DatabaseError& e) {
+        return e.what();
+    }
+}
+
+void Database::backupTo(const std::string& path) {
+    sqlite3* target = nullptr;
+    int rc = sqlite3_open_v2(path.c_str(), &target, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc == SQLITE_OK) {
+        sqlite3_backup* backup = sqlite3_backup_init(target, "main", db_, "main");
+        if (!backup) {
+            rc = sqlite3_errcode(target);
+        } else {
+            rc = sqlite3_backup_step(backup, -1);
+            const int finished = sqlite3_backup_finish(backup);
+            if (rc == SQLITE_DONE) rc = finished;
+        }
+    }
+    const std::string message = target ? sqlite3_errmsg(target) : sqlite3_errstr(rc);
+    // Closing a connection on an ordinary journal leaves the copy complete in its file.
+    const int closed = sqlite3_close(target);
+    if (rc != SQLITE_OK) throw DatabaseError(rc, "backup to " + path + ": " + message);
+    if (closed != SQLITE_OK) throw DatabaseError(closed, "backup to " + path + ": close failed");
+}
+
 Database::~Database() {
     sqlite3_close_v2(db_);
 }

@@ -72,6 +72,9 @@ public:
     explicit Database(const std::string& path);
     // Opens an existing file for reading only.
     static std::unique_ptr<Database> openReadOnly(const std::string& path);
+    // Opens an existing file for reading and writing, never creating one (a journal a crash left
+    // behind is rolled back at the first read).
+    static std::unique_ptr<Database> openExisting(const std::string& path);
     ~Database();
     Database(const Database&) = delete;
     Database& operator=(const Database&) = delete;
@@ -85,6 +88,13 @@ public:
     // Every row of a query, each as a record keyed by column name.
     std::vector<mv::TablePtr> query(std::string_view sql, std::initializer_list<mv::Value> params = {});
     std::int64_t lastInsertRowId() const;
+
+    // SQLite's own quick check of the file's structure: empty when it is sound, else what it found.
+    // A file too damaged to be checked answers the error instead of raising it.
+    std::string quickCheck();
+    // Copies the whole database, as one consistent state, into the file `path` (created or replaced)
+    // with SQLite's online backup, and flushes it to the disk.
+    void backupTo(const std::string& path);
 
     // Runs `body` inside a transaction: committed when it returns, rolled back when it or the commit throws.
     template <class F>

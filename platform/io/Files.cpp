@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -214,6 +215,43 @@ IoStatus copy(const std::string& from, const std::string& to) {
     const auto data = read(from, &s);
     if (!data) return s;
     return write(to, *data);
+}
+
+IoStatus keepCopy(const std::string& from, const std::string& to) {
+    const std::string side = to + "-new";
+    ::unlink(side.c_str());
+    IoStatus s;
+    if (::link(from.c_str(), side.c_str()) != 0) {
+        // No second names here (or not across this pair): a flushed copy does the same.
+        s = copy(from, side);
+        if (s.ok()) s = syncFile(side);
+        if (!s.ok()) {
+            ::unlink(side.c_str());
+            return s;
+        }
+    }
+    s = rename(side, to);
+    // A rename between two names of one file does nothing: the side name would stay.
+    ::unlink(side.c_str());
+    return s;
+}
+
+std::optional<double> modifiedTime(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+    return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
+}
+
+std::vector<std::string> list(const std::string& folder) {
+    std::vector<std::string> names;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return names;
+    while (const dirent* entry = ::readdir(dir)) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+    return names;
 }
 
 std::string parent(const std::string& path) {

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -81,6 +82,15 @@ IoStatus syncFolder(const std::string& path);
 IoStatus makeFolders(const std::string& path);
 // Copies a file byte for byte, replacing the target.
 IoStatus copy(const std::string& from, const std::string& to);
+// Puts the file as it is now at `to` in one step (through `to` + "-new"): a second name for the same
+// file where the file system has them, else a flushed copy. A later rename over `from` leaves `to`
+// holding the old file; a change made in place of `from` would reach it too, so callers replace,
+// never rewrite, the file they keep.
+IoStatus keepCopy(const std::string& from, const std::string& to);
+// When the file's contents last changed, in seconds since the epoch; nothing when it is missing.
+std::optional<double> modifiedTime(const std::string& path);
+// The names of the entries of a folder (no "." or ".."); empty when it cannot be read.
+std::vector<std::string> list(const std::string& folder);
 // The folder part of a path ("a/b/c.txt" -> "a/b"; "c.txt" -> ".").
 std::string parent(const std::string& path);
 

@@ -225,6 +225,10 @@ TEST(DailyReward, AWaitingStreakWhoseScheduleIsLostBecomesClaimable) {
         manager->gameObject_stop();
     }
     ASSERT_TRUE(platform::files::write(documents / "dailyrewardalarms.json", "[{\"notif").ok());
+    // Lost with its copies: with them the schedule would come back with the claim.
+    ASSERT_TRUE(platform::files::remove(documents / "dailyrewardalarms.json-good").ok() ||
+                !platform::files::exists(documents / "dailyrewardalarms.json-good"));
+    ASSERT_TRUE(platform::files::remove(documents / "MVTableToFile-copies.json").ok());
     DailyRewardRig rig(localTime(2024, 6, 12, 19), documents.path());
     const auto manager = rig.manager();
     manager->gameObject_start();
@@ -232,6 +236,35 @@ TEST(DailyReward, AWaitingStreakWhoseScheduleIsLostBecomesClaimable) {
     EXPECT_EQ(rig.heard, Lines{"started"});
     EXPECT_EQ(platform::files::read(documents / "dailyrewardalarms.json-damaged-1").value_or(""),
               "[{\"notif");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(DailyReward, ASettingsDocumentDamagedAfterAClaimComesBackWithTheClaimAndPaysNothingAgain) {
+    TimeZone zone("Europe/Berlin");
+    const testing_support::TempDir documents;
+    double coins = 0;
+    {
+        DailyRewardRig rig(localTime(2024, 6, 12, 15), documents.path());
+        saveRecord(rig, 1, true);
+        const auto manager = rig.manager();
+        manager->gameObject_start();
+        coins = rig.coins();
+        ASSERT_TRUE(manager->claim());
+        ASSERT_GT(rig.coins(), coins);
+        coins = rig.coins();
+    }
+    // The claim was the last write of the settings: its copy from before it says day 1 is claimable.
+    ASSERT_TRUE(platform::files::write(documents / "MVSettingsFile.json", "").ok());
+    DailyRewardRig rig(localTime(2024, 6, 12, 16), documents.path());
+    const auto manager = rig.manager();
+    manager->gameObject_start();
+    EXPECT_EQ(rig.savedRecord(), "day 2 waiting");
+    EXPECT_FALSE(manager->claim());
+    EXPECT_EQ(rig.coins(), coins);
+    EXPECT_EQ(platform::files::read(documents / "MVSettingsFile.json-damaged-1").value_or("?"), "");
 }
 
 }  // namespace

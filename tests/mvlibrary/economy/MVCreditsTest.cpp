@@ -25,15 +25,15 @@ TEST(Credits, AFirstLaunchStartsFromTheStartingBalancesAndWritesTheFileAtOnce) {
     EXPECT_EQ(rig.engine.globals().get("MVCredits").as<MVCredits>(), rig.credits());
 }
 
-TEST(Credits, ALaterLaunchAddsOnlyMissingNamesAndKeepsZeroAndNegativeBalances) {
+TEST(Credits, ALaterLaunchAddsOnlyMissingNamesAndKeepsZeroBalances) {
     testing_support::EconomyRig rig;
-    rig.put(rig.doc(kDoc), R"({"kCreditSoftCurrency": -20, "kCreditHardCurrency": 0, "kOther": 7})");
+    rig.put(rig.doc(kDoc), R"({"kCreditSoftCurrency": 20, "kCreditHardCurrency": 0, "kOther": 7})");
     const auto credits = rig.credits();
-    EXPECT_EQ(credits->getCredits("kCreditSoftCurrency"), -20);
+    EXPECT_EQ(credits->getCredits("kCreditSoftCurrency"), 20);
     EXPECT_EQ(credits->getCredits("kCreditHardCurrency"), 0);
     EXPECT_EQ(credits->getCredits("kOther"), 7);
     EXPECT_EQ(rig.balanceOnDisk("kCreditNoAds"), 0) << "a name that joined the starting balances";
-    EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), -20);
+    EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), 20);
 }
 
 TEST(Credits, MovesOfBalancesAsATable) {
@@ -87,18 +87,31 @@ TEST(Credits, ADocumentThatIsNoJsonIsKeptAsideAndTheStartingBalancesComeBack) {
     EXPECT_FALSE(rig.hits().empty());
 }
 
-TEST(Credits, ABalanceThatIsNoNumberIsReportedReplacedAndTheDocumentKept) {
+TEST(Credits, ABalanceNoOneCanHaveMakesTheDocumentDamagedAndTheLastGoodCopyComesBack) {
+    for (const char* balance : {R"("lots")", "-5", "1e300", "2.5", "9007199254740994", "{}"}) {
+        const testing_support::TempDir documents;
+        {
+            testing_support::EconomyRig rig(documents.path());
+            ASSERT_TRUE(rig.credits()->setCredits("kCreditHardCurrency", 9));
+            ASSERT_TRUE(rig.credits()->setCredits("kCreditHardCurrency", 12));
+        }
+        const std::string damaged =
+            std::string(R"({"kCreditSoftCurrency": )") + balance + R"(, "kCreditHardCurrency": 40})";
+        ASSERT_TRUE(platform::files::write(documents / kDoc, damaged).ok());
+        testing_support::EconomyRig rig(documents.path());
+        const auto credits = rig.credits();
+        EXPECT_EQ(credits->getCredits("kCreditSoftCurrency"), 500) << balance;
+        EXPECT_EQ(credits->getCredits("kCreditHardCurrency"), 9)
+            << balance << ": the copy before the last write";
+        EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), damaged) << balance;
+        EXPECT_EQ(credits->addCredits("kCreditHardCurrency", 2), 11) << balance;
+        ASSERT_FALSE(rig.hits().empty());
+    }
+    // 2^53 itself is a balance.
     testing_support::EconomyRig rig;
-    const std::string damaged = R"({"kCreditSoftCurrency": "lots", "kCreditHardCurrency": 9, "kOdd": {}})";
-    rig.put(rig.doc(kDoc), damaged);
-    const auto credits = rig.credits();
-    EXPECT_EQ(credits->getCredits("kCreditSoftCurrency"), 500) << "its starting value";
-    EXPECT_EQ(credits->getCredits("kCreditHardCurrency"), 9) << "good balances stay";
-    // No assertion halfway through a move.
-    EXPECT_EQ(credits->addCredits("kOdd", 2), 2);
-    EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), damaged);
-    ASSERT_FALSE(rig.hits().empty());
-    EXPECT_NE(rig.hits().front().find("kCreditSoftCurrency"), std::string::npos) << rig.hits().front();
+    rig.put(rig.doc(kDoc), R"({"kCreditSoftCurrency": 9007199254740992})");
+    EXPECT_EQ(rig.credits()->getCredits("kCreditSoftCurrency"), 9007199254740992.0);
+    EXPECT_FALSE(platform::files::exists(rig.doc(kDoc + "-damaged-1")));
 }
 
 TEST(Credits, AFailedSaveIsAnsweredAndTheBalanceStaysInMemory) {

@@ -32,8 +32,8 @@ Loaded load(const std::string& documents) {
             products->getPurchaseCount(products->getProduct("kGemForCoins"))};
 }
 
-void expectWhole(const Loaded& l, const std::string& when) {
-    EXPECT_EQ(l.coins, 500 - kPrice * l.count) << when;
+void expectWhole(const Loaded& l, const std::string& when, double startingCoins = 500) {
+    EXPECT_EQ(l.coins, startingCoins - kPrice * l.count) << when;
     EXPECT_EQ(l.gems, 1 + l.count) << when;
     EXPECT_EQ(l.extra, 2 * l.count) << when;
 }
@@ -59,6 +59,10 @@ void expectWhole(const Loaded& l, const std::string& when) {
 
 TEST(PurchaseDurability, AChildKilledAtRandomMomentsNeverLeavesAHalfPurchase) {
     testing_support::TempDir documents;
+    // Coins for every purchase of the rounds: a balance below zero is damage, not a purchase.
+    constexpr double kCoins = 100000;
+    ASSERT_TRUE(
+        platform::files::write(documents / "MVCreditsFile.json", R"({"kCreditSoftCurrency": 100000})").ok());
     std::mt19937 random(12345);
     double lastCount = 0;
     for (int round = 0; round < 12; ++round) {
@@ -85,7 +89,7 @@ TEST(PurchaseDurability, AChildKilledAtRandomMomentsNeverLeavesAHalfPurchase) {
         close(pipeEnds[0]);
 
         const Loaded l = load(documents.path());
-        expectWhole(l, "after kill " + std::to_string(round));
+        expectWhole(l, "after kill " + std::to_string(round), kCoins);
         EXPECT_GE(l.count, lastCount + answers) << "every answered purchase is kept";
         lastCount = l.count;
         EXPECT_FALSE(platform::files::exists(documents / "MVCreditsFile.json-damaged-1"));

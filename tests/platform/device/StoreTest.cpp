@@ -1,5 +1,6 @@
 #include "platform/device/Store.h"
 
+#include "platform/io/Files.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -351,6 +352,60 @@ TEST(StoreQueue, APurchaseTheStoreCannotRecordFailsAndIsNotCharged) {
     EXPECT_TRUE(launch.got[0]->boolean("isError"));
     EXPECT_FALSE(launch.store.owns("coins"));
     EXPECT_EQ(launch.store.charged("coins"), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(StoreAccount, ADamagedRecordIsKeptAsideAndItsLastGoodCopyTakenWithoutGivingAnIdentifierAgain) {
+    testing_support::TempDir dir;
+    const std::vector<StoreProduct> catalogue = {{"noads", "No ads", "", 2.99, "$2.99", false},
+                                                 {"coins", "Coins", "", 0.99, "$0.99", true},
+                                                 {"gems", "Gems", "", 0.99, "$0.99", true}};
+    std::vector<std::string> identifiers;  // of every delivery, "identifier product"
+    auto launch = [&](const char* product) {
+        Store store(dir / "store.json");
+        store.setCatalogue(catalogue);
+        store.init([&](const mv::TablePtr& e) {
+            const mv::TablePtr t = e->table("transaction");
+            if (t->string("state") == "purchased")
+                identifiers.push_back(t->string("identifier") + " " + t->string("productIdentifier"));
+            store.finishTransaction(e->table("transaction"));
+            store.consumePurchase({"coins"});
+        });
+        store.purchase({product});
+        store.poll();
+        store.poll();
+        return store.recordRestoration();
+    };
+    EXPECT_FALSE(launch("noads"));
+    EXPECT_FALSE(launch("coins"));
+    ASSERT_TRUE(platform::files::exists(dir / "store.json-good"));
+    const std::string damaged = platform::files::read(dir / "store.json").value_or("").substr(0, 9);
+    ASSERT_TRUE(platform::files::write(dir / "store.json", damaged).ok());
+
+    const std::size_t before = identifiers.size();
+    const auto restoration = launch("gems");
+    ASSERT_TRUE(restoration);
+    EXPECT_TRUE(restoration->restored);
+    EXPECT_GT(restoration->copyTime, 0);
+    EXPECT_EQ(platform::files::read(dir / "store.json-damaged-1").value_or("?"), damaged);
+    EXPECT_TRUE(Store(dir / "store.json").owns("noads"));
+    // The purchase of this launch has an identifier of its own: the lost record may have counted a
+    // launch more than its copy.
+    std::string bought;
+    for (std::size_t i = before; i < identifiers.size(); ++i)
+        if (identifiers[i].ends_with(" gems")) bought = identifiers[i].substr(0, identifiers[i].find(' '));
+    ASSERT_FALSE(bought.empty()) << testing::PrintToString(identifiers);
+    for (std::size_t i = 0; i < before; ++i)
+        EXPECT_NE(identifiers[i].substr(0, identifiers[i].find(' ')), bought)
+            << testing::PrintToString(identifiers);
+
+    // A side file beside a sound record is a save that never finished.
+    ASSERT_TRUE(platform::files::write(dir / "store.json-new", R"({"owned": ["coins"]})").ok());
+    EXPECT_FALSE(Store(dir / "store.json").owns("coins"));
+    EXPECT_FALSE(platform::files::exists(dir / "store.json-new"));
 }
 
 }  // namespace

@@ -1,0 +1,155 @@
+// Damaged saves in real headless runs: after a daily claim, each of the balances, the purchases, the
+// settings and the saved-games database is damaged in turn; the next start keeps the damaged file
+// aside, takes the last good copy, tells the player in an alert (answered by the script) and pays
+// nothing twice.
+
+#include "platform/core/Json.h"
+#include "platform/io/Database.h"
+#include "platform/io/Files.h"
+#include "support/TempDir.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <gtest/gtest.h>
+#include <iterator>
+#include <random>
+#include <string>
+#include <sys/wait.h>
+#include <vector>
+
+namespace {
+
+const std::string kProgram = ZAVRU_BINARY_DIR "/apps/zavru/zavru";
+
+// Nine seconds from noon of `day`: the script's taps open the pre-game screen, whose daily popup claims.
+int run(const std::string& day, const std::string& documents, const std::string& script, std::string& output,
+        const std::string& log) {
+    const std::string command = "TZ=Europe/Berlin " + kProgram + " --headless --seconds 9 --clock " + day +
+                                "T12:00:00 --documents " + documents + " --input " + script + " >" + log +
+                                " 2>&1";
+    const int status = std::system(command.c_str());
+    std::ifstream in(log);
+    output.assign(std::istreambuf_iterator<char>(in), {});
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+mv::TablePtr document(const std::string& documents, const std::string& name) {
+    const auto text = platform::files::read(documents + "/" + name);
+    const auto value = text ? mv::json::decode(*text) : std::nullopt;
+    return value ? value->tableOr(nullptr) : nullptr;
+}
+
+// What the player has: coins, gems, level, the daily streak, the revives bought and the equipped chopper.
+std::string progress(const std::string& documents) {
+    std::string out;
+    if (const auto credits = document(documents, "MVCreditsFile.json"))
+        out += "coins " + credits->get("kCreditSoftCurrency").toString() + ", gems " +
+               credits->get("kCreditHardCurrency").toString();
+    if (const auto settings = document(documents, "MVSettingsFile.json")) {
+        const auto level = settings->table("kDefaultSaveLevelManager");
+        const auto daily = settings->table("kDailyReward");
+        out += ", level " + (level ? level->get("currentLevel").toString() : "none");
+        out += ", daily " + (daily ? mv::json::encode(mv::Value(daily)) : "none");
+    }
+    if (const auto products = document(documents, "MVProductsFile.json")) {
+        const auto upgrade = products->table("kProductRevive");
+        out += ", revives " + (upgrade ? upgrade->get("purchaseCount").toString() : "none");
+    }
+    try {
+        const auto db = platform::Database::openReadOnly(documents + "/saves.sqlite");
+        const auto rows = db->query("SELECT equipped_vehicle FROM savedgames WHERE id = 1");
+        out += ", chopper " + (rows.empty() ? "none" : rows[0]->get("equipped_vehicle").toString());
+    } catch (const platform::DatabaseError& e) {
+        out += std::string(", database ") + e.what();
+    }
+    return out;
+}
+
+TEST(RecoveryProgram, EachDamagedSaveComesBackFromItsLastGoodCopyAndTheDailyRewardIsNotPaidAgain) {
+    const testing_support::TempDir played, logs;
+    // A later launch at level 10 with two revives bought; its claim pays day 1 on the pre-game screen.
+    ASSERT_TRUE(
+        platform::files::write(played / "MVSettingsFile.json",
+                               R"({"firstPlay": false, "kDefaultSaveLevelManager": {"currentLevel": 10,)"
+                               R"( "experience": 0}})")
+            .ok());
+    ASSERT_TRUE(
+        platform::files::write(played / "MVProductsFile.json", R"({"kProductRevive": {"purchaseCount": 2}})")
+            .ok());
+    // The alert is answered with "1" as soon as it can be up; the taps come after it.
+    const std::string script = logs / "claim.json";
+    ASSERT_TRUE(platform::files::write(script, R"({"events": [
+        {"time": 2500, "type": "key", "phase": "down", "keyName": "1"},
+        {"time": 2550, "type": "key", "phase": "up", "keyName": "1"},
+        {"time": 3000, "type": "touch", "phase": "began", "x": 240, "y": 200},
+        {"time": 3050, "type": "touch", "phase": "ended", "x": 240, "y": 200},
+        {"time": 4000, "type": "touch", "phase": "began", "x": 444, "y": 184},
+        {"time": 4050, "type": "touch", "phase": "ended", "x": 444, "y": 184}]})")
+                    .ok());
+    std::string output;
+    ASSERT_EQ(run("2024-10-27", played.path(), script, output, logs / "played.txt"), 0) << output;
+    const std::string claimed = progress(played.path());
+    ASSERT_NE(claimed.find(R"(coins 600, gems 1, level 10, daily {"active":false,"day":2}, revives 2)"),
+              std::string::npos)
+        << claimed << output;
+
+    // The next day each damaged copy of that folder must end as the undamaged one does: day 2 paid once,
+    // not day 1 again, and the taps reached the screen past the alert.
+    struct Case {
+        const char* file;
+        bool pageTwo;  // the database's second page overwritten, its header left whole
+        const char* told;
+    } cases[] = {
+        {"", false, nullptr},
+        {"MVCreditsFile.json", false, "Your coins and gems: restored from the copy of "},
+        {"MVProductsFile.json", false, "Your upgrades and purchases: restored from the copy of "},
+        {"MVSettingsFile.json", false, "Your level, daily reward and settings: restored from the copy of "},
+        {"saves.sqlite", false, "Your choppers and weapons: restored from the copy of "},
+        {"saves.sqlite", true, "Your choppers and weapons: restored from the copy of "}};
+    const testing_support::TempDir copies;
+    struct Run {
+        std::string documents, damaged, output;
+        std::future<int> exit;
+    };
+    std::vector<Run> runs;
+    for (const Case& c : cases) {
+        Run r;
+        r.documents = copies / std::to_string(runs.size());
+        std::filesystem::copy(played.path(), r.documents);
+        if (*c.file) {
+            const std::string file = r.documents + "/" + c.file;
+            if (c.pageTwo) {
+                r.damaged = platform::files::read(file).value_or("");
+                EXPECT_GE(r.damaged.size(), 8192u);
+                std::mt19937 random(7);
+                for (std::size_t i = 4096; i < 8192 && i < r.damaged.size(); ++i)
+                    r.damaged[i] = static_cast<char>(random());
+            } else {
+                r.damaged = platform::files::read(file).value_or("").substr(0, 7);
+            }
+            EXPECT_TRUE(platform::files::write(file, r.damaged).ok());
+        }
+        runs.push_back(std::move(r));
+    }
+    for (Run& r : runs)
+        r.exit = std::async(std::launch::async, [&r, &script] {
+            return run("2024-10-28", r.documents, script, r.output, r.documents + ".txt");
+        });
+    for (Run& r : runs)
+        EXPECT_EQ(r.exit.get(), 0) << r.output;
+
+    const std::string expected = progress(runs[0].documents);
+    EXPECT_NE(expected.find(R"(daily {"active":false,"day":3})"), std::string::npos) << expected;
+    EXPECT_EQ(runs[0].output.find("Saved data"), std::string::npos) << runs[0].output;
+    for (std::size_t i = 1; i < runs.size(); ++i) {
+        const Case& c = cases[i];
+        const std::string file = runs[i].documents + "/" + c.file;
+        EXPECT_EQ(progress(runs[i].documents), expected) << c.file << "\n" << runs[i].output;
+        EXPECT_EQ(platform::files::read(file + "-damaged-1").value_or("?"), runs[i].damaged) << c.file;
+        EXPECT_NE(runs[i].output.find(c.told), std::string::npos) << c.file << "\n" << runs[i].output;
+    }
+}
+
+}  // namespace
