@@ -1,6 +1,7 @@
 // The home screen in the real program, headless: the program's first scene, its title, the first
 // play's way through the tutorial, the settings above it and the back key.
 
+#include "e2e/GameRunRig.h"
 #include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
 #include "game/menus/ContentSettings/ContentSettings.h"
@@ -25,7 +26,8 @@
 
 namespace {
 
-using Action = std::function<void(platform::Engine&)>;
+using game_run_rig::Action;
+using game_run_rig::tap;
 
 struct Outcome {
     int rc = -1;
@@ -36,27 +38,13 @@ struct Outcome {
 // EnterFrame of the first frame at or after its time (ms).
 Outcome run(const testing_support::TempDir& dir, const std::string& script, double seconds,
             std::map<double, Action> actions = {}) {
-    const std::string scriptFile = dir / "script.json";
-    std::ofstream(scriptFile) << script;
-    const std::string documents = dir / "D";
-    const std::string length = std::to_string(seconds);
-    const std::vector<std::string_view> args = {"--headless", "--seconds", length,    "--documents",
-                                                documents,    "--input",   scriptFile};
-    const auto parsed = platform::parseCommandLine(args);
-    EXPECT_TRUE(parsed.options) << parsed.error;
     Outcome result;
-    if (!parsed.options) return result;
     Printed printed;
-    result.rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
-        printed = capturePrints(engine);
-        game::runEntrySequence(engine);
-        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &actions](double now) {
-            while (!actions.empty() && actions.begin()->first <= now) {
-                actions.begin()->second(engine);
-                actions.erase(actions.begin());
-            }
-        });
-    });
+    result.rc = game_run_rig::run(dir / "D", dir / "script.json", script, "--seconds",
+                                  std::to_string(seconds), [&](platform::Engine& engine) {
+                                      printed = capturePrints(engine);
+                                      game_run_rig::actAtMoments(engine, actions);
+                                  });
     if (printed) result.printed = *printed;
     return result;
 }
@@ -72,13 +60,6 @@ std::shared_ptr<T> find(platform::Engine& engine) {
     for (std::size_t i = 0; stack && i < stack->count(); ++i)
         if (auto c = std::dynamic_pointer_cast<T>(stack->peekContent(-static_cast<int>(i)))) return c;
     return nullptr;
-}
-
-std::string tap(double ms, double x, double y) {
-    return R"({"time": )" + std::to_string(ms) + R"(, "type": "touch", "phase": "began", "x": )" +
-           std::to_string(x) + R"(, "y": )" + std::to_string(y) + "},\n" + R"({"time": )" +
-           std::to_string(ms + 50) + R"(, "type": "touch", "phase": "ended", "x": )" + std::to_string(x) +
-           R"(, "y": )" + std::to_string(y) + "}";
 }
 
 TEST(HomeProgram, EveryLaunchOpensOnTheTitle) {

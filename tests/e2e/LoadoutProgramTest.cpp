@@ -3,6 +3,7 @@
 // arrows page through them, Select equips and returns to a pre-game screen that shows the new item,
 // and Back leads home.
 
+#include "e2e/GameRunRig.h"
 #include "game/app/Constants.h"
 #include "game/app/EntrySequence.h"
 #include "game/common/ContentShop/ContentShop.h"
@@ -37,37 +38,16 @@
 
 namespace {
 
-using Action = std::function<void(platform::Engine&)>;
+using game_run_rig::Action;
+using game_run_rig::tap;
+using game_run_rig::tapOn;
 
 // The program over fresh documents for `seconds` with the input script, doing each action at the
 // EnterFrame of the first frame at or after its time (ms).
 int run(const testing_support::TempDir& dir, const std::string& script, double seconds,
         std::map<double, Action> actions) {
-    const std::string scriptFile = dir / "script.json";
-    std::ofstream(scriptFile) << script;
-    const std::string documents = dir / "D";
-    const std::string length = std::to_string(seconds);
-    const std::vector<std::string_view> args = {"--headless", "--seconds", length,    "--documents",
-                                                documents,    "--input",   scriptFile};
-    const auto parsed = platform::parseCommandLine(args);
-    EXPECT_TRUE(parsed.options) << parsed.error;
-    if (!parsed.options) return -1;
-    return platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
-        game::runEntrySequence(engine);
-        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &actions](double now) {
-            while (!actions.empty() && actions.begin()->first <= now) {
-                actions.begin()->second(engine);
-                actions.erase(actions.begin());
-            }
-        });
-    });
-}
-
-std::string tap(double ms, double x, double y) {
-    return R"({"time": )" + std::to_string(ms) + R"(, "type": "touch", "phase": "began", "x": )" +
-           std::to_string(x) + R"(, "y": )" + std::to_string(y) + "},\n" + R"({"time": )" +
-           std::to_string(ms + 50) + R"(, "type": "touch", "phase": "ended", "x": )" + std::to_string(x) +
-           R"(, "y": )" + std::to_string(y) + "}";
+    return game_run_rig::run(dir / "D", dir / "script.json", script, "--seconds", std::to_string(seconds),
+                             [&](platform::Engine& engine) { game_run_rig::actAtMoments(engine, actions); });
 }
 
 template <class Content, class Scene>
@@ -85,13 +65,6 @@ std::string sceneName(platform::Engine& engine) {
     if (std::dynamic_pointer_cast<game::ScreenPreGame>(scene)) return "pregame";
     if (std::dynamic_pointer_cast<game::ScreenSelectItem>(scene)) return "select";
     return "other";
-}
-
-// A tap on the middle of an object, as the player's finger would give it.
-void tapOn(platform::Engine& engine, const platform::DisplayObject& object) {
-    const platform::Bounds b = object.contentBounds();
-    engine.input().touch("began", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, 7);
-    engine.input().touch("ended", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, 7);
 }
 
 void collectTexts(const platform::DisplayObject& object, std::string& out) {

@@ -2,6 +2,7 @@
 // nothing is charged that is not given, no screen shows as done what was not saved, and each refusal
 // says so in a native alert (answered here as a player would).
 
+#include "e2e/GameRunRig.h"
 #include "game/app/EntrySequence.h"
 #include "game/common/ContentShop/ContentShop.h"
 #include "game/data/GameItemsData.h"
@@ -42,47 +43,26 @@
 
 namespace {
 
-using Action = std::function<void(platform::Engine&)>;
+using game_run_rig::Action;
+using game_run_rig::tap;
+using game_run_rig::tapOn;
 
 // The program on `documents` for `seconds` with the touches of `script`, doing each action at the
 // first frame at or after its time (ms). Every alert is written down and answered with its first
 // button at the frame it shows.
 int run(const testing_support::TempDir& dir, const std::string& documents, const std::string& script,
         double seconds, std::map<double, Action> actions, std::vector<std::string>& alerts) {
-    const std::string scriptFile = dir / "script.json";
-    std::ofstream(scriptFile) << script;
-    const std::string length = std::to_string(seconds);
-    const std::vector<std::string_view> args = {"--headless", "--seconds", length,    "--documents",
-                                                documents,    "--input",   scriptFile};
-    const auto parsed = platform::parseCommandLine(args);
-    EXPECT_TRUE(parsed.options) << parsed.error;
-    if (!parsed.options) return -1;
-    return platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
-        game::runEntrySequence(engine);
-        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &actions, &alerts](double now) {
-            while (const platform::Alert* alert = engine.nativeUI().currentAlert()) {
-                alerts.push_back(alert->title + ": " + alert->message);
-                if (!engine.nativeUI().answerAlert(1)) break;
-            }
-            while (!actions.empty() && actions.begin()->first <= now) {
-                actions.begin()->second(engine);
-                actions.erase(actions.begin());
-            }
+    return game_run_rig::run(
+        documents, dir / "script.json", script, "--seconds", std::to_string(seconds),
+        [&](platform::Engine& engine) {
+            engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &alerts](double) {
+                while (const platform::Alert* alert = engine.nativeUI().currentAlert()) {
+                    alerts.push_back(alert->title + ": " + alert->message);
+                    if (!engine.nativeUI().answerAlert(1)) break;
+                }
+            });
+            game_run_rig::actAtMoments(engine, actions);
         });
-    });
-}
-
-std::string tap(double ms, double x, double y) {
-    return R"({"time": )" + std::to_string(ms) + R"(, "type": "touch", "phase": "began", "x": )" +
-           std::to_string(x) + R"(, "y": )" + std::to_string(y) + "},\n" + R"({"time": )" +
-           std::to_string(ms + 50) + R"(, "type": "touch", "phase": "ended", "x": )" + std::to_string(x) +
-           R"(, "y": )" + std::to_string(y) + "}";
-}
-
-void tapOn(platform::Engine& engine, const platform::DisplayObject& object) {
-    const platform::Bounds b = object.contentBounds();
-    engine.input().touch("began", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, 7);
-    engine.input().touch("ended", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2, 7);
 }
 
 template <class Content>

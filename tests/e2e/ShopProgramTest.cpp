@@ -2,6 +2,7 @@
 // input script says, alerts answered with keys; the shop is called as the shop, item and revive
 // screens call it.
 
+#include "e2e/GameRunRig.h"
 #include "game/app/EntrySequence.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVCredits.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-using Action = std::function<void(platform::Engine&)>;
+using game_run_rig::Action;
 
 const std::string kPack = "kProductSoftCurrencyPack1";
 
@@ -35,29 +36,15 @@ const std::string kPack = "kProductSoftCurrencyPack1";
 // action at the start of its frame's EnterFrame phase.
 int run(const testing_support::TempDir& dir, const std::string& script, int frames,
         std::map<std::uint64_t, Action> actions) {
-    const std::string scriptFile = dir / "script.json";
-    std::ofstream(scriptFile) << script;
-    const std::string documents = dir / "D";
-    const std::string frameCount = std::to_string(frames);
-    const std::vector<std::string_view> args = {"--headless", "--frames", frameCount, "--documents",
-                                                documents,    "--input",  scriptFile};
-    const auto parsed = platform::parseCommandLine(args);
-    EXPECT_TRUE(parsed.options) << parsed.error;
-    if (!parsed.options) return -1;
-    return platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
-        const Printed printed = capturePrints(engine);
-        game::runEntrySequence(engine);
-        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &actions](double) {
-            const auto it = actions.find(engine.frameCount());
-            if (it != actions.end()) it->second(engine);
-        });
-    });
+    return game_run_rig::run(dir / "D", dir / "script.json", script, "--frames", std::to_string(frames),
+                             [&](platform::Engine& engine) {
+                                 const Printed printed = capturePrints(engine);
+                                 game_run_rig::actAtFrames(engine, actions);
+                             });
 }
 
 mv::TablePtr document(const testing_support::TempDir& dir, const char* name) {
-    const auto text = platform::files::read(dir / ("D/" + std::string(name)));
-    const auto value = text ? mv::json::decode(*text) : std::nullopt;
-    return value ? value->tableOr(nullptr) : nullptr;
+    return game_run_rig::record(dir / ("D/" + std::string(name)));
 }
 
 double coinsOnDisk(const testing_support::TempDir& dir) {
