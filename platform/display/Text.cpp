@@ -42,6 +42,15 @@ std::string FontCache::resolve(const std::string& name) const {
     return lower.find("bold") != std::string::npos ? kSystemFontBold : kSystemFont;
 }
 
+void FontCache::setPixelGrid(const std::string& name, int designSize) {
+    grids_[resolve(name)] = std::max(designSize, 0);
+}
+
+int FontCache::pixelGrid(const std::string& path) const {
+    const auto it = grids_.find(path);
+    return it == grids_.end() ? 0 : it->second;
+}
+
 TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
     if (!initialised_) return nullptr;
     pixelSize = std::max(pixelSize, 1);
@@ -175,7 +184,32 @@ void Text::drawTinted(Renderer& r, const Affine& m, Color tint) const {
     if (lines_.empty() || boxW_ <= 0) return;
     // Rendered at the size it is shown, so it stays sharp under the window's scale.
     const double shownScale = std::sqrt(std::abs(m.determinant()));
-    const int pixelSize = std::clamp(static_cast<int>(std::lround(fontSize_ * shownScale)), 1, 512);
+    const double shownSize = fontSize_ * shownScale;
+    const int grid = fonts_->pixelGrid(fontPath_);
+    const int multiple = grid > 0 ? static_cast<int>(std::lround(shownSize / grid)) : 0;
+    if (multiple >= 1 && shownScale > 0) {
+        // A pixel font: drawn at the whole multiple of its design size nearest to the shown size,
+        // one texel per pixel, so every glyph keeps the shapes that tell 5 from S and 0 from O. The
+        // lines keep their place in the box by their alignment and the middle of their height.
+        const int pixelSize = std::min(multiple * grid, 512);
+        if (!pixels_ || pixelSize != pixelSize_) renderPixels(pixelSize);
+        if (!pixels_) return;
+        const double w = pixels_->width() / shownScale, h = pixels_->height() / shownScale;
+        double left = 0;
+        if (align_ == TextAlign::Center) left = (boxW_ - w) / 2;
+        if (align_ == TextAlign::Right) left = boxW_ - w;
+        const double top = (linesH_ - h) / 2;
+        // Whole pixels: the block's corner is put on the pixel grid of the picture.
+        const Point corner = m.apply({left, top});
+        const Point snapped{std::round(corner.x), std::round(corner.y)};
+        const Affine placed = Affine::translate(snapped.x - corner.x, snapped.y - corner.y) * m;
+        // Squeezed or turned, texels no longer fall on pixels one to one: blend them then.
+        const bool square = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && std::abs(m.a - m.d) < 1e-6;
+        r.drawTexture(*pixels_, nullptr, Bounds::of(left, top, left + w, top + h), placed, tint, blendMode,
+                      square ? TextureFilter::Nearest : TextureFilter::Linear);
+        return;
+    }
+    const int pixelSize = std::clamp(static_cast<int>(std::lround(shownSize)), 1, 512);
     if (!pixels_ || pixelSize != pixelSize_) renderPixels(pixelSize);
     if (!pixels_) return;
     const double s = pixelSize / std::max(fontSize_, 1e-6);

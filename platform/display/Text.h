@@ -31,11 +31,17 @@ public:
     TTF_Font* get(const std::string& path, int pixelSize);
     // From now on `name` means the font file `path` (relative paths are in the resource folder).
     void alias(const std::string& name, const std::string& path) { aliases_[name] = path; }
+    // A pixel font drawn on a grid: its glyphs are whole pixels at `designSize` and its multiples
+    // only, so texts in it are drawn at those sizes alone (0: an outline font, drawn at any size).
+    // `name` is a font name or file, as texts give it.
+    void setPixelGrid(const std::string& name, int designSize);
+    int pixelGrid(const std::string& path) const;
 
 private:
     std::string resourceDir_;
     std::map<std::string, std::string, std::less<>> aliases_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::map<std::string, int, std::less<>> grids_;  // resolved path -> design size
     bool initialised_ = false;
 };
 

@@ -462,14 +462,16 @@ std::vector<Sheet> menuSheets() {
                                      20, 20, checkbox(i)));
         append(s.frames, buttonPair("home", 54, 46, with(kBlue, Icon::Home)));
         append(s.frames, buttonPair("restore", 156, 30, kGreen));
-        append(s.frames, buttonPair("share", 50, 20, with(kBlue, Icon::Share)));
+        // The screens write "Share" or "Login" over it: a plain face, no glyph under the label.
+        append(s.frames, buttonPair("share", 50, 20, kBlue));
         sheets.push_back(std::move(s));
     }
     {
         Sheet s{"ContentShop", "ContentShop", 252, 156, boxFrames()};
         append(s.frames, buttonPair("buy", 50, 20, kGreen));
         append(s.frames, buttonPair("close", 44, 36, with(kRed, Icon::Close)));
-        append(s.frames, buttonPair("share", 50, 20, with(kBlue, Icon::Share)));
+        // The screens write "Share" or "Login" over it: a plain face, no glyph under the label.
+        append(s.frames, buttonPair("share", 50, 20, kBlue));
         const int coinSizes[5][2] = {{24, 18}, {24, 22}, {34, 22}, {38, 20}, {34, 20}};
         for (int i = 0; i < 5; ++i)
             s.frames.push_back(frame("icon_coinpack" + std::to_string(i + 1), coinSizes[i][0],

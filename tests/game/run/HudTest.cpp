@@ -71,6 +71,20 @@ TEST(Hud, TheLayersLieBottomToTopAndTheCountersStartAtZero) {
     EXPECT_FALSE(spark->gameObject_isAlive());
 }
 
+TEST(Hud, ThePauseButtonStandsWhollyOnScreenAtItsPlaceClearOfTheCoinHolder) {
+    HudRig rig;
+    auto& button = *rig.hud->pauseButton;
+    button.isVisible = true;
+    const auto s = rig.screen();
+    const auto picture = button.view()->contentBounds();
+    // Its picture is centred on its place, whatever its wider touch area adds below.
+    EXPECT_NEAR((picture.xMin + picture.xMax) / 2, s.screenRight - 20, 0.01);
+    EXPECT_NEAR((picture.yMin + picture.yMax) / 2, s.screenTop + 20, 0.01);
+    EXPECT_GE(picture.yMin, s.screenTop) << "cut at the top edge";
+    EXPECT_LE(picture.xMax, s.screenRight);
+    EXPECT_GE(picture.xMin, rig.hud->coinsHolder->contentBounds().xMax) << "over the coin holder";
+}
+
 TEST(Hud, TwoCoinsPlayTwoFlashesThatThePoolKeepsAndHandsOutAgainFromTheOrigin) {
     HudRig rig;
     const mv::Value coin = rig.framesOf("kCoinCollected");
