@@ -64,7 +64,7 @@ std::shared_ptr<PopupRevive> PopupRevive::create(const std::shared_ptr<mvlibrary
     double priceRight = yes.x + 52;
     if (popup->gem) {
         Util::fixScale(*popup->gem);
-        popup->gem->x = yes.x + 62;
+        popup->gem->x = yes.x + 58;  // inside the button's right end
         popup->gem->y = yes.y;
         // The price ends a little left of the gem, whatever the gem's width.
         priceRight = popup->gem->contentBounds().xMin - kPriceGap;

@@ -127,6 +127,8 @@ TEST_F(PopupsTest, ReviveWithExactlyThePriceBuysItResumesTheRunAndTheGameMusic) 
     ASSERT_NE(popup->gem, nullptr);
     EXPECT_LE(popup->priceText->contentBounds().xMax + 2, popup->gem->contentBounds().xMin)
         << "the price ends clear of its gem";
+    EXPECT_LE(popup->gem->contentBounds().xMax, popup->frame.greenButton->contentBounds().xMax)
+        << "the gem stays on its button";
     EXPECT_EQ(signals, std::vector<std::string>{"kPauseGame(stack,true)"});
     EXPECT_TRUE(paused("kBGMGame"));
     EXPECT_TRUE(playing("kBGMRevive"));
