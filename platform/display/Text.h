@@ -80,7 +80,7 @@ protected:
 
 private:
     void layout();
-    void renderPixels(int pixelSize) const;
+    void renderPixels(int pixelSize, bool tight) const;
 
     std::shared_ptr<FontCache> fonts_;
     std::string fontPath_;
@@ -93,6 +93,7 @@ private:
     // Rendered pixels, made on first draw and at each change of the shown size.
     mutable std::unique_ptr<Texture> pixels_;
     mutable int pixelSize_ = 0;
+    mutable bool tight_ = false;
 };
 
 }  // namespace platform
