@@ -41,8 +41,17 @@ void registerFonts(platform::Engine& engine) {
         platform::print(engine, "WARNING : config : the font table " + path + " is not JSON");
         return;
     }
-    table->table()->forEach([&](const mv::Value& name, const mv::Value& file) {
-        if (name.isString() && file.isString()) engine.fonts()->alias(name.string(), file.string());
+    // A name maps to a file, or to {file, pixelGrid} for a pixel font drawn on its grid.
+    table->table()->forEach([&](const mv::Value& name, const mv::Value& entry) {
+        if (!name.isString()) return;
+        if (entry.isString()) {
+            engine.fonts()->alias(name.string(), entry.string());
+            return;
+        }
+        const mv::TablePtr record = entry.tableOr(nullptr);
+        if (!record || !record->get("file").isString()) return;
+        engine.fonts()->alias(name.string(), record->get("file").string());
+        engine.fonts()->setPixelGrid(name.string(), static_cast<int>(record->number("pixelGrid", 0)));
     });
 }
 

@@ -117,10 +117,12 @@ std::shared_ptr<Hud> Hud::create(platform::Engine& engine, const mv::Value&, con
         return text;
     };
     hud->scoreHolder = holder("holder_score", 0.4 * s.screenLeft + 0.6 * s.screenRight, s.screenTop + 20);
-    const double scoreWidth = hud->scoreHolder->width() * kGlobalScaleFactor;
+    // A holder's width is its picture's own width, as every width of the layout: the counters end
+    // inside the scaled holder, clear of its rim.
+    const double scoreWidth = hud->scoreHolder->width();
     hud->scoreText = counter(scoreWidth, hud->scoreHolder->x + scoreWidth / 2, hud->scoreHolder->y - 1);
     hud->coinsHolder = holder("holder_coins", s.screenRight - 80, s.screenTop + 20);
-    const double coinsWidth = hud->coinsHolder->width() * kGlobalScaleFactor;
+    const double coinsWidth = hud->coinsHolder->width();
     hud->coinsText = counter(coinsWidth - 18, hud->coinsHolder->x + 17, hud->coinsHolder->y - 1);
 
     std::weak_ptr<Hud> weak = hud;

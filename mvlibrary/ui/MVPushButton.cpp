@@ -182,7 +182,7 @@ std::shared_ptr<PushButton> PushButton::make(platform::Engine& engine, const mv:
     button->alphaFade_ = theme->boolean("alphaFade");
     const auto controls = Controls::of(engine);
     button->build(o, theme, controls && controls->ios7Style);
-    button->anchorX = button->anchorY = 0.5;
+    button->centreOnLook();
     Controls::position(*button, o.left, o.top, o.x, o.y, o.width, o.height);
     return button;
 }
@@ -409,6 +409,18 @@ void PushButton::buildLabelOnly() {
     view_ = label_;
     label_->x = label_->width() / 2;
     label_->y = label_->height() / 2;
+}
+
+void PushButton::centreOnLook() {
+    anchorX = anchorY = 0.5;
+    // The reference point is the centre of what the button shows: extra content (an invisible touch
+    // area reaching further down, say) widens what takes touches, not where the button stands.
+    if (!extra_ || !view_) return;
+    const platform::Bounds all = childrenBounds();
+    const platform::Bounds look = view_->boundsThrough(view_->localTransform());
+    if (all.empty() || look.empty() || all.width() <= 0 || all.height() <= 0) return;
+    anchorX = ((look.xMin + look.xMax) / 2 - all.xMin) / all.width();
+    anchorY = ((look.yMin + look.yMax) / 2 - all.yMin) / all.height();
 }
 
 void PushButton::addExtraContent(double cx, double cy) {

@@ -119,6 +119,7 @@ private:
     void buildImageFile(const PushButtonOptions& o);
     void buildShape(const PushButtonOptions& o);
     void buildLabelOnly();
+    void centreOnLook();
     void addExtraContent(double cx, double cy);
     void placeLabelX();
     void layNineSlice();

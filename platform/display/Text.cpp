@@ -42,6 +42,15 @@ std::string FontCache::resolve(const std::string& name) const {
     return lower.find("bold") != std::string::npos ? kSystemFontBold : kSystemFont;
 }
 
+void FontCache::setPixelGrid(const std::string& name, int designSize) {
+    grids_[resolve(name)] = std::max(designSize, 0);
+}
+
+int FontCache::pixelGrid(const std::string& path) const {
+    const auto it = grids_.find(path);
+    return it == grids_.end() ? 0 : it->second;
+}
+
 TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
     if (!initialised_) return nullptr;
     pixelSize = std::max(pixelSize, 1);
@@ -132,8 +141,9 @@ void Text::layout() {
     pixels_.reset();
 }
 
-void Text::renderPixels(int pixelSize) const {
+void Text::renderPixels(int pixelSize, bool tight) const {
     pixelSize_ = pixelSize;
+    tight_ = tight;
     pixels_.reset();
     TTF_Font* font = fonts_->get(fontPath_, pixelSize);
     if (!font) return;
@@ -142,7 +152,8 @@ void Text::renderPixels(int pixelSize) const {
     // A font's glyphs do not scale exactly with its size: a line measured at the layout size can be
     // a few pixels wider at the shown size, so the picture is as wide as its widest line, never
     // cutting off the last glyphs.
-    int w = std::max(1, static_cast<int>(std::ceil(boxW_ * s)));
+    // Tight: as wide as the widest line and no wider, for a picture placed in the box by its alignment.
+    int w = tight ? 1 : std::max(1, static_cast<int>(std::ceil(boxW_ * s)));
     for (const auto& l : lines_)
         w = std::max(w, lineWidth(font, l));
     const int h = std::max(1, skip * static_cast<int>(lines_.size()));
@@ -175,8 +186,38 @@ void Text::drawTinted(Renderer& r, const Affine& m, Color tint) const {
     if (lines_.empty() || boxW_ <= 0) return;
     // Rendered at the size it is shown, so it stays sharp under the window's scale.
     const double shownScale = std::sqrt(std::abs(m.determinant()));
-    const int pixelSize = std::clamp(static_cast<int>(std::lround(fontSize_ * shownScale)), 1, 512);
-    if (!pixels_ || pixelSize != pixelSize_) renderPixels(pixelSize);
+    const double shownSize = fontSize_ * shownScale;
+    const int grid = fonts_->pixelGrid(fontPath_);
+    const int multiple = grid > 0 ? static_cast<int>(std::lround(shownSize / grid)) : 0;
+    if (multiple >= 1 && shownScale > 0) {
+        // A pixel font: drawn at the whole multiple of its design size nearest to the shown size,
+        // one texel per pixel, so every glyph keeps the shapes that tell 5 from S and 0 from O. The
+        // lines keep their place in the box by the middle of their height.
+        const int pixelSize = std::min(multiple * grid, 512);
+        if (!pixels_ || pixelSize != pixelSize_ || !tight_) renderPixels(pixelSize, true);
+        if (!pixels_) return;
+        const double w = pixels_->width() / shownScale, h = pixels_->height() / shownScale;
+        // In a wrap box the alignment places the lines; a text as wide as itself keeps its anchor
+        // point (a counter anchored at its right end keeps that end whatever its digits).
+        double left = anchorX * (boxW_ - w);
+        if (wrapWidth_ > 0) {
+            left = 0;
+            if (align_ == TextAlign::Center) left = (boxW_ - w) / 2;
+            if (align_ == TextAlign::Right) left = boxW_ - w;
+        }
+        const double top = (linesH_ - h) / 2;
+        // Whole pixels: the block's corner is put on the pixel grid of the picture.
+        const Point corner = m.apply({left, top});
+        const Point snapped{std::round(corner.x), std::round(corner.y)};
+        const Affine placed = Affine::translate(snapped.x - corner.x, snapped.y - corner.y) * m;
+        // Squeezed or turned, texels no longer fall on pixels one to one: blend them then.
+        const bool square = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && std::abs(m.a - m.d) < 1e-6;
+        r.drawTexture(*pixels_, nullptr, Bounds::of(left, top, left + w, top + h), placed, tint, blendMode,
+                      square ? TextureFilter::Nearest : TextureFilter::Linear);
+        return;
+    }
+    const int pixelSize = std::clamp(static_cast<int>(std::lround(shownSize)), 1, 512);
+    if (!pixels_ || pixelSize != pixelSize_ || tight_) renderPixels(pixelSize, false);
     if (!pixels_) return;
     const double s = pixelSize / std::max(fontSize_, 1e-6);
     const Bounds dest = Bounds::of(0, 0, pixels_->width() / s, pixels_->height() / s);

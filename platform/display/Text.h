@@ -31,11 +31,17 @@ public:
     TTF_Font* get(const std::string& path, int pixelSize);
     // From now on `name` means the font file `path` (relative paths are in the resource folder).
     void alias(const std::string& name, const std::string& path) { aliases_[name] = path; }
+    // A pixel font drawn on a grid: its glyphs are whole pixels at `designSize` and its multiples
+    // only, so texts in it are drawn at those sizes alone (0: an outline font, drawn at any size).
+    // `name` is a font name or file, as texts give it.
+    void setPixelGrid(const std::string& name, int designSize);
+    int pixelGrid(const std::string& path) const;
 
 private:
     std::string resourceDir_;
     std::map<std::string, std::string, std::less<>> aliases_;
     std::map<std::pair<std::string, int>, TTF_Font*> fonts_;
+    std::map<std::string, int, std::less<>> grids_;  // resolved path -> design size
     bool initialised_ = false;
 };
 
@@ -74,7 +80,7 @@ protected:
 
 private:
     void layout();
-    void renderPixels(int pixelSize) const;
+    void renderPixels(int pixelSize, bool tight) const;
 
     std::shared_ptr<FontCache> fonts_;
     std::string fontPath_;
@@ -87,6 +93,7 @@ private:
     // Rendered pixels, made on first draw and at each change of the shown size.
     mutable std::unique_ptr<Texture> pixels_;
     mutable int pixelSize_ = 0;
+    mutable bool tight_ = false;
 };
 
 }  // namespace platform

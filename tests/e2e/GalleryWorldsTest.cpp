@@ -82,7 +82,9 @@ TEST(GalleryWorlds, LayersMoveByTheirSharesTheBarLevelsUpTheMarkerFollowsTheSwip
     EXPECT_GT(filling.count(330, 96, 630, 112, green), 100);
     EXPECT_EQ(last.count(330, 96, 630, 112, green), 0);
     EXPECT_FALSE(filling.same(last, 230, 98, 318, 118)) << "the level's text changed";
-    EXPECT_EQ(rightmostBright(filling, 200, 98, 318, 118), rightmostBright(last, 200, 98, 318, 118))
+    // The pixel font's digits are all as wide, but the ink of a "1" ends one font pixel (2 screen
+    // pixels) before that of a "2": the label's edge is where its ink ends, to within that pixel.
+    EXPECT_NEAR(rightmostBright(filling, 200, 98, 318, 118), rightmostBright(last, 200, 98, 318, 118), 2)
         << "the label keeps its right edge";
 
     // The swipe brought the second card to the centre and the marker's dot to the second page.

@@ -230,7 +230,7 @@ Sheet gameSheet() {
     add(frame("hpbar_bg", 154, 16, hpbarBg()));
     add(soft(frame("hpbar_fill", 4, 10, hpbarFill())));
     add(frame("holder_score", 90, 20, holder(false)));
-    add(frame("holder_coins", 80, 20, holder(true)));
+    add(frame("holder_coins", 64, 20, holder(true)));
     const auto labelFrame = [](const std::string& name, const std::string& text, Color col) {
         return frame(name, Canvas::textWidth(text, 1) + 6, 13, label(text, col));
     };

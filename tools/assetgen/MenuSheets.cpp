@@ -201,9 +201,12 @@ Draw monitor() {
         const double w = c.width(), h = c.height();
         c.roundRect(1, 1, w - 2, h - 2, 6, pal::steel);
         c.roundRect(2, 2, w - 4, h - 5, 5, pal::lightGrey);
-        c.roundRect(5, 5, w - 10, h - 12, 3, pal::outline);
-        c.roundRect(6, 6, w - 12, h - 14, 3, {28, 44, 70});
-        for (double y = 8; y < h - 9; y += 3)
+        // A dark name plate along the top: the screens write the item's name there, on the frame's
+        // top edge, so the name reads on it rather than on the light bezel.
+        c.roundRect(4, 3, w - 8, 12, 3, pal::darkGrey);
+        c.roundRect(5, 16, w - 10, h - 23, 3, pal::outline);
+        c.roundRect(6, 17, w - 12, h - 25, 3, {28, 44, 70});
+        for (double y = 19; y < h - 9; y += 3)
             c.rect(7, y, w - 14, 1, {34, 54, 84});
         c.rect(w - 12, h - 5, 4, 2, pal::green);
     };
@@ -462,14 +465,16 @@ std::vector<Sheet> menuSheets() {
                                      20, 20, checkbox(i)));
         append(s.frames, buttonPair("home", 54, 46, with(kBlue, Icon::Home)));
         append(s.frames, buttonPair("restore", 156, 30, kGreen));
-        append(s.frames, buttonPair("share", 50, 20, with(kBlue, Icon::Share)));
+        // The screens write "Share" or "Login" over it: a plain face, no glyph under the label.
+        append(s.frames, buttonPair("share", 50, 20, kBlue));
         sheets.push_back(std::move(s));
     }
     {
         Sheet s{"ContentShop", "ContentShop", 252, 156, boxFrames()};
         append(s.frames, buttonPair("buy", 50, 20, kGreen));
         append(s.frames, buttonPair("close", 44, 36, with(kRed, Icon::Close)));
-        append(s.frames, buttonPair("share", 50, 20, with(kBlue, Icon::Share)));
+        // The screens write "Share" or "Login" over it: a plain face, no glyph under the label.
+        append(s.frames, buttonPair("share", 50, 20, kBlue));
         const int coinSizes[5][2] = {{24, 18}, {24, 22}, {34, 22}, {38, 20}, {34, 20}};
         for (int i = 0; i < 5; ++i)
             s.frames.push_back(frame("icon_coinpack" + std::to_string(i + 1), coinSizes[i][0],
@@ -638,7 +643,8 @@ std::vector<Sheet> menuSheets() {
         at(style[0], 232, 58);
         at(style[1], 90, 226);
         at(trimmed("coin", 14, 14, 0, 0, 13, 13, coinDraw()), 294, 242);
-        at(trimmed("header", 78, 16, 0, 0, 78, 15, plate("LEVEL UP!", pal::purple, 1)), 232, 122);
+        // A plain plate: the level-up overlay writes its title on it.
+        at(trimmed("header", 78, 16, 0, 0, 78, 15, plate("", pal::purple, 1)), 232, 122);
         at(trimmed("icon_coinpack1", 24, 18, 0, 0, 23, 18, pile(false, 1)), 336, 238);
         at(frame("icon_gempack1", 26, 20, pile(true, 1)), 386, 230);
         at(trimmed("levelbar_bg", 158, 16, 0, 0, 158, 15, levelbarBg()), 0, 208);

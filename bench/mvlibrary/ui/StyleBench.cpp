@@ -30,7 +30,7 @@ platform::EngineOptions options() {
 }
 
 mv::TablePtr textStyle(double size, bool shadowed) {
-    auto style = mv::record({{"font", ZAVRU_SOURCE_DIR "/assets/Fonts/PixelifySans-Regular.woff"},
+    auto style = mv::record({{"font", ZAVRU_SOURCE_DIR "/assets/Fonts/Tiny5-Regular.woff"},
                              {"size", size},
                              {"color", mv::list({1, 1, 1, 1})}});
     if (shadowed) {

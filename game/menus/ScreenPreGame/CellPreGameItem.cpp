@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kStylesheet = "Screens.ScreenPreGame.ContentPreGameStylesheet";
 constexpr double kMonitorY = -50;
 constexpr double kChangeY = 12;
+// The lower part of a locked slot: the padlock, and the unlock text just above it.
+constexpr double kPadlockY = 96, kLockedTextGap = 4;
 
 menuStyles::Sheet preGameSheet() {
     return {std::string(preGameScreenResourcesFolder) + "ScreenPreGame-sheet.png",
@@ -166,7 +168,7 @@ void CellPreGameItem::build() {
         changeControl = image(engine, sheet, "bt_change_notpressed", 0, kChangeY);
         if (auto* picture = dynamic_cast<platform::Image*>(changeControl.get()))
             picture->effect = platform::ImageEffect::Grayscale;
-        padlock = image(engine, sheet, "padlock", 0, 80);
+        padlock = image(engine, sheet, "padlock", 0, kPadlockY);
         // The first unlock of the type: the lowest unlock level among its items.
         double level = 0;
         bool any = false;
@@ -182,7 +184,8 @@ void CellPreGameItem::build() {
                                                      "to unlock!"})},
                                 {"lineSpacing", 14},
                                 {"maxWidth", 120}}));
-        lockedText->y = 80;
+        // Above the padlock, not on it: the lines end a few units over its top edge.
+        lockedText->y += padlock->contentBounds().yMin - kLockedTextGap - lockedText->contentBounds().yMax;
     }
     insert(changeControl);
     changeText = style->newText(

@@ -31,6 +31,7 @@ constexpr const char* kConstantsModule = "Screens.ContentGameOverLevelWin.Conten
 constexpr const char* kDefaultDataModule =
     "Screens.ContentGameOverLevelWin.ContentGameOverLevelWinDefaultData";
 constexpr double kLockMargin = 8;
+constexpr double kFrameLineOffset = 20;  // the total and the high score, above and below the bar
 constexpr double kPopInMs = 200, kPopInScale = 4, kCountMs = 500, kCountTick = 10;
 constexpr double kStepPauseMs = 300, kLinePauseMs = 500, kSkipTickMs = 30;
 // Tags of what skipping cuts short.
@@ -158,8 +159,10 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
     bonusLine = line(cy - 48);
     lineTitle(*bonusLine, "Level Bonus:");
     lineLabel(*bonusLine, stepOf(params, "scores", 2)->string("label"));
-    title(*this, "TotalScore", "Total:", cy - 28);
-    totalText = amount(*this, "TotalScore", params->number("initialScore"), right, cy - 28);
+    // The total, the bar and the high score lie inside the bar frame (70 high, centred), clear of
+    // its top and bottom lines and of the bar between them.
+    title(*this, "TotalScore", "Total:", cy - kFrameLineOffset);
+    totalText = amount(*this, "TotalScore", params->number("initialScore"), right, cy - kFrameLineOffset);
 
     const auto ref = [&](const char* name) {
         return mv::record({{"name", name}, {"imageSheet", results.image}, {"sheetInfo", results.info}});
@@ -179,7 +182,7 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
                             {"transition", "linear"}}));
     expBar->xScale = expBar->yScale = kGlobalScaleFactor;
     expBar->x = cx;
-    expBar->y = cy + 2;
+    expBar->y = cy;
     insert(expBar);
     shownLevel_ = static_cast<int>(params->number("initialLevel", 1));
     const double barLeft = cx - expBar->contentWidth() / 2;
@@ -191,8 +194,9 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
     insert(lv);
     levelNumber = amount(*this, "PlayerLevel", shownLevel_, barLeft + 57, expBar->y);
 
-    title(*this, "Highscore", "Highscore:", cy + 24);
-    highScoreText = amount(*this, "Highscore", params->number("previousHighScore"), right, cy + 24);
+    title(*this, "Highscore", "Highscore:", cy + kFrameLineOffset);
+    highScoreText =
+        amount(*this, "Highscore", params->number("previousHighScore"), right, cy + kFrameLineOffset);
 
     const auto coinLine = [&](double y, const std::string& label,
                               std::shared_ptr<mvlibrary::UpdatableText>& text) {

@@ -22,6 +22,8 @@ namespace game::run {
 
 namespace {
 
+constexpr double kPriceGap = 3;  // between the revive price and its gem
+
 void music(platform::Engine& engine, const char* key, bool pause) {
     const auto audio = mvlibrary::MVAudio::of(engine);
     const mv::Value record = sounds::sound(engine, key);
@@ -58,6 +60,15 @@ std::shared_ptr<PopupRevive> PopupRevive::create(const std::shared_ptr<mvlibrary
     std::snprintf(price, sizeof price, "%d", static_cast<int>(revivePrice(engine, product)));
     const mv::TablePtr sheet =
         mvlibrary::require(engine, std::string(kPopupReviveStylesheet)).tableOr(mv::table());
+    popup->gem = RunSheet::of(engine).image(engine, "gem");
+    double priceRight = yes.x + 52;
+    if (popup->gem) {
+        Util::fixScale(*popup->gem);
+        popup->gem->x = yes.x + 58;  // inside the button's right end
+        popup->gem->y = yes.y;
+        // The price ends a little left of the gem, whatever the gem's width.
+        priceRight = popup->gem->contentBounds().xMin - kPriceGap;
+    }
     popup->priceText =
         mvlibrary::MVStyle::of(engine)->newText(mv::record({{"style", sheet->table("text")->get("button")},
                                                             {"label", std::string(price)},
@@ -65,16 +76,10 @@ std::shared_ptr<PopupRevive> PopupRevive::create(const std::shared_ptr<mvlibrary
                                                             {"align", "right"},
                                                             {"anchorX", 1},
                                                             {"anchorY", 0.5},
-                                                            {"x", yes.x + 52},
+                                                            {"x", priceRight},
                                                             {"y", yes.y}}));
     popup->insert(popup->priceText);
-    popup->gem = RunSheet::of(engine).image(engine, "gem");
-    if (popup->gem) {
-        Util::fixScale(*popup->gem);
-        popup->gem->x = yes.x + 62;
-        popup->gem->y = yes.y;
-        popup->insert(popup->gem);
-    }
+    if (popup->gem) popup->insert(popup->gem);
     popup->didBuyListener_ = [weak](mv::Args a) {
         if (const auto self = weak.lock()) self->didBuy(mv::arg(a, 1).tableOr(nullptr));
         return mv::Value();

@@ -29,8 +29,10 @@ FinishedRun finishRun(const std::shared_ptr<platform::Group>& controller,
     out.settlement = settleRun(engine, tally);
 
     const auto s = mvlibrary::screen::currentScreen(engine);
-    out.curtain =
-        engine.display().newRect(s.screenLeft - 8, s.screenTop - 8, s.screenWidth + 16, s.screenHeight + 16);
+    // Centred on the screen: a rectangle's position is its centre, and the curtain reaches 8 beyond
+    // every edge.
+    out.curtain = engine.display().newRect(s.screenLeft + s.screenWidth / 2, s.screenTop + s.screenHeight / 2,
+                                           s.screenWidth + 16, s.screenHeight + 16);
     out.curtain->setFillColor(0, 0, 0, 1);
     out.curtain->alpha = 0.2;
     controller->insert(out.curtain);

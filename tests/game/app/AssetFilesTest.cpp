@@ -14,6 +14,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -70,6 +71,42 @@ TEST(AssetFiles, EveryFrameLiesInsideItsSheetImageAndShowsSomething) {
                 EXPECT_TRUE(apart) << "overlaps " << g.name;
             }
         }
+    }
+}
+
+// The pictures on which a screen writes its own white label or title ("Share", "Login", "LEVEL UP!")
+// carry no white of their own, or the art's glyph shows through the screen's text.
+TEST(AssetFiles, ThePicturesUnderTheScreensLabelsCarryNoGlyphOfTheirOwn) {
+    struct Case {
+        const char* module;
+        const char* frame;
+    };
+    const Case cases[] = {{"assets.ContentShop.ContentShop-sheet", "bt_share_notpressed"},
+                          {"assets.ContentShop.ContentShop-sheet", "bt_share_pressed"},
+                          {"assets.ContentSettings.ContentSettings-sheet", "bt_share_notpressed"},
+                          {"assets.ContentSettings.ContentSettings-sheet", "bt_share_pressed"},
+                          {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", "header"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.module) + " " + c.frame);
+        const game::assets::SheetData* sheet = nullptr;
+        for (const auto& s : game::assets::sheetData())
+            if (std::string_view(s.module) == c.module) sheet = &s;
+        ASSERT_NE(sheet, nullptr);
+        const Surface img = loadRgba(kRoot + sheet->image);
+        ASSERT_TRUE(img) << IMG_GetError();
+        bool found = false;
+        for (const auto& f : sheet->frameList()) {
+            if (std::string_view(f.name) != c.frame) continue;
+            found = true;
+            int white = 0;
+            for (int y = f.y; y < f.y + f.height; ++y)
+                for (int x = f.x; x < f.x + f.width; ++x) {
+                    const auto* p = static_cast<const std::uint8_t*>(img->pixels) + y * img->pitch + x * 4;
+                    white += p[0] >= 235 && p[1] >= 235 && p[2] >= 235 && p[3] > 200;
+                }
+            EXPECT_EQ(white, 0) << "white pixels under the label";
+        }
+        EXPECT_TRUE(found);
     }
 }
 
@@ -164,7 +201,7 @@ TEST(AssetFiles, EverySoundOfTheCatalogueDecodesAndNothingElseLiesInTheFolder) {
 
 TEST(AssetFiles, ThePixelFontAndTheSystemFontOpenAndDrawText) {
     ASSERT_EQ(TTF_Init(), 0);
-    for (const std::string& path : {kRoot + "assets/Fonts/PixelifySans-Regular.woff",
+    for (const std::string& path : {kRoot + "assets/Fonts/Tiny5-Regular.woff",
                                     std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}) {
         TTF_Font* font = TTF_OpenFont(path.c_str(), 12);
         ASSERT_TRUE(font) << path << ": " << TTF_GetError();
@@ -174,7 +211,7 @@ TEST(AssetFiles, ThePixelFontAndTheSystemFontOpenAndDrawText) {
         SDL_FreeSurface(s);
         TTF_CloseFont(font);
     }
-    EXPECT_TRUE(std::filesystem::exists(kRoot + "assets/Fonts/PixelifySans-OFL.txt"));
+    EXPECT_TRUE(std::filesystem::exists(kRoot + "assets/Fonts/Tiny5-OFL.txt"));
     TTF_Quit();
 }
 

@@ -2,12 +2,15 @@
 #include "game/app/MVConfig.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
+#include "platform/display/DisplayFactory.h"
+#include "platform/display/Renderer.h"
 #include "platform/display/Text.h"
 
 #include <bit>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -147,10 +150,67 @@ TEST(ApplicationFonts, TheGamesFontNamesReachTheFontFiles) {
     platform::EngineOptions options;
     options.resourceDir = ZAVRU_SOURCE_DIR;
     platform::Engine engine(options);
-    EXPECT_EQ(engine.fonts()->resolve("minecraftia").find("PixelifySans"), std::string::npos)
+    EXPECT_EQ(engine.fonts()->resolve("minecraftia").find("Tiny5"), std::string::npos)
         << "before the configuration the name is unknown";
     engine.require("config");
     const std::string file = engine.fonts()->resolve("minecraftia");
-    EXPECT_NE(file.find("PixelifySans-Regular.woff"), std::string::npos) << file;
+    EXPECT_NE(file.find("Tiny5-Regular.woff"), std::string::npos) << file;
     EXPECT_NE(engine.fonts()->get(file, 16), nullptr) << "the font file opens";
+}
+
+// The pixel font at the sizes the screens give it, shown at the window's 2 pixels per unit and inside
+// the popups' 1.25 scale: every pixel of a glyph is whole (no blended edges), and the digits keep
+// apart from the letters they resemble.
+TEST(ApplicationFonts, ThePixelFontDrawsWholePixelsAndKeepsDigitsAndLettersApart) {
+    platform::EngineOptions options;
+    options.resourceDir = ZAVRU_SOURCE_DIR;
+    platform::Engine engine(options);
+    engine.require("config");
+    // The glyph's lit pixels, cut to their own bounding box; a grey pixel fails the test.
+    const auto glyph = [&](const std::string& letter, double size, double scale) {
+        auto group = engine.display().newGroup();
+        group->xScale = group->yScale = scale;
+        group->x = 100;
+        group->y = 100;
+        platform::TextOptions o;
+        o.text = letter;
+        o.font = "minecraftia";
+        o.fontSize = size;
+        o.parent = group.get();
+        engine.display().newText(o);
+        engine.render();
+        const platform::Bounds b = group->contentBounds();
+        std::vector<std::string> rows;
+        int grey = 0;
+        for (int py = static_cast<int>(b.yMin * 2) - 2; py < static_cast<int>(b.yMax * 2) + 2; ++py) {
+            std::string row;
+            for (int px = static_cast<int>(b.xMin * 2) - 2; px < static_cast<int>(b.xMax * 2) + 2; ++px) {
+                const unsigned g = (engine.renderer().pixel(px, py) >> 8) & 0xff;
+                grey += g > 0 && g < 255;
+                row += g > 127 ? '#' : ' ';
+            }
+            if (row.find('#') != std::string::npos) rows.push_back(row);
+        }
+        group->removeSelf();
+        EXPECT_EQ(grey, 0) << "'" << letter << "' at " << size << " shown at " << scale * 2 << " px a unit";
+        std::size_t first = std::string::npos, last = 0;
+        for (const auto& r : rows) {
+            first = std::min(first, r.find('#'));
+            last = std::max(last, r.rfind('#'));
+        }
+        for (auto& r : rows)
+            r = r.substr(first, last - first + 1);
+        return rows;
+    };
+    struct Pair {
+        const char *digit, *letter;
+    };
+    for (const double size : {9.0, 11.0, 13.0, 16.0, 28.0})
+        for (const double scale : {1.0, 1.25})
+            for (const Pair p : {Pair{"5", "S"}, Pair{"0", "O"}, Pair{"1", "l"}}) {
+                const auto digit = glyph(p.digit, size, scale), letter = glyph(p.letter, size, scale);
+                EXPECT_FALSE(digit.empty());
+                EXPECT_NE(digit, letter) << p.digit << " and " << p.letter << " look alike at " << size
+                                         << " shown at " << scale * 2 << " px a unit";
+            }
 }

@@ -394,6 +394,26 @@ TEST_F(LoadoutTest, ALockedTypeGreysChangeAndNamesTheLowestUnlockLevelOfItsItems
         (std::vector<std::string>{"Reach level " + std::to_string(static_cast<int>(lowest)), "to unlock!"}));
 }
 
+TEST_F(LoadoutTest, ASlotsTextsStandClearOfItsPicturesPadlockAndMonitorFrame) {
+    equip("kVehicleRed");
+    const auto content = openPreGame();
+    const auto orbitoid = slot(*content, 2);
+    ASSERT_NE(orbitoid->padlock, nullptr);
+    ASSERT_NE(orbitoid->lockedText, nullptr);
+    const platform::Bounds lock = orbitoid->padlock->contentBounds(),
+                           text = orbitoid->lockedText->contentBounds();
+    EXPECT_TRUE(text.yMax <= lock.yMin || text.yMin >= lock.yMax) << "the unlock text over the padlock";
+    const platform::Bounds slotBox = orbitoid->box->contentBounds();
+    EXPECT_GE(lock.yMin, orbitoid->changeControl->contentBounds().yMax) << "in the lower part, below Change";
+    EXPECT_LE(lock.yMax, slotBox.yMax);
+    // The equipped chopper's name starts at the monitor's top edge, on the frame's dark name plate.
+    const auto chopper = slot(*content, 1);
+    ASSERT_NE(chopper->itemNameText, nullptr);
+    const platform::Bounds name = chopper->itemNameText->contentBounds(),
+                           monitor = chopper->iconBg->contentBounds();
+    EXPECT_NEAR(name.yMin, monitor.yMin, 0.5);
+}
+
 TEST_F(LoadoutTest, ChangeOpensOnceThePlayerHasTheLevelForAnItemOfTheTypeThoughNoneIsUnlocked) {
     double lowest = 1e9;
     for (const auto& [key, i] : items()->items("sideweapon"))

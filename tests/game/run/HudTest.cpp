@@ -59,8 +59,10 @@ TEST(Hud, TheLayersLieBottomToTopAndTheCountersStartAtZero) {
     const auto s = rig.screen();
     EXPECT_DOUBLE_EQ(hud.playerLifeBar->x, hud.playerLifeBar->contentWidth() / 2 + s.screenLeft + 14);
     EXPECT_DOUBLE_EQ(hud.coinsHolder->x, s.screenRight - 80);
-    // The counters end at their holders' right edges (the coins' less its icon).
-    EXPECT_NEAR(hud.scoreText->contentBounds().xMax, hud.scoreHolder->contentBounds().xMax, 0.5);
+    // The counters end half their holders' own widths right of the holders' centres, inside the
+    // scaled rims (the coins' 17 right of its centre).
+    EXPECT_NEAR(hud.scoreText->contentBounds().xMax, hud.scoreHolder->x + hud.scoreHolder->width() / 2, 0.5);
+    EXPECT_LT(hud.scoreText->contentBounds().xMax, hud.scoreHolder->contentBounds().xMax - 4);
     EXPECT_NEAR(hud.coinsText->contentBounds().xMax, hud.coinsHolder->x + 17, 0.5);
     // One spark is made ahead, shown off screen and never started.
     ASSERT_EQ(hud.effectsLayer->numChildren(), 1u);
@@ -69,6 +71,20 @@ TEST(Hud, TheLayersLieBottomToTopAndTheCountersStartAtZero) {
     EXPECT_TRUE(spark->isVisible);
     EXPECT_DOUBLE_EQ(spark->x, -50);
     EXPECT_FALSE(spark->gameObject_isAlive());
+}
+
+TEST(Hud, ThePauseButtonStandsWhollyOnScreenAtItsPlaceClearOfTheCoinHolder) {
+    HudRig rig;
+    auto& button = *rig.hud->pauseButton;
+    button.isVisible = true;
+    const auto s = rig.screen();
+    const auto picture = button.view()->contentBounds();
+    // Its picture is centred on its place, whatever its wider touch area adds below.
+    EXPECT_NEAR((picture.xMin + picture.xMax) / 2, s.screenRight - 20, 0.01);
+    EXPECT_NEAR((picture.yMin + picture.yMax) / 2, s.screenTop + 20, 0.01);
+    EXPECT_GE(picture.yMin, s.screenTop) << "cut at the top edge";
+    EXPECT_LE(picture.xMax, s.screenRight);
+    EXPECT_GE(picture.xMin, rig.hud->coinsHolder->contentBounds().xMax) << "over the coin holder";
 }
 
 TEST(Hud, TwoCoinsPlayTwoFlashesThatThePoolKeepsAndHandsOutAgainFromTheOrigin) {

@@ -195,6 +195,21 @@ TEST_F(SequenceTest, ASkipCutsPopInsAndPausesToThirtyMillisecondsButNotCountUps)
     EXPECT_EQ(results->coinBonusText->value, 5);
 }
 
+TEST_F(ResultsTest, TheTotalAndTheHighScoreStandInsideTheBarFrameClearOfTheBar) {
+    open(paramsOf(1, 1));
+    const auto s = mvlibrary::screen::currentScreen(rig.engine);
+    // The bar frame (56 high, at 1.25) is centred on the screen; its rim takes about 4 units.
+    const double frameTop = s.centerY - 56 * 1.25 / 2 + 4, frameBottom = s.centerY + 56 * 1.25 / 2 - 4;
+    const platform::Bounds total = results->totalText->contentBounds();
+    const platform::Bounds high = results->highScoreText->contentBounds();
+    const platform::Bounds bar = results->expBar->contentBounds();
+    EXPECT_NEAR((bar.yMin + bar.yMax) / 2, s.centerY, 0.5) << "the bar is centred";
+    EXPECT_GE(total.yMin, frameTop) << "the total on the frame's top line";
+    EXPECT_LE(total.yMax, bar.yMin);
+    EXPECT_GE(high.yMin, bar.yMax);
+    EXPECT_LE(high.yMax, frameBottom);
+}
+
 TEST_F(ResultsTest, TwoLevelsShowTwoOverlaysInTurn) {
     open(paramsOf(1, 3));
     std::vector<int> levelsShown;

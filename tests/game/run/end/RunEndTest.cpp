@@ -5,6 +5,7 @@
 #include "game/run/end/ContentGameOverLevelWin.h"
 #include "game/run/end/PopupPause.h"
 #include "game/run/end/PopupRevive.h"
+#include "mvlibrary/core/MVScreenDimensions.h"
 #include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/media/MVAudio.h"
 #include "platform/app/Scenes.h"
@@ -65,6 +66,13 @@ TEST_F(RunEndTest, TheSettlementIsSavedBeforeTheFadeAndTheResultsFollowIt) {
     EXPECT_EQ(savedCoins(), before + 15) << "settled and saved before the fade";
     ASSERT_NE(run.curtain, nullptr);
     EXPECT_DOUBLE_EQ(run.curtain->alpha, 0.2);
+    // The curtain darkens the whole screen, not a corner of it.
+    const auto screen = mvlibrary::screen::currentScreen(rig.engine);
+    const platform::Bounds covered = run.curtain->contentBounds();
+    EXPECT_LE(covered.xMin, screen.screenLeft);
+    EXPECT_LE(covered.yMin, screen.screenTop);
+    EXPECT_GE(covered.xMax, screen.screenRight);
+    EXPECT_GE(covered.yMax, screen.screenBottom);
     rig.wait(900);
     EXPECT_EQ(rig.stack->peekContent(), controller) << "still fading";
     EXPECT_FALSE(rig.engine.physics().isRunning());

@@ -124,7 +124,11 @@ TEST_F(PopupsTest, ReviveWithExactlyThePriceBuysItResumesTheRunAndTheGameMusic) 
     EXPECT_EQ(text(popup->frame.title), "Revive?");
     EXPECT_EQ(text(popup->frame.greenText), "Yes");
     EXPECT_EQ(text(popup->priceText), "1");
-    EXPECT_NE(popup->gem, nullptr);
+    ASSERT_NE(popup->gem, nullptr);
+    EXPECT_LE(popup->priceText->contentBounds().xMax + 2, popup->gem->contentBounds().xMin)
+        << "the price ends clear of its gem";
+    EXPECT_LE(popup->gem->contentBounds().xMax, popup->frame.greenButton->contentBounds().xMax)
+        << "the gem stays on its button";
     EXPECT_EQ(signals, std::vector<std::string>{"kPauseGame(stack,true)"});
     EXPECT_TRUE(paused("kBGMGame"));
     EXPECT_TRUE(playing("kBGMRevive"));
