@@ -14,21 +14,20 @@ namespace {
 const std::string kProgram = ZAVRU_BINARY_DIR "/apps/zavru/zavru";
 // No display of any kind to reach, and no driver asked for.
 const std::string kNoDisplay = "env -u DISPLAY -u WAYLAND_DISPLAY -u XDG_RUNTIME_DIR -u SDL_VIDEODRIVER ";
-const std::string kNoWindow = "zavru: cannot open a window: no display (run with --headless, or set DISPLAY)\n";
+const std::string kNoWindow =
+    "zavru: cannot open a window: no display (run with --headless, or set DISPLAY)\n";
 
 TEST(StartRefusalProgram, SaysWhyOnceAndStopsWithCodeOne) {
     const testing_support::TempDir dir;
-    {
-        std::ofstream(dir / "file") << "not a folder";
-    }
+    { std::ofstream(dir / "file") << "not a folder"; }
     const std::string underFile = dir / "file/saves";
     const std::string cannotKeep = "zavru: the saves cannot be kept in " + underFile + ": Not a directory\n";
     const struct {
         std::string name, command, output;
     } cases[] = {
         {"windowed, no display", kNoDisplay + kProgram + " --frames 5", kNoWindow},
-        {"headless, documents under a file",
-         kProgram + " --headless --frames 5 --documents " + underFile, cannotKeep},
+        {"headless, documents under a file", kProgram + " --headless --frames 5 --documents " + underFile,
+         cannotKeep},
         {"headless, the variable under a file",
          "ZAVRU_DOCUMENTS=" + underFile + " " + kProgram + " --headless --frames 5", cannotKeep},
         {"windowed, no display, documents under a file",
