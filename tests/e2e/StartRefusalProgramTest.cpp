@@ -30,6 +30,9 @@ TEST(StartRefusalProgram, SaysWhyOnceAndStopsWithCodeOne) {
          cannotKeep},
         {"headless, the variable under a file",
          "ZAVRU_DOCUMENTS=" + underFile + " " + kProgram + " --headless --frames 5", cannotKeep},
+        {"windowed, documents under a file",
+         "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + kProgram + " --frames 5 --documents " + underFile,
+         cannotKeep},
         {"windowed, no display, documents under a file",
          kNoDisplay + kProgram + " --frames 5 --documents " + underFile, kNoWindow + cannotKeep},
     };
