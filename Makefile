@@ -10,8 +10,10 @@ build: setup
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS)
 
+# The program's options go through ARGS: make play ARGS="--fullscreen --seed 7"
+ARGS ?=
 play: build
-	./build/release/apps/zavru/zavru
+	./build/release/apps/zavru/zavru $(ARGS)
 
 test: setup format-check
 	@cmake --preset debug >/dev/null

@@ -44,14 +44,14 @@ void runUntilDone(Engine& engine, const CommandLine& cl, const StopSignals& sign
     takeShot();
 }
 
-// Windowed, the player who started a second copy sees why nothing happens: the message in an alert,
-// until it is answered or the window closed.
+// Windowed, the player sees why nothing happens (a second copy, saves that cannot be kept): the
+// message in an alert, until it is answered or the window closed.
 void showUntilAnswered(Engine& engine, const CommandLine& cl, const StopSignals& signals, bool& failed,
-                       const std::string& message) {
+                       const std::string& title, const std::string& message) {
     bool answered = false;
     std::string text = message;
     text.front() = static_cast<char>(std::toupper(static_cast<unsigned char>(text.front())));
-    engine.nativeUI().showAlert("Already running", text + ".", {"OK"},
+    engine.nativeUI().showAlert(title, text + ".", {"OK"},
                                 [&answered](const mv::TablePtr&) { answered = true; });
     runUntilDone(engine, cl, signals, failed, [&answered] { return answered; });
 }
@@ -96,17 +96,22 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         Folders(FolderOptions{.resourceDir = resourceDir, .documentsDir = cl.documents})
             .location(Folder::Documents);
     const FolderLock lock = FolderLock::take(documents, kLockFileName);
-    const bool taken = lock.state() == FolderLock::State::Busy;
-    const std::string busy = "another copy of zavru is already running with the saves in " + documents;
-    if (taken && cl.headless) {
-        std::fprintf(stderr, "zavru: %s\n", busy.c_str());
-        return 1;
+    // Saves go only where they can be kept: a folder that cannot be written would lose everything
+    // played, one that can but cannot be locked would be shared blindly. Either way the program stops
+    // before any screen.
+    std::string refusal;
+    const char* refusalTitle = "Saves cannot be kept";
+    if (lock.state() == FolderLock::State::Busy) {
+        refusal = "another copy of zavru is already running with the saves in " + documents;
+        refusalTitle = "Already running";
+    } else if (const IoStatus writable = files::writableFolder(documents); !writable.ok()) {
+        refusal = "the saves cannot be kept in " + documents + ": " + writable.reason;
+    } else if (lock.state() == FolderLock::State::Failed) {
+        refusal = "cannot lock the saves in " + documents + ": " + lock.failure().reason;
     }
-    // A folder that cannot be written is no risk (nothing is saved, and the stores say so); one that
-    // can, but cannot be locked, is not shared blindly.
-    if (lock.state() == FolderLock::State::Failed && files::writableFolder(documents).ok()) {
-        std::fprintf(stderr, "zavru: cannot lock the saves in %s: %s\n", documents.c_str(),
-                     lock.failure().reason.c_str());
+    const bool refused = !refusal.empty();
+    if (refused && cl.headless) {
+        std::fprintf(stderr, "zavru: %s\n", refusal.c_str());
         return 1;
     }
 
@@ -127,7 +132,7 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         engine.renderer();
     } catch (const mv::Error& e) {
         std::fprintf(stderr, "zavru: %s\n", e.what());
-        if (taken) std::fprintf(stderr, "zavru: %s\n", busy.c_str());
+        if (refused) std::fprintf(stderr, "zavru: %s\n", refusal.c_str());
         return 1;
     }
     engine.input().play(std::move(script));
@@ -152,9 +157,9 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         });
     }
 
-    if (taken) {
-        showUntilAnswered(engine, cl, signals, failed, busy);
-        std::fprintf(stderr, "zavru: %s\n", busy.c_str());
+    if (refused) {
+        showUntilAnswered(engine, cl, signals, failed, refusalTitle, refusal);
+        std::fprintf(stderr, "zavru: %s\n", refusal.c_str());
         return 1;
     }
     if (!cl.analyticsLog.empty()) installAnalyticsLog(engine, cl.analyticsLog);

@@ -36,6 +36,16 @@ FolderOptions folderOptions(const EngineOptions& o) {
     f.temporaryDir = o.temporaryDir;
     return f;
 }
+// Whether SDL's video drivers have anything to try: a driver asked for by name, an X display, or a
+// Wayland one (named, or the default socket in the session's runtime folder, which a console session
+// has too).
+bool displayReachable() {
+    for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"}) {
+        const char* value = std::getenv(name);
+        if (value && *value) return true;
+    }
+    return false;
+}
 std::unique_ptr<Clock> makeClock(bool headless) {
     if (headless) return std::make_unique<ManualClock>();
     return std::make_unique<SystemClock>();
@@ -64,8 +74,10 @@ Engine::Engine(EngineOptions options)
         SDL_ResetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION);
         SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");  // a finger is a finger, not also a mouse
         // Subsystems are reference counted: every engine takes and gives back its own share.
-        videoUp_ = SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
-        if (!videoUp_) SDL_Log("SDL video: %s", SDL_GetError());
+        // Without any display to reach, SDL's drivers would only print their own complaints before
+        // the program's message; it is not asked.
+        videoUp_ = displayReachable() && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) == 0;
+        if (!videoUp_ && displayReachable()) SDL_Log("SDL video: %s", SDL_GetError());
         // With video up SDL keeps the screen awake; the program's idle timer decides that instead.
         if (videoUp_) services_.setIdleTimer(services_.idleTimer());
     }
@@ -285,6 +297,8 @@ Renderer& Engine::renderer() {
         renderer_ = Renderer::offscreen(options_.pixelWidth, options_.pixelHeight);
         mv::check(renderer_ != nullptr, std::string("cannot make the offscreen renderer: ") + SDL_GetError());
     } else {
+        if (!videoUp_ && !displayReachable())
+            mv::check(false, "cannot open a window: no display (run with --headless, or set DISPLAY)");
         std::string error = videoUp_ ? "" : SDL_GetError();
         // With no display SDL falls back to a driver that shows nothing; a window nobody sees is an
         // error, unless that driver was asked for.
