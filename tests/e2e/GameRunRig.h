@@ -30,8 +30,8 @@ using Action = std::function<void(platform::Engine&)>;
 inline int run(const std::string& documents, const std::string& scriptFile, const std::string& script,
                const std::string& limit, const std::string& value, const Action& setUp) {
     std::ofstream(scriptFile) << script;
-    const std::vector<std::string_view> args = {"--headless", limit, value, "--documents", documents,
-                                                "--input", scriptFile};
+    const std::vector<std::string_view> args = {"--headless", limit,     value,     "--documents",
+                                                documents,    "--input", scriptFile};
     const auto parsed = platform::parseCommandLine(args);
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return -1;
