@@ -32,6 +32,7 @@ MVShop::MVShop(platform::Engine& engine, Services services)
                        : mv::Value();
     const mv::TablePtr doc = saved.tableOr(nullptr);
     granted_ = doc && doc->table(kGranted) ? doc->table(kGranted) : mv::table();
+    granted_->forEach([&](const mv::Value& tid, const mv::Value&) { listedAtStart_.insert(tid.toString()); });
 }
 
 std::shared_ptr<MVShop> MVShop::of(platform::Engine& engine) {
@@ -88,6 +89,16 @@ void MVShop::init() {
         services_.transaction->onConsumed = [weak](const std::string& productId) {
             if (const auto shop = weak.lock())
                 shop->forget([&](const std::string&, const std::string& p) { return p == productId; });
+        };
+        // A kill after the store's confirmation and before the document dropped the transaction leaves
+        // it listed: once the store has delivered again all it kept, one it no longer holds can never
+        // come again and is dropped. One it still holds stays until it is confirmed, as always.
+        services_.transaction->onHeld = [weak](const std::set<std::string>& held) {
+            const auto shop = weak.lock();
+            if (!shop) return;
+            shop->forget([&](const std::string& t, const std::string&) {
+                return shop->listedAtStart_.count(t) > 0 && held.count(t) == 0;
+            });
         };
         services_.transaction->loadOnlineProducts(storeIdentifiers());
     }

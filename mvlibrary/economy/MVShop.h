@@ -22,6 +22,7 @@
 
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -125,6 +126,9 @@ private:
     mv::TablePtr waiting_;
     std::map<std::string, PausableTimerPtr, std::less<>> timers_;
     mv::TablePtr granted_;
+    // The transactions the document listed when the shop loaded: granted in earlier launches, so the
+    // store's list of what it still holds settles them.
+    std::set<std::string> listedAtStart_;
 };
 
 using MVShopPtr = std::shared_ptr<MVShop>;

@@ -63,6 +63,16 @@ void MVShopTransaction::init() {
         if (services_.platformStore) adapter_ = services_.platformStore();
         adapter_->init(currentStore_, callback);
     }
+    (void)adapter_->queryPurchases([weak](const mv::TablePtr& event) {
+        const auto self = weak.lock();
+        const mv::TablePtr list = event ? event->table("transactions") : nullptr;
+        // An answer without its list tells nothing: nothing may be taken as no longer held.
+        if (!self || !list || !self->onHeld) return;
+        std::set<std::string> held;
+        for (const mv::Value& id : list->items())
+            if (id.isString()) held.insert(id.string());
+        self->onHeld(held);
+    });
 }
 
 void MVShopTransaction::loadOnlineProducts(const std::vector<std::string>& iAPProductsList) {

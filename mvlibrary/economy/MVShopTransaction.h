@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -93,6 +94,9 @@ public:
     // (store identifier, transaction identifier).
     std::function<void(const std::string&, const std::string&)> onFinished;
     std::function<void(const std::string&)> onConsumed;
+    // Told, once the store has delivered again what it kept from earlier launches, the identifiers of
+    // the transactions it still holds; stores that cannot tell never call it.
+    std::function<void(const std::set<std::string>&)> onHeld;
 
     // The transaction callback the adapter is started with.
     void transactionCallback(const mv::TablePtr& event);

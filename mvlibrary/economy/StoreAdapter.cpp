@@ -30,6 +30,11 @@ void PlatformStoreAdapter::finishTransaction(const mv::TablePtr& transaction) {
     store_.finishTransaction(transaction);
 }
 
+bool PlatformStoreAdapter::queryPurchases(Listener listener) {
+    store_.queryPurchases(std::move(listener));
+    return true;
+}
+
 void PlatformStoreAdapter::consumePurchase(const std::string& productId) {
     store_.consumePurchase({productId});
 }

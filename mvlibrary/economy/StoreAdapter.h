@@ -35,6 +35,13 @@ public:
     virtual void purchase(const std::vector<std::string>& productList) = 0;
     virtual void restore() = 0;
     virtual void finishTransaction(const mv::TablePtr& transaction) = 0;
+    // Asks which transactions the store still holds, answered through `listener` once what `init`
+    // delivers again has been delivered: {transactions = {identifier, ...}}. False when the store
+    // cannot tell (then nothing may be taken as no longer held).
+    virtual bool queryPurchases(Listener listener) {
+        (void)listener;
+        return false;
+    }
     // Stores without consumption leave consumables to themselves.
     virtual bool canConsume() const { return false; }
     virtual void consumePurchase(const std::string& productId) { (void)productId; }
@@ -54,6 +61,7 @@ public:
     void purchase(const std::vector<std::string>& productList) override;
     void restore() override;
     void finishTransaction(const mv::TablePtr& transaction) override;
+    bool queryPurchases(Listener listener) override;
     bool canConsume() const override { return true; }
     void consumePurchase(const std::string& productId) override;
 

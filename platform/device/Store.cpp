@@ -332,6 +332,22 @@ void Store::restore() {
         if (!isConsumable(id)) deliver({.state = "restored", .productIdentifier = id});
 }
 
+void Store::queryPurchases(Listener listener) {
+    answers_.push_back([this, listener = std::move(listener)] {
+        std::set<std::string> held;
+        for (const auto& [id, t] : unfinished_)
+            if (t.state == "purchased") held.insert(id);
+        for (const auto& [product, t] : bought_)
+            if (isConsumable(product) && !t.identifier.empty()) held.insert(t.identifier);
+        auto list = mv::table();
+        for (const auto& id : held)
+            list->append(id);
+        auto event = makeEvent("purchaseList");
+        event->set("transactions", list);
+        if (listener) listener(event);
+    });
+}
+
 void Store::finishTransaction(const StoreTransaction& transaction) {
     const auto it = unfinished_.find(transaction.identifier);
     if (it == unfinished_.end()) return;

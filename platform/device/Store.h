@@ -84,6 +84,10 @@ public:
     void purchase(const std::vector<std::string>& productIdentifiers);
     // Delivers a "restored" transaction for every non-consumable bought so far.
     void restore();
+    // Answers, after everything asked before it (so after the queue `init` delivers again), with
+    // {name = "purchaseList", transactions = {identifier, ...}}: the transactions the store still
+    // holds then, the only ones it can ever deliver again (unfinished, or bought and not consumed).
+    void queryPurchases(Listener listener);
     void finishTransaction(const StoreTransaction& transaction);
     void finishTransaction(const mv::TablePtr& transaction);
     // Uses up bought consumables so they can be bought again: a "consumed" transaction each

@@ -70,6 +70,37 @@ TEST(StoreQueueProgram, APurchasePendingAtExitIsGrantedOnceWhenALaterLaunchAnswe
     EXPECT_EQ(savedPack(dir), "40500 coins, bought 1") << "answered once";
 }
 
+TEST(StoreQueueProgram, APurchaseTheStoreFinishedButTheShopStillListsIsDroppedAtTheNextStartUncredited) {
+    const testing_support::TempDir dir;
+    std::string storeId;
+    ASSERT_EQ(launch(dir, "[]", 60,
+                     {{20,
+                       [&](platform::Engine& e) {
+                           storeId = mvlibrary::MVProducts::of(e)->getProduct(kPack)->string("productId");
+                           buyPack(e);
+                       }}}),
+              0);
+    ASSERT_EQ(savedPack(dir), "40500 coins, bought 1");
+    const mv::TablePtr account = document(dir, "store-account.json");
+    ASSERT_NE(account, nullptr);
+    ASSERT_EQ(account->table("unfinished")->count(), 0u) << "the store holds nothing";
+    // What a kill after the store's confirmation leaves: the shop still lists that purchase.
+    const std::string transaction =
+        "desktop-" + std::to_string(static_cast<long long>(account->number("launch"))) + "-1";
+    ASSERT_TRUE(
+        platform::files::writeAtomically(dir / "D/MVShopFile.json",
+                                         R"({"granted": {")" + transaction + R"(": ")" + storeId + R"("}})")
+            .ok());
+
+    ASSERT_EQ(launch(dir, "[]", 30), 0);
+    const mv::TablePtr shop = document(dir, "MVShopFile.json");
+    ASSERT_NE(shop, nullptr);
+    ASSERT_NE(shop->table("granted"), nullptr);
+    EXPECT_EQ(shop->table("granted")->count(), 0u)
+        << platform::files::read(dir / "D/MVShopFile.json").value_or("");
+    EXPECT_EQ(savedPack(dir), "40500 coins, bought 1") << "nothing credited";
+}
+
 TEST(StoreQueueProgram, ListingsHeldFromTheFirstFrameKeepTheShopWaitingUntilReleased) {
     const testing_support::TempDir dir;
     std::string priceWhileHeld = "?", priceAfter = "?";

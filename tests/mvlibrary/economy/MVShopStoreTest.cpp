@@ -296,6 +296,87 @@ TEST(ShopStoreGrants, ATransactionDeliveredAgainAfterItsGrantIsOnlyFinishedAndCo
     EXPECT_EQ(later.s->grantedTransactions()->count(), 0u);
 }
 
+// The transactions the shop's document lists on disk.
+std::size_t listedOnDisk(const StoreShop& rig) {
+    const mv::Value doc = rig.onDisk(std::string(mvlibrary::MVShop::kFileName));
+    const mv::TablePtr granted = doc.isTable() ? doc.table()->table("granted") : nullptr;
+    return granted ? granted->count() : 0;
+}
+
+TEST(ShopStoreGrants, ATransactionTheStoreConfirmedBeforeAKillIsDroppedAtTheNextStartAndNotGrantedAgain) {
+    struct Case {
+        const char* product;
+        double coins;
+        bool consumed;  // the confirmation: consumption, else the finishing
+    };
+    const Case cases[] = {{"kProductSoftCurrencyPack1", 40500, true}, {"kProductRemoveAds", 500, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.product);
+        testing_support::TempDir first, crashed;
+        {
+            StoreShop rig(first.path());
+            // The store has confirmed; the shop's document still lists the transaction: a kill there.
+            const auto layer = rig.transaction();
+            if (c.consumed) {
+                layer->onConsumed = [&, original = layer->onConsumed](const std::string& p) {
+                    snapshot(first.path(), crashed.path());
+                    original(p);
+                };
+            } else {
+                layer->onFinished = [&, original = layer->onFinished](const std::string& p,
+                                                                      const std::string& t) {
+                    snapshot(first.path(), crashed.path());
+                    original(p, t);
+                };
+            }
+            rig.engine.runFrame();
+            rig.s->buy(rig.products()->getProduct(c.product), true);
+            rig.engine.runFrames(3);
+            EXPECT_EQ(listedOnDisk(rig), 0u);
+        }
+        StoreShop later(crashed.path());
+        ASSERT_EQ(listedOnDisk(later), 1u) << "the kill left it listed";
+        EXPECT_TRUE(later.engine.store().unfinishedTransactions().empty());
+        later.engine.runFrames(3);
+        EXPECT_EQ(listedOnDisk(later), 0u);
+        EXPECT_EQ(later.s->grantedTransactions()->count(), 0u);
+        EXPECT_TRUE(later.take().empty()) << "nothing granted, nothing posted";
+        EXPECT_EQ(later.coins(), c.coins);
+        EXPECT_EQ(later.products()->getPurchaseCount(later.products()->getProduct(c.product)), 1);
+    }
+}
+
+TEST(ShopStoreGrants, ATransactionTheStoreStillHoldsStaysListedUntilConfirmedAndIsNeverGrantedTwice) {
+    testing_support::TempDir first, crashed;
+    {
+        StoreShop rig(first.path());
+        mvlibrary::NotificationCentre::defaultCentre(rig.engine)
+            ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([&](mv::Args) -> mv::Value {
+                                   snapshot(first.path(), crashed.path());
+                                   return {};
+                               }));
+        rig.buyPack();
+        rig.engine.runFrames(3);
+    }
+    {
+        // The store cannot record the consumption: it still holds the pack after its delivery.
+        std::filesystem::create_directories(crashed / "store-account.json-new/in-the-way");
+        StoreShop blocked(crashed.path());
+        blocked.engine.runFrames(4);
+        EXPECT_TRUE(blocked.engine.store().owns(kPack));
+        EXPECT_EQ(listedOnDisk(blocked), 1u) << "the store may deliver it again";
+        EXPECT_EQ(blocked.coins(), 40500);
+        std::filesystem::remove_all(crashed / "store-account.json-new");
+    }
+    StoreShop later(crashed.path());
+    later.engine.runFrames(4);
+    EXPECT_EQ(later.coins(), 40500) << "delivered again, known, only consumed";
+    EXPECT_EQ(later.balanceOnDisk("kCreditSoftCurrency"), 40500);
+    EXPECT_FALSE(later.engine.store().owns(kPack));
+    EXPECT_EQ(listedOnDisk(later), 0u);
+    EXPECT_EQ(later.engine.store().charged(kPack), 1);
+}
+
 TEST(ShopStoreGrants, ACompletedTransactionOfNoCatalogueProductGrantsNothing) {
     StoreShop rig;
     rig.engine.runFrame();
