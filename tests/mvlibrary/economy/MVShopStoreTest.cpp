@@ -269,16 +269,21 @@ void snapshot(const std::string& from, const std::string& to) {
                                    std::filesystem::copy_options::overwrite_existing);
 }
 
+// Copies the folder `from` to `to` the moment a grant is on the disk, before the store hears of it:
+// what a crash there leaves.
+void copyAtGrant(StoreShop& rig, const std::string& from, const std::string& to) {
+    mvlibrary::NotificationCentre::defaultCentre(rig.engine)
+        ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([from, to](mv::Args) -> mv::Value {
+                               snapshot(from, to);
+                               return {};
+                           }));
+}
+
 TEST(ShopStoreGrants, ATransactionDeliveredAgainAfterItsGrantIsOnlyFinishedAndConsumed) {
     testing_support::TempDir first, crashed;
     {
         StoreShop rig(first.path());
-        // The moment the grant is on the disk, before the store hears of it: a crash there.
-        mvlibrary::NotificationCentre::defaultCentre(rig.engine)
-            ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([&](mv::Args) -> mv::Value {
-                                   snapshot(first.path(), crashed.path());
-                                   return {};
-                               }));
+        copyAtGrant(rig, first.path(), crashed.path());
         rig.buyPack();
         rig.engine.runFrames(3);
         EXPECT_EQ(rig.coins(), 40500);
@@ -350,11 +355,7 @@ TEST(ShopStoreGrants, ATransactionTheStoreStillHoldsStaysListedUntilConfirmedAnd
     testing_support::TempDir first, crashed;
     {
         StoreShop rig(first.path());
-        mvlibrary::NotificationCentre::defaultCentre(rig.engine)
-            ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([&](mv::Args) -> mv::Value {
-                                   snapshot(first.path(), crashed.path());
-                                   return {};
-                               }));
+        copyAtGrant(rig, first.path(), crashed.path());
         rig.buyPack();
         rig.engine.runFrames(3);
     }
