@@ -2,8 +2,10 @@
 // 00:30 on the day that has 25 hours leaves the alarms at the next two midnights, the waiting streak
 // and the paid coins; a run the next morning finds the reward claimable.
 
+#include "e2e/GameRunRig.h"
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -20,13 +22,10 @@ const std::string kProgram = ZAVRU_BINARY_DIR "/apps/zavru/zavru";
 int runAt(const std::string& clock, const std::string& documents, const std::string& extra,
           std::string& output, const testing_support::TempDir& logs,
           const std::string& length = "--frames 40") {
-    const std::string log = logs / "output.txt";
-    const std::string command = "TZ=Europe/Berlin " + kProgram + " --headless " + length + " --clock " +
-                                clock + " --documents " + documents + " " + extra + " >" + log + " 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    output.assign(std::istreambuf_iterator<char>(in), {});
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::runProgram("TZ=Europe/Berlin " + kProgram,
+                                       "--headless " + length + " --clock " + clock + " --documents " +
+                                           documents + " " + extra,
+                                       output, logs);
 }
 
 mv::Value document(const testing_support::TempDir& documents, const std::string& name) {
@@ -35,8 +34,8 @@ mv::Value document(const testing_support::TempDir& documents, const std::string&
 }
 
 std::string streak(const testing_support::TempDir& documents) {
-    const mv::Value settings = document(documents, "MVSettingsFile.json");
-    const mv::TablePtr r = settings.isTable() ? settings.table()->table("kDailyReward") : nullptr;
+    const mv::TablePtr settings = game_run_rig::record(documents / "MVSettingsFile.json");
+    const mv::TablePtr r = settings ? settings->table("kDailyReward") : nullptr;
     return r ? mv::json::encode(mv::Value(r)) : "none";
 }
 

@@ -10,6 +10,8 @@
 #include "platform/display/Display.h"
 #include "platform/input/Input.h"
 #include "platform/io/Files.h"
+#include "support/Printed.h"
+#include "support/TempDir.h"
 
 #include <cstdint>
 #include <fstream>
@@ -59,6 +61,17 @@ inline void actAtFrames(platform::Engine& engine, const std::map<std::uint64_t, 
     });
 }
 
+// The program over the folder D of `dir` for `frames` frames with the input script `script`, its prints
+// kept out of the test's output, doing each action at the start of its frame's EnterFrame phase.
+inline int runFrames(const testing_support::TempDir& dir, const std::string& script, int frames,
+                     const std::map<std::uint64_t, Action>& actions = {}) {
+    return run(dir / "D", dir / "script.json", script, "--frames", std::to_string(frames),
+               [&](platform::Engine& engine) {
+                   capturePrints(engine);
+                   actAtFrames(engine, actions);
+               });
+}
+
 // A script's tap (began, then ended 50 ms later) at (x, y) in content units, `ms` after the start.
 inline std::string tap(double ms, double x, double y) {
     return R"({"time": )" + std::to_string(ms) + R"(, "type": "touch", "phase": "began", "x": )" +
@@ -72,6 +85,11 @@ inline mv::TablePtr record(const std::string& path) {
     const auto text = platform::files::read(path);
     const auto value = text ? mv::json::decode(*text) : std::nullopt;
     return value ? value->tableOr(nullptr) : nullptr;
+}
+
+// The record the document `name` of the folder D of `dir` holds.
+inline mv::TablePtr document(const testing_support::TempDir& dir, const std::string& name) {
+    return record(dir / ("D/" + name));
 }
 
 // A tap on the middle of an object, as the player's finger would give it.

@@ -3,9 +3,11 @@
 // aside, takes the last good copy, tells the player in an alert (answered by the script) and pays
 // nothing twice.
 
+#include "e2e/GameRunRig.h"
 #include "platform/core/Json.h"
 #include "platform/io/Database.h"
 #include "platform/io/Files.h"
+#include "support/RunProgram.h"
 #include "support/TempDir.h"
 
 #include <cstdlib>
@@ -26,19 +28,14 @@ const std::string kProgram = ZAVRU_BINARY_DIR "/apps/zavru/zavru";
 // Nine seconds from noon of `day`: the script's taps open the pre-game screen, whose daily popup claims.
 int run(const std::string& day, const std::string& documents, const std::string& script, std::string& output,
         const std::string& log) {
-    const std::string command = "TZ=Europe/Berlin " + kProgram + " --headless --seconds 9 --clock " + day +
-                                "T12:00:00 --documents " + documents + " --input " + script + " >" + log +
-                                " 2>&1";
-    const int status = std::system(command.c_str());
-    std::ifstream in(log);
-    output.assign(std::istreambuf_iterator<char>(in), {});
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::runProgramLogged("TZ=Europe/Berlin " + kProgram,
+                                             "--headless --seconds 9 --clock " + day +
+                                                 "T12:00:00 --documents " + documents + " --input " + script,
+                                             output, log);
 }
 
 mv::TablePtr document(const std::string& documents, const std::string& name) {
-    const auto text = platform::files::read(documents + "/" + name);
-    const auto value = text ? mv::json::decode(*text) : std::nullopt;
-    return value ? value->tableOr(nullptr) : nullptr;
+    return game_run_rig::record(documents + "/" + name);
 }
 
 // What the player has: coins, gems, level, the daily streak, the revives bought and the equipped chopper.

@@ -29,23 +29,10 @@
 namespace {
 
 using game_run_rig::Action;
+using game_run_rig::document;
+using game_run_rig::runFrames;
 
 const std::string kPack = "kProductSoftCurrencyPack1";
-
-// Runs the program over `documents` for `frames` frames with the input script `script`, doing each
-// action at the start of its frame's EnterFrame phase.
-int run(const testing_support::TempDir& dir, const std::string& script, int frames,
-        std::map<std::uint64_t, Action> actions) {
-    return game_run_rig::run(dir / "D", dir / "script.json", script, "--frames", std::to_string(frames),
-                             [&](platform::Engine& engine) {
-                                 const Printed printed = capturePrints(engine);
-                                 game_run_rig::actAtFrames(engine, actions);
-                             });
-}
-
-mv::TablePtr document(const testing_support::TempDir& dir, const char* name) {
-    return game_run_rig::record(dir / ("D/" + std::string(name)));
-}
 
 double coinsOnDisk(const testing_support::TempDir& dir) {
     const mv::TablePtr credits = document(dir, "MVCreditsFile.json");
@@ -81,16 +68,16 @@ TEST(ShopProgram, APackBoughtThroughTheStoreIsSavedWithItsCount) {
     // The revive popup's way first: a revive with the one gem, then a second one, short of gems, whose
     // store offer is taken with the key of its second button.
     std::string offer;
-    ASSERT_EQ(run(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"},
+    ASSERT_EQ(runFrames(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"},
                             {"frame": 40, "type": "key", "phase": "down", "keyName": "2"}])",
-                  120,
-                  {{20,
-                    [](platform::Engine& e) {
-                        const auto revive = mvlibrary::MVProducts::of(e)->getProduct("kProductRevive");
-                        mvlibrary::MVShop::of(e)->buy(revive, false, true);
-                        mvlibrary::MVShop::of(e)->buy(revive, false, kPack);
-                    }},
-                   {30, [&](platform::Engine& e) { offer = alertOf(e); }}}),
+                        120,
+                        {{20,
+                          [](platform::Engine& e) {
+                              const auto revive = mvlibrary::MVProducts::of(e)->getProduct("kProductRevive");
+                              mvlibrary::MVShop::of(e)->buy(revive, false, true);
+                              mvlibrary::MVShop::of(e)->buy(revive, false, kPack);
+                          }},
+                         {30, [&](platform::Engine& e) { offer = alertOf(e); }}}),
               0);
     EXPECT_EQ(
         offer,
@@ -108,7 +95,8 @@ TEST(ShopProgram, AFailedPurchaseShowsTheStoresTextUntilItsKeyClosesIt) {
     std::string shown, afterKey;
     bool indicatorAfter = true;
     ASSERT_EQ(
-        run(dir,
+        runFrames(
+            dir,
             R"([{"frame": 1, "type": "store", "outcome": "failed", "errorType": 3, "errorString": "Card declined"},
                             {"frame": 70, "type": "key", "phase": "down", "keyName": "1"}])",
             90,
@@ -147,7 +135,8 @@ TEST(ShopProgram, APurchaseLeftPendingFor90SecondsAddsNothingUntilTheStoreAnswer
                                std::to_string(kAfterTimeout + 20) +
                                R"(, "type": "store", "outcome": "purchased"}])";
     ASSERT_EQ(
-        run(dir, script, kAfterTimeout + 80,
+        runFrames(
+            dir, script, kAfterTimeout + 80,
             {{10, [&](platform::Engine& e) { overlaysOnly(e, dir / "before.png"); }},
              {30, buyPack},
              {60, [&](platform::Engine& e) { indicatorWhileWaiting = e.nativeUI().activityIndicator(); }},
@@ -176,7 +165,8 @@ TEST(ShopProgram, APurchaseLeftPendingFor90SecondsAddsNothingUntilTheStoreAnswer
 TEST(ShopProgram, TheStoreListsTheCataloguesProductsAndARestoreFindsRemoveAds) {
     const testing_support::TempDir dir;
     std::string price, noAdsPrice;
-    ASSERT_EQ(run(dir, "[]", 80,
+    ASSERT_EQ(
+        runFrames(dir, "[]", 80,
                   {{10,
                     [&](platform::Engine& e) {
                         const auto shop = mvlibrary::MVShop::of(e);
@@ -190,7 +180,7 @@ TEST(ShopProgram, TheStoreListsTheCataloguesProductsAndARestoreFindsRemoveAds) {
                         shop->buy(mvlibrary::MVProducts::of(e)->getProduct("kProductRemoveAds"), true);
                     }},
                    {40, [](platform::Engine& e) { mvlibrary::MVShop::of(e)->restore(); }}}),
-              0);
+        0);
     EXPECT_EQ(price, "$0.99");
     EXPECT_EQ(noAdsPrice, "$2.99");
     const mv::TablePtr credits = document(dir, "MVCreditsFile.json");

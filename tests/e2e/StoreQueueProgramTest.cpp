@@ -25,23 +25,10 @@
 namespace {
 
 using game_run_rig::Action;
+using game_run_rig::document;
+using game_run_rig::runFrames;
 
 const std::string kPack = "kProductSoftCurrencyPack1";
-
-// One launch over the folder D of `dir`: `frames` frames with the input script `script`, each action at
-// the start of its frame's EnterFrame phase.
-int launch(const testing_support::TempDir& dir, const std::string& script, int frames,
-           std::map<std::uint64_t, Action> actions = {}) {
-    return game_run_rig::run(dir / "D", dir / "script.json", script, "--frames", std::to_string(frames),
-                             [&](platform::Engine& engine) {
-                                 const Printed printed = capturePrints(engine);
-                                 game_run_rig::actAtFrames(engine, actions);
-                             });
-}
-
-mv::TablePtr document(const testing_support::TempDir& dir, const char* name) {
-    return game_run_rig::record(dir / ("D/" + std::string(name)));
-}
 
 // The coins and the pack's purchase count on disk.
 std::string savedPack(const testing_support::TempDir& dir) {
@@ -59,26 +46,26 @@ void buyPack(platform::Engine& engine) {
 
 TEST(StoreQueueProgram, APurchasePendingAtExitIsGrantedOnceWhenALaterLaunchAnswersIt) {
     const testing_support::TempDir dir;
-    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "outcome": "pending"}])", 60, {{20, buyPack}}),
+    ASSERT_EQ(runFrames(dir, R"([{"frame": 1, "type": "store", "outcome": "pending"}])", 60, {{20, buyPack}}),
               0);
     EXPECT_EQ(savedPack(dir), "500 coins, bought 0");
-    ASSERT_EQ(launch(dir, "[]", 30), 0);
+    ASSERT_EQ(runFrames(dir, "[]", 30), 0);
     EXPECT_EQ(savedPack(dir), "500 coins, bought 0") << "no answer yet: still pending";
-    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"}])", 60), 0);
+    ASSERT_EQ(runFrames(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"}])", 60), 0);
     EXPECT_EQ(savedPack(dir), "40500 coins, bought 1");
-    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"}])", 60), 0);
+    ASSERT_EQ(runFrames(dir, R"([{"frame": 1, "type": "store", "outcome": "purchased"}])", 60), 0);
     EXPECT_EQ(savedPack(dir), "40500 coins, bought 1") << "answered once";
 }
 
 TEST(StoreQueueProgram, APurchaseTheStoreFinishedButTheShopStillListsIsDroppedAtTheNextStartUncredited) {
     const testing_support::TempDir dir;
     std::string storeId;
-    ASSERT_EQ(launch(dir, "[]", 60,
-                     {{20,
-                       [&](platform::Engine& e) {
-                           storeId = mvlibrary::MVProducts::of(e)->getProduct(kPack)->string("productId");
-                           buyPack(e);
-                       }}}),
+    ASSERT_EQ(runFrames(dir, "[]", 60,
+                        {{20,
+                          [&](platform::Engine& e) {
+                              storeId = mvlibrary::MVProducts::of(e)->getProduct(kPack)->string("productId");
+                              buyPack(e);
+                          }}}),
               0);
     ASSERT_EQ(savedPack(dir), "40500 coins, bought 1");
     const mv::TablePtr account = document(dir, "store-account.json");
@@ -92,7 +79,7 @@ TEST(StoreQueueProgram, APurchaseTheStoreFinishedButTheShopStillListsIsDroppedAt
                                          R"({"granted": {")" + transaction + R"(": ")" + storeId + R"("}})")
             .ok());
 
-    ASSERT_EQ(launch(dir, "[]", 30), 0);
+    ASSERT_EQ(runFrames(dir, "[]", 30), 0);
     const mv::TablePtr shop = document(dir, "MVShopFile.json");
     ASSERT_NE(shop, nullptr);
     ASSERT_NE(shop->table("granted"), nullptr);
@@ -105,25 +92,25 @@ TEST(StoreQueueProgram, ListingsHeldFromTheFirstFrameKeepTheShopWaitingUntilRele
     const testing_support::TempDir dir;
     std::string priceWhileHeld = "?", priceAfter = "?";
     bool waiting = false;
-    ASSERT_EQ(launch(dir, R"([{"frame": 1, "type": "store", "listings": false},
+    ASSERT_EQ(runFrames(dir, R"([{"frame": 1, "type": "store", "listings": false},
                               {"frame": 60, "type": "store", "listings": true}])",
-                     120,
-                     {{20,
-                       [&](platform::Engine& e) {
-                           priceWhileHeld = mvlibrary::MVShop::of(e)
-                                                ->getLocalizedIAPPrice(mv::Value(
-                                                    mvlibrary::MVProducts::of(e)->getProduct(kPack)))
-                                                .toString();
-                           buyPack(e);
-                       }},
-                      {50, [&](platform::Engine& e) { waiting = e.nativeUI().activityIndicator(); }},
-                      {110,
-                       [&](platform::Engine& e) {
-                           priceAfter = mvlibrary::MVShop::of(e)
-                                            ->getLocalizedIAPPrice(
-                                                mv::Value(mvlibrary::MVProducts::of(e)->getProduct(kPack)))
-                                            .toString();
-                       }}}),
+                        120,
+                        {{20,
+                          [&](platform::Engine& e) {
+                              priceWhileHeld = mvlibrary::MVShop::of(e)
+                                                   ->getLocalizedIAPPrice(mv::Value(
+                                                       mvlibrary::MVProducts::of(e)->getProduct(kPack)))
+                                                   .toString();
+                              buyPack(e);
+                          }},
+                         {50, [&](platform::Engine& e) { waiting = e.nativeUI().activityIndicator(); }},
+                         {110,
+                          [&](platform::Engine& e) {
+                              priceAfter = mvlibrary::MVShop::of(e)
+                                               ->getLocalizedIAPPrice(
+                                                   mv::Value(mvlibrary::MVProducts::of(e)->getProduct(kPack)))
+                                               .toString();
+                          }}}),
               0);
     EXPECT_EQ(priceWhileHeld, "nil") << "no listing has come";
     EXPECT_TRUE(waiting) << "the purchase waits for the listings";
