@@ -31,7 +31,7 @@ public:
     void loadProducts(const std::vector<std::string>& productList, Listener listener) override;
     void purchase(const std::vector<std::string>& productList) override;
     void restore() override;
-    void finishTransaction(const mv::TablePtr&) override {}
+    bool finishTransaction(const mv::TablePtr&) override { return true; }
 
     // The native module's purchase event {requestId, userId, purchaseToken, prodId, status} as a
     // transaction event for the kept listener.

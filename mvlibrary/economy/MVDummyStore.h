@@ -28,7 +28,7 @@ public:
     // Exactly one identifier: the application is suspended while the confirmation alert shows.
     void purchase(const std::vector<std::string>& productList) override;
     void restore() override;
-    void finishTransaction(const mv::TablePtr&) override {}
+    bool finishTransaction(const mv::TablePtr&) override { return true; }
 
     const std::map<std::string, bool>& products() const { return consumable_; }
 

@@ -255,8 +255,9 @@ void MVShopTransaction::transactionCallback(const mv::TablePtr& event) {
         engine_.nativeUI().setActivityIndicator(false);
         if (onConsumed) onConsumed(id);
     }
-    adapter_->finishTransaction(transaction);
-    if (onFinished && (state == "purchased" || state == "restored")) onFinished(id, transactionId);
+    const bool recorded = adapter_->finishTransaction(transaction);
+    if (recorded && onFinished && (state == "purchased" || state == "restored"))
+        onFinished(id, transactionId);
 }
 
 namespace {

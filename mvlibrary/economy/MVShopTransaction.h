@@ -90,7 +90,7 @@ public:
     const std::string& currentStore() const { return currentStore_; }
     const StoreAdapterPtr& adapter() const { return adapter_; }
 
-    // Told after a transaction went to finishTransaction, and after a consumption was confirmed:
+    // Told after the store recorded a transaction's finish, and after a consumption was confirmed:
     // (store identifier, transaction identifier).
     std::function<void(const std::string&, const std::string&)> onFinished;
     std::function<void(const std::string&)> onConsumed;

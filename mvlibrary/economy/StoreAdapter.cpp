@@ -26,8 +26,8 @@ void PlatformStoreAdapter::restore() {
     store_.restore();
 }
 
-void PlatformStoreAdapter::finishTransaction(const mv::TablePtr& transaction) {
-    store_.finishTransaction(transaction);
+bool PlatformStoreAdapter::finishTransaction(const mv::TablePtr& transaction) {
+    return store_.finishTransaction(transaction);
 }
 
 bool PlatformStoreAdapter::queryPurchases(Listener listener) {

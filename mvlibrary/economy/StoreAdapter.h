@@ -34,7 +34,9 @@ public:
     virtual void loadProducts(const std::vector<std::string>& productList, Listener listener) = 0;
     virtual void purchase(const std::vector<std::string>& productList) = 0;
     virtual void restore() = 0;
-    virtual void finishTransaction(const mv::TablePtr& transaction) = 0;
+    // False when the store could not record the finish: it still holds the transaction and delivers
+    // it again, so whoever granted it must keep knowing that it did.
+    virtual bool finishTransaction(const mv::TablePtr& transaction) = 0;
     // Asks which transactions the store still holds, answered through `listener` once what `init`
     // delivers again has been delivered: {transactions = {identifier, ...}}. False when the store
     // cannot tell (then nothing may be taken as no longer held).
@@ -60,7 +62,7 @@ public:
     void loadProducts(const std::vector<std::string>& productList, Listener listener) override;
     void purchase(const std::vector<std::string>& productList) override;
     void restore() override;
-    void finishTransaction(const mv::TablePtr& transaction) override;
+    bool finishTransaction(const mv::TablePtr& transaction) override;
     bool queryPurchases(Listener listener) override;
     bool canConsume() const override { return true; }
     void consumePurchase(const std::string& productId) override;

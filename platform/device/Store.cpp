@@ -348,16 +348,18 @@ void Store::queryPurchases(Listener listener) {
     });
 }
 
-void Store::finishTransaction(const StoreTransaction& transaction) {
+bool Store::finishTransaction(const StoreTransaction& transaction) {
     const auto it = unfinished_.find(transaction.identifier);
-    if (it == unfinished_.end()) return;
-    const bool kept = it->second.state == "purchased";
+    if (it == unfinished_.end()) return true;
+    const StoreTransaction finished = it->second;
     unfinished_.erase(it);
-    if (kept) save();  // not saved: the purchase comes again at the next launch, as after a crash
+    if (finished.state != "purchased" || save()) return true;
+    unfinished_[finished.identifier] = finished;
+    return false;
 }
 
-void Store::finishTransaction(const mv::TablePtr& transaction) {
-    if (transaction) finishTransaction(transactionFrom(transaction));
+bool Store::finishTransaction(const mv::TablePtr& transaction) {
+    return !transaction || finishTransaction(transactionFrom(transaction));
 }
 
 void Store::consumePurchase(const std::vector<std::string>& productIdentifiers) {

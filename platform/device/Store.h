@@ -88,8 +88,10 @@ public:
     // {name = "purchaseList", transactions = {identifier, ...}}: the transactions the store still
     // holds then, the only ones it can ever deliver again (unfinished, or bought and not consumed).
     void queryPurchases(Listener listener);
-    void finishTransaction(const StoreTransaction& transaction);
-    void finishTransaction(const mv::TablePtr& transaction);
+    // False when the finish could not be recorded: the transaction stays unfinished, here as on the
+    // disk, and comes again at the next launch.
+    bool finishTransaction(const StoreTransaction& transaction);
+    bool finishTransaction(const mv::TablePtr& transaction);
     // Uses up bought consumables so they can be bought again: a "consumed" transaction each
     // (an error when the product is not owned).
     void consumePurchase(const std::vector<std::string>& productIdentifiers);

@@ -378,6 +378,32 @@ TEST(ShopStoreGrants, ATransactionTheStoreStillHoldsStaysListedUntilConfirmedAnd
     EXPECT_EQ(later.engine.store().charged(kPack), 1);
 }
 
+TEST(ShopStoreGrants, AFinishTheStoreCannotRecordKeepsTheTransactionListedAndItIsNotGrantedAgain) {
+    testing_support::TempDir dir;
+    {
+        StoreShop rig(dir.path());
+        // Granted and saved; from then on the store cannot write its record, so its finish fails.
+        mvlibrary::NotificationCentre::defaultCentre(rig.engine)
+            ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([&dir](mv::Args) -> mv::Value {
+                                   std::filesystem::create_directories(dir /
+                                                                       "store-account.json-new/in-the-way");
+                                   return {};
+                               }));
+        rig.engine.runFrame();
+        rig.s->buy(rig.products()->getProduct("kProductRemoveAds"), true);
+        rig.engine.runFrames(3);
+        EXPECT_EQ(rig.engine.store().unfinishedTransactions().size(), 1u) << "held here as on the disk";
+        EXPECT_EQ(listedOnDisk(rig), 1u) << "the store will deliver it again";
+        std::filesystem::remove_all(dir / "store-account.json-new");
+    }
+    StoreShop later(dir.path());
+    later.engine.runFrames(4);
+    EXPECT_TRUE(later.take().empty()) << "delivered again, known, only finished";
+    EXPECT_EQ(later.products()->getPurchaseCount(later.products()->getProduct("kProductRemoveAds")), 1);
+    EXPECT_TRUE(later.engine.store().unfinishedTransactions().empty());
+    EXPECT_EQ(listedOnDisk(later), 0u);
+}
+
 TEST(ShopStoreGrants, ACompletedTransactionOfNoCatalogueProductGrantsNothing) {
     StoreShop rig;
     rig.engine.runFrame();

@@ -42,7 +42,10 @@ public:
     }
     void purchase(const std::vector<std::string>& ids) override { calls.push_back("purchase " + ids.at(0)); }
     void restore() override { calls.push_back("restore"); }
-    void finishTransaction(const mv::TablePtr&) override { calls.push_back("finish"); }
+    bool finishTransaction(const mv::TablePtr&) override {
+        calls.push_back("finish");
+        return true;
+    }
     Lines calls;
     Listener listener;
 
