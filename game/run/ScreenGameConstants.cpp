@@ -4,23 +4,17 @@
 #include "mvlibrary/core/MVScreenDimensions.h"
 #include "mvlibrary/core/MVTableProxy.h"
 #include "mvlibrary/services/MVTagsManager.h"
-#include "mvlibrary/store/MVTableToFile.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
-#include "platform/core/Print.h"
 
 #include <limits>
 
 namespace game::run {
 
 std::shared_ptr<mvlibrary::MVTagsManager> runTagsManager(platform::Engine& engine) {
-    if (auto global = engine.globals().get("MVTagsManager").as<mvlibrary::MVTagsManager>()) return global;
-    auto print = [&engine](const std::string& line) { platform::print(engine, line); };
-    auto gtm = std::make_shared<mvlibrary::MVGTM>(nullptr, mvlibrary::StoreFlags{},
-                                                  mvlibrary::MVTagsManagerConfig{}, print);
-    return std::make_shared<mvlibrary::MVTagsManager>(
-        gtm, mvlibrary::MVTagsManagerConfig{},
-        mvlibrary::MVTagsManager::resourceReader(mvlibrary::MVTableToFile::of(engine)), print);
+    auto tags = mvlibrary::MVTagsManager::of(engine);
+    mv::check(tags != nullptr, "ScreenGameConstants: the tag manager cannot be loaded");
+    return tags;
 }
 
 namespace {

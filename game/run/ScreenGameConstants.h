@@ -41,8 +41,8 @@ mv::TablePtr screenGameConstants(platform::Engine& engine);
 // One tuning constant by key; stops naming the key when the record lacks it.
 double runConstant(platform::Engine& engine, const std::string& key);
 
-// The program's tag manager when the start-up made one (the global MVTagsManager), else one over
-// the shipped default documents.
+// The program's one tag manager (the module "mvlibrary.MVTagsManager", which the item catalogue
+// reads too), so the run sees a container the platform serves; stops when it cannot be loaded.
 std::shared_ptr<mvlibrary::MVTagsManager> runTagsManager(platform::Engine& engine);
 
 // A fresh chronometer record {chronometer = {tick, initialTime, minTime, maxTime, countDown}}.

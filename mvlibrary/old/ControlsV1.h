@@ -18,13 +18,14 @@
 
 namespace platform {
 class Engine;
-}
+class ScrollView;
+}  // namespace platform
 
 namespace mvlibrary {
 
 class PushButton;
 class StateButton;
-class ScrollView;
+using platform::ScrollView;
 
 class ControlsV1 final : public mv::Object {
 public:

@@ -32,6 +32,7 @@
 
 namespace platform {
 class Engine;
+class ScrollView;
 class Rect;
 }  // namespace platform
 
@@ -50,7 +51,7 @@ class LevelBar;
 class PageMarker;
 class StateImage;
 class ScrollList;
-class ScrollView;
+using platform::ScrollView;
 class PushButton;
 class StateButton;
 

@@ -31,7 +31,8 @@
 
 namespace platform {
 class Engine;
-}
+class ScrollView;
+}  // namespace platform
 
 namespace mvlibrary {
 
@@ -42,7 +43,7 @@ class LevelBar;
 class PageMarker;
 class StateImage;
 class ScrollList;
-class ScrollView;
+using platform::ScrollView;
 
 // A line of tiles, or a block of lines, centred on its origin; `images` holds every tile in the order
 // made.

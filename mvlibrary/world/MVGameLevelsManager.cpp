@@ -72,10 +72,8 @@ bool MVGameLevelsManager::setLevel(const mv::Value& indexOrName) {
     mv::Value number = indexOrName.isString() ? names_->get(indexOrName) : indexOrName;
     mv::check(number.isNumber(), "ERROR : MVGameLevelsManager : setLevel - number expected got " +
                                      std::string(mv::typeName(number.type())) + " instead.");
-    // A number that names no level would leave the saved record pointing nowhere.
-    const double n = number.number();
-    if (n != std::floor(n) || n < 1 || n > static_cast<double>(levelCount())) return false;
-    saved_->set("currentLevel", n);
+    // Taken as it is: a number past the list is the caller's to give (getLevel then answers none).
+    saved_->set("currentLevel", number.number());
     save();
     return true;
 }

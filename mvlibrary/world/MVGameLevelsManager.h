@@ -32,8 +32,8 @@ public:
     void initWithParams(const mv::TablePtr& options);
 
     // A level's number or name. A name no level bears (or a value of another kind) stops with
-    // "ERROR : MVGameLevelsManager : setLevel - number expected got <kind> instead."; a number that
-    // is no level's answers false and saves nothing.
+    // "ERROR : MVGameLevelsManager : setLevel - number expected got <kind> instead."; any number
+    // becomes the current level unchecked and is saved. Always true.
     bool setLevel(const mv::Value& indexOrName);
     mv::TablePtr getLevel();
     mv::TablePtr getLevelForIndex(double number);

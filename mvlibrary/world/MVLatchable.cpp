@@ -321,21 +321,21 @@ bool MVLatchable::touch(const mv::TablePtr& event) {
 }
 
 void MVLatchable::collision(const mv::TablePtr& event) {
-    if (!event) return;
-    if (active_ && config_.onCollision) config_.onCollision(*this, event);
+    // An inactive latchable does not see its neighbours at all: an overlap that began meanwhile is
+    // not counted, so no drop goes to that latch until an overlap begins again.
+    if (!event || !active_) return;
+    if (config_.onCollision) config_.onCollision(*this, event);
     const auto other = event->get("other").as<platform::DisplayObject>();
     if (!other || other.get() == this) return;
     const Latch* latch = latchOf(other.get());
     if (!latch) return;
     const std::string phase = event->string("phase");
-    // Overlaps are counted while the latchable is started, active or not: a count missed while
-    // inactive would be wrong for every drop after it.
     if (phase == "began") {
         if (config_.latchesTo.contains(*latch->latchType)) incrementLatchReferenceCount(*other, 1);
-        if (active_ && config_.onHoverLatch) config_.onHoverLatch(*this, *other, event);
+        if (config_.onHoverLatch) config_.onHoverLatch(*this, *other, event);
     } else if (phase == "ended" || phase == "cancelled") {
         incrementLatchReferenceCount(*other, -1);
-        if (active_ && config_.onUnhoverLatch) config_.onUnhoverLatch(*this, *other, event);
+        if (config_.onUnhoverLatch) config_.onUnhoverLatch(*this, *other, event);
     }
 }
 

@@ -11,7 +11,8 @@
 // latchables and latches are compared as they stand, so both live in one parent that is neither
 // moved nor scaled (content coordinates); velocities are the physics world's, units per second.
 //
-// `latches` counts overlaps only, while the latchable is started (active or not): becoming the
+// `latches` counts overlaps only, while the controls are active: an overlap that begins while they
+// are inactive is never counted, so a drop after activation cannot go to that latch. Becoming the
 // current latch leaves a count alone. A count set by hand on the current latch would outlive the
 // overlap and send a later drop in the open back to that old latch.
 //

@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <iterator>
 #include <spawn.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -38,6 +39,25 @@ TEST(Program, HeadlessRunWritesTheLastFrameAtTheChosenSize) {
     ASSERT_NE(png.surface, nullptr) << output;
     EXPECT_EQ(png.surface->w, 960);
     EXPECT_EQ(png.surface->h, 640);
+}
+
+// The revive script's taps start the game, page through the tutorial and begin the run before frame
+// 480, so the item catalogue and every table of the run have been read by then.
+TEST(Program, AStartIntoTheRunSaysTheMissingTagManagerOnceAndNothingOfTheControls) {
+    testing_support::TempDir dir;
+    std::string output;
+    ASSERT_EQ(run("--headless --frames 480 --documents " + (dir / "docs") +
+                      " --input " ZAVRU_SOURCE_DIR "/tests/e2e/scripts/revive.json",
+                  output, dir),
+              0)
+        << output;
+    std::istringstream lines(output);
+    int missing = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Vexa Enterprise: MVNTagsManager missing.") ++missing;
+        EXPECT_EQ(line.find("controls"), std::string::npos) << line;
+    }
+    EXPECT_EQ(missing, 1) << output;
 }
 
 TEST(Program, AnInputScriptTapsTheHomeScreensSettingsButton) {

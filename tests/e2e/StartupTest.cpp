@@ -1,6 +1,7 @@
 #include "game/app/EntrySequence.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
+#include "mvlibrary/ui/MVControls.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/App.h"
 #include "platform/app/CommandLine.h"
@@ -60,6 +61,10 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
         const auto style = g.get("MVStyle").as<mvlibrary::MVStyle>();
         ASSERT_TRUE(style);
         EXPECT_EQ(style->defaultStyleSheet(), g.table("configMVStyle"));
+        // The first step loaded the engine's controls library; the style factory put the library's
+        // copy in its place.
+        EXPECT_TRUE(engine.modules().isLoaded("controls"));
+        EXPECT_NE(g.get("controls").as<mvlibrary::Controls>(), nullptr);
         EXPECT_TRUE(engine.runtime().hasEventListener("system"));
         // The first launch recorded this build's data version in the settings document.
         const auto settings = platform::files::read((documents / "MVSettingsFile.json").string());

@@ -23,7 +23,6 @@
 #include "platform/app/Engine.h"
 #include "platform/app/Scenes.h"
 #include "platform/core/Modules.h"
-#include "platform/core/Print.h"
 #include "platform/device/SystemInfo.h"
 #include "platform/time/Clock.h"
 #include "platform/time/Easing.h"
@@ -469,14 +468,7 @@ void ContentHome::removeAdsPressed() {
 }
 
 void ContentHome::changeScene(const std::string& scene) {
-    platform::Engine& engine = *engine_;
-    if (engine.modules().exists(scene)) {
-        engine.scenes().gotoScene(scene, platform::SceneOptions{.time = 0});
-        return;
-    }
-    // Not part of this build yet: say so, and show the stack's placeholder where it would be.
-    platform::print(engine, "ScreenHome: the scene " + scene + " is not part of this build");
-    if (const auto stack = contentStack()) stack->pushContentAndStart(mv::Value(scene));
+    engine_->scenes().gotoScene(scene, platform::SceneOptions{.time = 0});
 }
 
 void ContentHome::startTouched() {
@@ -489,14 +481,8 @@ void ContentHome::startTouched() {
         finish(std::vector<mv::Value>{mv::Value([e, weakStack](mv::Args) {
             const auto s = weakStack.lock();
             if (!s) return mv::Value();
-            const mv::Value openGame = [e, weakStack](mv::Args) {
-                const std::string scene(gameScreenZekFile);
-                if (e->modules().exists(scene)) {
-                    e->scenes().gotoScene(scene, platform::SceneOptions{.time = 0});
-                } else if (const auto st = weakStack.lock()) {
-                    platform::print(*e, "ScreenHome: the scene " + scene + " is not part of this build");
-                    st->pushContentAndStart(mv::Value(scene));
-                }
+            const mv::Value openGame = [e](mv::Args) {
+                e->scenes().gotoScene(std::string(gameScreenZekFile), platform::SceneOptions{.time = 0});
                 return mv::Value();
             };
             s->pushContentAndStart(mv::Value(std::string(tutorialContentZekFile)),

@@ -13,7 +13,6 @@
 #include "platform/app/Engine.h"
 #include "platform/app/Scenes.h"
 #include "platform/core/Modules.h"
-#include "platform/core/Print.h"
 #include "platform/display/Image.h"
 
 #include <algorithm>
@@ -300,15 +299,11 @@ void CellPreGameItem::pushPopup(std::string_view module, const mv::TablePtr& pop
 
 void CellPreGameItem::changeEquippedButtonEvent() {
     sounds::play(engine_, "kSFXButton1");
-    const std::string scene(selectItemScreenZekFile);
-    if (!engine_.modules().exists(scene)) {
-        platform::print(engine_, "CellPreGameItem: the scene " + scene + " is not part of this build");
-        return;
-    }
     engine_.scenes().gotoScene(
-        scene, platform::SceneOptions{
-                   .time = 0,
-                   .params = mv::Value(mv::record({{"cells", itemCells}, {"initialFocus", cellItemFocus}}))});
+        std::string(selectItemScreenZekFile),
+        platform::SceneOptions{
+            .time = 0,
+            .params = mv::Value(mv::record({{"cells", itemCells}, {"initialFocus", cellItemFocus}}))});
 }
 
 void CellPreGameItem::upgradeButtonEvent() {

@@ -5,7 +5,6 @@
 #include "mvlibrary/core/MVNotification.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
-#include "platform/core/Print.h"
 
 #include <string>
 
@@ -13,14 +12,10 @@ namespace game {
 
 namespace {
 
-// Stops the stack (every content on it goes), then changes scene; a scene that is not part of the
-// build is said in one line, and the stack's placeholder shows in its place.
+// Stops the stack (every content on it goes), then changes scene; a missing scene stops first,
+// with the stack still running.
 void leaveTo(platform::Engine& engine, ScreenPreGame& scene, const std::string& target) {
-    if (!engine.modules().exists(target)) {
-        platform::print(engine, "ScreenPreGame: the scene " + target + " is not part of this build");
-        if (scene.contentStack) scene.contentStack->pushContentAndStart(mv::Value(target));
-        return;
-    }
+    mv::check(engine.modules().exists(target), "scene module '" + target + "' not found");
     if (scene.contentStack) scene.contentStack->gameObject_stop();
     engine.scenes().gotoScene(target, platform::SceneOptions{.time = kScreenTransition.time});
 }

@@ -7,12 +7,14 @@
 #include "game/menus/ContentTutorial/ContentTutorial.h"
 #include "game/menus/PopupUpgraded/PopupUpgraded.h"
 #include "game/menus/ScreenHome/ContentHome.h"
+#include "game/menus/ScreenPreGame/ScreenPreGame.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/media/MVAudio.h"
 #include "mvlibrary/services/MVLocalNotifications.h"
 #include "mvlibrary/store/MVSettingsFile.h"
 #include "mvlibrary/ui/MVBackKeyListeners.h"
+#include "mvlibrary/ui/MVDefaultContent.h"
 #include "mvlibrary/ui/MVStateButton.h"
 #include "platform/app/Scenes.h"
 #include "platform/device/SystemInfo.h"
@@ -60,6 +62,48 @@ protected:
     bool noAds = false;
     std::vector<std::string> ads;
 };
+
+// A scene the menus lead to that the build lacks stops the way out with the scene manager's error,
+// and nothing stands in for it: the home content and the pre-game scene's stack stay as they were.
+TEST_F(HomeTest, LeavingForASceneTheBuildLacksIsAnErrorNotAPlaceholder) {
+    ASSERT_TRUE(mvlibrary::MVSettingsFile::of(engine)->write(mv::Value("firstPlay"), mv::Value(false)));
+    openHome();
+    advance(300);
+    tap(240, 200);
+    engine.modules().setBuiltinsVisible(false);
+    std::string said;
+    try {
+        advance(300);
+    } catch (const mv::Error& e) {
+        said = e.what();
+    }
+    engine.modules().setBuiltinsVisible(true);
+    EXPECT_EQ(said, "scene module 'Screens.ScreenPreGame.ScreenPreGame' not found");
+    EXPECT_EQ(top<mvlibrary::MVDefaultContent>(*stack), nullptr) << "no placeholder in its place";
+
+    engine.scenes().gotoScene(std::string(game::preGameScreenZekFile), platform::SceneOptions{.time = 0});
+    advance(100);
+    const auto scene = std::dynamic_pointer_cast<game::ScreenPreGame>(
+        engine.scenes().scene(std::string(game::preGameScreenZekFile)));
+    ASSERT_NE(scene, nullptr);
+    ASSERT_NE(scene->contentStack, nullptr);
+    const std::size_t preGameContents = scene->contentStack->count();
+    for (const std::string_view signal : {game::kScreenPreGameBack, game::kScreenPreGamePlay}) {
+        engine.modules().setBuiltinsVisible(false);
+        said.clear();
+        try {
+            mvlibrary::NotificationCentre::defaultCentre(engine)->notify(mv::Value(std::string(signal)));
+        } catch (const mv::Error& e) {
+            said = e.what();
+        }
+        engine.modules().setBuiltinsVisible(true);
+        EXPECT_NE(said.find("not found"), std::string::npos) << signal;
+        EXPECT_EQ(scene->contentStack->count(), preGameContents) << signal;
+        EXPECT_EQ(top<mvlibrary::MVDefaultContent>(*scene->contentStack), nullptr) << signal;
+        EXPECT_EQ(engine.scenes().currentSceneName(), game::preGameScreenZekFile) << signal;
+    }
+    EXPECT_EQ(printedWith("not part of this build"), 0u);
+}
 
 TEST_F(HomeTest, TheTitleSequenceKeepsItsTimetable) {
     const double start = now();

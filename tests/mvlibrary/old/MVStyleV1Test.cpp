@@ -21,8 +21,6 @@ namespace {
 class OlderStyle : public ButtonRig {
 protected:
     OlderStyle() {
-        // As the game configures it: the plain name of the controls library is the toolkit's copy.
-        engine.globals().set("MVRequireConfig", mv::record({{"controls", "mvlibrary.controls"}}));
         printed->clear();  // what the rig's own start printed
         v1 = mvlibrary::MVStyleV1::of(engine);
     }

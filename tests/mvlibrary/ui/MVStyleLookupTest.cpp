@@ -1,4 +1,5 @@
 #include "mvlibrary/core/MVUtil.h"
+#include "mvlibrary/ui/MVControls.h"
 #include "mvlibrary/ui/StyleRig.h"
 
 #include <string>
@@ -123,8 +124,10 @@ TEST_F(Lookup, LoadingReplacesTheControlsGlobalAndSaysWhichCompanionsAreMissing)
     other.globals().set("controls", "the engine's own");
     other.modules().define("mvlibrary.MVParallax", [](platform::Engine&) { return mv::Value("parallax"); });
     ASSERT_TRUE(mvlibrary::MVStyle::of(other));
-    // Fetched again through the loader: nothing answers the name in this engine.
-    EXPECT_TRUE(other.globals().get("controls").isNil());
+    // Fetched again through the loader: with no redirection record, the engine's own library.
+    const mv::Value controls = other.globals().get("controls");
+    EXPECT_NE(controls.as<platform::Controls>(), nullptr);
+    EXPECT_EQ(controls.as<mvlibrary::Controls>(), nullptr);
     auto mentions = [&](const std::string& name) {
         for (const auto& line : *said)
             if (line.find("'" + name + "'") != std::string::npos) return true;

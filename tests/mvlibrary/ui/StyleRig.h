@@ -15,6 +15,9 @@
 class StyleRig : public ::testing::Test {
 protected:
     StyleRig() {
+        // As the game configures it before any load: the plain name of the controls library is the
+        // toolkit's copy (the loader remembers what it answered for a name).
+        engine.globals().set("MVRequireConfig", mv::record({{"controls", "mvlibrary.controls"}}));
         engine.globals().set("configMVStyle", config);
         style = mvlibrary::MVStyle::of(engine);
     }

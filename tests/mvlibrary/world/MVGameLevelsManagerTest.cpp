@@ -94,7 +94,7 @@ TEST_F(LevelsManager, NeighbourIndicesAreWrittenOnlyWhereThereIsANeighbour) {
     EXPECT_EQ(m->getLevelForName("moon"), nullptr);
 }
 
-TEST_F(LevelsManager, SetLevelOfAnUnknownNameStopsAndOfAnUnknownNumberAnswersFalse) {
+TEST_F(LevelsManager, SetLevelOfAnUnknownNameStopsAndSavesNothing) {
     auto m = make();
     try {
         (void)m->setLevel("moon");
@@ -102,10 +102,25 @@ TEST_F(LevelsManager, SetLevelOfAnUnknownNameStopsAndOfAnUnknownNumberAnswersFal
     } catch (const mv::Error& e) {
         EXPECT_STREQ(e.what(), "ERROR : MVGameLevelsManager : setLevel - number expected got nil instead.");
     }
-    EXPECT_FALSE(m->setLevel(7));
-    EXPECT_FALSE(m->setLevel(0));
     EXPECT_DOUBLE_EQ(m->currentLevel(), 1);
     EXPECT_DOUBLE_EQ(savedOnDisk()->number("currentLevel"), 1);
+}
+
+TEST_F(LevelsManager, SetLevelTakesANumberOutsideTheListUncheckedAndSavesIt) {
+    for (const double n : {7.0, 0.0, -2.0, 1.5}) {
+        auto m = make();
+        EXPECT_TRUE(m->setLevel(n)) << n;
+        EXPECT_DOUBLE_EQ(m->currentLevel(), n);
+        EXPECT_DOUBLE_EQ(savedOnDisk()->number("currentLevel"), n) << n;
+        EXPECT_EQ(m->getLevel(), nullptr) << "no level bears " << n;
+    }
+    // From outside the list the neighbours are found by number as always.
+    auto m = make();
+    ASSERT_TRUE(m->setLevel(7));
+    EXPECT_FALSE(m->goToPreviousLevel(true)) << "6 is no level either";
+    ASSERT_TRUE(m->setLevel(0));
+    EXPECT_TRUE(m->goToNextLevel(false));
+    EXPECT_DOUBLE_EQ(m->currentLevel(), 1);
 }
 
 class LivesManager : public ::testing::Test {

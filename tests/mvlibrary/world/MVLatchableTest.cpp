@@ -253,7 +253,7 @@ TEST_F(Latchables, AnUnacceptedTypeIsHoveredButNeverCounted) {
     EXPECT_EQ(log, (std::vector<std::string>{"hover c", "unhover c"}));
 }
 
-TEST_F(Latchables, StartedInactiveItIgnoresTouchesAndCallsBackNothingButCountsOverlaps) {
+TEST_F(Latchables, StartedInactiveItIgnoresTouchesAndCollisionsUntilActivated) {
     auto p = make(config());
     p->gameObject_start();
     frames(1);
@@ -263,13 +263,19 @@ TEST_F(Latchables, StartedInactiveItIgnoresTouchesAndCallsBackNothingButCountsOv
     p->y = 100;
     frames(2);
     EXPECT_TRUE(log.empty());
-    EXPECT_EQ(p->latchReferenceCount(*a), 1) << "the overlap began while inactive and is known";
+    EXPECT_EQ(p->latchReferenceCount(*a), 0) << "the overlap began while inactive: not counted";
+    // Activated over the ignored latch, a drop there finds no latch and the piece stays put.
     p->setLatchControlsActive(true);
     EXPECT_TRUE(engine.input().touch("began", 95, 95, 1));
     engine.input().touch("ended", 95, 95, 1);
     frames(30);
-    EXPECT_EQ(nameOf(p->currentLatch()), "a");
-    EXPECT_EQ(log, (std::vector<std::string>{"latch a", "did a"}));
+    EXPECT_EQ(p->currentLatch(), nullptr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_TRUE(at(*p, 100, 100));
+    // Leaving it is seen; an overlap that begins while active is counted as usual.
+    drag(100, 100, 300, 100);
+    EXPECT_EQ(nameOf(p->currentLatch()), "b");
+    EXPECT_EQ(log, (std::vector<std::string>{"unhover a", "hover b", "latch b", "did b"}));
 }
 
 TEST_F(Latchables, LettingGoClearsTheLatchAndEndsAfterAZeroTimer) {

@@ -1,19 +1,89 @@
-#include "mvlibrary/ui/MVControlsScrollView.h"
+#include "platform/display/Controls.h"
 
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
+#include "platform/core/Modules.h"
 #include "platform/input/Input.h"
 
 #include <algorithm>
 #include <cmath>
 
-namespace mvlibrary {
+namespace platform {
+
+// ------------------------------------------------------------------------------ the base services
+
+mv::TablePtr Controls::buttonTheme() const {
+    const mv::TablePtr settings = theme ? theme->table("button") : nullptr;
+    return settings ? settings : mv::table();
+}
 
 std::shared_ptr<BaseControl> Controls::newScrollView(const mv::TablePtr& options) {
     return ScrollView::create(engine_, options);
 }
 
-std::shared_ptr<ScrollView> ScrollView::create(platform::Engine& engine, const mv::TablePtr& given) {
+void Controls::requireOptions(const mv::Value& options, std::string_view controlName) {
+    if (options.isNil() || options.isTable()) return;
+    const std::string given = options.isString() ? "\"" + options.string() + "\"" : options.toString();
+    throw mv::Error("ERROR: " + std::string(controlName) + ": options expected, got " + given);
+}
+
+mv::Value Controls::loadModule(const std::string& name) {
+    if (!engine_.modules().exists(name)) return {};
+    try {
+        return engine_.modules().require(name);
+    } catch (const ModuleError&) {
+        return {};
+    }
+}
+
+std::optional<std::size_t> Controls::frameIndex(const mv::TablePtr& theme, std::string_view key) {
+    if (!theme) return std::nullopt;
+    const mv::Value name = theme->get(mv::Value(key));
+    if (name.isNil()) return std::nullopt;
+    const mv::Value data = theme->get("data");
+    if (!data.isString()) return std::nullopt;
+    const mv::Value info = loadModule(data.string());
+    if (!info.isTable()) return std::nullopt;
+    const mv::Value lookup = info.table()->get("getFrameIndex");
+    mv::Value index;
+    if (lookup.isFunction()) {
+        index = lookup(name);
+    } else if (const mv::TablePtr names = info.table()->table("frameIndex")) {
+        index = names->get(name);
+    }
+    std::int64_t n;
+    if (!index.integer(n) || n < 1) return std::nullopt;
+    return static_cast<std::size_t>(n);
+}
+
+void Controls::setUpBaseControl(const std::shared_ptr<BaseControl>& control, const mv::Value& id,
+                                std::string_view type, const std::string& baseDir) {
+    control->id = id;
+    control->controlType = std::string(type);
+    control->baseDir = baseDir;
+    const std::weak_ptr<BaseControl> weak = control;
+    control->addEventListener("finalize", mv::Value([weak](mv::Args) -> mv::Value {
+                                  if (auto c = weak.lock()) c->finalizeControl();
+                                  return {};
+                              }));
+}
+
+void Controls::position(DisplayObject& control, const mv::Value& left, const mv::Value& top,
+                        const mv::Value& x, const mv::Value& y, const mv::Value& width,
+                        const mv::Value& height) {
+    control.x = x.isNumber() ? x.number() : left.numberOr(0) + width.numberOr(control.width()) / 2;
+    control.y = y.isNumber() ? y.number() : top.numberOr(0) + height.numberOr(control.height()) / 2;
+}
+
+bool Controls::withinBounds(const DisplayObject& object, const mv::Table& event) {
+    const Bounds b = object.contentBounds();
+    const double x = event.number("x"), y = event.number("y");
+    return x >= b.xMin && x <= b.xMax && y >= b.yMin && y <= b.yMax;
+}
+
+// ------------------------------------------------------------------------------------ scroll view
+
+std::shared_ptr<ScrollView> ScrollView::create(Engine& engine, const mv::TablePtr& given) {
     Controls::requireOptions(mv::Value(given), "ScrollView");
     const mv::TablePtr options = given ? given : mv::table();
     auto view = std::make_shared<ScrollView>(engine);
@@ -25,10 +95,10 @@ std::shared_ptr<ScrollView> ScrollView::create(platform::Engine& engine, const m
     view->x = options->number("left", 0);
     view->y = options->number("top", 0);
     // A clip rectangle, not a mask: a view of the whole screen would cost milliseconds a frame masked.
-    view->clip = platform::Bounds::of(0, 0, view->viewWidth, view->viewHeight);
-    view->content = std::make_shared<platform::Group>();
+    view->clip = Bounds::of(0, 0, view->viewWidth, view->viewHeight);
+    view->content = std::make_shared<Group>();
     view->insert(view->content);
-    view->overlay = std::make_shared<platform::Rect>(view->viewWidth, view->viewHeight);
+    view->overlay = std::make_shared<Rect>(view->viewWidth, view->viewHeight);
     view->overlay->anchorX = view->overlay->anchorY = 0;
     view->overlay->isVisible = false;
     view->overlay->isHitTestable = true;
@@ -55,14 +125,14 @@ void ScrollView::scrollTo(double sx, double sy) {
     content->y = -std::clamp(sy, 0.0, scrollHeight - viewHeight);
 }
 
-bool ScrollView::inContent(const platform::DisplayObject& object) const {
-    for (const platform::DisplayObject* o = &object; o; o = o->parent())
+bool ScrollView::inContent(const DisplayObject& object) const {
+    for (const DisplayObject* o = &object; o; o = o->parent())
         if (o == content.get()) return o != &object;
     return false;
 }
 
-std::shared_ptr<platform::DisplayObject> ScrollView::forward(const mv::TablePtr& event) {
-    const platform::Point p{event->number("x"), event->number("y")};
+std::shared_ptr<DisplayObject> ScrollView::forward(const mv::TablePtr& event) {
+    const Point p{event->number("x"), event->number("y")};
     if (const auto held = holder_.lock()) {
         // Later phases go to what took the first one, as the display's focus would have it.
         if (held->removed()) return nullptr;
@@ -83,7 +153,7 @@ bool ScrollView::touch(const mv::TablePtr& event) {
     std::int64_t id = 0;
     event->get("id").integer(id);
     const double px = event->number("x"), py = event->number("y");
-    platform::Input& input = engine_.input();
+    Input& input = engine_.input();
     if (phase == "began") {
         tracking_ = true;
         scrolling_ = false;
@@ -135,4 +205,9 @@ bool ScrollView::touch(const mv::TablePtr& event) {
     return true;
 }
 
-}  // namespace mvlibrary
+namespace {
+const RegisterModule kModule(Controls::kModuleName.data(),
+                             [](Engine& engine) { return mv::Value(std::make_shared<Controls>(engine)); });
+}  // namespace
+
+}  // namespace platform
