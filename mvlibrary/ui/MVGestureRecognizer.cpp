@@ -231,14 +231,34 @@ void setGroupFillColor(platform::DisplayObject& object, double r, double g, doub
     object.setFillColor(r, g, b, a);
 }
 
+std::shared_ptr<MVGestureRecognizer> MVGestureRecognizer::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVGestureRecognizer").as<MVGestureRecognizer>();
+}
+
+std::shared_ptr<GestureRecognizer>
+MVGestureRecognizer::newRecognizer(std::shared_ptr<platform::DisplayObject> parentGroup,
+                                   std::shared_ptr<platform::DisplayObject> group,
+                                   GestureRecognizer::Callback callback) {
+    return std::make_shared<GestureRecognizer>(engine_, std::move(parentGroup), std::move(group),
+                                               std::move(callback));
+}
+
+std::shared_ptr<MVGraphicsUtils> MVGraphicsUtils::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVGraphicsUtils").as<MVGraphicsUtils>();
+}
+
 namespace {
-const platform::RegisterModule gestures("mvlibrary.MVGestureRecognizer",
-                                        [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule gestures("mvlibrary.MVGestureRecognizer", [](platform::Engine& engine) {
+    for (const auto& [name, gesture] : MVGestureRecognizer::kGestureGlobals)
+        engine.globals().set(std::string(name), std::string(gesture));
+    return mv::Value(std::make_shared<MVGestureRecognizer>(engine));
+});
 const platform::RegisterModule swipe("mvlibrary.MVSwipe", [](platform::Engine& engine) {
     return mv::Value(std::make_shared<MVSwipe>(engine));
 });
-const platform::RegisterModule graphics("mvlibrary.MVGraphicsUtils",
-                                        [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule graphics("mvlibrary.MVGraphicsUtils", [](platform::Engine&) {
+    return mv::Value(std::make_shared<MVGraphicsUtils>());
+});
 }  // namespace
 
 }  // namespace mvlibrary

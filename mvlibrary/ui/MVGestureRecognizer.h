@@ -69,6 +69,33 @@ private:
     mv::Value listener_;
 };
 
+// The module object ("mvlibrary.MVGestureRecognizer"); loading it sets the nine gesture names as
+// globals.
+class MVGestureRecognizer final : public mv::Object {
+public:
+    explicit MVGestureRecognizer(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVGestureRecognizer"; }
+    static std::shared_ptr<MVGestureRecognizer> of(platform::Engine& engine);
+    // The globals: {name, gesture}.
+    static constexpr std::pair<std::string_view, std::string_view> kGestureGlobals[] = {
+        {"kGestureTap", kGestureTap},
+        {"kGestureSwipeLeft", kGestureSwipeLeft},
+        {"kGestureSwipeRight", kGestureSwipeRight},
+        {"kGestureSwipeUp", kGestureSwipeUp},
+        {"kGestureSwipeDown", kGestureSwipeDown},
+        {"kGestureSwipeUpperLeft", kGestureSwipeUpperLeft},
+        {"kGestureSwipeUpperRight", kGestureSwipeUpperRight},
+        {"kGestureSwipeBottomLeft", kGestureSwipeBottomLeft},
+        {"kGestureSwipeBottomRight", kGestureSwipeBottomRight}};
+    // A recogniser, not yet listening.
+    std::shared_ptr<GestureRecognizer> newRecognizer(std::shared_ptr<platform::DisplayObject> parentGroup,
+                                                     std::shared_ptr<platform::DisplayObject> group,
+                                                     GestureRecognizer::Callback callback);
+
+private:
+    platform::Engine& engine_;
+};
+
 struct SwipeOptions {
     double speedSensitivity = 100;                            // content units per second
     double xLimit = std::numeric_limits<double>::infinity();  // none: only the speed at release
@@ -96,5 +123,16 @@ private:
 // Sets the colour on everything inside a group, down through nested groups; an object that takes
 // no fill colour is left alone.
 void setGroupFillColor(platform::DisplayObject& object, double r, double g, double b, double a = 1);
+
+// The module object ("mvlibrary.MVGraphicsUtils").
+class MVGraphicsUtils final : public mv::Object {
+public:
+    std::string_view typeName() const override { return "MVGraphicsUtils"; }
+    static std::shared_ptr<MVGraphicsUtils> of(platform::Engine& engine);
+    void setGroupFillColor(platform::DisplayObject& object, double r, double g, double b,
+                           double a = 1) const {
+        mvlibrary::setGroupFillColor(object, r, g, b, a);
+    }
+};
 
 }  // namespace mvlibrary

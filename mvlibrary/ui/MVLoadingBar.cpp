@@ -145,8 +145,10 @@ std::shared_ptr<LoadingBar> MVLoadingBar::newBar(const mv::TablePtr& given) {
 
 void LoadingBar::setValue(double v, bool animated, std::function<void()> onComplete) {
     if (minValue == maxValue) {
+        // An empty range has no fraction to show: the bar empties at once, and the value asked for
+        // and the completion are not used.
         value = 0;
-        setPercent(0, false, std::move(onComplete));
+        setPercent(0, false, {});
         return;
     }
     value = v;
@@ -232,6 +234,8 @@ void LoadingBar::scale(LoadingBar& bar, LoadingBarFill& fill, double fraction, b
 
 namespace {
 const platform::RegisterModule kModule("mvlibrary.MVLoadingBar", [](platform::Engine& engine) {
+    for (const auto name : {kLoadingBarAnimationMove, kLoadingBarAnimationScale})
+        engine.globals().set(std::string(name), std::string(name));
     return mv::Value(std::make_shared<MVLoadingBar>(engine));
 });
 }  // namespace

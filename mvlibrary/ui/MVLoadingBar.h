@@ -23,6 +23,8 @@ class Engine;
 
 namespace mvlibrary {
 
+// The two fill animations by name; each text equals its name, and loading the module sets both as
+// globals.
 inline constexpr std::string_view kLoadingBarAnimationMove = "kLoadingBarAnimationMove";
 inline constexpr std::string_view kLoadingBarAnimationScale = "kLoadingBarAnimationScale";
 

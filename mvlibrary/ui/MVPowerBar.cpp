@@ -1,5 +1,6 @@
 #include "mvlibrary/ui/MVPowerBar.h"
 
+#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
@@ -140,9 +141,12 @@ void PowerBar::reset() {
     marker->y = initialY;
 }
 
-namespace MVPowerBar {
+std::shared_ptr<MVPowerBar> MVPowerBar::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVPowerBar").as<MVPowerBar>();
+}
 
-std::shared_ptr<PowerBar> newBar(platform::Engine& engine, mv::TablePtr params) {
+std::shared_ptr<PowerBar> MVPowerBar::newBar(mv::TablePtr params) {
+    platform::Engine& engine = engine_;
     if (!params) params = mv::table();
     table::insertDefaultKeys(params, defaults());
     const auto style = MVStyle::of(engine);
@@ -185,11 +189,10 @@ std::shared_ptr<PowerBar> newBar(platform::Engine& engine, mv::TablePtr params) 
     return bar;
 }
 
-}  // namespace MVPowerBar
-
 namespace {
-const platform::RegisterModule registration("mvlibrary.MVPowerBar",
-                                            [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVPowerBar", [](platform::Engine& engine) {
+    return mv::Value(std::make_shared<MVPowerBar>(engine));
+});
 }  // namespace
 
 }  // namespace mvlibrary

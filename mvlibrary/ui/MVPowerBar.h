@@ -55,9 +55,17 @@ private:
     int counter_ = 0;
 };
 
-namespace MVPowerBar {
-// The bar from its options (completed in place from the defaults), the marker on the track's start.
-std::shared_ptr<PowerBar> newBar(platform::Engine& engine, mv::TablePtr params);
-}  // namespace MVPowerBar
+// The module object ("mvlibrary.MVPowerBar").
+class MVPowerBar final : public mv::Object {
+public:
+    explicit MVPowerBar(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVPowerBar"; }
+    static std::shared_ptr<MVPowerBar> of(platform::Engine& engine);
+    // The bar from its options (completed in place from the defaults), the marker on the track's start.
+    std::shared_ptr<PowerBar> newBar(mv::TablePtr params);
+
+private:
+    platform::Engine& engine_;
+};
 
 }  // namespace mvlibrary

@@ -26,9 +26,14 @@ public:
     // Called with (button, index) after a button was selected or deselected.
     mv::Value onSelectButton, onDeselectButton;
 
-    // Buttons are named by their 1-based index; an index that names no button does nothing.
+    // Buttons are named by their 1-based index or by the button itself; an index or a button that
+    // names no member does nothing.
     void selectButton(std::size_t index);
+    void selectButton(const StateButton& button) { selectButton(indexOf(&button)); }
     void deselectButton(std::size_t index, bool force = false);
+    void deselectButton(const StateButton& button, bool force = false) {
+        deselectButton(indexOf(&button), force);
+    }
     void deselectAllButtons();
     std::size_t selectedButtonsCount() const;
     // The 1-based index of a member; 0 for a button that is not one.

@@ -1,5 +1,6 @@
 #include "mvlibrary/ui/MVTouchControl.h"
 
+#include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
@@ -98,9 +99,18 @@ void TouchControl::deactivate() {
     touches.clear();
 }
 
+std::shared_ptr<MVTouchControl> MVTouchControl::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVTouchControl").as<MVTouchControl>();
+}
+
+TouchControlPtr MVTouchControl::newControl(std::shared_ptr<platform::DisplayObject> group) {
+    return std::make_shared<TouchControl>(engine_, std::move(group));
+}
+
 namespace {
-const platform::RegisterModule registration("mvlibrary.MVTouchControl",
-                                            [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVTouchControl", [](platform::Engine& engine) {
+    return mv::Value(std::make_shared<MVTouchControl>(engine));
+});
 }  // namespace
 
 }  // namespace mvlibrary

@@ -51,4 +51,17 @@ private:
 
 using TouchControlPtr = std::shared_ptr<TouchControl>;
 
+// The module object ("mvlibrary.MVTouchControl").
+class MVTouchControl final : public mv::Object {
+public:
+    explicit MVTouchControl(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVTouchControl"; }
+    static std::shared_ptr<MVTouchControl> of(platform::Engine& engine);
+    // A control of `group`'s touches, initialised and not yet listening; stops without a group.
+    TouchControlPtr newControl(std::shared_ptr<platform::DisplayObject> group);
+
+private:
+    platform::Engine& engine_;
+};
+
 }  // namespace mvlibrary

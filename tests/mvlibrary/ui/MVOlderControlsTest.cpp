@@ -71,13 +71,19 @@ TEST_F(OlderControls, LoadingBarFractionsOfValues) {
     }
 }
 
-TEST_F(OlderControls, LoadingBarWithAnEmptyRangeShowsNothingAndStillCompletes) {
+TEST_F(OlderControls, LoadingBarWithAnEmptyRangeEmptiesAtOnceAndCallsNoCompletion) {
     auto b = bar(mv::record({{"minValue", 5}, {"maxValue", 5}}));
-    int done = 0;
-    b->setValue(80, true, [&] { ++done; });
-    EXPECT_EQ(done, 1);
-    EXPECT_DOUBLE_EQ(b->value, 0);
-    EXPECT_DOUBLE_EQ(b->percent, 0);
+    b->setPercent(1);
+    ASSERT_DOUBLE_EQ(b->fills[0].image->x, 0);
+    for (const bool animated : {true, false}) {
+        int done = 0;
+        b->setValue(80, animated, [&] { ++done; });
+        engine.runFrames(40);
+        EXPECT_EQ(done, 0) << "the completion is not used, animated " << animated;
+        EXPECT_DOUBLE_EQ(b->value, 0);
+        EXPECT_DOUBLE_EQ(b->percent, 0);
+        EXPECT_DOUBLE_EQ(b->fills[0].image->x, -100) << "empty at once";
+    }
 }
 
 TEST_F(OlderControls, LoadingBarFillAnimationsInBothOrientations) {
@@ -301,6 +307,40 @@ TEST_F(OlderControls, RadioButtonsSelectOneAtATime) {
     radio->selectButton(3);
     EXPECT_EQ(log, (std::vector<std::string>{"deselect 3", "select 3"}));
     radio->deselectButton(3, true);
+    EXPECT_EQ(radio->selectedButtonsCount(), 0u);
+}
+
+TEST_F(OlderControls, RadioButtonsAreNamedByTheButtonItselfAsByItsIndex) {
+    std::vector<std::string> log;
+    auto params = mv::table();
+    for (const char* n : {"1", "2", "3"})
+        params->append(mv::list({state(n), state(n)}));
+    auto record = [&log](const char* what) {
+        return mv::Value([&log, what](mv::Args a) -> mv::Value {
+            const auto button = mv::arg(a, 0).as<mvlibrary::StateButton>();
+            return log.push_back(std::string(what) + " " + std::to_string(int(mv::arg(a, 1).number())) +
+                                 (button ? "" : " without its button")),
+                   mv::Value();
+        });
+    };
+    auto radio = mvlibrary::MVRadioButtons::of(engine)->newRadioButtons(
+        mv::record({{"buttonsParams", params},
+                    {"onSelectButton", record("select")},
+                    {"onDeselectButton", record("deselect")}}));
+    radio->selectButton(*radio->buttons[1]);
+    EXPECT_EQ(log, (std::vector<std::string>{"deselect 1", "select 2"}));
+    EXPECT_TRUE(mvlibrary::RadioButtons::isSelected(*radio->buttons[1]));
+    log.clear();
+    radio->deselectButton(*radio->buttons[1]);
+    EXPECT_TRUE(log.empty()) << "the only selected one stays without force";
+    radio->deselectButton(*radio->buttons[1], true);
+    EXPECT_EQ(log, (std::vector<std::string>{"deselect 2"}));
+    log.clear();
+    // A button of another group names no member.
+    auto other = mvlibrary::MVRadioButtons::of(engine)->newRadioButtons(
+        mv::record({{"buttonsParams", mv::list({mv::list({state("x"), state("x")})})}}));
+    radio->selectButton(*other->buttons[0]);
+    EXPECT_TRUE(log.empty());
     EXPECT_EQ(radio->selectedButtonsCount(), 0u);
 }
 

@@ -34,7 +34,7 @@ protected:
         options->set("markerImage", mv::Value([&e](mv::Args) -> mv::Value {
                          return mv::Value(e.display().newRect(0, 0, 30, 4));
                      }));
-        auto b = mvlibrary::MVPowerBar::newBar(engine, options);
+        auto b = mvlibrary::MVPowerBar::of(engine)->newBar(options);
         return b;
     }
     void runMs(double ms) { engine.runFrames(static_cast<int>(std::ceil(ms / platform::kFrameMs))); }
