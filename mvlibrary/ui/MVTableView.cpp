@@ -94,8 +94,9 @@ std::shared_ptr<TableRow> MVTableView::newListItem(const mv::TablePtr& given) {
 
 std::shared_ptr<TableView> MVTableView::newList(const mv::TablePtr& given) {
     const mv::TablePtr o = given ? given : mv::table();
-    auto list = std::make_shared<TableView>(engine_);
+    auto list = std::make_shared<TableView>(engine_, state_);
     engine_.stage()->insert(list);
+    state_->current = list;
     if (o->get("rowSize").isNumber()) list->rowSize = o->number("rowSize");
     if (o->get("top").isNumber()) list->top = o->number("top");
     if (o->get("bottom").isNumber()) list->bottom = o->number("bottom");
@@ -154,6 +155,7 @@ std::shared_ptr<TableView> MVTableView::newList(const mv::TablePtr& given) {
     list->listItems = engine_.display().newGroup(list.get());
     list->listItems->y = 0;
     std::weak_ptr<TableView> weak = list;
+    const std::weak_ptr<TableViewState> state = state_;
     std::size_t item = list->firstEntry();
     for (std::size_t n = 1; n <= list->numRender && item > 0; ++n, item = list->nextEntry(item)) {
         const std::size_t i = item;
@@ -168,8 +170,10 @@ std::shared_ptr<TableView> MVTableView::newList(const mv::TablePtr& given) {
         row->x = list->itemData[i - 1].xInit;
         row->y = list->itemData[i - 1].yInit;
         std::weak_ptr<TableRow> weakRow = row;
-        row->addEventListener("touch", mv::Value([weak, weakRow](mv::Args a) -> mv::Value {
-                                  const auto l = weak.lock();
+        // A row's touches drive the current list, whichever list the row belongs to.
+        row->addEventListener("touch", mv::Value([state, weakRow](mv::Args a) -> mv::Value {
+                                  const auto st = state.lock();
+                                  const auto l = st ? st->current.lock() : nullptr;
                                   const auto r = weakRow.lock();
                                   const mv::TablePtr event = mv::arg(a, 0).tableOr(nullptr);
                                   if (!l || !r || !event) return true;
@@ -253,11 +257,11 @@ void TableView::reuseRows() {
 }
 
 void TableView::stopFling() {
-    flinging_ = false;
+    state_->flinging = false;
 }
 
 void TableView::bounceTo(double target) {
-    velocity_ = 0;
+    state_->velocity = 0;
     stopFling();
     if (tween_) engine_.tweens().cancel(tween_);
     platform::TweenParams p;
@@ -271,7 +275,7 @@ void TableView::scrollTo(double y, double time) {
     yVal = y;
     const double lowest = std::min(0.0, std::ceil(viewSize - totalHeight()));
     const double target = std::clamp(-y, lowest, 0.0);
-    velocity_ = 0;
+    state_->velocity = 0;
     stopFling();
     if (tween_) engine_.tweens().cancel(tween_);
     platform::TweenParams p;
@@ -287,90 +291,92 @@ bool TableView::handleTouch(TableRow& row, const mv::TablePtr& event) {
     std::int64_t id = 0;
     event->get("id").integer(id);
     if (phase == "began") {
-        touching_ = true;
-        startY_ = prevY_ = ty;
-        velocity_ = 0;
+        state_->touching = true;
+        state_->startY = state_->prevY = ty;
+        state_->velocity = 0;
         if (tween_) engine_.tweens().cancel(tween_);
         tween_.reset();
         stopFling();
-        sampling_ = true;
-        lastOffset_ = offset();
-        lastSampleTime_ = now;
+        state_->sampling = true;
+        state_->lastOffset = offset();
+        state_->lastSampleTime = now;
         if (row.overImage) {
-            pressed_ = std::static_pointer_cast<TableRow>(row.self());
-            pressTime_ = now;
-            delayedHighlight_ = true;
+            state_->pressed = std::static_pointer_cast<TableRow>(row.self());
+            state_->pressTime = now;
+            state_->delayedHighlight = true;
         }
         engine_.input().setFocus(row.self(), id);
         return true;
     }
-    // Later phases of a touch that began elsewhere are not this list's.
-    if (!touching_) return true;
+    // Later phases of a touch that did not begin on a row.
+    if (!state_->touching) return true;
     if (phase == "moved") {
-        delayedHighlight_ = false;
-        if (!selectionMode_) row.highlight(false);
-        double delta = ty - prevY_;
+        state_->delayedHighlight = false;
+        if (!state_->selectionMode) row.highlight(false);
+        double delta = ty - state_->prevY;
         const bool atStart = !rows.empty() && rows.front()->id == firstEntry() && offset() > top;
         const bool atEnd = !rows.empty() && rows.back()->id == lastEntry() && offset() < bottom;
         if (atStart || atEnd) delta /= 2;
         listItems->y += delta;
-        prevY_ = ty;
+        state_->prevY = ty;
         reuseRows();
         placeHeaders();
         return true;
     }
     if (phase != "ended" && phase != "cancelled") return true;
-    touching_ = false;
-    sampling_ = false;
-    flinging_ = true;
-    lastFlingTime_ = now;
+    state_->touching = false;
+    state_->sampling = false;
+    state_->flinging = true;
+    state_->lastFlingTime = now;
     mv::Value result = true;
     const platform::Bounds b = row.contentBounds();
     const double tx = event->number("x");
     const bool within = tx >= b.xMin && tx <= b.xMax && ty >= b.yMin && ty <= b.yMax;
-    const double moved = ty - startY_;
+    const double moved = ty - state_->startY;
     if (within && moved > -kTableViewTapSlop && moved < kTableViewTapSlop) {
-        const auto remembered = highlighted_.lock();
+        const auto remembered = state_->highlighted.lock();
         if (remembered && remembered->defaultImage != row.defaultImage &&
             remembered->overImage != row.overImage) {
             row.highlight(true);
             remembered->highlight(false);
-            highlighted_ = std::static_pointer_cast<TableRow>(row.self());
+            state_->highlighted = std::static_pointer_cast<TableRow>(row.self());
         }
         result = row.onRelease.isFunction() ? row.onRelease(event) : mv::Value();
     }
-    if (!selectionMode_) row.highlight(false);
-    delayedHighlight_ = false;
+    if (!state_->selectionMode) row.highlight(false);
+    state_->delayedHighlight = false;
     engine_.input().setFocus(nullptr, id);
     return result.truthy();
 }
 
 void TableView::frame(double now) {
-    if (!listItems || removed()) return;
-    if (delayedHighlight_ && now - pressTime_ > kTableViewHighlightMs) {
-        if (const auto before = highlighted_.lock()) before->highlight(false);
-        if (const auto p = pressed_.lock()) {
+    // The frame step drives the current list only.
+    if (!listItems || removed() || state_->current.lock().get() != this) return;
+    if (state_->delayedHighlight && now - state_->pressTime > kTableViewHighlightMs) {
+        if (const auto before = state_->highlighted.lock()) before->highlight(false);
+        if (const auto p = state_->pressed.lock()) {
             p->highlight(true);
-            highlighted_ = p;
+            state_->highlighted = p;
         }
-        delayedHighlight_ = false;
+        state_->delayedHighlight = false;
     }
-    if (sampling_) {
+    if (state_->sampling) {
         // A sample over no time keeps the velocity: it would divide by nothing.
-        if (now > lastSampleTime_) velocity_ = (offset() - lastOffset_) / (now - lastSampleTime_);
-        lastOffset_ = offset();
-        lastSampleTime_ = now;
+        if (now > state_->lastSampleTime)
+            state_->velocity = (offset() - state_->lastOffset) / (now - state_->lastSampleTime);
+        state_->lastOffset = offset();
+        state_->lastSampleTime = now;
     }
-    if (flinging_) {
+    if (state_->flinging) {
         bool stopAfter = false;
-        if (std::abs(velocity_) < kTableViewRestVelocity) {
-            velocity_ = 0;
+        if (std::abs(state_->velocity) < kTableViewRestVelocity) {
+            state_->velocity = 0;
             stopAfter = true;
         }
-        const double elapsed = now - lastFlingTime_;
-        lastFlingTime_ = now;
-        velocity_ *= kTableViewFriction;
-        listItems->y = std::floor(listItems->y + velocity_ * elapsed);
+        const double elapsed = now - state_->lastFlingTime;
+        state_->lastFlingTime = now;
+        state_->velocity *= kTableViewFriction;
+        listItems->y = std::floor(listItems->y + state_->velocity * elapsed);
         reuseRows();
         if (stopAfter) stopFling();
         const bool firstShown = !rows.empty() && rows.front()->id == firstEntry();

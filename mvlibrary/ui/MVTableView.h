@@ -5,8 +5,11 @@
 // optional selection mode. It keeps only as many row objects as fill the view plus two, and reuses
 // them while the list scrolls. One module object per engine ("mvlibrary.MVTableView").
 //
-// Each list keeps its own state (velocity, press, highlight, selection mode), so the rows of an earlier
-// list drive only their own list. It works on the display tree, frame steps and engine tweens.
+// It serves one list at a time: its state is module-wide (kept in the module object, one per engine).
+// The list made last is the current list; every row's touches and the frame step drive it, so the rows
+// of an earlier list drive the new one. The fling velocity, the touch, the press, the highlighted row
+// and the selection mode (off until a list turns it on, never turned off) are shared alike. It works on
+// the display tree, frame steps and engine tweens.
 
 #include "platform/core/Value.h"
 #include "platform/display/Display.h"
@@ -17,6 +20,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -32,6 +36,18 @@ inline constexpr double kTableViewRestVelocity = 0.01;  // units per ms
 inline constexpr double kTableViewBounceMs = 400;
 
 class TableView;
+class TableRow;
+
+// The module-wide state of the table views.
+struct TableViewState {
+    std::weak_ptr<TableView> current;
+    double velocity = 0;
+    double lastFlingTime = 0, lastSampleTime = 0, lastOffset = 0;
+    double startY = 0, prevY = 0, pressTime = 0;
+    bool touching = false, sampling = false, flinging = false, delayedHighlight = false;
+    std::weak_ptr<TableRow> pressed, highlighted;
+    bool selectionMode = false;
+};
 
 class TableRow final : public platform::Group {
 public:
@@ -54,7 +70,8 @@ inline constexpr double kTableViewHeaderHeight = 24;
 
 class TableView final : public platform::Group {
 public:
-    explicit TableView(platform::Engine& engine) : engine_(engine) {}
+    TableView(platform::Engine& engine, std::shared_ptr<TableViewState> state)
+        : engine_(engine), state_(std::move(state)) {}
     ~TableView() override;
     std::string_view typeName() const override { return "TableView"; }
 
@@ -70,13 +87,13 @@ public:
 
     // Tweens the offset to −y (kept within the list's ends) in `time` ms.
     void scrollTo(double y = 0, double time = 400);
-    // A tapped row keeps its highlight.
-    void enableSelected() { selectionMode_ = true; }
+    // A tapped row keeps its highlight, in every list from now on.
+    void enableSelected() { state_->selectionMode = true; }
     // Stops the frame step and the bounce tween and removes the children, last first.
     void cleanUp();
 
-    double velocity() const { return velocity_; }
-    bool flinging() const { return flinging_; }
+    double velocity() const { return state_->velocity; }
+    bool flinging() const { return state_->flinging; }
     double offset() const { return listItems ? listItems->y : 0; }
     double totalHeight() const {
         return itemData.empty() ? 0 : itemData.back().yInit + itemData.back().height;
@@ -113,12 +130,7 @@ private:
     platform::Engine& engine_;
     std::size_t step_ = 0;
     platform::TweenPtr tween_;
-    double velocity_ = 0;
-    double lastFlingTime_ = 0, lastSampleTime_ = 0, lastOffset_ = 0;
-    double startY_ = 0, prevY_ = 0, pressTime_ = 0;
-    bool touching_ = false, sampling_ = false, flinging_ = false, delayedHighlight_ = false;
-    std::weak_ptr<TableRow> pressed_, highlighted_;
-    bool selectionMode_ = false;
+    std::shared_ptr<TableViewState> state_;
 };
 
 class MVTableView final : public mv::Object {
@@ -134,9 +146,12 @@ public:
     // {data, default, over, bgWidth, bgHeight, onRelease, top, bottom, offsetX, backgroundColor,
     // callback, id}
     std::shared_ptr<TableRow> newListItem(const mv::TablePtr& options);
+    // The list made last, while it exists.
+    std::shared_ptr<TableView> currentList() const { return state_->current.lock(); }
 
 private:
     platform::Engine& engine_;
+    std::shared_ptr<TableViewState> state_ = std::make_shared<TableViewState>();
 };
 
 }  // namespace mvlibrary

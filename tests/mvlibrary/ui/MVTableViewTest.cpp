@@ -183,15 +183,25 @@ TEST_F(TableViews, AtTheEndMoreThanHalfARowBeyondItReturns) {
     EXPECT_DOUBLE_EQ(l->offset(), -370);
 }
 
-TEST_F(TableViews, EachListKeepsItsOwnState) {
+TEST_F(TableViews, TheStateIsModuleWideSoAnEarlierListsRowsDriveTheListMadeLast) {
     auto first = list(30);
     first->x = -370;  // its images end at x 30
     auto second = list(30);
     second->x = 100;
-    drag(250, 100, 6);  // on the first list
+    EXPECT_EQ(mvlibrary::MVTableView::of(engine)->currentList(), second);
+    drag(250, 100, 6);  // on the first list's rows
     frames(60);
-    EXPECT_LT(first->offset(), -100);
-    EXPECT_DOUBLE_EQ(second->offset(), 0);
+    EXPECT_DOUBLE_EQ(first->offset(), 0) << "the first list no longer moves";
+    EXPECT_LT(second->offset(), -100) << "the current list took the drag and the fling";
+    EXPECT_DOUBLE_EQ(first->velocity(), second->velocity()) << "one velocity";
+    // Selection mode, once on, holds for every list.
+    first->enableSelected();
+    auto third = list(30);
+    third->x = 100;
+    touch("began", 160, 100);
+    frames(8);
+    touch("ended", 160, 100);
+    EXPECT_TRUE(third->rows[1]->overImage->isVisible) << "the highlight stays after the release";
 }
 
 TEST_F(TableViews, ScrollToTweensWithinTheEnds) {
