@@ -4,13 +4,13 @@
 // panel.
 
 #include "mvlibrary/services/MVDebug.h"
-#include "mvlibrary/ui/MVAccelerometerControl.h"
-#include "mvlibrary/ui/MVDPad.h"
-#include "mvlibrary/ui/MVGestureRecognizer.h"
-#include "mvlibrary/ui/MVPowerBar.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "mvlibrary/ui/MVText.h"
-#include "mvlibrary/ui/MVTouchControl.h"
+#include "mvlibrary/widgets/MVAccelerometerControl.h"
+#include "mvlibrary/widgets/MVDPad.h"
+#include "mvlibrary/widgets/MVGestureRecognizer.h"
+#include "mvlibrary/widgets/MVPowerBar.h"
+#include "mvlibrary/widgets/MVTouchControl.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/display/DisplayFactory.h"

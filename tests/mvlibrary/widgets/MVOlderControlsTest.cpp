@@ -1,14 +1,14 @@
 // The loading bar, animated label, popup, radio buttons, timed button and tab view.
 
 #include "mvlibrary/ui/ButtonRig.h"
-#include "mvlibrary/ui/MVAnimatedLabel.h"
-#include "mvlibrary/ui/MVLoadingBar.h"
-#include "mvlibrary/ui/MVPopUp.h"
-#include "mvlibrary/ui/MVRadioButtons.h"
 #include "mvlibrary/ui/MVStateButton.h"
-#include "mvlibrary/ui/MVTabView.h"
 #include "mvlibrary/ui/MVText.h"
-#include "mvlibrary/ui/MVTimedButton.h"
+#include "mvlibrary/widgets/MVAnimatedLabel.h"
+#include "mvlibrary/widgets/MVLoadingBar.h"
+#include "mvlibrary/widgets/MVPopUp.h"
+#include "mvlibrary/widgets/MVRadioButtons.h"
+#include "mvlibrary/widgets/MVTabView.h"
+#include "mvlibrary/widgets/MVTimedButton.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVTabView.h"
+#include "mvlibrary/widgets/MVTabView.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"

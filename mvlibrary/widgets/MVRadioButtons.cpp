@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVRadioButtons.h"
+#include "mvlibrary/widgets/MVRadioButtons.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"

@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVDPad.h"
+#include "mvlibrary/widgets/MVDPad.h"
 
 #include "mvlibrary/core/MVMath.h"
 #include "mvlibrary/core/MVScreenDimensions.h"

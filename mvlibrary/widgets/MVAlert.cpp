@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVAlert.h"
+#include "mvlibrary/widgets/MVAlert.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/store/MVDatabaseConnection.h"

@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVAlert.h"
+#include "mvlibrary/widgets/MVAlert.h"
 
 #include "mvlibrary/store/MVDatabaseConnection.h"
 #include "platform/app/Engine.h"

@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVAnimatedLabel.h"
+#include "mvlibrary/widgets/MVAnimatedLabel.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"

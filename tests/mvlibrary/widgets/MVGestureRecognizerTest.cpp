@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVGestureRecognizer.h"
+#include "mvlibrary/widgets/MVGestureRecognizer.h"
 
 #include "platform/app/Engine.h"
 #include "platform/display/DisplayFactory.h"

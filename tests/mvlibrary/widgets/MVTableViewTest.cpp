@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVTableView.h"
+#include "mvlibrary/widgets/MVTableView.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"

@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVTextField.h"
+#include "mvlibrary/widgets/MVTextField.h"
 
 #include "platform/app/Engine.h"
 #include "platform/device/NativeUI.h"

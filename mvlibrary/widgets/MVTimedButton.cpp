@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVTimedButton.h"
+#include "mvlibrary/widgets/MVTimedButton.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"

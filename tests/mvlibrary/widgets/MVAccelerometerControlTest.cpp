@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVAccelerometerControl.h"
+#include "mvlibrary/widgets/MVAccelerometerControl.h"
 
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"

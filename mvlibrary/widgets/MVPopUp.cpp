@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVPopUp.h"
+#include "mvlibrary/widgets/MVPopUp.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"

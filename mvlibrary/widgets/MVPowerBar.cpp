@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVPowerBar.h"
+#include "mvlibrary/widgets/MVPowerBar.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"

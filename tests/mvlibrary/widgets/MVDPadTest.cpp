@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVDPad.h"
+#include "mvlibrary/widgets/MVDPad.h"
 
 #include "mvlibrary/ui/ButtonRig.h"
 #include "platform/core/Events.h"

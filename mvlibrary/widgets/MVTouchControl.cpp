@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVTouchControl.h"
+#include "mvlibrary/widgets/MVTouchControl.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"

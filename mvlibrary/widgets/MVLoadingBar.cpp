@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVLoadingBar.h"
+#include "mvlibrary/widgets/MVLoadingBar.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"

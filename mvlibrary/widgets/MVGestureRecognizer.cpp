@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVGestureRecognizer.h"
+#include "mvlibrary/widgets/MVGestureRecognizer.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"

@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVAccelerometerControl.h"
+#include "mvlibrary/widgets/MVAccelerometerControl.h"
 
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVScreenDimensions.h"

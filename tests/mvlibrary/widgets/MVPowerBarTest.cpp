@@ -1,4 +1,4 @@
-#include "mvlibrary/ui/MVPowerBar.h"
+#include "mvlibrary/widgets/MVPowerBar.h"
 
 #include "mvlibrary/ui/StyleRig.h"
 #include "platform/core/Events.h"
