@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fails on any include that points up a floor. Floors, lowest first:
 #   platform < mvlibrary < game (apps and tools stand on all three),
-#   inside the library: core < store, objects < media < services < ui < economy < ads, world < engagement < old,
+#   inside the library: core < store, objects < media < services < ui < economy, widgets < ads, world < engagement < old,
 #   inside the game: app < data < common < run, menus.
 # Folders on one floor do not include each other either. Usage: check-layers.sh [ROOT]
 set -euo pipefail
@@ -20,7 +20,7 @@ floor() {
     mvlibrary)
       case "$folder" in
         core) rank=0 ;; store|objects) rank=1 ;; media) rank=2 ;; services) rank=3 ;; ui) rank=4 ;;
-        economy) rank=5 ;; ads|world) rank=6 ;; engagement) rank=7 ;; old) rank=8 ;; *) rank=9 ;;
+        economy|widgets) rank=5 ;; ads|world) rank=6 ;; engagement) rank=7 ;; old) rank=8 ;; *) rank=9 ;;
       esac
       echo "mvlibrary $rank $folder" ;;
     game)

@@ -1,7 +1,8 @@
 #pragma once
 // The game's program-wide constants: where every scene, content and popup module lives, where the
 // assets are, and the scale, physics and collision numbers. They never change, so they are C++
-// constants; the module "Constants" only marks the start-up step that makes them available.
+// constants; the module "Constants" marks the start-up step that makes them available, and sets as a
+// global the one the library reads by name (`generalResourcesFolder`).
 
 #include <cstdint>
 #include <string_view>

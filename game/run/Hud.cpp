@@ -52,20 +52,20 @@ std::shared_ptr<Hud> Hud::create(platform::Engine& engine, const mv::Value&, con
     hud->effectsLayer->insert(spark);
 
     // 2. The life bar, full.
-    hud->playerLifeBar = mvlibrary::MVLifeBar::newBar(
-        engine, mv::record({{"backgroundImage", frameRef("hpbar_bg")},
-                            {"fillImages", mv::list({frameRef("hpbar_fill")})},
-                            {"mask", false},
-                            {"initialValue", 1},
-                            {"barValue", 1},
-                            {"fillOffset", mv::record({{"x", -62}, {"y", 0}})},
-                            {"fillScale", mv::record({{"x", 34.25}, {"y", 1}})},
-                            {"orientation", mv::record({{"x", 1}, {"y", 0}})},
-                            {"fillAnchorX", 0},
-                            {"fillAnchorY", 0.5},
-                            {"speed", 1},
-                            {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
-                            {"transition", "linear"}}));
+    hud->playerLifeBar = mvlibrary::MVLifeBar::of(engine)->newBar(
+        mv::record({{"backgroundImage", frameRef("hpbar_bg")},
+                    {"fillImages", mv::list({frameRef("hpbar_fill")})},
+                    {"mask", false},
+                    {"initialValue", 1},
+                    {"barValue", 1},
+                    {"fillOffset", mv::record({{"x", -62}, {"y", 0}})},
+                    {"fillScale", mv::record({{"x", 34.25}, {"y", 1}})},
+                    {"orientation", mv::record({{"x", 1}, {"y", 0}})},
+                    {"fillAnchorX", 0},
+                    {"fillAnchorY", 0.5},
+                    {"speed", 1},
+                    {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
+                    {"transition", "linear"}}));
     auto& bar = *hud->playerLifeBar;
     bar.xScale = bar.yScale = kGlobalScaleFactor;
     bar.x = bar.contentWidth() / 2 + s.screenLeft + 14;

@@ -204,10 +204,14 @@ ContentPtr MVContentStack::popOrStopContent(const ContentPtr& content, mv::Args 
     return stopContent(content, args);
 }
 
+std::shared_ptr<MVContentStackLibrary> MVContentStackLibrary::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVContentStack").as<MVContentStackLibrary>();
+}
+
 namespace {
-// Stacks are made with MVContentStack::create; the module is there so it can be loaded by name.
-const platform::RegisterModule kModule("mvlibrary.MVContentStack",
-                                       [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule kModule("mvlibrary.MVContentStack", [](platform::Engine& engine) {
+    return mv::Value(std::make_shared<MVContentStackLibrary>(engine));
+});
 }  // namespace
 
 }  // namespace mvlibrary

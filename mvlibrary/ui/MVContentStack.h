@@ -28,6 +28,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace platform {
@@ -130,6 +131,20 @@ private:
     std::shared_ptr<table::WeakMap> marks_ = table::newWeakDictionary();
     // Contents whose pop is under way: their own stop may end in popOrStopContent on them again.
     std::vector<const platform::DisplayObject*> popping_;
+};
+
+// The module object ("mvlibrary.MVContentStack"): stacks by `new`, as MVContentStack::create makes them.
+class MVContentStackLibrary final : public mv::Object {
+public:
+    explicit MVContentStackLibrary(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVContentStackLibrary"; }
+    static std::shared_ptr<MVContentStackLibrary> of(platform::Engine& engine);
+    std::shared_ptr<MVContentStack> newStack(ContentStackOptions options = {}) {
+        return MVContentStack::create(engine_, std::move(options));
+    }
+
+private:
+    platform::Engine& engine_;
 };
 
 }  // namespace mvlibrary

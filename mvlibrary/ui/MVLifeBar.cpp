@@ -1,10 +1,12 @@
 #include "mvlibrary/ui/MVLifeBar.h"
 
 #include "mvlibrary/core/MVFormat.h"
+#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "mvlibrary/ui/MVStyleFields.h"
 #include "platform/app/Engine.h"
+#include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Mask.h"
 
@@ -327,9 +329,12 @@ void LabeledLifeBar::resume() {
     LifeBar::resume();
 }
 
-namespace MVLifeBar {
+std::shared_ptr<MVLifeBar> MVLifeBar::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVLifeBar").as<MVLifeBar>();
+}
 
-std::shared_ptr<LifeBar> newBar(platform::Engine& engine, const mv::TablePtr& params) {
+std::shared_ptr<LifeBar> MVLifeBar::newBar(const mv::TablePtr& params) {
+    platform::Engine& engine = engine_;
     const std::string folder = engine.globals().string("generalResourcesFolder", "");
     const mv::TablePtr options = table::insertDefaultKeys(params, barDefaults(folder));
     auto bar = build<LifeBar>(engine, options);
@@ -337,7 +342,8 @@ std::shared_ptr<LifeBar> newBar(platform::Engine& engine, const mv::TablePtr& pa
     return bar;
 }
 
-std::shared_ptr<LabeledLifeBar> newLabeled(platform::Engine& engine, const mv::TablePtr& params) {
+std::shared_ptr<LabeledLifeBar> MVLifeBar::newLabeled(const mv::TablePtr& params) {
+    platform::Engine& engine = engine_;
     const std::string folder = engine.globals().string("generalResourcesFolder", "");
     mv::TablePtr options = table::insertDefaultKeys(params, labeledDefaults(folder));
     options = table::insertDefaultKeys(options, barDefaults(folder));
@@ -366,6 +372,12 @@ std::shared_ptr<LabeledLifeBar> newLabeled(platform::Engine& engine, const mv::T
     return bar;
 }
 
-}  // namespace MVLifeBar
+namespace {
+const platform::RegisterModule registration("mvlibrary.MVLifeBar", [](platform::Engine& engine) {
+    for (const auto name : {kLifeBarAnimationMove, kLifeBarAnimationMoveMask, kLifeBarAnimationScaleFill})
+        engine.globals().set(std::string(name), std::string(name));
+    return mv::Value(std::make_shared<MVLifeBar>(engine));
+});
+}  // namespace
 
 }  // namespace mvlibrary

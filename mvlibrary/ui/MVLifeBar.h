@@ -26,7 +26,7 @@ class Engine;
 
 namespace mvlibrary {
 
-// The animation names; each text equals its name.
+// The animation names; each text equals its name, and loading the module sets them as globals.
 inline constexpr std::string_view kLifeBarAnimationMove = "kLifeBarAnimationMove";
 inline constexpr std::string_view kLifeBarAnimationMoveMask = "kLifeBarAnimationMoveMask";
 inline constexpr std::string_view kLifeBarAnimationScaleFill = "kLifeBarAnimationScaleFill";
@@ -111,10 +111,18 @@ public:
     double countTime(double delta) const;
 };
 
-namespace MVLifeBar {
-// Builds a bar and shows `initialValue` at once. A bar without fill images stops at once.
-std::shared_ptr<LifeBar> newBar(platform::Engine& engine, const mv::TablePtr& params);
-std::shared_ptr<LabeledLifeBar> newLabeled(platform::Engine& engine, const mv::TablePtr& params);
-}  // namespace MVLifeBar
+// The module object ("mvlibrary.MVLifeBar"); loading it sets the three animation names as globals.
+class MVLifeBar final : public mv::Object {
+public:
+    explicit MVLifeBar(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVLifeBar"; }
+    static std::shared_ptr<MVLifeBar> of(platform::Engine& engine);
+    // Builds a bar and shows `initialValue` at once. A bar without fill images stops at once.
+    std::shared_ptr<LifeBar> newBar(const mv::TablePtr& params);
+    std::shared_ptr<LabeledLifeBar> newLabeled(const mv::TablePtr& params);
+
+private:
+    platform::Engine& engine_;
+};
 
 }  // namespace mvlibrary

@@ -1,5 +1,6 @@
 #include "mvlibrary/ui/MVPhysicsGroup.h"
 
+#include "mvlibrary/core/MVRequire.h"
 #include "platform/core/Modules.h"
 
 namespace mvlibrary {
@@ -20,8 +21,11 @@ void PhysicsGroup::setY(double v) {
 
 bool PhysicsGroup::getProperty(std::string_view name, double& out) const {
     if (name == "x" || name == "y") {
-        // A tween reads where it starts from: 0 before the first set, as the setters count.
-        out = (name == "x" ? virtualX_ : virtualY_).value_or(0);
+        // Nothing before the first set: a reader by name (a tween among them) finds no value to start
+        // from, rather than one made up.
+        const std::optional<double>& v = name == "x" ? virtualX_ : virtualY_;
+        if (!v) return false;
+        out = *v;
         return true;
     }
     return Group::getProperty(name, out);
@@ -39,15 +43,18 @@ bool PhysicsGroup::setProperty(std::string_view name, double value) {
     return Group::setProperty(name, value);
 }
 
-namespace MVPhysicsGroup {
-std::shared_ptr<PhysicsGroup> newGroup() {
+std::shared_ptr<MVPhysicsGroup> MVPhysicsGroup::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVPhysicsGroup").as<MVPhysicsGroup>();
+}
+
+std::shared_ptr<PhysicsGroup> MVPhysicsGroup::newGroup() const {
     return std::make_shared<PhysicsGroup>();
 }
-}  // namespace MVPhysicsGroup
 
 namespace {
-const platform::RegisterModule registration("mvlibrary.MVPhysicsGroup",
-                                            [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVPhysicsGroup", [](platform::Engine&) {
+    return mv::Value(std::make_shared<MVPhysicsGroup>());
+});
 }  // namespace
 
 }  // namespace mvlibrary

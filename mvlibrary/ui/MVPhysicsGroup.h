@@ -1,13 +1,18 @@
 #pragma once
 // The physics group: a display group that stays where it is and moves its present children instead
 // when its x or y is set, through its setters or by name (so tweens move it too); reading x or y
-// answers the value last set.
+// answers the value last set, and nothing before the first set (by name too).
 
+#include "platform/core/Value.h"
 #include "platform/display/Display.h"
 
 #include <memory>
 #include <optional>
 #include <string_view>
+
+namespace platform {
+class Engine;
+}
 
 namespace mvlibrary {
 
@@ -29,8 +34,12 @@ private:
     std::optional<double> virtualX_, virtualY_;
 };
 
-namespace MVPhysicsGroup {
-std::shared_ptr<PhysicsGroup> newGroup();
-}  // namespace MVPhysicsGroup
+// The module object ("mvlibrary.MVPhysicsGroup").
+class MVPhysicsGroup final : public mv::Object {
+public:
+    std::string_view typeName() const override { return "MVPhysicsGroup"; }
+    static std::shared_ptr<MVPhysicsGroup> of(platform::Engine& engine);
+    std::shared_ptr<PhysicsGroup> newGroup() const;
+};
 
 }  // namespace mvlibrary

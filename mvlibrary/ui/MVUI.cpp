@@ -222,19 +222,19 @@ void LegacyButton::setText(const std::string& label) {
     text = t;
 }
 
-void LegacyButton::followShownImage(bool pressed) {
+void LegacyButton::followShownImage(bool) {
     const auto resting = isSelected ? over_ : default_;
     const auto pressedImage = isSelected ? default_ : over_;
-    const auto shown = pressed && pressedImage ? pressedImage : resting;
     const double restAlpha = resting ? resting->alpha : 1;
-    const double restX = resting && resting->xScale != 0 ? resting->xScale : 1;
-    const double restY = resting && resting->yScale != 0 ? resting->yScale : 1;
-    // Set, never multiplied: the label follows the image that shows without drifting, and each piece
-    // keeps its own opacity (the emboss copies stay faint) under the resting image's.
+    // Every call, a repeated one too, multiplies each piece's scale by the resting image's scale over
+    // the pressed image's, and gives each piece the resting image's opacity.
+    auto ratio = [](double rest, double pressed) { return pressed != 0 ? rest / pressed : 1; };
+    const double rx = resting && pressedImage ? ratio(resting->xScale, pressedImage->xScale) : 1;
+    const double ry = resting && pressedImage ? ratio(resting->yScale, pressedImage->yScale) : 1;
     for (const Piece& p : pieces_) {
-        p.object->alpha = p.alpha * restAlpha;
-        p.object->xScale = p.scale * (shown ? shown->xScale : 1) / restX;
-        p.object->yScale = p.scale * (shown ? shown->yScale : 1) / restY;
+        p.object->alpha = restAlpha;
+        p.object->xScale *= rx;
+        p.object->yScale *= ry;
     }
 }
 

@@ -1,5 +1,6 @@
 #include "mvlibrary/world/MVBigMapScroll.h"
 
+#include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/world/MVGroupManager.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
@@ -537,9 +538,14 @@ void MVBigMapScroll::insertObjectAt(const std::shared_ptr<platform::DisplayObjec
     object->y = y + (offset ? offset->y : 0);
 }
 
+std::shared_ptr<MVBigMapScrollLibrary> MVBigMapScrollLibrary::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVBigMapScroll").as<MVBigMapScrollLibrary>();
+}
+
 namespace {
-const platform::RegisterModule registration("mvlibrary.MVBigMapScroll",
-                                            [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVBigMapScroll", [](platform::Engine& engine) {
+    return mv::Value(std::make_shared<MVBigMapScrollLibrary>(engine));
+});
 }  // namespace
 
 }  // namespace mvlibrary

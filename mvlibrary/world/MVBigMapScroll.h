@@ -111,4 +111,23 @@ private:
     bool focusBarControl_ = false, focusMapControl_ = false;
 };
 
+// The module object ("mvlibrary.MVBigMapScroll"): its one operation, addMapScrolling.
+class MVBigMapScrollLibrary final : public mv::Object {
+public:
+    explicit MVBigMapScrollLibrary(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVBigMapScrollLibrary"; }
+    static std::shared_ptr<MVBigMapScrollLibrary> of(platform::Engine& engine);
+    std::shared_ptr<MVBigMapScroll> addMapScrolling(const std::shared_ptr<platform::Group>& group,
+                                                    MapBorders borders, const MapBarParams& barParams,
+                                                    const std::optional<MapMaskParams>& maskParams,
+                                                    std::optional<double> maxZoomIn,
+                                                    const BigMapHooks& hooks = {}) {
+        return MVBigMapScroll::addMapScrolling(engine_, group, borders, barParams, maskParams, maxZoomIn,
+                                               hooks);
+    }
+
+private:
+    platform::Engine& engine_;
+};
+
 }  // namespace mvlibrary

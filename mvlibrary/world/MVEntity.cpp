@@ -1,6 +1,7 @@
 #include "mvlibrary/world/MVEntity.h"
 
 #include "mvlibrary/core/MVNotification.h"
+#include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 
@@ -100,10 +101,14 @@ void MVEntity::finish() {
     finished = true;
 }
 
+std::shared_ptr<MVEntityLibrary> MVEntityLibrary::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVEntity").as<MVEntityLibrary>();
+}
+
 namespace {
-// Entities are made through MVEntity::extend; the module is there so it can be loaded by name.
-const platform::RegisterModule registration("mvlibrary.MVEntity",
-                                            [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVEntity", [](platform::Engine& engine) {
+    return mv::Value(std::make_shared<MVEntityLibrary>(engine));
+});
 }  // namespace
 
 }  // namespace mvlibrary

@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <type_traits>
+#include <utility>
 
 namespace platform {
 class Engine;
@@ -80,6 +81,22 @@ private:
     platform::Engine* engine_ = nullptr;
     std::weak_ptr<mv::Object> self_;
     std::array<std::string, 5> signals_;  // as followed at `init`
+};
+
+// The module object ("mvlibrary.MVEntity"): its one operation, extend.
+class MVEntityLibrary final : public mv::Object {
+public:
+    explicit MVEntityLibrary(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVEntityLibrary"; }
+    static std::shared_ptr<MVEntityLibrary> of(platform::Engine& engine);
+    template <class T>
+    std::shared_ptr<T> extend(std::shared_ptr<T> object,
+                              std::optional<EntityCallbacks> callbacks = std::nullopt) {
+        return MVEntity::extend(engine_, std::move(object), std::move(callbacks));
+    }
+
+private:
+    platform::Engine& engine_;
 };
 
 }  // namespace mvlibrary

@@ -1,5 +1,6 @@
 #include "mvlibrary/world/MVLatchable.h"
 
+#include "mvlibrary/core/MVRequire.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/input/Input.h"
@@ -339,9 +340,14 @@ void MVLatchable::collision(const mv::TablePtr& event) {
     }
 }
 
+std::shared_ptr<MVLatchableLibrary> MVLatchableLibrary::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVLatchable").as<MVLatchableLibrary>();
+}
+
 namespace {
-const platform::RegisterModule registration("mvlibrary.MVLatchable",
-                                            [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVLatchable", [](platform::Engine& engine) {
+    return mv::Value(std::make_shared<MVLatchableLibrary>(engine));
+});
 }  // namespace
 
 }  // namespace mvlibrary

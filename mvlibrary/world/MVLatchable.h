@@ -173,4 +173,18 @@ private:
     mv::Value touchListener_, collisionListener_;
 };
 
+// The module object ("mvlibrary.MVLatchable"): latchables by `new`, as MVLatchable::create makes them.
+class MVLatchableLibrary final : public mv::Object {
+public:
+    explicit MVLatchableLibrary(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVLatchableLibrary"; }
+    static std::shared_ptr<MVLatchableLibrary> of(platform::Engine& engine);
+    std::shared_ptr<MVLatchable> newLatchable(LatchableConfig config = {}) {
+        return MVLatchable::create(engine_, std::move(config));
+    }
+
+private:
+    platform::Engine& engine_;
+};
+
 }  // namespace mvlibrary

@@ -1,5 +1,7 @@
 #include "mvlibrary/world/MVMapScroll.h"
 
+#include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/objects/MVTimer.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
@@ -652,7 +654,7 @@ void MVMapScroll::resetFade() {
         tweens.cancel(fadeTransition);
         fadeTransition.reset();
     }
-    if (fadeTimer) engine_.timers().cancel(fadeTimer);
+    Timers::cancel(fadeTimer);
     fadeTimer.reset();
     if (!unfadeTransition) {
         platform::TweenParams p;
@@ -661,9 +663,12 @@ void MVMapScroll::resetFade() {
         unfadeTransition = tweens.to(barGroup, p);
     }
     const std::weak_ptr<MVMapScroll> weak = std::static_pointer_cast<MVMapScroll>(shared_from_this());
-    fadeTimer = engine_.timers().start(500, mv::Value([weak](mv::Args) {
-                                           if (auto self = weak.lock()) self->fadeBars();
-                                       }));
+    // A program-wide delayed call, so a pause of every timer holds the fade too.
+    const auto timers = timersOf(engine_);
+    mv::check(timers != nullptr, "ERROR : MVMapScroll : the timer module cannot be loaded");
+    fadeTimer = timers->start(500, mv::Value([weak](mv::Args) {
+                                  if (auto self = weak.lock()) self->fadeBars();
+                              }));
 }
 
 void MVMapScroll::fadeBars() {
@@ -735,11 +740,14 @@ void MVMapScroll::stopFocusMove(bool cancelled) {
     if (callback) callback(cancelled);
 }
 
+std::shared_ptr<MVMapScrollLibrary> MVMapScrollLibrary::of(platform::Engine& engine) {
+    return requireLibrary(engine, "MVMapScroll").as<MVMapScrollLibrary>();
+}
+
 namespace {
-// Maps are made scrollable from C++ (MVMapScroll::addMapScrolling); the module is there so it can be
-// loaded by name.
-const platform::RegisterModule registration("mvlibrary.MVMapScroll",
-                                            [](platform::Engine&) { return mv::Value(); });
+const platform::RegisterModule registration("mvlibrary.MVMapScroll", [](platform::Engine& engine) {
+    return mv::Value(std::make_shared<MVMapScrollLibrary>(engine));
+});
 }  // namespace
 
 }  // namespace mvlibrary

@@ -13,6 +13,7 @@
 // that begins on any map ends it. The program-wide listeners (unclaimed touches, suspend) hold the
 // scroller weakly and leave with it. A map narrower than the view on an axis is kept centred there.
 
+#include "mvlibrary/objects/MVPausableTimer.h"
 #include "platform/core/Value.h"
 #include "platform/display/Display.h"
 #include "platform/time/Timers.h"
@@ -128,7 +129,7 @@ public:
     std::shared_ptr<platform::RoundedRect> bottomSlider, sideSlider;
     bool bottomBarIsDefault = true, sideBarIsDefault = true;
     platform::TweenPtr fadeTransition, unfadeTransition;
-    platform::EngineTimerPtr fadeTimer;
+    PausableTimerPtr fadeTimer;
     double speedX() const { return vx_; }
     double speedY() const { return vy_; }
 
@@ -168,5 +169,23 @@ private:
 };
 
 using MVMapScrollPtr = std::shared_ptr<MVMapScroll>;
+
+// The module object ("mvlibrary.MVMapScroll"): its one operation, addMapScrolling.
+class MVMapScrollLibrary final : public mv::Object {
+public:
+    explicit MVMapScrollLibrary(platform::Engine& engine) : engine_(engine) {}
+    std::string_view typeName() const override { return "MVMapScrollLibrary"; }
+    static std::shared_ptr<MVMapScrollLibrary> of(platform::Engine& engine);
+    MVMapScrollPtr addMapScrolling(const std::shared_ptr<platform::Group>& group, MapBorders borders,
+                                   const std::optional<MapBarParams>& barParams,
+                                   const std::optional<MapMaskParams>& maskParams,
+                                   const MapZoomParams& zoomParams, bool useOverlay = false) {
+        return MVMapScroll::addMapScrolling(engine_, group, borders, barParams, maskParams, zoomParams,
+                                            useOverlay);
+    }
+
+private:
+    platform::Engine& engine_;
+};
 
 }  // namespace mvlibrary

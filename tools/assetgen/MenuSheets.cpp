@@ -66,6 +66,13 @@ Draw starDraw() {
         drawStar(c, c.width() / 2.0, c.height() / 2.0 + 0.5, c.width() / 2.0 - 1, pal::yellow);
     };
 }
+// The results folder's star in its two states: lit, and a dim grey outline of the same shape.
+Draw bigStarDraw(bool on) {
+    return [on](Canvas& c) {
+        drawStar(c, c.width() / 2.0, c.height() / 2.0 + 0.5, c.width() / 2.0 - 1,
+                 on ? pal::yellow : pal::darkGrey);
+    };
+}
 Draw padlockDraw(bool open) {
     return [open](Canvas& c) {
         drawPadlock(c, 1, open ? 2 : 1, c.width() - 2, c.height() - (open ? 3 : 2), open);
@@ -655,6 +662,9 @@ std::vector<Sheet> menuSheets() {
         at(trimmed("star", 30, 30, 0, 0, 29, 30, starDraw()), 354, 112);
         at(soft(trimmed("sunray", 84, 228, 0, 0, 83, 227, sunray())), 386, 0);
         at(trimmed("title", 258, 48, 0, 0, 257, 47, plate("RESULTS", pal::red, 3)), 0, 158);
+        // The star module's two states, in the corner the other frames leave free.
+        at(frame("star_big_off", 28, 28, bigStarDraw(false)), 412, 228);
+        at(frame("star_big_on", 28, 28, bigStarDraw(true)), 441, 228);
         sheets.push_back(std::move(s));
     }
     {

@@ -4,13 +4,13 @@
 // panel.
 
 #include "mvlibrary/services/MVDebug.h"
-#include "mvlibrary/ui/MVAccelerometerControl.h"
-#include "mvlibrary/ui/MVDPad.h"
-#include "mvlibrary/ui/MVGestureRecognizer.h"
-#include "mvlibrary/ui/MVPowerBar.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "mvlibrary/ui/MVText.h"
-#include "mvlibrary/ui/MVTouchControl.h"
+#include "mvlibrary/widgets/MVAccelerometerControl.h"
+#include "mvlibrary/widgets/MVDPad.h"
+#include "mvlibrary/widgets/MVGestureRecognizer.h"
+#include "mvlibrary/widgets/MVPowerBar.h"
+#include "mvlibrary/widgets/MVTouchControl.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
 #include "platform/display/DisplayFactory.h"
@@ -165,17 +165,17 @@ void buildControlsPage(platform::Engine& engine, platform::Group& page) {
 
     // The power bar and its button.
     platform::Engine* e = &engine;
-    auto bar = mvlibrary::MVPowerBar::newBar(
-        engine, mv::record({{"backgroundImage", mv::Value([e](mv::Args) -> mv::Value {
-                                 auto r = e->display().newRect(0, 0, 16, 120);
-                                 r->setFillColor({0.35, 0.35, 0.4});
-                                 return mv::Value(r);
-                             })},
-                            {"markerImage", mv::Value([e](mv::Args) -> mv::Value {
-                                 auto r = e->display().newRect(0, 0, 28, 5);
-                                 r->setFillColor({1, 0.85, 0.2});
-                                 return mv::Value(r);
-                             })}}));
+    auto bar = mvlibrary::MVPowerBar::of(engine)->newBar(
+        mv::record({{"backgroundImage", mv::Value([e](mv::Args) -> mv::Value {
+                         auto r = e->display().newRect(0, 0, 16, 120);
+                         r->setFillColor({0.35, 0.35, 0.4});
+                         return mv::Value(r);
+                     })},
+                    {"markerImage", mv::Value([e](mv::Args) -> mv::Value {
+                         auto r = e->display().newRect(0, 0, 28, 5);
+                         r->setFillColor({1, 0.85, 0.2});
+                         return mv::Value(r);
+                     })}}));
     bar->x = 320;
     bar->y = 230;
     page.insert(bar);

@@ -3,13 +3,13 @@
 // that stand alone (a loading bar filling to 75 %, an animated "+100", a popup over a white underlay).
 
 #include "mvlibrary/core/MVRequire.h"
-#include "mvlibrary/ui/MVAnimatedLabel.h"
-#include "mvlibrary/ui/MVLoadingBar.h"
-#include "mvlibrary/ui/MVPopUp.h"
 #include "mvlibrary/ui/MVStateButton.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "mvlibrary/ui/MVText.h"
 #include "mvlibrary/ui/MVUI.h"
+#include "mvlibrary/widgets/MVAnimatedLabel.h"
+#include "mvlibrary/widgets/MVLoadingBar.h"
+#include "mvlibrary/widgets/MVPopUp.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"

@@ -143,20 +143,20 @@ void buildListsPage(platform::Engine& engine, platform::Group& page) {
     page.insert(mvlibrary::MVScrollList::newVerticalScrollList(engine, rows));
 
     // The run's hit-point bar, full at first.
-    auto bar = mvlibrary::MVLifeBar::newBar(
-        engine, mv::record({{"backgroundImage", frame(kGameSheet, kGameInfo, "hpbar_bg")},
-                            {"fillImages", mv::list({frame(kGameSheet, kGameInfo, "hpbar_fill")})},
-                            {"mask", false},
-                            {"initialValue", 1},
-                            {"barValue", 1},
-                            {"fillAnchorX", 0},
-                            {"fillAnchorY", 0.5},
-                            {"fillScale", mv::record({{"x", 34.25}, {"y", 1}})},
-                            {"fillOffset", mv::record({{"x", -62}, {"y", 0}})},
-                            {"speed", 1},
-                            {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
-                            {"x", 190},
-                            {"y", 150}}));
+    auto bar = mvlibrary::MVLifeBar::of(engine)->newBar(
+        mv::record({{"backgroundImage", frame(kGameSheet, kGameInfo, "hpbar_bg")},
+                    {"fillImages", mv::list({frame(kGameSheet, kGameInfo, "hpbar_fill")})},
+                    {"mask", false},
+                    {"initialValue", 1},
+                    {"barValue", 1},
+                    {"fillAnchorX", 0},
+                    {"fillAnchorY", 0.5},
+                    {"fillScale", mv::record({{"x", 34.25}, {"y", 1}})},
+                    {"fillOffset", mv::record({{"x", -62}, {"y", 0}})},
+                    {"speed", 1},
+                    {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
+                    {"x", 190},
+                    {"y", 150}}));
     page.insert(bar);
     std::weak_ptr<mvlibrary::LifeBar> weakBar = bar;
     const double values[] = {0, 0.3, 1};

@@ -1,15 +1,15 @@
 // Page 8, older controls: a table view of 30 rows, a text field of at most 5 bytes, three tabs,
 // three radio buttons, a timed button and a button whose alert shows at most three times in all.
 
-#include "mvlibrary/ui/MVAlert.h"
 #include "mvlibrary/ui/MVPushButton.h"
-#include "mvlibrary/ui/MVRadioButtons.h"
 #include "mvlibrary/ui/MVStyle.h"
-#include "mvlibrary/ui/MVTabView.h"
-#include "mvlibrary/ui/MVTableView.h"
 #include "mvlibrary/ui/MVText.h"
-#include "mvlibrary/ui/MVTextField.h"
-#include "mvlibrary/ui/MVTimedButton.h"
+#include "mvlibrary/widgets/MVAlert.h"
+#include "mvlibrary/widgets/MVRadioButtons.h"
+#include "mvlibrary/widgets/MVTabView.h"
+#include "mvlibrary/widgets/MVTableView.h"
+#include "mvlibrary/widgets/MVTextField.h"
+#include "mvlibrary/widgets/MVTimedButton.h"
 #include "platform/app/Engine.h"
 #include "platform/display/DisplayFactory.h"
 #include "tools/gallery/Gallery.h"

@@ -270,6 +270,8 @@ constexpr FrameData kFrames10[] = {
     {"star", 354, 112, 30, 30, 0, 0, 29, 30},
     {"sunray", 386, 0, 84, 228, 0, 0, 83, 227},
     {"title", 0, 158, 258, 48, 0, 0, 257, 47},
+    {"star_big_off", 412, 228, 28, 28, 0, 0, 0, 0},
+    {"star_big_on", 441, 228, 28, 28, 0, 0, 0, 0},
 };
 
 constexpr FrameData kFrames11[] = {

@@ -121,20 +121,20 @@ LevelBar addLevelBar(platform::Engine& engine, platform::Group& parent, const me
         return mv::record({{"name", name}, {"imageSheet", sheet.image}, {"sheetInfo", sheet.info}});
     };
     LevelBar out;
-    out.bar = mvlibrary::MVLifeBar::newBar(
-        engine, mv::record({{"backgroundImage", ref("levelbar_bg")},
-                            {"fillImages", mv::list({mv::Value(ref("levelbar_fill"))})},
-                            {"mask", false},
-                            {"barValue", 1},
-                            {"initialValue", fraction},
-                            {"fillOffset", mv::record({{"x", -28}, {"y", 0}})},
-                            {"fillScale", mv::record({{"x", 25.75}, {"y", 1}})},
-                            {"orientation", mv::record({{"x", 1}, {"y", 0}})},
-                            {"fillAnchorX", 0},
-                            {"fillAnchorY", 0.5},
-                            {"speed", 1},
-                            {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
-                            {"transition", "linear"}}));
+    out.bar = mvlibrary::MVLifeBar::of(engine)->newBar(
+        mv::record({{"backgroundImage", ref("levelbar_bg")},
+                    {"fillImages", mv::list({mv::Value(ref("levelbar_fill"))})},
+                    {"mask", false},
+                    {"barValue", 1},
+                    {"initialValue", fraction},
+                    {"fillOffset", mv::record({{"x", -28}, {"y", 0}})},
+                    {"fillScale", mv::record({{"x", 25.75}, {"y", 1}})},
+                    {"orientation", mv::record({{"x", 1}, {"y", 0}})},
+                    {"fillAnchorX", 0},
+                    {"fillAnchorY", 0.5},
+                    {"speed", 1},
+                    {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
+                    {"transition", "linear"}}));
     Util::fixScale(*out.bar);
     // The bar's art keeps its left end free for the level: "Lv" and the number stand there.
     out.bar->x = s.screenLeft + 103;

@@ -167,19 +167,19 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
     const auto ref = [&](const char* name) {
         return mv::record({{"name", name}, {"imageSheet", results.image}, {"sheetInfo", results.info}});
     };
-    expBar = mvlibrary::MVLifeBar::newBar(
-        engine, mv::record({{"backgroundImage", ref("levelbar_bg")},
-                            {"fillImages", mv::list({ref("levelbar_fill")})},
-                            {"mask", false},
-                            {"initialValue", std::clamp(params->number("initialExpFraction"), 0.0, 1.0)},
-                            {"barValue", 1},
-                            {"fillOffset", mv::record({{"x", -29}, {"y", 0}})},
-                            {"fillScale", mv::record({{"x", 25.75}, {"y", 1}})},
-                            {"orientation", mv::record({{"x", 1}, {"y", 0}})},
-                            {"fillAnchorX", 0},
-                            {"fillAnchorY", 0.5},
-                            {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
-                            {"transition", "linear"}}));
+    expBar = mvlibrary::MVLifeBar::of(engine)->newBar(
+        mv::record({{"backgroundImage", ref("levelbar_bg")},
+                    {"fillImages", mv::list({ref("levelbar_fill")})},
+                    {"mask", false},
+                    {"initialValue", std::clamp(params->number("initialExpFraction"), 0.0, 1.0)},
+                    {"barValue", 1},
+                    {"fillOffset", mv::record({{"x", -29}, {"y", 0}})},
+                    {"fillScale", mv::record({{"x", 25.75}, {"y", 1}})},
+                    {"orientation", mv::record({{"x", 1}, {"y", 0}})},
+                    {"fillAnchorX", 0},
+                    {"fillAnchorY", 0.5},
+                    {"animation", std::string(mvlibrary::kLifeBarAnimationScaleFill)},
+                    {"transition", "linear"}}));
     expBar->xScale = expBar->yScale = kGlobalScaleFactor;
     expBar->x = cx;
     expBar->y = cy;

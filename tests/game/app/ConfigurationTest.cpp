@@ -1,8 +1,10 @@
 #include "game/app/Constants.h"
 #include "game/app/MVConfig.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/ui/MVLifeBar.h"
 #include "platform/app/Engine.h"
 #include "platform/display/DisplayFactory.h"
+#include "platform/display/Mask.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Text.h"
 
@@ -83,6 +85,19 @@ TEST_F(Records, TheLibraryRecordsAreSetAsGlobals) {
     EXPECT_TRUE(store->boolean("google"));
     EXPECT_FALSE(store->boolean("apple", true));
     EXPECT_FALSE(store->boolean("amazon", true));
+}
+
+TEST(ConstantsModule, SetsTheGeneralResourcesFolderInWhichALifeBarFindsItsDefaultMask) {
+    platform::Engine engine{platform::EngineOptions{.resourceDir = ZAVRU_SOURCE_DIR}};
+    EXPECT_TRUE(engine.globals().get("generalResourcesFolder").isNil());
+    mvlibrary::require(engine, "Constants");
+    mvlibrary::require(engine, "MVStyleConfig");
+    EXPECT_EQ(engine.globals().get("generalResourcesFolder"), mv::Value("assets/General/"));
+    auto fill =
+        mv::Value([](mv::Args) -> mv::Value { return mv::Value(std::make_shared<platform::Rect>(100, 10)); });
+    auto bar = mvlibrary::MVLifeBar::of(engine)->newBar(mv::record({{"fillImages", mv::list({fill})}}));
+    ASSERT_NE(bar->fillGroup->mask, nullptr) << "assets/General/mask_life_bar.png";
+    EXPECT_GT(bar->fillGroup->mask->width(), 0);
 }
 
 TEST_F(Records, TheControlsLibraryIsRedirectedToTheLibrarysCopy) {

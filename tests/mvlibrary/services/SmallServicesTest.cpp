@@ -105,7 +105,7 @@ TEST(Vibrate, AMissingSwitchCountsAsOn) {
 
 TEST(PhysicsGroup, SettingItsPlaceMovesThePresentChildrenOnly) {
     platform::Engine engine;
-    auto group = mvlibrary::MVPhysicsGroup::newGroup();
+    auto group = mvlibrary::MVPhysicsGroup::of(engine)->newGroup();
     auto child = engine.display().newRect(0, 0, 5, 5, group.get());
     child->x = 10;
     EXPECT_FALSE(group->getX());
@@ -122,11 +122,28 @@ TEST(PhysicsGroup, SettingItsPlaceMovesThePresentChildrenOnly) {
     EXPECT_EQ(later->x, 1) << "children inserted later are not moved";
 }
 
+TEST(PhysicsGroup, BeforeTheFirstSetItsPlaceReadsNothingByNameToo) {
+    platform::Engine engine;
+    auto group = mvlibrary::MVPhysicsGroup::of(engine)->newGroup();
+    double out = -1;
+    EXPECT_FALSE(group->getProperty("x", out));
+    EXPECT_FALSE(group->getProperty("y", out));
+    mvlibrary::TweenOptions options;
+    options.x = 30;
+    EXPECT_THROW(mvlibrary::improvedTransitionsOf(engine)->to(group, options), mv::Error)
+        << "a tween has nothing to start from";
+    group->setY(3);
+    EXPECT_TRUE(group->getProperty("y", out));
+    EXPECT_EQ(out, 3);
+    EXPECT_FALSE(group->getProperty("x", out));
+}
+
 TEST(PhysicsGroup, TweensMoveItByName) {
     platform::Engine engine;
-    auto group = mvlibrary::MVPhysicsGroup::newGroup();
+    auto group = mvlibrary::MVPhysicsGroup::of(engine)->newGroup();
     engine.stage()->insert(group);
     auto child = engine.display().newRect(0, 0, 5, 5, group.get());
+    group->setX(0);  // a tween starts from the value last set
     mvlibrary::TweenOptions options;
     options.x = 30;
     options.time = 100;

@@ -15,7 +15,7 @@
 #include <vector>
 
 using mvlibrary::LifeBar;
-namespace MVLifeBar = mvlibrary::MVLifeBar;
+using mvlibrary::MVLifeBar;
 
 namespace {
 
@@ -61,13 +61,13 @@ TEST(LifeBarSegments, AValueFillsWholeSegmentsAndAFractionOfTheNext) {
 
 TEST_F(LifeBarTest, ABarWithoutFillImagesStopsWhenItIsMade) {
     auto o = options(0, 1);
-    EXPECT_EQ(failure([&] { (void)MVLifeBar::newBar(engine, o); }),
+    EXPECT_EQ(failure([&] { (void)MVLifeBar::of(engine)->newBar(o); }),
               "ERROR : MVLifeBar : new - a bar needs at least one fill image");
 }
 
 TEST_F(LifeBarTest, OptionsAreCompletedInTheCallersRecord) {
     auto o = options(1, 1);
-    auto bar = MVLifeBar::newBar(engine, o);
+    auto bar = MVLifeBar::of(engine)->newBar(o);
     EXPECT_EQ(o->string("animation"), "kLifeBarAnimationMove");
     EXPECT_EQ(o->string("transition"), "linear");
     EXPECT_DOUBLE_EQ(o->number("speed"), 1);
@@ -81,7 +81,7 @@ TEST_F(LifeBarTest, ScaleFillGrowsAlongTheBarInFiveHundredMillisecondsThenCallsB
     auto o = options(1, 1);
     o->set("animation", "kLifeBarAnimationScaleFill");
     o->set("fillScale", mv::record({{"x", 25.75}, {"y", 1}}));
-    auto bar = MVLifeBar::newBar(engine, o);
+    auto bar = MVLifeBar::of(engine)->newBar(o);
     const auto& image = bar->fillImages[0];
     EXPECT_DOUBLE_EQ(image->xScale, 0.00001);  // the initial 0, shown at once
     int calls = 0;
@@ -103,7 +103,7 @@ TEST_F(LifeBarTest, ScaleFillGrowsAlongTheBarInFiveHundredMillisecondsThenCallsB
 
 TEST_F(LifeBarTest, ANonAnimatedChangeCompletesWithinTheCall) {
     auto o = options(3, 10);
-    auto bar = MVLifeBar::newBar(engine, o);
+    auto bar = MVLifeBar::of(engine)->newBar(o);
     int calls = 0;
     bar->setValue(25, false, [&] { ++calls; });
     EXPECT_EQ(calls, 1);
@@ -127,7 +127,7 @@ TEST_F(LifeBarTest, SegmentsFillAndEmptyOneAfterAnotherInOrder) {
         {25, 15, {"1->1"}, {"3->0", "2->0.5"}},
     };
     for (const auto& c : cases) {
-        auto bar = MVLifeBar::newBar(engine, options(3, 10));
+        auto bar = MVLifeBar::of(engine)->newBar(options(3, 10));
         bar->setValue(c.from);
         Steps atOnce, chained;
         std::vector<std::function<void()>> pending;
@@ -168,14 +168,14 @@ TEST_F(LifeBarTest, AMoveTakesItsDistanceOverTheSpeedOrAFixedTimeWithoutSpeed) {
     for (const auto& c : cases) {
         auto o = options(1, 1);
         o->set("speed", c.speed);
-        auto bar = MVLifeBar::newBar(engine, o);
+        auto bar = MVLifeBar::of(engine)->newBar(o);
         EXPECT_DOUBLE_EQ(bar->moveDuration(c.distance), c.ms) << c.speed << " " << c.distance;
         bar->removeSelf();
     }
     // On the clock: 100 units at speed 2 arrive after 50 ms.
     auto o = options(1, 1);
     o->set("speed", 2);
-    auto bar = MVLifeBar::newBar(engine, o);
+    auto bar = MVLifeBar::of(engine)->newBar(o);
     const auto& image = bar->fillImages[0];
     ASSERT_DOUBLE_EQ(image->x, -100);
     int calls = 0;
@@ -190,7 +190,7 @@ TEST_F(LifeBarTest, AMoveTakesItsDistanceOverTheSpeedOrAFixedTimeWithoutSpeed) {
 TEST_F(LifeBarTest, StopCancelsWithoutTheCallbackAndTheNextValueGoesOnFromThere) {
     auto o = options(1, 1);
     o->set("speed", 0.5);  // 100 units in 200 ms
-    auto bar = MVLifeBar::newBar(engine, o);
+    auto bar = MVLifeBar::of(engine)->newBar(o);
     const auto& image = bar->fillImages[0];
     int calls = 0;
     bar->setValue(1, true, [&] { ++calls; });
@@ -220,7 +220,7 @@ TEST_F(LifeBarTest, ARecordAnimationFunctionStandsInForTheBuiltInOnes) {
                mv::arg(a, 4)();
                return {};
            }));
-    auto bar = MVLifeBar::newBar(engine, o);
+    auto bar = MVLifeBar::of(engine)->newBar(o);
     seen.clear();
     int calls = 0;
     bar->setValue(15, true, [&] { ++calls; });
@@ -240,7 +240,7 @@ protected:
 
 TEST_F(LabeledBarTest, TheLabelReadsTheValueOverTheTotal) {
     auto o = labeled();
-    auto bar = MVLifeBar::newLabeled(engine, o);
+    auto bar = MVLifeBar::of(engine)->newLabeled(o);
     EXPECT_EQ(bar->label->text(), "0/100");
     EXPECT_EQ(bar->labelFormat, "%s/%s");
     EXPECT_EQ(o->string("mask", "?"), "?") << "the caller's false stays";
@@ -252,7 +252,7 @@ TEST_F(LabeledBarTest, TheLabelReadsTheValueOverTheTotal) {
 
 TEST_F(LabeledBarTest, TheLabelCountsInTheTimeTheFillTravels) {
     auto o = labeled();
-    auto bar = MVLifeBar::newLabeled(engine, o);
+    auto bar = MVLifeBar::of(engine)->newLabeled(o);
     // A travel of 100 units for a bar value of 100, speed 1: 50 units in 50 / 1.5 ms.
     EXPECT_DOUBLE_EQ(bar->countTime(50), 50 / 1.5);
     bar->speed = 0;
@@ -267,10 +267,10 @@ TEST_F(LabeledBarTest, TheLabelCountsInTheTimeTheFillTravels) {
 TEST_F(LabeledBarTest, AReferencePointAnchorsTheLabel) {
     auto o = labeled();
     o->set("labelReferencePoint", "topLeft");
-    auto bar = MVLifeBar::newLabeled(engine, o);
+    auto bar = MVLifeBar::of(engine)->newLabeled(o);
     EXPECT_DOUBLE_EQ(bar->label->anchorX, 0);
     EXPECT_DOUBLE_EQ(bar->label->anchorY, 0);
-    auto plain = MVLifeBar::newLabeled(engine, labeled());
+    auto plain = MVLifeBar::of(engine)->newLabeled(labeled());
     EXPECT_DOUBLE_EQ(plain->label->anchorX, 0.5);
 }
 
@@ -283,7 +283,7 @@ TEST_F(LifeBarTest, AMaskNamedWithoutAnExtensionIsFoundAsAPng) {
     engine.globals().set("generalResourcesFolder", "bars/");
     auto o = options(1, 1);
     o->set("mask", mv::Value());
-    auto bar = MVLifeBar::newBar(engine, o);
+    auto bar = MVLifeBar::of(engine)->newBar(o);
     ASSERT_NE(bar->fillGroup->mask, nullptr);
     EXPECT_EQ(bar->fillGroup->mask->width(), 8);
     EXPECT_EQ(o->string("mask"), "bars/mask_life_bar");
@@ -301,12 +301,12 @@ TEST(LifeBarMasks, TheDefaultMasksOfTheGeneralResourcesAreFound) {
     engine.globals().set("generalResourcesFolder", "assets/General/");
     auto fill =
         mv::Value([](mv::Args) -> mv::Value { return mv::Value(std::make_shared<platform::Rect>(100, 10)); });
-    auto plain = MVLifeBar::newBar(engine, mv::record({{"fillImages", mv::list({fill})}}));
+    auto plain = MVLifeBar::of(engine)->newBar(mv::record({{"fillImages", mv::list({fill})}}));
     ASSERT_NE(plain->fillGroup->mask, nullptr);
     EXPECT_EQ(plain->fillGroup->mask->width(), 140);
-    auto labeled = MVLifeBar::newLabeled(
-        engine, mv::record({{"fillImages", mv::list({fill})},
-                            {"labelStyle", mv::record({{"size", 8}, {"color", mv::list({1, 1, 1, 1})}})}}));
+    auto labeled = MVLifeBar::of(engine)->newLabeled(
+        mv::record({{"fillImages", mv::list({fill})},
+                    {"labelStyle", mv::record({{"size", 8}, {"color", mv::list({1, 1, 1, 1})}})}}));
     ASSERT_NE(labeled->fillGroup->mask, nullptr);
     EXPECT_EQ(labeled->fillGroup->mask->width(), 160);
 }

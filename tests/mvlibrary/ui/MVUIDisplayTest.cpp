@@ -187,7 +187,7 @@ TEST_F(LegacyDisplay, SelectedButtonRestsOnItsOverImage) {
     EXPECT_TRUE(b->overImage()->isVisible);
 }
 
-TEST_F(LegacyDisplay, EmbossOpacitiesFollowTheColourAndSurvivePresses) {
+TEST_F(LegacyDisplay, EmbossOpacitiesFollowTheColourUntilAPressGivesEveryPieceTheRestingImages) {
     struct Case {
         mv::Value colour;
         double highlight, shadow;
@@ -204,13 +204,20 @@ TEST_F(LegacyDisplay, EmbossOpacitiesFollowTheColourAndSurvivePresses) {
         EXPECT_EQ(b->child(2), b->highlight);
         EXPECT_EQ(b->child(3), b->shadow);
         EXPECT_EQ(b->child(4), b->text);
-        for (int round = 0; round < 2; ++round) {
-            EXPECT_NEAR(b->highlight->alpha, c.highlight, 1e-9);
-            EXPECT_NEAR(b->shadow->alpha, c.shadow, 1e-9);
-            EXPECT_DOUBLE_EQ(b->text->alpha, 1);
-            touch("began", 100, 100);
-            touch("ended", 100, 100);
-        }
+        EXPECT_NEAR(b->highlight->alpha, c.highlight, 1e-9);
+        EXPECT_NEAR(b->shadow->alpha, c.shadow, 1e-9);
+        EXPECT_DOUBLE_EQ(b->text->alpha, 1);
+        b->defaultImage()->alpha = 0.75;
+        touch("began", 100, 100);
+        for (const platform::DisplayObject* piece :
+             {static_cast<platform::DisplayObject*>(b->highlight.get()),
+              static_cast<platform::DisplayObject*>(b->shadow.get()), b->text.get()})
+            EXPECT_DOUBLE_EQ(piece->alpha, 0.75) << "the resting image's opacity";
+        touch("ended", 100, 100);
+        for (const platform::DisplayObject* piece :
+             {static_cast<platform::DisplayObject*>(b->highlight.get()),
+              static_cast<platform::DisplayObject*>(b->shadow.get()), b->text.get()})
+            EXPECT_DOUBLE_EQ(piece->alpha, 0.75);
         EXPECT_DOUBLE_EQ(b->highlight->x, 3.5);
         EXPECT_DOUBLE_EQ(b->highlight->y, 4.5);
         EXPECT_DOUBLE_EQ(b->shadow->x, 1);
@@ -237,14 +244,21 @@ TEST_F(LegacyDisplayAtOnePixelPerUnit, LabelsKeepTheirSizeAtScaleOne) {
     EXPECT_DOUBLE_EQ(t->xScale, 1);
 }
 
-TEST_F(LegacyDisplay, LabelFollowsAnEnlargedOverImageWithoutDrifting) {
+TEST_F(LegacyDisplay, EachPressAndReleaseMultipliesTheLabelsScaleByTheRestingOverThePressedScale) {
     auto b = button(mv::record({{"text", "OK"}, {"overScale", 2}}));
-    for (int round = 0; round < 3; ++round) {
-        touch("began", 100, 100);
-        EXPECT_DOUBLE_EQ(b->text->xScale, 1);  // half scale × 2
-        touch("ended", 100, 100);
-        EXPECT_DOUBLE_EQ(b->text->xScale, 0.5);
+    double expected = 0.5;  // half scale on this screen
+    ASSERT_DOUBLE_EQ(b->text->xScale, expected);
+    for (const char* phase : {"began", "moved", "ended"}) {
+        touch(phase, 100, 100);
+        expected *= 0.5;  // 1 over 2, on every call
+        EXPECT_DOUBLE_EQ(b->text->xScale, expected) << phase;
+        EXPECT_DOUBLE_EQ(b->text->yScale, expected) << phase;
     }
+    b->removeSelf();
+    auto plain = button(mv::record({{"text", "OK"}}));
+    touch("began", 100, 100);
+    touch("ended", 100, 100);
+    EXPECT_DOUBLE_EQ(plain->text->xScale, 0.5) << "an over image at its own scale leaves the label";
 }
 
 TEST_F(LegacyDisplay, SetTextReplacesTheLabel) {

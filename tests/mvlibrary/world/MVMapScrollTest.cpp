@@ -1,5 +1,6 @@
 #include "mvlibrary/world/MVMapScroll.h"
 
+#include "mvlibrary/objects/MVTimer.h"
 #include "mvlibrary/world/MapScrollRig.h"
 #include "platform/app/Engine.h"
 
@@ -145,6 +146,23 @@ TEST_F(MapScroll, WithZoomOffAMovingSecondFingerLeavesTheCount) {
     s->hitAreaTouch(touch("moved", 170, 160, 3, 1));
     EXPECT_DOUBLE_EQ(bounds().xMin, -20);
     EXPECT_DOUBLE_EQ(map->xScale, 1);
+}
+
+TEST_F(MapScroll, AProgramWidePauseHoldsTheBarsFadeUntilTheResume) {
+    auto s = make();
+    (void)s->moveGroup(-48, 0);
+    engine.runFrames(12);  // 200 ms of the 500 ms wait
+    ASSERT_DOUBLE_EQ(s->barGroup->alpha, 1);
+    const auto timers = mvlibrary::timersOf(engine);
+    ASSERT_NE(timers, nullptr);
+    timers->pausable().pauseAllTimers();
+    engine.runFrames(120);  // 2 s
+    EXPECT_DOUBLE_EQ(s->barGroup->alpha, 1) << "the fade waits while every timer is paused";
+    timers->pausable().resumeAllTimers();
+    engine.runFrames(12);  // 200 ms: 100 ms of the wait are still to come
+    EXPECT_DOUBLE_EQ(s->barGroup->alpha, 1);
+    engine.runFrames(48);  // the rest of the wait and the 500 ms fade
+    EXPECT_DOUBLE_EQ(s->barGroup->alpha, 0);
 }
 
 TEST_F(MapScroll, DefaultSlidersShowTheViewsShareAndFadeAfterTheLastMove) {

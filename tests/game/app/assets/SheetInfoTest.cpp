@@ -44,7 +44,8 @@ const SheetCase kSheets[] = {
     {"assets.ScreenHome.ScreenHome-sheet", 510, 74, 15},
     {"assets.ScreenPreGame.ScreenPreGame-sheet", 346, 256, 35},
     {"assets.ScreenSelectItem.ScreenSelectItem-sheet", 238, 250, 20},
-    {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", 470, 256, 29},
+    // The 29 frames of the results and the level-up overlay, then the star module's two.
+    {"assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet", 470, 256, 31},
     {"mvlibrary.MVAssets.MVContentFeedback.MVContentFeedback-sheet", 388, 180, 7},
 };
 
