@@ -48,8 +48,13 @@ struct Sound::Track {
     std::size_t frameBytes = 0;
     std::size_t total = 0;  // bytes of the whole track, fixed at load from the file's length
     std::size_t decoded = 0;
+    // Made when the sound first plays: a sound that never plays costs neither.
     std::unique_ptr<std::uint8_t, decltype(&std::free)> pcm{nullptr, &std::free};
-    std::array<unsigned char, 8192> scratch{};
+    struct Formats {
+        long fileRate = 0;
+        int fileChannels = 0, rate = 0, channels = 0;
+        SDL_AudioFormat format = 0;
+    } formats;
 
     ~Track() { release(); }
     void release() {
@@ -114,31 +119,43 @@ struct Sound::Track {
             error = "mp3 decoder: unknown length";
             return false;
         }
-        convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(fileChannels),
-                                     static_cast<int>(fileRate), format, static_cast<Uint8>(channels), rate);
-        if (!convert) {
-            error = SDL_GetError();
-            return false;
-        }
+        formats = {fileRate, fileChannels, rate, channels, format};
         frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
         const auto outFrames = static_cast<std::size_t>(
             std::llround(static_cast<double>(frames) * rate / static_cast<double>(fileRate)));
         total = outFrames * frameBytes;
-        // Zeroed pages cost nothing until written.
-        pcm.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(total, 1), 1)));
-        if (!pcm) {
-            error = "out of memory";
-            return false;
-        }
         return true;
+    }
+
+    // The sample buffer and the converter, at the first decoding; false when either cannot be made
+    // (the sound then plays as silence).
+    bool ready() {
+        if (pcm && convert) return true;
+        if (!pcm) {
+            // Zeroed pages cost nothing until written.
+            pcm.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(total, 1), 1)));
+        }
+        if (!convert && decoder) {
+            convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(formats.fileChannels),
+                                         static_cast<int>(formats.fileRate), formats.format,
+                                         static_cast<Uint8>(formats.channels), formats.rate);
+        }
+        return pcm && convert;
     }
 
     // Decodes until `want` bytes (at most the whole track) are there. The converter is fed the same
     // pieces however the decoding is split, so the samples do not depend on it.
     void decodeTo(std::size_t want) {
         want = std::min(want, total);
+        if (decoded >= want) return;
+        if (!ready()) {
+            decoded = total;
+            release();
+            return;
+        }
         // The converter hands out whole frames only.
         const std::size_t most = (std::size_t{1} << 20) / frameBytes * frameBytes;
+        std::array<unsigned char, 8192> scratch;
         while (decoded < want) {
             const int got = SDL_AudioStreamGet(convert, pcm.get() + decoded,
                                                static_cast<int>(std::min(total - decoded, most)));
@@ -467,6 +484,7 @@ void Audio::mixVoices(unsigned char* stream, std::size_t length) {
         if (!v.active || v.paused || !v.sound) continue;
         Sound::Track* track = v.sound->track_.get();
         const Mix_Chunk* chunk = v.sound->chunk_;
+        if (track) track->ready();
         const std::uint8_t* data = track ? track->pcm.get() : chunk ? chunk->abuf : nullptr;
         const std::size_t total = track ? track->total : chunk ? chunk->alen : 0;
         std::size_t want = length;
@@ -524,6 +542,7 @@ std::vector<std::uint8_t> Audio::samples(const SoundPtr& sound) {
     const std::lock_guard<std::mutex> hold(mixLock());
     Sound::Track& track = *sound->track_;
     track.decodeTo(track.total);
+    if (!track.pcm) return {};
     return {track.pcm.get(), track.pcm.get() + track.total};
 }
 
