@@ -8,6 +8,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 namespace platform {
 
@@ -32,6 +34,19 @@ std::atomic<std::size_t> liveTextureBytes{0};
 
 Texture::Texture(SDL_Surface* surface) : surface_(surface) {
     count(surface_, 1);
+}
+
+Texture::Texture(std::string path, int width, int height)
+    : pending_(std::move(path)), width_(width), height_(height) {}
+
+SDL_Surface* Texture::surface() const {
+    if (!pending_.empty()) {
+        const std::string path = std::exchange(pending_, {});
+        surface_ = IMG_Load(path.c_str());
+        if (!surface_) std::fprintf(stderr, "WARNING : display : cannot read image \"%s\"\n", path.c_str());
+        count(surface_, 1);
+    }
+    return surface_;
 }
 
 Texture::~Texture() {
@@ -62,6 +77,7 @@ void Texture::dropTexture() {
 
 void Texture::replace(SDL_Surface* surface) {
     dropTexture();
+    pending_.clear();
     count(surface_, -1);
     if (surface_) SDL_FreeSurface(surface_);
     surface_ = surface;
@@ -103,27 +119,54 @@ bool allOpaque(SDL_Surface* s) {
 }  // namespace
 
 bool Texture::opaque() const {
-    if (opaque_ < 0) opaque_ = surface_ && allOpaque(surface_) ? 1 : 0;
+    if (opaque_ < 0) opaque_ = surface() && allOpaque(surface_) ? 1 : 0;
     return opaque_ == 1;
 }
 
 SDL_Texture* Texture::texture(Renderer& renderer) {
     if (texture_ && owner_.lock() == renderer.token()) return texture_;
     dropTexture();
-    if (!surface_) return nullptr;
+    if (!surface()) return nullptr;
     texture_ = SDL_CreateTextureFromSurface(renderer.sdl(), surface_);
     if (texture_) owner_ = renderer.token();
     return texture_;
 }
+
+namespace {
+// The width and height in a PNG file's header; nothing for a file that is not a readable PNG.
+std::optional<std::pair<int, int>> pngSize(const std::string& path) {
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return std::nullopt;
+    unsigned char h[24];
+    const bool read = std::fread(h, 1, sizeof h, f) == sizeof h;
+    std::fclose(f);
+    static constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!read || std::memcmp(h, kSignature, 8) != 0 || std::memcmp(h + 12, "IHDR", 4) != 0)
+        return std::nullopt;
+    auto big = [&](int at) {
+        return (std::uint32_t{h[at]} << 24) | (std::uint32_t{h[at + 1]} << 16) |
+               (std::uint32_t{h[at + 2]} << 8) | std::uint32_t{h[at + 3]};
+    };
+    const std::uint32_t w = big(16), ht = big(20);
+    if (w == 0 || ht == 0 || w > 0x7FFFFFFF || ht > 0x7FFFFFFF) return std::nullopt;
+    return std::pair<int, int>(static_cast<int>(w), static_cast<int>(ht));
+}
+}  // namespace
 
 std::shared_ptr<Texture> TextureCache::load(const std::string& path) {
     auto it = entries_.find(path);
     if (it != entries_.end()) {
         if (auto alive = it->second.lock()) return alive;
     }
-    SDL_Surface* surface = IMG_Load(path.c_str());
-    if (!surface) return nullptr;
-    auto texture = std::make_shared<Texture>(surface);
+    // A PNG is decoded when its pixels are first needed; its size is in its header.
+    std::shared_ptr<Texture> texture;
+    if (const auto size = pngSize(path)) {
+        texture = std::make_shared<Texture>(path, size->first, size->second);
+    } else {
+        SDL_Surface* surface = IMG_Load(path.c_str());
+        if (!surface) return nullptr;
+        texture = std::make_shared<Texture>(surface);
+    }
     entries_[path] = texture;
     return texture;
 }

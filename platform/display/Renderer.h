@@ -49,13 +49,17 @@ class Texture {
 public:
     // Takes ownership of the surface.
     explicit Texture(SDL_Surface* surface);
+    // An image file of that size in pixels, decoded when its pixels are first needed (drawn, read or
+    // looked at), so what a screen makes but does not show yet costs its size only.
+    Texture(std::string path, int width, int height);
     ~Texture();
     Texture(const Texture&) = delete;
     Texture& operator=(const Texture&) = delete;
 
-    int width() const { return surface_ ? surface_->w : 0; }
-    int height() const { return surface_ ? surface_->h : 0; }
-    SDL_Surface* surface() const { return surface_; }
+    int width() const { return surface_ ? surface_->w : width_; }
+    int height() const { return surface_ ? surface_->h : height_; }
+    // Null when there are no pixels (a file that turned out unreadable when decoded).
+    SDL_Surface* surface() const;
     // Replaces the pixels (takes ownership); the renderer texture is made again on next draw.
     void replace(SDL_Surface* surface);
     // The texture for this renderer, made now if needed; null when SDL refuses.
@@ -69,8 +73,10 @@ public:
 
 private:
     void dropTexture();
-    void count(SDL_Surface* surface, int sign);
-    SDL_Surface* surface_ = nullptr;
+    static void count(SDL_Surface* surface, int sign);
+    mutable SDL_Surface* surface_ = nullptr;
+    mutable std::string pending_;  // the file not decoded yet
+    int width_ = 0, height_ = 0;
     mutable signed char opaque_ = -1;  // -1: not looked at yet
     SDL_Texture* texture_ = nullptr;
     std::weak_ptr<void> owner_;  // the renderer that made texture_

@@ -22,10 +22,10 @@ constexpr int kDummyBufferSamples = 64;
 // at 44.1 kHz), so the mixer decodes a few times a second rather than on every pass.
 constexpr std::size_t kDecodeBlockFrames = 4096;
 
-// Guards the tracks decoded as they play and the taps reading them. The mixer's thread takes it
-// inside its own lock; our thread takes it alone and never calls the mixer while holding it, so
-// the two cannot wait on each other.
-std::mutex& trackLock() {
+// Guards the voices and the tracks decoded as they play. The device's thread takes it inside its
+// own lock; our thread takes it alone and never calls the mixer while holding it, so the two cannot
+// wait on each other.
+std::mutex& mixLock() {
     static std::mutex lock;
     return lock;
 }
@@ -37,9 +37,8 @@ std::string number(double v) {
 }
 }  // namespace
 
-// An MP3 file decoded into the device's format as far as it has been asked for. The mixer reads
-// only what is decoded: the chunk it plays is a silent stand-in of the track's length, and the tap
-// on its channel copies the decoded samples over it.
+// An MP3 file decoded into the device's format as far as it has been asked for. The mixing decodes
+// ahead of the voices that play it and reads only what is decoded.
 struct Sound::Track {
     std::vector<unsigned char> file;  // the compressed bytes
     std::size_t read = 0;             // where the decoder reads in them
@@ -49,9 +48,13 @@ struct Sound::Track {
     std::size_t frameBytes = 0;
     std::size_t total = 0;  // bytes of the whole track, fixed at load from the file's length
     std::size_t decoded = 0;
+    // Made when the sound first plays: a sound that never plays costs neither.
     std::unique_ptr<std::uint8_t, decltype(&std::free)> pcm{nullptr, &std::free};
-    std::unique_ptr<std::uint8_t, decltype(&std::free)> silence{nullptr, &std::free};
-    std::array<unsigned char, 8192> scratch{};
+    struct Formats {
+        long fileRate = 0;
+        int fileChannels = 0, rate = 0, channels = 0;
+        SDL_AudioFormat format = 0;
+    } formats;
 
     ~Track() { release(); }
     void release() {
@@ -116,32 +119,43 @@ struct Sound::Track {
             error = "mp3 decoder: unknown length";
             return false;
         }
-        convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(fileChannels),
-                                     static_cast<int>(fileRate), format, static_cast<Uint8>(channels), rate);
-        if (!convert) {
-            error = SDL_GetError();
-            return false;
-        }
+        formats = {fileRate, fileChannels, rate, channels, format};
         frameBytes = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
         const auto outFrames = static_cast<std::size_t>(
             std::llround(static_cast<double>(frames) * rate / static_cast<double>(fileRate)));
         total = outFrames * frameBytes;
-        // Zeroed pages cost nothing until written (or, for the stand-in, ever).
-        pcm.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(total, 1), 1)));
-        silence.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(total, 1), 1)));
-        if (!pcm || !silence) {
-            error = "out of memory";
-            return false;
-        }
         return true;
+    }
+
+    // The sample buffer and the converter, at the first decoding; false when either cannot be made
+    // (the sound then plays as silence).
+    bool ready() {
+        if (pcm && convert) return true;
+        if (!pcm) {
+            // Zeroed pages cost nothing until written.
+            pcm.reset(static_cast<std::uint8_t*>(std::calloc(std::max<std::size_t>(total, 1), 1)));
+        }
+        if (!convert && decoder) {
+            convert = SDL_NewAudioStream(AUDIO_S16SYS, static_cast<Uint8>(formats.fileChannels),
+                                         static_cast<int>(formats.fileRate), formats.format,
+                                         static_cast<Uint8>(formats.channels), formats.rate);
+        }
+        return pcm && convert;
     }
 
     // Decodes until `want` bytes (at most the whole track) are there. The converter is fed the same
     // pieces however the decoding is split, so the samples do not depend on it.
     void decodeTo(std::size_t want) {
         want = std::min(want, total);
+        if (decoded >= want) return;
+        if (!ready()) {
+            decoded = total;
+            release();
+            return;
+        }
         // The converter hands out whole frames only.
         const std::size_t most = (std::size_t{1} << 20) / frameBytes * frameBytes;
+        std::array<unsigned char, 8192> scratch;
         while (decoded < want) {
             const int got = SDL_AudioStreamGet(convert, pcm.get() + decoded,
                                                static_cast<int>(std::min(total - decoded, most)));
@@ -174,7 +188,7 @@ static bool looksLikeMp3(const std::vector<unsigned char>& bytes) {
 }
 
 Sound::~Sound() {
-    // Freeing the chunk halts its channels, which removes their taps; then the track can go.
+    // No voice plays it: a channel's record holds its sound while the voice is active.
     if (chunk_) Mix_FreeChunk(chunk_);
     track_.reset();
 }
@@ -206,20 +220,32 @@ Audio::Audio(const Clock& clock, AudioOptions options) : clock_(clock), options_
         open_ = openDevice();
     }
     if (!open_) return;
-    mixInit_ = true;
-    if ((Mix_Init(MIX_INIT_MP3) & MIX_INIT_MP3) == 0) lastError_ = Mix_GetError();
-    Mix_AllocateChannels(kChannels);
+    int frequency = 0, channels = 0;
+    Uint16 format = 0;
+    if (Mix_QuerySpec(&frequency, &format, &channels) && frequency > 0 && channels > 0) {
+        rate_ = frequency;
+        format_ = format;
+        outChannels_ = channels;
+        frameBytes_ = static_cast<std::size_t>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
+    }
     for (int ch = 1; ch <= kChannels; ++ch)
         apply(ch);
+    // Headless the run's time is the frame clock's, which runs ahead of real time: the device only
+    // stands by, and update() mixes what each frame plays.
+    onFrameClock_ = options_.headless;
+    mixedFrames_ = static_cast<std::int64_t>(std::floor(clock_.nowMs() * rate_ / 1000.0));
+    if (!onFrameClock_) Mix_SetPostMix(&Audio::postMix, this);
     record(std::string("open driver=") + (SDL_GetCurrentAudioDriver() ? SDL_GetCurrentAudioDriver() : "?"));
 }
 
 Audio::~Audio() {
     if (!open_) return;
-    Mix_HaltChannel(-1);
+    Mix_SetPostMix(nullptr, nullptr);
+    for (int ch = 1; ch <= kChannels; ++ch)
+        halt(ch);
     for (auto& weak : sounds_) {
-        if (auto s = weak.lock(); s && s->chunk_) {
-            Mix_FreeChunk(s->chunk_);
+        if (auto s = weak.lock(); s && !s->disposed()) {
+            if (s->chunk_) Mix_FreeChunk(s->chunk_);
             s->chunk_ = nullptr;
             s->track_.reset();
         }
@@ -250,39 +276,41 @@ SoundPtr Audio::load(const std::string& path, bool stream, std::string_view call
         record(call + " -> failed");
         return nullptr;
     }
-    int frequency = 0, channels = 0;
-    Uint16 format = 0;
-    const bool spec = Mix_QuerySpec(&frequency, &format, &channels) && frequency > 0 && channels > 0;
     auto fail = [&](std::string why) {
         lastError_ = std::move(why);
         record(call + " -> failed");
         return nullptr;
     };
+    std::vector<unsigned char> bytes;
+    if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
+        const Sint64 size = SDL_RWsize(rw);
+        if (size > 0) {
+            bytes.resize(static_cast<std::size_t>(size));
+            bytes.resize(SDL_RWread(rw, bytes.data(), 1, bytes.size()));
+        }
+        SDL_RWclose(rw);
+    } else {
+        return fail(SDL_GetError());
+    }
+    // An MP3 is decoded as it plays, so loading it costs reading the file and its length, and a
+    // sound that never plays is never decoded.
     std::unique_ptr<Sound::Track> track;
     Mix_Chunk* chunk = nullptr;
-    if (stream && spec) {
-        // Music is decoded as it plays, so loading it costs reading the file, not decoding it.
-        std::vector<unsigned char> bytes;
-        if (SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb")) {
-            const Sint64 size = SDL_RWsize(rw);
-            if (size > 0) {
-                bytes.resize(static_cast<std::size_t>(size));
-                bytes.resize(SDL_RWread(rw, bytes.data(), 1, bytes.size()));
-            }
-            SDL_RWclose(rw);
-        } else {
-            return fail(SDL_GetError());
-        }
-        if (looksLikeMp3(bytes)) {
-            track = std::make_unique<Sound::Track>();
-            std::string error;
-            if (!track->open(std::move(bytes), frequency, format, channels, error)) return fail(error);
-            chunk = Mix_QuickLoad_RAW(track->silence.get(), static_cast<Uint32>(track->total));
-            if (!chunk) return fail(Mix_GetError());
+    if (frameBytes_ > 0 && looksLikeMp3(bytes)) {
+        track = std::make_unique<Sound::Track>();
+        std::string error;
+        if (!track->open(bytes, rate_, format_, outChannels_, error)) {
+            // Music must be ours to decode; an effect the decoder refuses goes to the mixer's own.
+            if (stream) return fail(error);
+            track.reset();
         }
     }
-    if (!chunk) {
-        SDL_RWops* rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!track) {
+        if (!mixInit_) {
+            mixInit_ = true;
+            Mix_Init(MIX_INIT_MP3);
+        }
+        SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
         chunk = rw ? Mix_LoadWAV_RW(rw, 1) : nullptr;
         if (!chunk) return fail(Mix_GetError());
     }
@@ -291,9 +319,10 @@ SoundPtr Audio::load(const std::string& path, bool stream, std::string_view call
     sound->stream_ = stream;
     sound->chunk_ = chunk;
     sound->track_ = std::move(track);
-    if (spec) {
-        const double bytesPerFrame = static_cast<double>(SDL_AUDIO_BITSIZE(format) / 8 * channels);
-        sound->durationMs_ = chunk->alen / bytesPerFrame / frequency * 1000.0;
+    if (frameBytes_ > 0) {
+        const std::size_t bytesOfSound = sound->track_ ? sound->track_->total : chunk->alen;
+        sound->durationMs_ =
+            static_cast<double>(bytesOfSound) / static_cast<double>(frameBytes_) / rate_ * 1000.0;
     }
     std::erase_if(sounds_, [](const std::weak_ptr<Sound>& w) { return w.expired(); });
     sounds_.push_back(sound);
@@ -302,7 +331,7 @@ SoundPtr Audio::load(const std::string& path, bool stream, std::string_view call
 }
 
 void Audio::dispose(const SoundPtr& sound) {
-    if (!sound || !sound->chunk_) return;
+    if (!sound || sound->disposed()) return;
     record("dispose " + sound->path_);
     for (int ch = 1; ch <= kChannels; ++ch) {
         if (at(ch).sound == sound) {
@@ -310,7 +339,7 @@ void Audio::dispose(const SoundPtr& sound) {
             finish(ch, false);
         }
     }
-    Mix_FreeChunk(sound->chunk_);
+    if (sound->chunk_) Mix_FreeChunk(sound->chunk_);
     sound->chunk_ = nullptr;
     sound->track_.reset();
 }
@@ -372,20 +401,20 @@ PlayResult Audio::start(const SoundPtr& sound, const PlayOptions& options, std::
         return PlayResult{};
     };
     if (!open_) return refuse("no device");
-    if (!sound || !sound->chunk_) return refuse("no sound");
+    if (!sound || sound->disposed()) return refuse("no sound");
     if (options.channel != 0 && !valid(options.channel)) return refuse("bad channel");
     if (sound->stream_) {
         for (int ch = 1; ch <= kChannels; ++ch) {
-            if (at(ch).sound == sound && Mix_Playing(ch - 1)) return refuse("stream already playing");
+            if (at(ch).sound == sound && busy(ch)) return refuse("stream already playing");
         }
     }
     int channel = options.channel;
     if (channel == 0) {
         for (int ch = 1; ch <= kChannels && channel == 0; ++ch) {
-            if (!Mix_Playing(ch - 1)) channel = ch;
+            if (!busy(ch)) channel = ch;
         }
         if (channel == 0) return refuse("no free channel");
-    } else if (Mix_Playing(channel - 1)) {
+    } else if (busy(channel)) {
         return refuse("channel busy");
     }
     // A sound that ended by itself since the last update: report it before the channel is reused.
@@ -393,13 +422,12 @@ PlayResult Audio::start(const SoundPtr& sound, const PlayOptions& options, std::
     Channel& c = at(channel);
     c.fade.running = false;
     apply(channel);  // before the first samples are mixed
-    // A duration the mixer cannot count (or not a number) plays to the end, like none.
+    // A duration the mixer cannot count (or not a number) plays to the end, like none; so do whole
+    // milliseconds of 0.
     const bool timed = options.duration >= 0 && options.duration < std::numeric_limits<int>::max();
-    const int ticks = timed ? static_cast<int>(std::lround(options.duration)) : -1;
-    if (!playChunk(channel, sound, options.loops, ticks)) {
-        lastError_ = Mix_GetError();
-        return refuse("mixer refused");
-    }
+    const long ticks = timed ? std::lround(options.duration) : 0;
+    startVoice(channel, sound, options.loops,
+               ticks > 0 ? std::llround(static_cast<double>(ticks) * rate_ / 1000.0) : -1);
     c.sound = sound;
     c.onComplete = options.onComplete;
     c.loops = options.loops;
@@ -420,63 +448,108 @@ int Audio::forChannels(int channel, F f) {
 }
 
 void Audio::halt(int channel) {
-    if (open_) Mix_HaltChannel(channel - 1);
+    if (!open_) return;
+    const std::lock_guard<std::mutex> hold(mixLock());
+    Voice& v = voices_[static_cast<std::size_t>(channel - 1)];
+    v.sound = nullptr;
+    v.active = false;
+    v.paused = false;
 }
 
-bool Audio::playChunk(int channel, const SoundPtr& sound, int loops, int ticks) {
-    if (sound->track_) {
-        // The tap goes on before the play, so the mixer's first pass over the channel runs it: a
-        // channel that is not playing runs no effects, and starting it keeps the ones it has.
-        Tap& tap = taps_[static_cast<std::size_t>(channel - 1)];
-        {
-            const std::lock_guard<std::mutex> hold(trackLock());
-            tap.track = sound->track_.get();
-            tap.position = 0;
+bool Audio::busy(int channel) const {
+    const std::lock_guard<std::mutex> hold(mixLock());
+    return voices_[static_cast<std::size_t>(channel - 1)].active;
+}
+
+void Audio::startVoice(int channel, const SoundPtr& sound, int loops, std::int64_t frames) {
+    const std::lock_guard<std::mutex> hold(mixLock());
+    Voice& v = voices_[static_cast<std::size_t>(channel - 1)];
+    v.sound = sound.get();
+    v.active = true;
+    v.paused = false;
+    v.position = 0;
+    v.loops = loops;
+    v.framesLeft = frames;
+}
+
+void Audio::postMix(void* audio, unsigned char* stream, int length) {
+    if (length <= 0) return;
+    const std::lock_guard<std::mutex> hold(mixLock());
+    static_cast<Audio*>(audio)->mixVoices(stream, static_cast<std::size_t>(length));
+}
+
+void Audio::mixVoices(unsigned char* stream, std::size_t length) {
+    if (frameBytes_ == 0) return;
+    for (Voice& v : voices_) {
+        if (!v.active || v.paused || !v.sound) continue;
+        Sound::Track* track = v.sound->track_.get();
+        const Mix_Chunk* chunk = v.sound->chunk_;
+        if (track) track->ready();
+        const std::uint8_t* data = track ? track->pcm.get() : chunk ? chunk->abuf : nullptr;
+        const std::size_t total = track ? track->total : chunk ? chunk->alen : 0;
+        std::size_t want = length;
+        if (v.framesLeft >= 0) want = std::min(want, static_cast<std::size_t>(v.framesLeft) * frameBytes_);
+        std::size_t done = 0;
+        while (done < want && v.active) {
+            if (!data || total == 0) {
+                v.active = false;
+                break;
+            }
+            const std::size_t n = std::min(want - done, total - v.position);
+            if (track && track->decoded < v.position + n) {
+                const std::size_t block = kDecodeBlockFrames * track->frameBytes;
+                track->decodeTo((v.position + n + block - 1) / block * block);
+            }
+            SDL_MixAudioFormat(stream + done, data + v.position, format_, static_cast<Uint32>(n), v.level);
+            done += n;
+            v.position += n;
+            if (v.position >= total) {
+                // The end of a pass: a loop starts over without a gap, the last pass ends the voice.
+                if (v.loops == 0) v.active = false;
+                if (v.loops > 0) --v.loops;
+                v.position = 0;
+            }
         }
-        if (Mix_RegisterEffect(channel - 1, &Audio::mixTap, &Audio::endTap, &tap) == 0) return false;
-        if (Mix_PlayChannelTimed(channel - 1, sound->chunk_, loops, ticks) < 0) {
-            Mix_UnregisterEffect(channel - 1, &Audio::mixTap);
-            return false;
+        if (v.framesLeft >= 0) {
+            v.framesLeft -= static_cast<std::int64_t>(done / frameBytes_);
+            if (v.framesLeft <= 0) v.active = false;
         }
-        return true;
     }
-    return Mix_PlayChannelTimed(channel - 1, sound->chunk_, loops, ticks) >= 0;
 }
 
-void Audio::mixTap(int, void* stream, int length, void* tapData) {
-    auto* tap = static_cast<Tap*>(tapData);
-    const std::lock_guard<std::mutex> hold(trackLock());
-    Sound::Track* track = tap->track;
-    if (!track || length <= 0) return;
-    const std::size_t from = std::min(tap->position, track->total);
-    const std::size_t to = std::min(from + static_cast<std::size_t>(length), track->total);
-    if (track->decoded < to) {
-        const std::size_t block = kDecodeBlockFrames * track->frameBytes;
-        track->decodeTo((to + block - 1) / block * block);
+void Audio::mixUntil(double nowMs) {
+    if (!onFrameClock_ || frameBytes_ == 0) return;
+    const auto due = static_cast<std::int64_t>(std::floor(nowMs * rate_ / 1000.0));
+    std::int64_t frames = due - mixedFrames_;
+    mixedFrames_ = std::max(mixedFrames_, due);
+    scratch_.resize(kDecodeBlockFrames * frameBytes_);
+    const std::lock_guard<std::mutex> hold(mixLock());
+    while (frames > 0) {
+        // Silence needs no mixing: the time passes all the same.
+        if (std::none_of(voices_.begin(), voices_.end(),
+                         [](const Voice& v) { return v.active && !v.paused; }))
+            break;
+        const auto n = static_cast<std::size_t>(std::min<std::int64_t>(frames, kDecodeBlockFrames));
+        std::memset(scratch_.data(), 0, n * frameBytes_);
+        mixVoices(scratch_.data(), n * frameBytes_);
+        frames -= static_cast<std::int64_t>(n);
     }
-    std::memcpy(stream, track->pcm.get() + from, to - from);
-    // The stretch that reaches the end is the last of this pass: a loop starts over.
-    tap->position = to >= track->total ? 0 : to;
-}
-
-void Audio::endTap(int, void* tapData) {
-    const std::lock_guard<std::mutex> hold(trackLock());
-    static_cast<Tap*>(tapData)->track = nullptr;
 }
 
 std::vector<std::uint8_t> Audio::samples(const SoundPtr& sound) {
-    if (!sound || !sound->chunk_) return {};
+    if (!sound || sound->disposed()) return {};
     if (!sound->track_) return {sound->chunk_->abuf, sound->chunk_->abuf + sound->chunk_->alen};
-    const std::lock_guard<std::mutex> hold(trackLock());
+    const std::lock_guard<std::mutex> hold(mixLock());
     Sound::Track& track = *sound->track_;
     track.decodeTo(track.total);
+    if (!track.pcm) return {};
     return {track.pcm.get(), track.pcm.get() + track.total};
 }
 
 double Audio::decodedMs(const SoundPtr& sound) const {
-    if (!sound || !sound->chunk_) return 0;
+    if (!sound || sound->disposed()) return 0;
     if (!sound->track_) return sound->durationMs_;
-    const std::lock_guard<std::mutex> hold(trackLock());
+    const std::lock_guard<std::mutex> hold(mixLock());
     const Sound::Track& track = *sound->track_;
     return track.total == 0
                ? sound->durationMs_
@@ -499,7 +572,7 @@ void Audio::finish(int channel, bool completed) {
 
 int Audio::stop(int channel) {
     const int n = forChannels(channel, [this](int ch) {
-        if (!open_ || !Mix_Playing(ch - 1)) return false;
+        if (!open_ || !busy(ch)) return false;
         halt(ch);
         finish(ch, false);
         return true;
@@ -510,8 +583,11 @@ int Audio::stop(int channel) {
 
 int Audio::pause(int channel) {
     const int n = forChannels(channel, [this](int ch) {
-        if (!open_ || !Mix_Playing(ch - 1) || Mix_Paused(ch - 1)) return false;
-        Mix_Pause(ch - 1);
+        if (!open_) return false;
+        const std::lock_guard<std::mutex> hold(mixLock());
+        Voice& v = voices_[static_cast<std::size_t>(ch - 1)];
+        if (!v.active || v.paused) return false;
+        v.paused = true;
         return true;
     });
     record("pause " + std::to_string(channel) + " -> " + std::to_string(n));
@@ -520,8 +596,11 @@ int Audio::pause(int channel) {
 
 int Audio::resume(int channel) {
     const int n = forChannels(channel, [this](int ch) {
-        if (!open_ || !Mix_Paused(ch - 1)) return false;
-        Mix_Resume(ch - 1);
+        if (!open_) return false;
+        const std::lock_guard<std::mutex> hold(mixLock());
+        Voice& v = voices_[static_cast<std::size_t>(ch - 1)];
+        if (!v.active || !v.paused) return false;
+        v.paused = false;
         return true;
     });
     record("resume " + std::to_string(channel) + " -> " + std::to_string(n));
@@ -530,16 +609,17 @@ int Audio::resume(int channel) {
 
 int Audio::rewind(const SoundPtr& sound) {
     int n = 0;
-    if (open_ && sound && sound->chunk_) {
+    if (open_ && sound && !sound->disposed()) {
         for (int ch = 1; ch <= kChannels; ++ch) {
             const Channel& c = at(ch);
-            if (c.sound != sound || !Mix_Playing(ch - 1)) continue;
-            const bool wasPaused = Mix_Paused(ch - 1) != 0;
-            // Playing the chunk again on its own channel starts it over without ending our record.
-            // A tapped channel is halted first, so its new tap counts from the start.
-            if (sound->track_) Mix_HaltChannel(ch - 1);
-            playChunk(ch, sound, c.loops, -1);
-            if (wasPaused) Mix_Pause(ch - 1);
+            if (c.sound != sound) continue;
+            // From its beginning with the loops it was started with, paused or not as it was.
+            const std::lock_guard<std::mutex> hold(mixLock());
+            Voice& v = voices_[static_cast<std::size_t>(ch - 1)];
+            if (!v.active) continue;
+            v.position = 0;
+            v.loops = c.loops;
+            v.framesLeft = -1;
             ++n;
         }
     }
@@ -548,15 +628,21 @@ int Audio::rewind(const SoundPtr& sound) {
 }
 
 bool Audio::isPlaying(int channel) const {
-    return open_ && valid(channel) && Mix_Playing(channel - 1) && !Mix_Paused(channel - 1);
+    if (!open_ || !valid(channel)) return false;
+    const std::lock_guard<std::mutex> hold(mixLock());
+    const Voice& v = voices_[static_cast<std::size_t>(channel - 1)];
+    return v.active && !v.paused;
 }
 
 bool Audio::isPaused(int channel) const {
-    return open_ && valid(channel) && Mix_Playing(channel - 1) && Mix_Paused(channel - 1);
+    if (!open_ || !valid(channel)) return false;
+    const std::lock_guard<std::mutex> hold(mixLock());
+    const Voice& v = voices_[static_cast<std::size_t>(channel - 1)];
+    return v.active && v.paused;
 }
 
 SoundPtr Audio::soundOn(int channel) const {
-    if (!open_ || !valid(channel) || !Mix_Playing(channel - 1)) return nullptr;
+    if (!open_ || !valid(channel) || !busy(channel)) return nullptr;
     return at(channel).sound;
 }
 
@@ -564,7 +650,9 @@ void Audio::apply(int channel) {
     if (!open_) return;
     const Channel& c = at(channel);
     const double level = std::clamp(std::min(c.volume, c.max) * master_ / kVolumeHeadroom, 0.0, 1.0);
-    Mix_Volume(channel - 1, static_cast<int>(std::lround(level * MIX_MAX_VOLUME)));
+    const std::lock_guard<std::mutex> hold(mixLock());
+    voices_[static_cast<std::size_t>(channel - 1)].level =
+        static_cast<int>(std::lround(level * MIX_MAX_VOLUME));
 }
 
 bool Audio::setVolume(int channel, double volume) {
@@ -610,14 +698,15 @@ void Audio::setMasterVolume(double volume) {
 
 double Audio::mixLevel(int channel) const {
     if (!open_ || !valid(channel)) return 0;
-    return Mix_Volume(channel - 1, -1) / static_cast<double>(MIX_MAX_VOLUME);
+    const std::lock_guard<std::mutex> hold(mixLock());
+    return voices_[static_cast<std::size_t>(channel - 1)].level / static_cast<double>(MIX_MAX_VOLUME);
 }
 
 int Audio::fade(int channel, double ms, double volume) {
     volume = std::max(0.0, volume);
     const double now = clock_.nowMs();
     const int n = forChannels(channel, [&](int ch) {
-        if (!open_ || !Mix_Playing(ch - 1)) return false;
+        if (!open_ || !busy(ch)) return false;
         Channel& c = at(ch);
         if (c.fade.running && c.fade.stopAtEnd) return false;  // already on its way out
         if (!(ms > 0)) {  // also a time that is not a number: a fade that never ends would hang
@@ -637,7 +726,7 @@ int Audio::fade(int channel, double ms, double volume) {
 int Audio::fadeOut(int channel, double ms) {
     const double now = clock_.nowMs();
     const int n = forChannels(channel, [&](int ch) {
-        if (!open_ || !Mix_Playing(ch - 1)) return false;
+        if (!open_ || !busy(ch)) return false;
         Channel& c = at(ch);
         if (!(ms > 0)) {  // also a time that is not a number
             halt(ch);
@@ -654,6 +743,7 @@ int Audio::fadeOut(int channel, double ms) {
 
 void Audio::update(double nowMs) {
     if (open_) {
+        mixUntil(nowMs);
         for (int ch = 1; ch <= kChannels; ++ch) {
             Channel& c = at(ch);
             if (c.fade.running) {
@@ -669,7 +759,7 @@ void Audio::update(double nowMs) {
                     c.fade.running = false;
                 }
             }
-            if (c.sound && !Mix_Playing(ch - 1)) finish(ch, true);
+            if (c.sound && !busy(ch)) finish(ch, true);
         }
     }
     if (completions_.empty()) return;

@@ -4,10 +4,13 @@
 //
 // - Channels are numbered 1 .. kChannels; 0 in an answer means "could not play", 0 as an argument
 //   of stop/pause/resume/fade/fadeOut/setVolume means "every channel".
-// - Streams are mixed by us like sounds, so any number of music tracks can be live at once (one
-//   paused under another, say). An MP3 stream is decoded as it plays: loading reads the file and
-//   its length, and the mixer decodes the samples a block ahead of where it plays, keeping what it
-//   decoded for loops and rewinds; other files are decoded whole at load. A stream keeps one
+// - The mixing of channels is ours; SDL_mixer opens the device and decodes files that are not MP3.
+//   Windowed, the device's thread mixes the channels as the sound card asks for samples; headless,
+//   update(now) mixes them into the silent device up to the frame clock's time, so a sound holds its
+//   channel for its length in the run's own time and ends where it would end in the window.
+// - MP3 files (music and effects) are decoded as they play: loading reads the file and its length,
+//   and the mixer decodes the samples a block ahead of where it plays, keeping what it decoded for
+//   loops, rewinds and later plays; other files are decoded whole at load. A stream keeps one
 //   position: playing a stream that is already on a channel is refused (answers 0) instead of
 //   starting a second copy of the music.
 // - Volumes: a channel plays at min(volume, max volume) x master volume. Volumes above 1 are kept
@@ -40,7 +43,8 @@ struct Mix_Chunk;
 namespace platform {
 
 struct AudioOptions {
-    // Use SDL's dummy driver (no sound card needed). A real device that cannot open falls back to it.
+    // Use SDL's dummy driver (no sound card needed), mixed on the frame clock by update(). A real
+    // device that cannot open falls back to the dummy driver, mixed by the device in real time.
     bool headless = true;
     // Keep a readable line per call (calls()); for tests and headless diagnostics.
     bool recordCalls = false;
@@ -53,18 +57,18 @@ public:
     std::string_view typeName() const override { return "audio"; }
     const std::string& path() const { return path_; }
     bool isStream() const { return stream_; }
-    bool disposed() const { return chunk_ == nullptr; }
+    bool disposed() const { return chunk_ == nullptr && track_ == nullptr; }
     // Length of the decoded sound in ms.
     double durationMs() const { return durationMs_; }
 
 private:
     friend class Audio;
-    // The decoder of a stream decoded as it plays, with the samples decoded so far.
+    // The decoder of a sound decoded as it plays, with the samples decoded so far.
     struct Track;
     std::string path_;
     bool stream_ = false;
-    Mix_Chunk* chunk_ = nullptr;
-    std::unique_ptr<Track> track_;
+    Mix_Chunk* chunk_ = nullptr;    // a sound decoded whole
+    std::unique_ptr<Track> track_;  // or one decoded as it plays
     double durationMs_ = 0;
 };
 using SoundPtr = std::shared_ptr<Sound>;
@@ -200,15 +204,25 @@ private:
         SoundPtr sound;
         bool completed;
     };
-    // A channel playing a track decoded as it plays: the mixer calls `mixTap` for each stretch of
-    // the channel it mixes, which are consecutive and end at the track's end before a loop starts
-    // it again, so counting them tells where the channel plays.
-    struct Tap {
-        Sound::Track* track = nullptr;
-        std::size_t position = 0;  // bytes into the track
+    // What the mixer plays on a channel. Written by our thread and read by the mixing, both under
+    // the mixer's lock; the mixing only moves the position and ends the voice at the sound's end.
+    // The channel's record keeps the sound alive for as long as its voice is active.
+    struct Voice {
+        const Sound* sound = nullptr;
+        bool active = false;  // playing or paused
+        bool paused = false;
+        std::size_t position = 0;      // bytes into the sound
+        int loops = 0;                 // further passes; -1 without end
+        std::int64_t framesLeft = -1;  // until the duration runs out; -1: no limit
+        int level = 0;                 // 0 .. MIX_MAX_VOLUME
     };
-    static void mixTap(int channel, void* stream, int length, void* tap);
-    static void endTap(int channel, void* tap);
+    // The device's thread mixes through this (windowed).
+    static void postMix(void* audio, unsigned char* stream, int length);
+    // Adds the active voices to `length` bytes of `stream`; the mixer's lock is held.
+    void mixVoices(unsigned char* stream, std::size_t length);
+    // Headless: mixes up to the frame clock's `nowMs`.
+    void mixUntil(double nowMs);
+    bool busy(int channel) const;  // a voice is active (playing or paused)
 
     SoundPtr load(const std::string& path, bool stream, std::string_view callName);
     PlayResult start(const SoundPtr& sound, const PlayOptions& options, std::string_view callName);
@@ -219,8 +233,8 @@ private:
     // Ends our record of the channel and queues its onComplete.
     void finish(int channel, bool completed);
     void halt(int channel);
-    // Plays the chunk on a free channel, tapped first when the sound is decoded as it plays.
-    bool playChunk(int channel, const SoundPtr& sound, int loops, int ticks);
+    // Starts the sound from its beginning on the channel's voice.
+    void startVoice(int channel, const SoundPtr& sound, int loops, std::int64_t frames);
     template <class F>
     int forChannels(int channel, F f);
     void record(std::string line);
@@ -231,7 +245,14 @@ private:
     std::string lastError_;
     double master_ = 1;
     std::array<Channel, kChannels> channels_;
-    std::array<Tap, kChannels> taps_;
+    std::array<Voice, kChannels> voices_;
+    // The device's format, and headless the frames mixed so far on the frame clock.
+    int rate_ = 0, outChannels_ = 0;
+    std::uint16_t format_ = 0;
+    std::size_t frameBytes_ = 0;
+    bool onFrameClock_ = false;
+    std::int64_t mixedFrames_ = 0;
+    std::vector<unsigned char> scratch_;
     std::vector<std::weak_ptr<Sound>> sounds_;
     std::vector<Completion> completions_;
     std::vector<std::string> calls_;

@@ -609,6 +609,9 @@ TEST(LoopProgram, TheProgramReplaysTheScriptToTheSameCredits) {
                                           output, dir),
               0)
         << output;
+    // Headless, a sound holds its channel for its length in the run's own time, as in the window, so
+    // no play of the loop finds its channel still taken by sounds long over.
+    EXPECT_EQ(output.find("Failed on audio.play"), std::string::npos) << output;
     const testing_support::TempDir inProcess;
     (void)replay(inProcess);
     const auto a = platform::files::read(dir / "P/MVCreditsFile.json");

@@ -4,6 +4,7 @@
 #include "platform/app/Engine.h"
 #include "platform/display/DisplayFactory.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace platform;
@@ -142,4 +143,28 @@ TEST_F(Sheets, MalformedSheetRecordsStopWithAMessage) {
             EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << c.what << ": " << e.what();
         }
     }
+}
+
+// A sheet's picture is read when it is first drawn: made and placed, it costs its size only, and
+// drawn it shows the file's own pixels.
+TEST_F(Sheets, ThePictureIsReadWhenFirstDrawn) {
+    Engine engine;
+    engine.renderer();
+    const std::size_t before = Texture::liveBytes();
+    auto s = sheet(engine);
+    ASSERT_TRUE(s && s->texture());
+    EXPECT_EQ(s->texture()->width(), 48) << "the size is known from the file's header";
+    EXPECT_EQ(s->texture()->height(), 8);
+    auto image = engine.display().newImage(s, 1);
+    image->x = 100;
+    image->y = 50;
+    engine.runFrame();
+    EXPECT_EQ(Texture::liveBytes(), before) << "nothing drawn, nothing read";
+    EXPECT_EQ(rgb(at(engine, 100, 50)), 0xff0000u) << "the first frame shown draws the file's pixels";
+    EXPECT_GT(Texture::liveBytes(), before);
+
+    // A file that is not a PNG is read at once (and refused when unreadable), as before.
+    const std::string text = (dir / "not-a-picture.png").string();
+    std::ofstream(text) << "not a picture";
+    EXPECT_EQ(engine.display().newImageSheet(text, *sheetRecord()), nullptr);
 }

@@ -6,6 +6,7 @@
 #include "support/WavTone.h"
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -67,10 +68,11 @@ struct StreamFixture : ::testing::Test {
     ManualClock clock;
     Audio audio{clock, {.headless = true}};
     void SetUp() override { ASSERT_TRUE(audio.deviceOpen()) << audio.lastError(); }
+    // Headless, the mixer plays on the frame clock: frames of 16 ms until `done` holds.
     template <class F>
     bool waitFor(F done, int tries = 400) {
         for (int i = 0; i < tries && !done(); ++i) {
-            SDL_Delay(5);
+            clock.advance(16);
             audio.update(clock.nowMs());
         }
         return done();
@@ -85,18 +87,29 @@ TEST_F(StreamFixture, LoadingMusicReadsItsLengthAndDecodesItOnlyAsItIsNeeded) {
     EXPECT_TRUE(music->isStream());
     EXPECT_EQ(audio.decodedMs(music), 0) << "nothing decoded before it plays";
 
-    // The mixer's whole-file decoding of the same file, as effects are loaded.
-    const auto whole = audio.loadSound(soundAsset(kMenuMusic));
-    ASSERT_TRUE(whole) << audio.lastError();
-    EXPECT_EQ(audio.decodedMs(whole), whole->durationMs());
+    // The same file as an effect: also decoded only once it plays.
+    const auto effect = audio.loadSound(soundAsset(kMenuMusic));
+    ASSERT_TRUE(effect) << audio.lastError();
+    EXPECT_FALSE(effect->isStream());
+    EXPECT_EQ(audio.decodedMs(effect), 0) << "an effect is decoded when it first plays";
+
+    // SDL_mixer's own whole-file decoding of the same file (the device is open, in its format).
+    Mix_Init(MIX_INIT_MP3);
+    Mix_Chunk* chunk = Mix_LoadWAV(soundAsset(kMenuMusic).c_str());
+    ASSERT_TRUE(chunk) << Mix_GetError();
+    const std::vector<std::uint8_t> whole(chunk->abuf, chunk->abuf + chunk->alen);
+    Mix_FreeChunk(chunk);
+    const double wholeMs = static_cast<double>(whole.size()) / 4 / 44.1;
     EXPECT_GT(music->durationMs(), 1000);
-    EXPECT_NEAR(music->durationMs(), whole->durationMs(), 1) << "the same length as decoded whole";
+    EXPECT_NEAR(music->durationMs(), wholeMs, 1) << "the same length as decoded whole";
+    EXPECT_NEAR(effect->durationMs(), wholeMs, 1);
 
     const auto pcm = audio.samples(music);
     EXPECT_EQ(audio.decodedMs(music), music->durationMs());
     EXPECT_EQ(pcm.size() % 4, 0u);
     EXPECT_NE(firstSoundingFrame(pcm), std::string::npos);
-    EXPECT_EQ(pcm, audio.samples(whole)) << "the same samples as the mixer's own decoding";
+    EXPECT_TRUE(pcm == whole) << "the same samples as the mixer's own decoding";
+    EXPECT_TRUE(audio.samples(effect) == whole);
 }
 
 TEST_F(StreamFixture, ATrackStoppedPartWayAndPlayedAgainDecodesTheSameSamples) {
@@ -155,7 +168,8 @@ TEST(StreamOutlivingAudio, ATrackStillPlayingWhenTheAudioCloses) {
         music = audio.loadStream(soundAsset(kMenuMusic));
         ASSERT_TRUE(music) << audio.lastError();
         ASSERT_NE(audio.play(music, {.loops = -1}).channel, 0);
-        SDL_Delay(20);
+        clock.advance(20);
+        audio.update(clock.nowMs());
     }
     EXPECT_TRUE(music->disposed());
 }
@@ -192,7 +206,8 @@ TEST_F(StreamFixture, FilesThatAreNotMusicTheDecoderKnowsAreRefusedOrDecodedWhol
     }
 }
 
-// What the mixer plays, caught by SDL's disk driver (at full level, so the samples pass unchanged).
+// What the device's thread mixes in the window, caught by SDL's disk driver (at full level, so the
+// samples pass unchanged).
 TEST(StreamHeard, ALoopPlaysTheTrackTwiceWithoutAGapAsDecodedWhole) {
     testing_support::TempDir dir;
     const std::string capture = dir / "mix.raw";
@@ -203,7 +218,7 @@ TEST(StreamHeard, ALoopPlaysTheTrackTwiceWithoutAGapAsDecodedWhole) {
         ScopedEnv file("SDL_DISKAUDIOFILE", capture);
         ScopedEnv delay("SDL_DISKAUDIODELAY", "1");
         ManualClock clock;
-        Audio audio(clock, {.headless = true, .recordCalls = true});
+        Audio audio(clock, {.headless = false, .recordCalls = true});
         ASSERT_TRUE(audio.deviceOpen()) << audio.lastError();
         ASSERT_TRUE(audio.calls().at(0).find("disk") != std::string::npos) << audio.calls().at(0);
         audio.setMaxVolume(0, Audio::kVolumeHeadroom);

@@ -29,7 +29,7 @@ struct AudioFixture : ::testing::Test {
     testing_support::TempDir dir;
     ManualClock clock;
     Audio audio{clock, {.headless = true, .recordCalls = true}};
-    platform::SoundPtr longSound;  // outlasts every test on the real-time dummy driver
+    platform::SoundPtr longSound;  // outlasts every test
     void SetUp() override {
         ASSERT_TRUE(audio.deviceOpen()) << audio.lastError();
         longSound = audio.loadSound(writeTone(dir, "long.wav", 5000));
@@ -39,13 +39,11 @@ struct AudioFixture : ::testing::Test {
         clock.advance(ms);
         audio.update(clock.nowMs());
     }
-    // Real time passes on the dummy driver: wait (briefly) until `done` holds.
+    // Headless, sounds play on the frame clock: frames of 16 ms until `done` holds (at most 2 s).
     template <class F>
     bool waitFor(F done) {
-        for (int i = 0; i < 200 && !done(); ++i) {
-            SDL_Delay(5);
-            audio.update(clock.nowMs());
-        }
+        for (int i = 0; i < 125 && !done(); ++i)
+            step(16);
         return done();
     }
 };
@@ -256,8 +254,7 @@ TEST_F(AudioFixture, ADurationBeyondWhatTheMixerCountsMeansUntilTheEnd) {
     // 2^32 + 40 ms: cut to an int it would wrap round to 40 ms.
     const int ch = audio.play(longSound, {.duration = 4294967296.0 + 40}).channel;
     ASSERT_NE(ch, 0);
-    SDL_Delay(120);
-    audio.update(clock.nowMs());
+    step(120);
     EXPECT_TRUE(audio.isPlaying(ch));
 }
 
@@ -316,4 +313,60 @@ TEST(AudioWithoutDevice, EveryCallAnswersNothingPlayedAndNothingBreaks) {
         setenv("SDL_AUDIODRIVER", keep.c_str(), 1);
     else
         unsetenv("SDL_AUDIODRIVER");
+}
+
+// Headless, a sound holds its channel for its length on the frame clock, however little real time
+// passes: it plays in frame 1 .. n and its end is heard in the update of the frame that reaches it.
+TEST_F(AudioFixture, HeadlessASoundHoldsItsChannelForItsLengthOnTheFrameClock) {
+    const auto tone = audio.loadSound(writeTone(dir, "tone.wav", 300));
+    ASSERT_TRUE(tone);
+    struct Case {
+        const char* what;
+        int loops;
+        double duration;
+        double endsMs;  // when the channel frees
+    };
+    const Case cases[] = {
+        {"once", 0, -1, 300},
+        {"one loop more", 1, -1, 600},
+        {"cut by its duration", 0, 100, 100},
+        {"a duration longer than the sound", 0, 450, 300},
+        {"looping, cut by its duration", -1, 700, 700},
+    };
+    for (const auto& c : cases) {
+        mv::TablePtr event;
+        const double start = clock.nowMs();
+        const int ch = audio
+                           .play(tone, {.loops = c.loops,
+                                        .duration = c.duration,
+                                        .onComplete = [&](mv::Args a) { event = mv::arg(a, 0).table(); }})
+                           .channel;
+        ASSERT_NE(ch, 0) << c.what;
+        while (clock.nowMs() + 16 < start + c.endsMs) {
+            step(16);
+            ASSERT_TRUE(audio.isPlaying(ch)) << c.what << " at " << clock.nowMs() - start;
+            ASSERT_FALSE(event) << c.what;
+        }
+        step(16);
+        EXPECT_FALSE(audio.isPlaying(ch)) << c.what << " at " << clock.nowMs() - start;
+        ASSERT_TRUE(event) << c.what;
+        EXPECT_TRUE(event->get("completed").truthy()) << c.what;
+        EXPECT_EQ(event->number("channel"), ch) << c.what;
+    }
+}
+
+TEST_F(AudioFixture, HeadlessAPausedSoundKeepsItsChannelAndPlaysOnAfterItsResume) {
+    const auto tone = audio.loadSound(writeTone(dir, "tone.wav", 100));
+    ASSERT_TRUE(tone);
+    const int ch = audio.play(tone).channel;
+    step(64);
+    audio.pause(ch);
+    step(1000);
+    EXPECT_TRUE(audio.isPaused(ch)) << "paused time does not count";
+    audio.resume(ch);
+    step(32);
+    EXPECT_TRUE(audio.isPlaying(ch));
+    step(16);
+    EXPECT_FALSE(audio.isPlaying(ch));
+    EXPECT_EQ(audio.play(tone, {.channel = ch}).channel, ch) << "the channel is free again";
 }
