@@ -369,6 +369,17 @@ MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, cons
     return Attempt::Done;
 }
 
+namespace {
+
+// Whether the document already holds exactly this text: writing it again would only cost its flushes
+// and make its last good copy the same text, losing the older one.
+bool holds(const std::string& file, const std::string& text) {
+    const auto current = platform::files::read(file);
+    return current && *current == text;
+}
+
+}  // namespace
+
 bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, platform::Folder directory) {
     mv::check(!record.isNil(), "ERROR : MVTableToFile : write - table to write is nil!");
     mv::check(directory != platform::Folder::Resource,
@@ -385,6 +396,7 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
     if (held(file, fileName)) return false;
     // An unfinished joint write would put its older text back over this one at the next load.
     if (!completeJointWrite(directory)) return false;
+    if (holds(file, text)) return true;
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         switch (attemptWrite(text, file, fileName, directory)) {
         case Attempt::Done:
@@ -435,6 +447,10 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
         if (held(files.back(), d.fileName)) return false;
         names->append(d.fileName);
     }
+    bool unchanged = true;
+    for (std::size_t i = 0; i < texts.size() && unchanged; ++i)
+        unchanged = holds(files[i], texts[i]);
+    if (unchanged) return true;
     {
         // What this write gives each document goes with it, so that a member damaged later comes back
         // as this write left it, in step with the others.

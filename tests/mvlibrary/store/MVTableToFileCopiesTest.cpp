@@ -60,6 +60,26 @@ TEST(LastGoodCopy, ADamagedDocumentIsKeptAsItIsAndTheVersionBeforeItsLastWriteCo
     }
 }
 
+TEST(LastGoodCopy, WritingWhatTheDocumentsAlreadyHoldChangesNothingOnTheDisk) {
+    testing_support::StoreRig rig;
+    const auto store = MVTableToFile::of(rig.engine);
+    ASSERT_TRUE(store->write(rec(1), kA));
+    ASSERT_TRUE(store->write(rec(2), kA));
+    ASSERT_TRUE(store->writeJoint({{rec(1), kB}, {rec(1), kC}}));
+    ASSERT_TRUE(store->writeJoint({{rec(2), kB}, {rec(2), kC}}));
+    const std::string copies = rig.text(rig.doc(std::string(MVTableToFile::kCopiesRecord)));
+
+    EXPECT_TRUE(store->write(rec(2), kA));
+    EXPECT_TRUE(store->writeJoint({{rec(2), kB}, {rec(2), kC}}));
+    EXPECT_EQ(rig.text(rig.doc(kA + kGood)), R"({"n":1})") << "the older version stays the copy";
+    EXPECT_EQ(rig.text(rig.doc(kB + kGood)), R"({"n":1})");
+    EXPECT_EQ(rig.text(rig.doc(std::string(MVTableToFile::kCopiesRecord))), copies);
+
+    EXPECT_TRUE(store->writeJoint({{rec(2), kB}, {rec(3), kC}})) << "one member changed: written together";
+    EXPECT_EQ(rig.text(rig.doc(kB + kGood)), R"({"n":2})");
+    EXPECT_EQ(rig.text(rig.doc(kC)), R"({"n":3})");
+}
+
 TEST(LastGoodCopy, WithoutAUsableCopyNothingIsRestoredAndThatIsNoted) {
     testing_support::StoreRig rig;
     const auto store = MVTableToFile::of(rig.engine);
