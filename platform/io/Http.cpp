@@ -371,6 +371,27 @@ void HttpClient::awaitDue() {
     }
 }
 
+void HttpClient::settle(int maxWaitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
+    for (;;) {
+        // Finished replies wait where the next poll delivers first.
+        collect(failedToStart_);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const auto undecoded = std::find_if(decoding_.begin(), decoding_.end(), [](const Decoding& d) {
+            return d.result.valid() &&
+                   d.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        });
+        if ((transfers_.empty() && undecoded == decoding_.end()) || left.count() <= 0) return;
+        if (!transfers_.empty()) {
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 20)),
+                            nullptr);
+        } else {
+            undecoded->result.wait_for(left);
+        }
+    }
+}
+
 void HttpClient::poll(int waitMs) {
     ++polls_;
     std::vector<std::pair<HttpReply, HttpListener>> done = std::move(failedToStart_);

@@ -102,6 +102,10 @@ public:
     // the order they finished (repeatable: in the order asked). With waitMs > 0 it first waits up to
     // that long for network activity (tests that wait for a reply).
     void poll(int waitMs = 0);
+    // Waits up to `maxWaitMs` for every transfer started so far to finish and its body to be decoded;
+    // their listeners are still called by the next poll(). A window's first frame does this, so that
+    // the answers of a host that answers at once are in before the first screen asks for them.
+    void settle(int maxWaitMs);
     bool repeatable() const { return repeatable_; }
     // Transfers started and not yet answered.
     std::size_t pending() const { return transfers_.size() + decoding_.size(); }

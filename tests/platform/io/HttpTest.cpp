@@ -296,6 +296,31 @@ TEST(HttpJson, ABodyIsDecodedOnlyWhenItIsOneWholeJsonText) {
     }
 }
 
+TEST_F(Http, SettleWaitsForTheTransfersStartedSoFarAndTheNextPollDeliversThem) {
+    server.on("/slow", {.body = "late", .delayMs = 200});
+    server.on("/doc", {.body = "{\"a\": 1}"});
+    std::vector<std::string> answers;
+    client.request({.url = server.url("/slow")}, [&](const HttpReply& r) { answers.push_back(r.response); });
+    client.request({.url = server.url("/doc"), .decodeJson = true},
+                   [&](const HttpReply& r) { answers.push_back(r.json ? "decoded" : "not decoded"); });
+    client.settle(10000);
+    EXPECT_TRUE(answers.empty()) << "listeners are called only from poll";
+    client.poll();
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"decoded", "late"}));
+}
+
+TEST_F(Http, SettleGivesUpAfterItsWaitAndTheTransferGoesOn) {
+    server.on("/slow", {.body = "late", .delayMs = 5000});
+    bool called = false;
+    client.request({.url = server.url("/slow")}, [&](const HttpReply&) { called = true; });
+    client.settle(50);
+    client.poll();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(client.pending(), 1u);
+    server.stop();  // cuts the server's delay short
+}
+
 TEST(HttpRepeatable, EveryRequestIsAnsweredByTheNextPollInTheOrderAskedWhateverItsSpeed) {
     LoopbackServer server;
     server.on("/slow", {.body = "slow", .delayMs = 300});
