@@ -71,6 +71,7 @@ const std::vector<Page>& pages() {
         {13, "controls", buildControlsPage},
         {14, "older factory", buildOlderPage},
         {15, "engagement", buildEngagementPage},
+        {16, "video offer", buildVideoOfferPage},
     };
     return all;
 }
