@@ -185,19 +185,22 @@ private:
         // The native position back in content units: the device's pixels on Android and an iPad,
         // points elsewhere, from the screen's top-left corner.
         const ScreenMetrics m = engine().screen();
-        const bool pixels = engine().system().isAndroid() || engine().system().profile().model.rfind("iPad", 0) == 0;
+        const bool pixels =
+            engine().system().isAndroid() || engine().system().profile().model.rfind("iPad", 0) == 0;
         const double cx = shape_.contentPosition ? x : (pixels ? x / m.scale : x) + m.originX;
         const double cy = shape_.contentPosition ? y : (pixels ? y / m.scale : y) + m.originY;
         const std::uint64_t request = ++bannerRequest_;
         const std::weak_ptr<Seat> weak = weak_from_this();
-        net_->load(shape_.network, "banner", [weak, request, cx, cy](std::shared_ptr<ServedAd> ad, const std::string&) {
-            auto self = weak.lock();
-            if (!self || request != self->bannerRequest_) return;  // hidden or asked again meanwhile
-            if (!ad) return self->answerBanner(false);
-            self->removeBanner();
-            self->banner_ = self->net_->showBanner(ad, cx, cy);
-            self->answerBanner(true);
-        });
+        net_->load(shape_.network, "banner",
+                   [weak, request, cx, cy](std::shared_ptr<ServedAd> ad, const std::string&) {
+                       auto self = weak.lock();
+                       if (!self || request != self->bannerRequest_)
+                           return;  // hidden or asked again meanwhile
+                       if (!ad) return self->answerBanner(false);
+                       self->removeBanner();
+                       self->banner_ = self->net_->showBanner(ad, cx, cy);
+                       self->answerBanner(true);
+                   });
     }
     void removeBanner() {
         if (banner_) banner_->removeSelf();
@@ -221,7 +224,8 @@ private:
         });
     }
     bool hasOffer() {
-        if (!video_ && !loadingVideo_ && engine().clock().nowMs() - videoFailedMs_ >= kVideoRetryMs) loadVideo();
+        if (!video_ && !loadingVideo_ && engine().clock().nowMs() - videoFailedMs_ >= kVideoRetryMs)
+            loadVideo();
         return video_ && !net_->fullScreenShowing();
     }
 
@@ -245,13 +249,14 @@ private:
         later([weak] {
             if (auto self = weak.lock()) callIf(self->videoStart_);
         });
-        net_->showFullScreen(ad, {.video = true, .closable = closable, .ended = [weak, requested](AdNetwork::Ending e) {
-                                      auto self = weak.lock();
-                                      if (!self) return;
-                                      callIf(self->videoStop_);
-                                      self->report(requested, e == AdNetwork::Ending::Finished);
-                                      self->loadVideo();
-                                  }});
+        net_->showFullScreen(
+            ad, {.video = true, .closable = closable, .ended = [weak, requested](AdNetwork::Ending e) {
+                     auto self = weak.lock();
+                     if (!self) return;
+                     callIf(self->videoStop_);
+                     self->report(requested, e == AdNetwork::Ending::Finished);
+                     self->loadVideo();
+                 }});
     }
 
     void showMoreGames() {
@@ -316,21 +321,22 @@ private:
             });
             return;
         }
-        net_->load(provider_, "interstitial", [weak, placement](std::shared_ptr<ServedAd> ad, const std::string&) {
-            auto self = weak.lock();
-            if (!self) return;
-            if (ad) self->ready_[placement] = std::move(ad);
-            self->deliver("adloaded", placement, self->ready_.count(placement) == 0);
-        });
+        net_->load(provider_, "interstitial",
+                   [weak, placement](std::shared_ptr<ServedAd> ad, const std::string&) {
+                       auto self = weak.lock();
+                       if (!self) return;
+                       if (ad) self->ready_[placement] = std::move(ad);
+                       self->deliver("adloaded", placement, self->ready_.count(placement) == 0);
+                   });
     }
     void show(const std::string& placement) {
         const auto it = ready_.find(placement);
         if (it == ready_.end()) return;
         const std::weak_ptr<Plugin> weak = weak_from_this();
-        const bool shown = net_->showFullScreen(it->second, {.video = false, .closable = true, .ended = [weak, placement](AdNetwork::Ending) {
-                                                                 if (auto self = weak.lock())
-                                                                     self->deliver("addismissed", placement);
-                                                             }});
+        const bool shown = net_->showFullScreen(
+            it->second, {.video = false, .closable = true, .ended = [weak, placement](AdNetwork::Ending) {
+                             if (auto self = weak.lock()) self->deliver("addismissed", placement);
+                         }});
         if (!shown) return;
         ready_.erase(it);
         net_->engine().nativeModules().post([weak, placement] {
@@ -361,9 +367,8 @@ public:
         t->set("createBanner", mv::Value([self](mv::Args a) {
                    return mv::Value(self->createBanner(mv::arg(a, 0).tableOr(mv::table())));
                }));
-        t->set("createFullscreen", mv::Value([self](mv::Args a) {
-                   return mv::Value(self->createFullscreen(mv::arg(a, 0)));
-               }));
+        t->set("createFullscreen",
+               mv::Value([self](mv::Args a) { return mv::Value(self->createFullscreen(mv::arg(a, 0))); }));
         return t;
     }
 
@@ -384,15 +389,16 @@ private:
         // The library places a banner by its centre, in content units.
         const double x = options->get("x").numberOr(160) - w / 2, y = options->get("y").numberOr(25) - h / 2;
         const std::weak_ptr<AdNetwork> weakNet = net_;
-        net_->load(kNetwork, "banner", [weakNet, banner, x, y, w, h](std::shared_ptr<ServedAd> ad, const std::string&) {
-            auto net = weakNet.lock();
-            if (!net || banner->released) return;
-            if (!ad) return tell(banner->listener, "adNotReceived");
-            ad->width = w;
-            ad->height = h;
-            banner->group = net->showBanner(ad, x, y);
-            tell(banner->listener, "adReceived");
-        });
+        net_->load(kNetwork, "banner",
+                   [weakNet, banner, x, y, w, h](std::shared_ptr<ServedAd> ad, const std::string&) {
+                       auto net = weakNet.lock();
+                       if (!net || banner->released) return;
+                       if (!ad) return tell(banner->listener, "adNotReceived");
+                       ad->width = w;
+                       ad->height = h;
+                       banner->group = net->showBanner(ad, x, y);
+                       tell(banner->listener, "adReceived");
+                   });
         mv::TablePtr t = mv::table();
         t->set("release", mv::Value([banner](mv::Args) {
                    banner->released = true;
@@ -433,11 +439,10 @@ private:
     }
     void present(const std::shared_ptr<Fullscreen>& full) {
         full->showAsked = false;
-        const bool shown = net_->showFullScreen(full->ad, {.video = false, .closable = true, .ended = [full](AdNetwork::Ending e) {
-                                                               tell(full->listener, e == AdNetwork::Ending::Clicked
-                                                                                        ? "adClicked"
-                                                                                        : "adClosed");
-                                                           }});
+        const bool shown = net_->showFullScreen(
+            full->ad, {.video = false, .closable = true, .ended = [full](AdNetwork::Ending e) {
+                           tell(full->listener, e == AdNetwork::Ending::Clicked ? "adClicked" : "adClosed");
+                       }});
         if (!shown) return;
         full->ad.reset();
         net_->engine().nativeModules().post([full] { tell(full->listener, "adDisplayed"); });

@@ -1,8 +1,8 @@
 #include "platform/device/AdNetwork.h"
 
 #include "platform/app/Engine.h"
-#include "platform/device/NativeModules.h"
 #include "platform/core/Print.h"
+#include "platform/device/NativeModules.h"
 #include "platform/display/Display.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Image.h"
@@ -156,6 +156,9 @@ void AdNetwork::downloadNext(const std::shared_ptr<Pending>& p) {
         if (reply.isError && reply.status < 0) return self->fail(p, "no answer (" + reply.response + ")");
         if (reply.isError || reply.status != 200) return self->fail(p, "not an ad");
         auto texture = self->engine_.textures().load(file);
+        // Read once, the picture lives in the ad's texture: the file is not needed again.
+        std::error_code ignored;
+        std::filesystem::remove(file, ignored);
         if (!texture) return self->fail(p, "not an ad");
         p->ad->images.push_back(file);
         p->ad->textures.push_back(std::move(texture));
@@ -216,13 +219,16 @@ bool AdNetwork::showFullScreen(const std::shared_ptr<ServedAd>& ad, FullScreen h
                                       self->endLater(Ending::Closed);
                                   return true;
                               }));
-        auto cross = display.newText(
-            {.text = "X", .x = left + w - 6 - size / 2, .y = top + 6 + size / 2, .fontSize = 14, .parent = group});
+        auto cross = display.newText({.text = "X",
+                                      .x = left + w - 6 - size / 2,
+                                      .y = top + 6 + size / 2,
+                                      .fontSize = 14,
+                                      .parent = group});
         cross->setFillColor(1, 1, 1, 1);
     }
     if (video) {
-        screen->countdown = display.newText(
-            {.text = "", .x = left + 8, .y = top + 8, .fontSize = 14, .parent = group});
+        screen->countdown =
+            display.newText({.text = "", .x = left + 8, .y = top + 8, .fontSize = 14, .parent = group});
         screen->countdown->anchorX = screen->countdown->anchorY = 0;
         screen->countdown->setFillColor(1, 1, 1, 1);
     }

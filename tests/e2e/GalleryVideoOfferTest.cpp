@@ -35,8 +35,8 @@ struct Readout {
 std::vector<Readout> readouts(const std::string& output) {
     return testing_support::readouts<Readout>(output, [](const std::string& line, Readout& r) {
         char state[8] = {};
-        return std::sscanf(line.c_str(), "video offer: frame %d %7s coins %d offers %d", &r.frame, state, &r.coins,
-                           &r.offers) == 4 &&
+        return std::sscanf(line.c_str(), "video offer: frame %d %7s coins %d offers %d", &r.frame, state,
+                           &r.coins, &r.offers) == 4 &&
                (r.state = state, true);
     });
 }
@@ -54,8 +54,8 @@ std::string run(const std::string& env, const std::string& serviceUrl, const std
     const std::string frames = dir / "frames";
     const int rc = testing_support::runProgram(
         env + " " + kGallery,
-        "--page \"video offer\" --service-url " + serviceUrl + " --documents " + (dir / "D") + " --input " + script +
-            " --size 960x640 --screenshot-every 30 " + frames + " " + extra,
+        "--page \"video offer\" --service-url " + serviceUrl + " --documents " + (dir / "D") + " --input " +
+            script + " --size 960x640 --screenshot-every 30 " + frames + " " + extra,
         output, dir);
     EXPECT_EQ(rc, 0) << output;
     return frames + "/frame-";
@@ -85,34 +85,39 @@ TEST(GalleryVideoOffer, AVideoWatchedToItsEndBuysTheOfferAndOneClosedEarlyBuysNo
     const std::vector<Readout> seen = readouts(output);
     ASSERT_FALSE(seen.empty()) << output;
 
-    // The script taps WATCH at frame 90 and, after the first video, at frame 400, then the close box at 460.
-    EXPECT_EQ(at(seen, 89).state, "WATCH") << output;
-    EXPECT_EQ(at(seen, 89).coins, 0);
-    EXPECT_EQ(at(seen, 89).offers, 3);
+    // The script taps WATCH at frame 150 and, after the first video, at frame 450, then the close box
+    // at frame 510.
+    const Readout before = at(seen, 149);
+    EXPECT_EQ(before.state, "WATCH") << output;
+    EXPECT_EQ(before.offers, 3);
     // 4 s of pictures, one per second, over the whole window.
-    const std::pair<int, bool (*)(SDL_Color)> pictures[] = {{120, red}, {180, green}, {240, blue}, {300, yellow}};
+    const std::pair<int, bool (*)(SDL_Color)> pictures[] = {
+        {180, red}, {240, green}, {300, blue}, {360, yellow}};
     for (const auto& [frame, colour] : pictures) {
         const Picture shot(frameFile(p, frame));
         ASSERT_TRUE(shot.surface) << frame;
         EXPECT_GT(shot.count(0, 300, 960, 640, colour), 200000) << "frame " << frame;
     }
-    const Readout afterFirst = at(seen, 399);
+    const Readout afterFirst = at(seen, 449);
     EXPECT_EQ(afterFirst.state, "WATCH") << output;
-    EXPECT_EQ(afterFirst.coins, 500) << "bought with its offer credit";
+    EXPECT_EQ(afterFirst.coins, before.coins + 500) << "bought with its offer credit";
     EXPECT_EQ(afterFirst.offers, 2);
-    const Picture cutShort(frameFile(p, 450));
+    const Picture cutShort(frameFile(p, 480));
     ASSERT_TRUE(cutShort.surface);
     EXPECT_GT(cutShort.count(0, 300, 960, 640, red), 200000) << "the second video plays";
     const Readout last = seen.back();
-    EXPECT_EQ(last.coins, 500) << "closed early: nothing bought; " << output;
+    EXPECT_EQ(last.coins, before.coins + 500) << "closed early: nothing bought; " << output;
     EXPECT_EQ(last.offers, 2);
-    EXPECT_NE(host.output().find("GET /adnetwork/applovin/video.json 200"), std::string::npos) << host.output();
+    EXPECT_NE(host.output().find("GET /adnetwork/applovin/video.json 200"), std::string::npos)
+        << host.output();
 
-    const auto credits = platform::files::read(dir / "D" / "MVCreditsFile.json");
+    // What was bought is kept.
+    const auto credits = platform::files::read(dir / "D/MVCreditsFile.json");
     ASSERT_TRUE(credits);
     const auto record = mv::json::decode(*credits);
     ASSERT_TRUE(record && record->isTable()) << *credits;
-    EXPECT_NE(credits->find("500"), std::string::npos) << *credits;
+    EXPECT_EQ(record->table()->number("kCreditSoftCurrency"), before.coins + 500) << *credits;
+    EXPECT_EQ(record->table()->number("kCreditVideoOffer"), 2) << *credits;
 }
 
 TEST(GalleryVideoOffer, AHostThatIsNotRunningLeavesTheCellAtLater) {
@@ -138,17 +143,17 @@ TEST(GalleryVideoOffer, InAWindowTheVideoPlaysToItsEndInRealTime) {
     ASSERT_FALSE(host.url().empty()) << host.output();
     const std::string script = dir / "script.json";
     std::ofstream(script) << R"({"events": [
-        {"frame": 60, "type": "touch", "phase": "began", "x": 363, "y": 140},
-        {"frame": 62, "type": "touch", "phase": "ended", "x": 363, "y": 140},
-        {"frame": 170, "type": "system", "name": "applicationExit"}]})";
+        {"frame": 60, "type": "touch", "phase": "began", "x": 360, "y": 140},
+        {"frame": 62, "type": "touch", "phase": "ended", "x": 360, "y": 140},
+        {"frame": 140, "type": "system", "name": "applicationExit"}]})";
     std::string output;
     // SDL's offscreen driver stands in for a display; its libraries keep allocations past unloading.
-    run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0", host.url(), script, "", dir,
-        output);
+    run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0", host.url(), script, "",
+        dir, output);
     const std::vector<Readout> seen = readouts(output);
     ASSERT_FALSE(seen.empty()) << output;
     EXPECT_EQ(at(seen, 59).state, "WATCH") << output;
-    EXPECT_EQ(seen.back().coins, 500) << output;
+    EXPECT_EQ(seen.back().coins, at(seen, 59).coins + 500) << output;
     EXPECT_EQ(seen.back().offers, 2) << output;
 }
 

@@ -72,6 +72,7 @@ const std::vector<Page>& pages() {
         {14, "older factory", buildOlderPage},
         {15, "engagement", buildEngagementPage},
         {16, "video offer", buildVideoOfferPage},
+        {17, "ad networks", buildAdNetworksPage},
     };
     return all;
 }

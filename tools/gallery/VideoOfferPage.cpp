@@ -1,18 +1,22 @@
 // Page 16, video offer: the shop's video-offer cell over the real ads facade, so over whatever
 // rewarded-video network the service host's ads document registers (with --service-url). The cell
-// sells 500 coins for one of the three daily video offers; the page asks it every half second
+// sells 500 coins for one of the three daily video offers; the page asks it six times a second
 // whether a video is ready, as a shop opened again would, and prints "video offer: frame N <state>
-// coins C offers O" whenever that changes.
+// coins C offers O" whenever that changes. On a first visit the offers' record starts a day old, so
+// the three offers are there at once rather than tomorrow.
 
 #include "game/common/ContentShop/ContentShop.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/store/MVSettingsFile.h"
 #include "mvlibrary/ui/MVStateButton.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
+#include "platform/time/Clock.h"
 #include "tools/gallery/Gallery.h"
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -23,6 +27,8 @@ namespace {
 constexpr const char* kProduct = "kGalleryVideoPack";
 constexpr const char* kOfferCredit = "kCreditVideoOffer";
 constexpr const char* kCoins = "kCreditSoftCurrency";
+constexpr const char* kOfferKey = "VideoOfferManagerKey";
+constexpr double kDay = 86400;
 
 std::shared_ptr<mvlibrary::StateButton> stateButtonOf(platform::Group& cell) {
     for (const auto& child : cell.children())
@@ -46,16 +52,23 @@ void buildVideoOfferPage(platform::Engine& engine, platform::Group& page) {
              {"purchaseCredits", mv::list({mv::Value(mv::record({{"name", kCoins}, {"quantity", 500}}))})},
              {"consumable", true}}));
     }
+    if (const auto settings = mvlibrary::MVSettingsFile::of(engine);
+        settings && settings->read(mv::Value(kOfferKey)).isNil())
+        (void)settings->write(
+            mv::Value(kOfferKey),
+            mv::Value(mv::record({{"lastUpdateTime", std::floor(engine.wallClock().now()) - kDay}})));
     const mv::Value made =
         mvlibrary::require(engine, "Screens.ContentShop.ContentShopVideoOfferCell")
             .table()
-            ->get("new")(mv::Value(mv::record(
-                {{"productId", kProduct},
-                 {"description", "%d"},
-                 {"descriptionCredit", kCoins},
-                 {"chargeCredit", kOfferCredit},
-                 {"offerManagerConfig", "Screens.ContentShop.VideoOfferManagerConfig"},
-                 {"image", mv::record({{"name", "icon_coinpack1"}, {"imageSheet", kShop}, {"sheetInfo", kShopInfo}})}})));
+            ->get("new")(
+                mv::Value(mv::record({{"productId", kProduct},
+                                      {"description", "%d"},
+                                      {"descriptionCredit", kCoins},
+                                      {"chargeCredit", kOfferCredit},
+                                      {"offerManagerConfig", "Screens.ContentShop.VideoOfferManagerConfig"},
+                                      {"image", mv::record({{"name", "icon_coinpack1"},
+                                                            {"imageSheet", kShop},
+                                                            {"sheetInfo", kShopInfo}})}})));
     const auto cell = made.as<game::ContentShopCell>();
     if (!cell) return;
     cell->x = 240;
@@ -64,7 +77,8 @@ void buildVideoOfferPage(platform::Engine& engine, platform::Group& page) {
     page.insert(cell);
 
     page.insert(style->newText(mv::record(
-        {{"style", mv::record({{"font", "minecraftia"}, {"size", 8}, {"color", mv::list({0.6, 0.65, 0.75, 1})}})},
+        {{"style",
+          mv::record({{"font", "minecraftia"}, {"size", 8}, {"color", mv::list({0.6, 0.65, 0.75, 1})}})},
          {"label", "a rewarded video buys 500 coins"},
          {"x", 240},
          {"y", 190}})));
@@ -78,14 +92,15 @@ void buildVideoOfferPage(platform::Engine& engine, platform::Group& page) {
     const mv::Value onFrame([e, weakCell, weakText, last, frames](mv::Args a) -> mv::Value {
         const auto c = weakCell.lock();
         if (!c || c->removed()) return false;
-        if ((*frames)++ % 30 == 0) c->update();
+        if ((*frames)++ % 10 == 0) c->update();
         const auto button = stateButtonOf(*c);
         const auto credits = mvlibrary::MVCredits::of(*e);
         if (!button || !credits) return false;
         const std::string state = button->currentState.truthy() ? "WATCH" : "LATER";
         showReadout(*last,
                     state + " coins " + std::to_string(static_cast<long long>(credits->getCredits(kCoins))) +
-                        " offers " + std::to_string(static_cast<long long>(credits->getCredits(kOfferCredit))),
+                        " offers " +
+                        std::to_string(static_cast<long long>(credits->getCredits(kOfferCredit))),
                     weakText, "video offer", mv::arg(a, 0));
         return false;
     });

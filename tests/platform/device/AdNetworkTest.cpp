@@ -2,8 +2,9 @@
 // short, interstitials and banners under the native modules' answer shapes, the advertising plug-in
 // and the client library, and every way a host can fail to serve an ad.
 
-#include "platform/app/Engine.h"
 #include "platform/device/AdNetwork.h"
+
+#include "platform/app/Engine.h"
 #include "platform/device/NativeModules.h"
 #include "platform/display/Display.h"
 #include "platform/input/Input.h"
@@ -12,6 +13,7 @@
 #include "support/TempDir.h"
 
 #include <chrono>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
@@ -40,12 +42,14 @@ struct Rig {
         o.documentsDir = dir / "D";
         o.temporaryDir = dir / "T";
         engine = std::make_unique<Engine>(o);
-        engine->globals().set("print", mv::Value([this](mv::Args a) { printed.push_back(mv::arg(a, 0).stringOr("")); }));
+        engine->globals().set(
+            "print", mv::Value([this](mv::Args a) { printed.push_back(mv::arg(a, 0).stringOr("")); }));
         installAdNetwork(*engine, timeoutSeconds);
         server.on("/m/a.png", {.body = picture("video-1.png"), .contentType = "image/png"});
         server.on("/m/b.png", {.body = picture("video-2.png"), .contentType = "image/png"});
     }
-    void serve(const std::string& network, const std::string& kind, const std::string& body, int status = 200) {
+    void serve(const std::string& network, const std::string& kind, const std::string& body,
+               int status = 200) {
         server.on("/adnetwork/" + network + "/" + kind + ".json",
                   {.status = status, .body = body, .contentType = "application/json"});
     }
@@ -105,7 +109,9 @@ TEST(AdNetworkVideos, AVideoPlaysForItsLengthThenStopsAndGrantsItsReward) {
     call(applovin, "registerVideoCallbacks", {rig.recorder("start"), rig.recorder("stop")});
     EXPECT_FALSE(call(applovin, "hasOfferAvailable").truthy());
     call(applovin, "init");
-    ASSERT_TRUE(rig.until([&] { return call(applovin, "hasOfferAvailable").truthy(); })) << rig.printed.size();
+    ASSERT_TRUE(rig.until([&] { return call(applovin, "hasOfferAvailable").truthy(); }))
+        << rig.printed.size();
+    EXPECT_TRUE(std::filesystem::is_empty(rig.dir / "T/adnetwork")) << "pictures are kept read, not as files";
 
     call(applovin, "showIncentivizedInterstitial", {false});
     EXPECT_TRUE(rig.log.empty()) << "answered later, not inside the call";
@@ -157,10 +163,12 @@ TEST(AdNetworkFailures, EveryWayAHostFailsIsAFailedLoadWithItsReason) {
         {"no pictures", 200, R"({"ad": "video", "seconds": 2, "images": []})", "not an ad"},
         {"no length", 200, R"({"ad": "video", "images": ["m/a.png"]})", "not an ad"},
         {"a missing picture", 200, R"({"ad": "video", "seconds": 2, "images": ["m/gone.png"]})", "not an ad"},
-        {"a picture that is not one", 200, R"({"ad": "video", "seconds": 2, "images": ["adnetwork/vungle/video.json"]})",
+        {"a picture that is not one", 200,
+         R"({"ad": "video", "seconds": 2, "images": ["adnetwork/vungle/video.json"]})", "not an ad"},
+        {"another host", 200, R"({"ad": "video", "seconds": 2, "images": ["http://example.org/a.png"]})",
          "not an ad"},
-        {"another host", 200, R"({"ad": "video", "seconds": 2, "images": ["http://example.org/a.png"]})", "not an ad"},
-        {"outside the host's paths", 200, R"({"ad": "video", "seconds": 2, "images": ["../a.png"]})", "not an ad"},
+        {"outside the host's paths", 200, R"({"ad": "video", "seconds": 2, "images": ["../a.png"]})",
+         "not an ad"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -187,7 +195,8 @@ TEST(AdNetworkFailures, AHostThatDoesNotAnswerInTimeAndNoHostAtAllFailTheLoad) {
         ASSERT_TRUE(rig.until([&] { return !rig.log.empty(); }));
         EXPECT_EQ(rig.log, std::vector<std::string>{"loaded false interstitial"});
         ASSERT_EQ(rig.printed.size(), 1u);
-        EXPECT_EQ(rig.printed[0].rfind("AdNetwork: applovin interstitial: no answer", 0), 0u) << rig.printed[0];
+        EXPECT_EQ(rig.printed[0].rfind("AdNetwork: applovin interstitial: no answer", 0), 0u)
+            << rig.printed[0];
     }
     Rig rig(false);
     const auto applovin = rig.native("MVNAppLovin");
@@ -213,7 +222,8 @@ TEST(AdNetworkInterstitials, EachNativeAnswersInItsOwnShapeAndAClickIsReportedBe
     call(applovin, "registerWillBlockUICallback", {rig.recorder("applovin will block")});
     call(applovin, "showInterstitial");
     ASSERT_TRUE(rig.until([&] { return !rig.log.empty(); }));
-    EXPECT_EQ(rig.log, (std::vector<std::string>{"applovin will block", "applovin loaded true interstitial"}));
+    EXPECT_EQ(rig.log,
+              (std::vector<std::string>{"applovin will block", "applovin loaded true interstitial"}));
     ASSERT_TRUE(rig.fullScreenUp());
     rig.tap(200, 200);  // on the picture
     rig.engine->runFrame();
@@ -290,10 +300,13 @@ TEST(AdNetworkLibrary, AFullScreenAdAndABannerReportToTheirListeners) {
 
     rig.log.clear();
     const std::size_t before = rig.engine->stage()->children().size();
-    const mv::TablePtr banner =
-        call(library, "createBanner",
-             {mv::record({{"x", 160}, {"y", 25}, {"width", 320}, {"height", 50}, {"listener", rig.recorder("banner")}})})
-            .table();
+    const mv::TablePtr banner = call(library, "createBanner",
+                                     {mv::record({{"x", 160},
+                                                  {"y", 25},
+                                                  {"width", 320},
+                                                  {"height", 50},
+                                                  {"listener", rig.recorder("banner")}})})
+                                    .table();
     ASSERT_TRUE(rig.until([&] { return !rig.log.empty(); }));
     EXPECT_EQ(rig.log, std::vector<std::string>{"banner adReceived"});
     const Bounds b = rig.engine->stage()->children().back()->contentBounds();
