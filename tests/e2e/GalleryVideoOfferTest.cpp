@@ -143,17 +143,17 @@ TEST(GalleryVideoOffer, InAWindowTheVideoPlaysToItsEndInRealTime) {
     ASSERT_FALSE(host.url().empty()) << host.output();
     const std::string script = dir / "script.json";
     std::ofstream(script) << R"({"events": [
-        {"frame": 60, "type": "touch", "phase": "began", "x": 360, "y": 140},
-        {"frame": 62, "type": "touch", "phase": "ended", "x": 360, "y": 140},
-        {"frame": 140, "type": "system", "name": "applicationExit"}]})";
+        {"frame": 40, "type": "touch", "phase": "began", "x": 360, "y": 140},
+        {"frame": 42, "type": "touch", "phase": "ended", "x": 360, "y": 140},
+        {"frame": 120, "type": "system", "name": "applicationExit"}]})";
     std::string output;
     // SDL's offscreen driver stands in for a display; its libraries keep allocations past unloading.
     run("SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0", host.url(), script, "",
         dir, output);
     const std::vector<Readout> seen = readouts(output);
     ASSERT_FALSE(seen.empty()) << output;
-    EXPECT_EQ(at(seen, 59).state, "WATCH") << output;
-    EXPECT_EQ(seen.back().coins, at(seen, 59).coins + 500) << output;
+    EXPECT_EQ(at(seen, 39).state, "WATCH") << output;
+    EXPECT_EQ(seen.back().coins, at(seen, 39).coins + 500) << output;
     EXPECT_EQ(seen.back().offers, 2) << output;
 }
 
