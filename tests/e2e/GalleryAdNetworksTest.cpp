@@ -6,7 +6,7 @@
 #include "support/GalleryOutput.h"
 #include "support/Picture.h"
 #include "support/RunProgram.h"
-#include "support/ServiceHostProcess.h"
+#include "support/ServiceHost.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -32,8 +32,8 @@ bool near(SDL_Color c, int r, int g, int b) {
 
 TEST(GalleryAdNetworks, EachAdapterShowsItsServedInterstitialAndTheBannersStandWhereAsked) {
     testing_support::TempDir dir;
-    testing_support::ServiceHostProcess host(ZAVRU_SOURCE_DIR "/services", dir);
-    ASSERT_FALSE(host.url().empty()) << host.output();
+    testing_support::ServiceHost host({"--root", ZAVRU_SOURCE_DIR "/services"});
+    ASSERT_TRUE(host.started()) << host.output();
     const std::string frames = dir / "frames";
     std::string output;
     const int rc = testing_support::runProgram(

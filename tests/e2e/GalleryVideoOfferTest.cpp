@@ -10,7 +10,7 @@
 #include "support/LoopbackServer.h"
 #include "support/Picture.h"
 #include "support/RunProgram.h"
-#include "support/ServiceHostProcess.h"
+#include "support/ServiceHost.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -77,8 +77,8 @@ bool yellow(SDL_Color c) {
 
 TEST(GalleryVideoOffer, AVideoWatchedToItsEndBuysTheOfferAndOneClosedEarlyBuysNothing) {
     testing_support::TempDir dir;
-    testing_support::ServiceHostProcess host(kServices, dir);
-    ASSERT_FALSE(host.url().empty()) << host.output();
+    testing_support::ServiceHost host({"--root", kServices});
+    ASSERT_TRUE(host.started()) << host.output();
     std::string output;
     const std::string p =
         run("", host.url(), ZAVRU_SOURCE_DIR "/docs/gallery/video-offer.json", "--headless", dir, output);
@@ -139,8 +139,8 @@ TEST(GalleryVideoOffer, InAWindowTheVideoPlaysToItsEndInRealTime) {
     std::filesystem::copy(kServices, root, std::filesystem::copy_options::recursive);
     std::ofstream(root + "/adnetwork/applovin/video.json")
         << R"({"ad": "video", "seconds": 1, "images": ["adnetwork/media/video-1.png"]})";
-    testing_support::ServiceHostProcess host(root, dir);
-    ASSERT_FALSE(host.url().empty()) << host.output();
+    testing_support::ServiceHost host({"--root", root});
+    ASSERT_TRUE(host.started()) << host.output();
     const std::string script = dir / "script.json";
     std::ofstream(script) << R"({"events": [
         {"frame": 40, "type": "touch", "phase": "began", "x": 360, "y": 140},
