@@ -6,7 +6,6 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
-#include "platform/time/Timers.h"
 
 #include <algorithm>
 
@@ -87,16 +86,14 @@ void MVIncentivizedInterstitial::showIncentivizedInterstitial(RewardCallback rew
         module->showIncentivizedInterstitial(std::move(reward), showCloseButton);
         return;
     }
+    // Nobody is answered: the caller keeps its offer as it was.
     platform::print(engine_, "MVAds :: Warning :: No incentivized offer at the moment");
-    // The caller learns on a later frame that no reward comes, rather than waiting for ever.
-    if (reward) engine_.timers().start(0, mv::Value([reward](mv::Args) { reward(false); }));
 }
 
 bool MVIncentivizedInterstitial::hasOfferAvailable() {
-    return std::any_of(networks_.begin(), networks_.end(), [](const auto& n) {
-        const Registration& r = n.second;
-        return (r.weight > 0 || r.backfill > 0) && r.module->hasOfferAvailable();
-    });
+    // Any registered network counts, whatever its weight and rank.
+    return std::any_of(networks_.begin(), networks_.end(),
+                       [](const auto& n) { return n.second.module->hasOfferAvailable(); });
 }
 
 void MVIncentivizedInterstitial::setConfiguration(const mv::TablePtr&) {

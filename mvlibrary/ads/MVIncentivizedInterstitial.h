@@ -3,8 +3,8 @@
 // networks that have a video now and else by backfill rank, and hands it the caller's reward callback.
 //
 // A network enters the choice only with a weight or a backfill rank above 0 (by default it is never
-// a backfill), and `hasOfferAvailable` counts only those, so an offer that is announced can be played.
-// A request that finds nothing to play answers its callback with false on a later frame. The two
+// a backfill), while `hasOfferAvailable` asks every registered network, whatever its weight and rank.
+// A request that finds nothing to play prints a warning and never calls its callback. The two
 // signals that frame a video ("kMVAdsWillStartVideo", "kMVAdsDidStopVideo") are set as globals when
 // the module loads; the networks post them and the audio player follows them.
 

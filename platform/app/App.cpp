@@ -1,6 +1,7 @@
 #include "platform/app/App.h"
 
 #include "platform/app/Signals.h"
+#include "platform/device/AdNetwork.h"
 #include "platform/device/AnalyticsLog.h"
 #include "platform/device/NativeUI.h"
 #include "platform/display/Renderer.h"
@@ -163,6 +164,8 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         return 1;
     }
     if (!cl.analyticsLog.empty()) installAnalyticsLog(engine, cl.analyticsLog);
+    // The ad networks a phone has as SDKs; without a service address they never fill.
+    installAdNetwork(engine);
 
     try {
         engine.input().applyFirstFrameStoreEvents(kFrameMs);

@@ -71,6 +71,8 @@ const std::vector<Page>& pages() {
         {13, "controls", buildControlsPage},
         {14, "older factory", buildOlderPage},
         {15, "engagement", buildEngagementPage},
+        {16, "video offer", buildVideoOfferPage},
+        {17, "ad networks", buildAdNetworksPage},
     };
     return all;
 }

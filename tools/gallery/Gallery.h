@@ -82,6 +82,8 @@ void buildLegacyPage(platform::Engine& engine, platform::Group& page);
 void buildOlderControlsPage(platform::Engine& engine, platform::Group& page);
 void buildControlsPage(platform::Engine& engine, platform::Group& page);
 void buildEngagementPage(platform::Engine& engine, platform::Group& page);
+void buildVideoOfferPage(platform::Engine& engine, platform::Group& page);
+void buildAdNetworksPage(platform::Engine& engine, platform::Group& page);
 void buildOlderPage(platform::Engine& engine, platform::Group& page);
 
 class Gallery {

@@ -32,17 +32,19 @@ struct Videos : AdsManagersRig {
     }
 };
 
-TEST(RewardedVideos, ANetworkWithNeitherWeightNorRankIsNeverChosenNorAnnounced) {
+TEST(RewardedVideos, ANetworkWithNeitherWeightNorRankCountsAsAnOfferButIsNeverChosen) {
     Videos rig;
     rig.add("vungle", R"("weight": 0)", true);
-    EXPECT_FALSE(rig.manager->hasOfferAvailable()) << "an announced offer must be playable";
+    EXPECT_TRUE(rig.manager->hasOfferAvailable()) << "whatever its weight and rank";
+    rig.fake("vungle")->offer = false;
+    EXPECT_FALSE(rig.manager->hasOfferAvailable());
+    rig.fake("vungle")->offer = true;
     std::vector<bool> rewards;
     rig.manager->showIncentivizedInterstitial([&](bool give) { rewards.push_back(give); }, true);
     EXPECT_EQ(rig.count(kNoOffer), 1u);
     EXPECT_TRUE(rig.plays().empty());
-    EXPECT_TRUE(rewards.empty()) << "answered on a later frame";
-    rig.frames(2);
-    EXPECT_EQ(rewards, std::vector<bool>{false});
+    rig.frames(5);
+    EXPECT_TRUE(rewards.empty()) << "nothing calls the callback when no network plays";
 }
 
 TEST(RewardedVideos, ARankedNetworkPlaysWhenNoWeightedOneHasAVideo) {
