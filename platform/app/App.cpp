@@ -3,6 +3,7 @@
 #include "platform/app/Signals.h"
 #include "platform/device/AnalyticsLog.h"
 #include "platform/device/NativeUI.h"
+#include "platform/device/SocialGraph.h"
 #include "platform/display/Renderer.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
@@ -163,6 +164,9 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
         return 1;
     }
     if (!cl.analyticsLog.empty()) installAnalyticsLog(engine, cl.analyticsLog);
+    // The social SDK talks to the graph of the service host; without a host there is none.
+    if (const std::string graph = socialGraphUrl(engine.options().serviceUrl); !graph.empty())
+        installSocialSdk(engine, graph);
 
     try {
         engine.input().applyFirstFrameStoreEvents(kFrameMs);

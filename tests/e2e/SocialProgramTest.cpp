@@ -1,0 +1,238 @@
+// The social network in the real program, headless, against the real service host and its committed
+// graph: the settings row's login, what the social client fetches and posts, and a host that is not
+// running.
+
+#include "e2e/GameRunRig.h"
+#include "game/menus/ContentSettings/ContentSettings.h"
+#include "game/menus/ScreenHome/ScreenHome.h"
+#include "mvlibrary/engagement/MVFB.h"
+#include "mvlibrary/ui/MVContentStack.h"
+#include "platform/app/App.h"
+#include "platform/app/CommandLine.h"
+#include "platform/app/Engine.h"
+#include "platform/app/Scenes.h"
+#include "platform/core/Json.h"
+#include "platform/io/Files.h"
+#include "platform/io/Http.h"
+#include "support/LoopbackServer.h"
+#include "support/Printed.h"
+#include "support/TempDir.h"
+
+#include <chrono>
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+using game_run_rig::Action;
+using game_run_rig::tap;
+
+const std::string kHost = ZAVRU_BINARY_DIR "/apps/zavru-services/zavru-services";
+const std::string kServed = ZAVRU_SOURCE_DIR "/services";
+
+// The service host as a child process serving `root`; its output goes to a file. Stopped (by its own
+// process id) when the test is done with it.
+class ServiceHost {
+public:
+    ServiceHost(const std::string& root, const testing_support::TempDir& dir) : log_(dir / "host.txt") {
+        const std::string port = portOf(testing_support::LoopbackServer::refusedUrl(""));
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            ::dup2(fd, 1);
+            ::dup2(fd, 2);
+            ::execl(kHost.c_str(), kHost.c_str(), "--port", port.c_str(), "--root", root.c_str(), nullptr);
+            ::_exit(127);
+        }
+        // Its first line names the address it serves.
+        for (int i = 0; i < 500 && url_.empty(); ++i) {
+            const std::string first = output().substr(0, output().find('\n'));
+            if (const auto at = first.find(" on http://");
+                at != std::string::npos && first.size() < output().size())
+                url_ = first.substr(at + 4);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+    ~ServiceHost() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGTERM);
+            ::waitpid(pid_, nullptr, 0);
+        }
+    }
+    ServiceHost(const ServiceHost&) = delete;
+    ServiceHost& operator=(const ServiceHost&) = delete;
+
+    const std::string& url() const { return url_; }
+    std::string output() const { return platform::files::read(log_).value_or(""); }
+    // The log lines that name `path` (with or without a query after it).
+    std::vector<std::string> linesFor(const std::string& method, const std::string& path) const {
+        std::vector<std::string> out;
+        std::istringstream in(output());
+        for (std::string line; std::getline(in, line);) {
+            const auto at = line.find(" " + path);
+            if (line.find(method) == std::string::npos || at == std::string::npos) continue;
+            const char after = at + 1 + path.size() < line.size() ? line[at + 1 + path.size()] : ' ';
+            if (after == ' ' || after == '?') out.push_back(line);
+        }
+        return out;
+    }
+
+private:
+    static std::string portOf(const std::string& url) {
+        const std::string tail = url.substr(url.rfind(':') + 1);
+        return tail.substr(0, tail.find('/'));
+    }
+    std::string log_;
+    std::string url_;
+    pid_t pid_ = -1;
+};
+
+struct Outcome {
+    int rc = -1;
+    std::vector<std::string> printed;
+};
+
+// The program over fresh documents with the service host at `serviceUrl`, for `seconds` of game time,
+// doing each action at its moment (ms). Headless frames do not wait for the network, so a frame
+// that has a transfer under way first waits a little for it: the host answers within the run's
+// frames however loaded the machine is.
+Outcome runGame(const testing_support::TempDir& dir, const std::string& serviceUrl, const std::string& script,
+                double seconds, std::map<double, Action> actions) {
+    Outcome out;
+    std::ofstream(dir / "script.json") << script;
+    const std::string docs = dir / "D";
+    const std::string secs = std::to_string(seconds), scriptFile = dir / "script.json",
+                      hits = dir / "D/hits.jsonl";
+    const std::vector<std::string_view> args = {"--headless", "--seconds",       secs,       "--documents",
+                                                docs,         "--input",         scriptFile, "--service-url",
+                                                serviceUrl,   "--analytics-log", hits};
+    const auto parsed = platform::parseCommandLine(args);
+    EXPECT_TRUE(parsed.options) << parsed.error;
+    if (!parsed.options) return out;
+    Printed printed;
+    out.rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+        game::runEntrySequence(engine);
+        printed = capturePrints(engine);
+        engine.addFrameStep(platform::FramePhase::Input, [&engine](double) {
+            if (engine.http().pending() > 0) engine.http().poll(50);
+        });
+        game_run_rig::actAtMoments(engine, actions);
+    });
+    if (printed) out.printed = *printed;
+    return out;
+}
+
+std::shared_ptr<game::ContentSettings> settingsOf(platform::Engine& engine) {
+    const auto scene = std::dynamic_pointer_cast<game::ScreenHome>(engine.scenes().currentScene());
+    const auto stack = scene ? scene->contentStack : nullptr;
+    for (std::size_t i = 0; stack && i < stack->count(); ++i)
+        if (auto c =
+                std::dynamic_pointer_cast<game::ContentSettings>(stack->peekContent(-static_cast<int>(i))))
+            return c;
+    return nullptr;
+}
+
+std::string rowOf(platform::Engine& engine) {
+    const auto s = settingsOf(engine);
+    if (!s || !s->isVisible) return "no settings";
+    const auto& row = s->facebookConnector;
+    return (row->userName ? row->userName->text() : std::string("-")) + "|" + row->connectButtonText->text();
+}
+
+// The analytics log's lines of one operation, each as its arguments joined by "|".
+std::vector<std::string> logged(const std::string& path, const std::string& op) {
+    std::vector<std::string> out;
+    std::istringstream in(platform::files::read(path).value_or(""));
+    for (std::string line; std::getline(in, line);) {
+        const auto v = mv::json::decode(line);
+        if (!v || !v->isTable() || v->table()->string("op") != op) continue;
+        std::string joined;
+        for (const mv::Value& a : v->table()->table("args")->items())
+            joined += (joined.empty() ? "" : "|") + a.toString();
+        out.push_back(joined);
+    }
+    return out;
+}
+
+bool has(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// Opens the settings at 3 s and presses the social row's button at 3.8 s.
+const std::string kOpenSettings = "[" + tap(3000, 28, 28) + "]";
+
+Action pressLogin() {
+    return [](platform::Engine& e) {
+        const auto s = settingsOf(e);
+        ASSERT_NE(s, nullptr);
+        game_run_rig::tapOn(e, *s->facebookConnector->connectButton);
+    };
+}
+
+TEST(SocialProgram, SettingsLoginSucceedsAgainstTheServiceHostAndShowsTheServedPlayer) {
+    const testing_support::TempDir dir;
+    ServiceHost host(kServed, dir);
+    ASSERT_FALSE(host.url().empty()) << host.output();
+    std::string before, after, token;
+    const Outcome r = runGame(dir, host.url(), kOpenSettings, 7,
+                              {{3700, [&](platform::Engine& e) { before = rowOf(e); }},
+                               {3800, pressLogin()},
+                               {6800, [&](platform::Engine& e) {
+                                    after = rowOf(e);
+                                    if (const auto fb = mvlibrary::MVFB::of(e); fb && fb->userAccessToken())
+                                        token = *fb->userAccessToken();
+                                }}});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(before, "Log in to Facebook|Login");
+    EXPECT_EQ(after, "Logged in as: Mara|Logout");
+
+    // The login, the permission fetch after it and the profile went to the host's graph, once each.
+    EXPECT_EQ(host.linesFor("POST", "/graph/login").size(), 1u) << host.output();
+    EXPECT_EQ(host.linesFor("GET", "/graph/me/permissions").size(), 1u) << host.output();
+    EXPECT_EQ(host.linesFor("GET", "/graph/me").size(), 1u) << host.output();
+
+    const mv::TablePtr saved = game_run_rig::record(dir / "D/mvfbservice.json");
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->table("userInfo") ? saved->table("userInfo")->string("name") : "", "Mara Voss");
+    const auto hits = logged(dir / "D/hits.jsonl", "sendEventHit");
+    EXPECT_TRUE(has(hits, "MV-FacebookService|Just Connected")) << "the service object's event";
+    EXPECT_TRUE(has(logged(dir / "D/hits.jsonl", "init"), "ZVA5H8P2JN6QK4TR9XMB"))
+        << "the event-log service starts with the Google Play key";
+
+    ASSERT_FALSE(token.empty());
+    EXPECT_EQ(host.output().find(token), std::string::npos) << "the session's token is never printed";
+    for (const std::string& line : r.printed)
+        EXPECT_EQ(line.find(token), std::string::npos) << line;
+}
+
+TEST(SocialProgram, AServiceHostThatIsNotRunningGivesAFailedLoginAndTheProgramRunsOn) {
+    const testing_support::TempDir dir;
+    std::string after, later;
+    const Outcome r =
+        runGame(dir, testing_support::LoopbackServer::refusedUrl(""), kOpenSettings, 7,
+                {{3800, pressLogin()},
+                 {6000, [&](platform::Engine& e) { after = rowOf(e); }},
+                 {6900, [&](platform::Engine& e) { later = std::to_string(e.frameCount() > 400); }}});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(after, "Log in to Facebook|Login");
+    EXPECT_EQ(later, "1") << "frames go on after the failure";
+    const auto errors = logged(dir / "D/hits.jsonl", "sendErrorHit");
+    EXPECT_TRUE(has(errors, "FB-Error (Login): loginFailed")) << ::testing::PrintToString(errors);
+    EXPECT_FALSE(has(logged(dir / "D/hits.jsonl", "sendEventHit"), "MV-FacebookService|Just Connected"));
+    const mv::TablePtr settings = game_run_rig::record(dir / "D/MVSettingsFile.json");
+    ASSERT_NE(settings, nullptr);
+    EXPECT_EQ(settings->get("kMVFBDidLogin"), mv::Value(false));
+}
+
+}  // namespace
