@@ -1,16 +1,16 @@
 #include "Graph.h"
 
+#include "Host.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <random>
 #include <utility>
 
-namespace zavru_services {
+namespace services {
 
 namespace {
 
@@ -19,7 +19,6 @@ using Json = nlohmann::json;
 const std::set<std::string> kKnownPermissions{"public_profile", "user_friends", "publish_actions"};
 // Keys of the data that describe a person to the host, not to the graph's callers.
 const std::set<std::string> kPrivateKeys{"picture", "score"};
-constexpr std::size_t kMaxRead = std::size_t{1} << 20;
 
 GraphReply json(int status, const Json& body) {
     return GraphReply{.status = status, .body = body.dump()};
@@ -39,15 +38,6 @@ GraphReply noSession() {
 
 GraphReply needs(const std::string& permission) {
     return error(403, "(#200) Requires extended permission: " + permission, "OAuthException", 200);
-}
-
-std::optional<std::string> readFile(const std::filesystem::path& path) {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > kMaxRead) return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 std::string parameter(const GraphRequest& r, const std::string& name) {
@@ -111,7 +101,7 @@ bool isPictureName(const std::string& name) {
 
 }  // namespace
 
-Graph::Graph(std::filesystem::path root) : root_(std::move(root)) {}
+Graph::Graph(DocumentReader documents) : documents_(std::move(documents)) {}
 
 GraphReply Graph::answer(const GraphRequest& r) {
     const std::vector<std::string> parts = split(r.path, '/');
@@ -121,12 +111,12 @@ GraphReply Graph::answer(const GraphRequest& r) {
     // Picture files need no session: their addresses are handed out in answers.
     if (parts.size() == 2 && parts[0] == "pictures" && get) {
         if (!isPictureName(parts[1])) return notFound();
-        const auto bytes = readFile(root_ / "graph" / "pictures" / parts[1]);
+        const auto bytes = documents_("graph/pictures/" + parts[1]);
         if (!bytes) return notFound();
         return GraphReply{.status = 200, .contentType = "image/png", .body = *bytes};
     }
 
-    const auto text = readFile(root_ / "graph" / "graph.json");
+    const auto text = documents_("graph/graph.json");
     const Json data = text ? Json::parse(*text, nullptr, false) : Json();
     if (!data.is_object() || !data.contains("player") || !data["player"].is_object())
         return error(500, "The graph's data cannot be read.", "GraphMethodException", 1);
@@ -284,4 +274,39 @@ GraphReply Graph::answer(const GraphRequest& r) {
     return notFound();
 }
 
-}  // namespace zavru_services
+namespace {
+
+// The address of this host as the client reached it, for the picture addresses it hands out; a Host
+// header that is not a plain host and port gives the loopback address of the port that answered.
+std::string originOf(const httplib::Request& req) {
+    const std::string host = req.get_header_value("Host");
+    const bool plain =
+        !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
+                   c == '-' || c == ':' || c == '[' || c == ']';
+        });
+    return "http://" + (plain ? host : "127.0.0.1:" + std::to_string(req.local_port));
+}
+
+}  // namespace
+
+void addGraphRoutes(Host& host) {
+    const auto graph =
+        std::make_shared<Graph>([&host](std::string_view relative) { return host.document(relative); });
+    const Handler handler = [graph](const httplib::Request& req, httplib::Response& res) {
+        GraphRequest request{.method = req.method == "HEAD" ? "GET" : req.method,
+                             .path = req.matches[1].str(),
+                             .query = {req.params.begin(), req.params.end()},
+                             .body = req.body,
+                             .authorization = req.get_header_value("Authorization"),
+                             .origin = originOf(req)};
+        const GraphReply reply = graph->answer(request);
+        res.status = reply.status;
+        if (!reply.location.empty()) res.set_header("Location", reply.location);
+        res.set_content(reply.body, reply.contentType.c_str());
+    };
+    host.get("/graph/(.*)", handler);
+    host.post("/graph/(.*)", handler);
+}
+
+}  // namespace services

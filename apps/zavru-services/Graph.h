@@ -27,14 +27,18 @@
 // An unknown route or user is 404, a missing or unknown session 401, a missing permission 403, each
 // with the graph's error record {"error": {"message", "type", "code"}}.
 
-#include <filesystem>
+#include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
-namespace zavru_services {
+namespace services {
+
+class Host;
 
 struct GraphRequest {
     std::string method;                             // "GET" or "POST"
@@ -52,9 +56,12 @@ struct GraphReply {
     std::string location;  // a redirect's target
 };
 
+// A file of the served folder by its '/'-separated path; nothing when there is none.
+using DocumentReader = std::function<std::optional<std::string>(std::string_view relative)>;
+
 class Graph {
 public:
-    explicit Graph(std::filesystem::path root);
+    explicit Graph(DocumentReader documents);
     // Safe to call from several serving threads at once.
     GraphReply answer(const GraphRequest& request);
 
@@ -69,9 +76,12 @@ private:
         long long posts = 0;
     };
 
-    std::filesystem::path root_;
+    DocumentReader documents_;
     std::mutex mutex_;
     State state_;
 };
 
-}  // namespace zavru_services
+// Registers the graph's routes ("/graph/...") on the host, over its served folder.
+void addGraphRoutes(Host& host);
+
+}  // namespace services

@@ -197,9 +197,10 @@ TEST(SocialProgram, SettingsLoginSucceedsAgainstTheServiceHostAndShowsTheServedP
     EXPECT_EQ(before, "Log in to Facebook|Login");
     EXPECT_EQ(after, "Logged in as: Mara|Logout");
 
-    // The login, the permission fetch after it and the profile went to the host's graph, once each.
-    EXPECT_EQ(host.linesFor("POST", "/graph/login").size(), 1u) << host.output();
-    EXPECT_EQ(host.linesFor("GET", "/graph/me/permissions").size(), 1u) << host.output();
+    // A connect made while logged out in this launch is two logins, each with its permission fetch
+    // (the initial one the client makes first, then the one asked for), then the profile.
+    EXPECT_EQ(host.linesFor("POST", "/graph/login").size(), 2u) << host.output();
+    EXPECT_EQ(host.linesFor("GET", "/graph/me/permissions").size(), 2u) << host.output();
     EXPECT_EQ(host.linesFor("GET", "/graph/me").size(), 1u) << host.output();
 
     const mv::TablePtr saved = game_run_rig::record(dir / "D/mvfbservice.json");
