@@ -185,10 +185,10 @@ TEST(SocialProgram, SettingsLoginSucceedsAgainstTheServiceHostAndShowsTheServedP
     ServiceHost host(kServed, dir);
     ASSERT_FALSE(host.url().empty()) << host.output();
     std::string before, after, token;
-    const Outcome r = runGame(dir, host.url(), kOpenSettings, 7,
+    const Outcome r = runGame(dir, host.url(), kOpenSettings, 6,
                               {{3700, [&](platform::Engine& e) { before = rowOf(e); }},
                                {3800, pressLogin()},
-                               {6800, [&](platform::Engine& e) {
+                               {5900, [&](platform::Engine& e) {
                                     after = rowOf(e);
                                     if (const auto fb = mvlibrary::MVFB::of(e); fb && fb->userAccessToken())
                                         token = *fb->userAccessToken();
@@ -221,10 +221,10 @@ TEST(SocialProgram, AServiceHostThatIsNotRunningGivesAFailedLoginAndTheProgramRu
     const testing_support::TempDir dir;
     std::string after, later;
     const Outcome r =
-        runGame(dir, testing_support::LoopbackServer::refusedUrl(""), kOpenSettings, 7,
+        runGame(dir, testing_support::LoopbackServer::refusedUrl(""), kOpenSettings, 6,
                 {{3800, pressLogin()},
-                 {6000, [&](platform::Engine& e) { after = rowOf(e); }},
-                 {6900, [&](platform::Engine& e) { later = std::to_string(e.frameCount() > 400); }}});
+                 {5000, [&](platform::Engine& e) { after = rowOf(e); }},
+                 {5900, [&](platform::Engine& e) { later = std::to_string(e.frameCount() > 340); }}});
     EXPECT_EQ(r.rc, 0);
     EXPECT_EQ(after, "Log in to Facebook|Login");
     EXPECT_EQ(later, "1") << "frames go on after the failure";
@@ -234,6 +234,109 @@ TEST(SocialProgram, AServiceHostThatIsNotRunningGivesAFailedLoginAndTheProgramRu
     const mv::TablePtr settings = game_run_rig::record(dir / "D/MVSettingsFile.json");
     ASSERT_NE(settings, nullptr);
     EXPECT_EQ(settings->get("kMVFBDidLogin"), mv::Value(false));
+}
+
+// What the social client fetches and posts, one step after another, each answered by the host's graph:
+// the friends who play, the scores before and after a post, a picture, the app requests before and
+// after a deletion, and a share post.
+TEST(SocialProgram, TheClientsFetchesAndPostsAreAnsweredByTheHostsGraph) {
+    const testing_support::TempDir dir;
+    ServiceHost host(kServed, dir);
+    ASSERT_FALSE(host.url().empty()) << host.output();
+    auto seen = std::make_shared<std::vector<std::string>>();
+    std::string pictureFile;
+    // Each step runs in the callback of the one before it; the steps are let go after the run.
+    auto steps = std::make_shared<std::vector<std::function<void()>>>();
+    auto next = std::make_shared<std::function<void()>>();
+    const auto names = [](const mv::Value& list, const char* key) {
+        std::string out;
+        if (const mv::TablePtr t = list.tableOr(nullptr); t && t->has("response"))
+            return t->string("response");
+        if (const mv::TablePtr t = list.tableOr(nullptr)) {
+            for (const mv::Value& e : t->items()) {
+                const mv::TablePtr entry = e.tableOr(nullptr);
+                if (!entry) continue;
+                const mv::TablePtr user = entry->table("user");
+                out +=
+                    (out.empty() ? "" : ",") +
+                    (user ? user->string("name") + ":" + entry->get("score").toString() : entry->string(key));
+            }
+        }
+        return out.empty() ? list.toString() : out;
+    };
+    const Outcome r = runGame(
+        dir, host.url(), "[]", 5,
+        {{1500, [&, steps, next](platform::Engine& e) {
+              const auto fb = mvlibrary::MVFB::of(e);
+              ASSERT_NE(fb, nullptr);
+              *next = [steps, next] {
+                  if (steps->empty()) return;
+                  auto step = steps->front();
+                  steps->erase(steps->begin());
+                  step();
+              };
+              const auto then = [seen, next, names](const char* key) {
+                  return [seen, next, names, key](const mv::Value& result) {
+                      seen->push_back(names(result, key));
+                      (*next)();
+                  };
+              };
+              const std::weak_ptr<mvlibrary::MVFB> weak = fb;
+              const auto run = [weak](auto op) {
+                  return [weak, op] {
+                      if (const auto c = weak.lock()) op(*c);
+                  };
+              };
+              *steps = {
+                  run([then](mvlibrary::MVFB& c) { c.getUserFriendsWithApp({.callback = then("name")}); }),
+                  run([then](mvlibrary::MVFB& c) { c.getScore({.callback = then("")}); }),
+                  run([then](mvlibrary::MVFB& c) { c.setScore({.callback = then(""), .score = 6000}); }),
+                  run([then](mvlibrary::MVFB& c) { c.getScore({.callback = then("")}); }),
+                  run([&pictureFile, seen, next](mvlibrary::MVFB& c) {
+                      c.getPicture({.requestParams = mv::record({{"width", 40}, {"height", 40}}),
+                                    .callback = [&pictureFile, seen, next](const mv::Value& v) {
+                                        const mv::TablePtr p = v.tableOr(nullptr);
+                                        pictureFile = p ? p->string("filename") : "";
+                                        seen->push_back(p ? p->string("baseDirectory") : "none");
+                                        (*next)();
+                                    }});
+                  }),
+                  run([then](mvlibrary::MVFB& c) { c.getReceivedRequests({.callback = then("message")}); }),
+                  run([then](mvlibrary::MVFB& c) {
+                      c.deleteRequest({.callback = then(""), .request = mv::record({{"id", "700002"}})});
+                  }),
+                  run([then](mvlibrary::MVFB& c) { c.getReceivedRequests({.callback = then("message")}); }),
+                  run([seen, next](mvlibrary::MVFB& c) {
+                      c.postToWall({.requestParams = mv::record({{"name", "ZAVRU"}}),
+                                    .callback = [seen, next](const mv::Value& event) {
+                                        const mv::TablePtr t = event.tableOr(nullptr);
+                                        seen->push_back(t ? t->string("response") : "none");
+                                        (*next)();
+                                    }});
+                  }),
+              };
+              (*next)();
+          }}});
+    steps->clear();
+    *next = nullptr;
+    EXPECT_EQ(r.rc, 0);
+    const std::vector<std::string> expected = {
+        "Jonas Hale,Ines Corva",
+        "Jonas Hale:5150,Mara Voss:4200,Ines Corva:3870",
+        R"({"success":true})",
+        "Mara Voss:6000,Jonas Hale:5150,Ines Corva:3870",
+        "TemporaryDirectory",
+        "Here are some coins for your chopper!,Come back and fly with me",
+        R"({"success":true})",
+        "Here are some coins for your chopper!",
+        "fbconnect://success?post_id=100001_1",
+    };
+    EXPECT_EQ(*seen, expected) << host.output();
+    EXPECT_FALSE(pictureFile.empty());
+    EXPECT_EQ(host.linesFor("GET", "/graph/pictures/mara.png").size(), 1u) << host.output();
+    EXPECT_EQ(host.linesFor("POST", "/graph/me/scores").size(), 1u) << host.output();
+    EXPECT_EQ(host.linesFor("POST", "/graph/dialog/feed").size(), 1u) << host.output();
+    EXPECT_TRUE(has(logged(dir / "D/hits.jsonl", "sendSocialHit"), "Facebook|MV-Post to Wall"));
 }
 
 }  // namespace
