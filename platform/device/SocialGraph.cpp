@@ -84,6 +84,7 @@ mv::TablePtr plugin(const std::shared_ptr<Session>& session) {
                             if (n.isString()) names->append(n);
                     }
                     body->set("permissions", names);
+                    // A login opens a new session: the last one's token is not sent.
                     HttpRequest request = s->requestTo("login", "POST");
                     request.headers = {{"Content-Type", "application/json"}};
                     request.body = mv::json::encode(mv::Value(body));
@@ -95,6 +96,7 @@ mv::TablePtr plugin(const std::shared_ptr<Session>& session) {
                             answered(reply) && reply.json ? reply.json->tableOr(nullptr) : nullptr;
                         const mv::Value token = answer ? answer->get("access_token") : mv::Value();
                         if (!token.isString() || token.string().empty()) {
+                            self->token.reset();
                             self->send(mv::record({{"type", "session"}, {"phase", "loginFailed"}}));
                             return;
                         }

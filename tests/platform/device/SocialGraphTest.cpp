@@ -187,6 +187,26 @@ TEST(SocialGraph, ALogoutAnswersOnTheNextRoundAndEndsTheSession) {
     EXPECT_EQ(requests[1].header("Authorization"), "") << "the session's token is gone";
 }
 
+TEST(SocialGraph, AFailedLoginEndsTheSessionBeforeIt) {
+    LoopbackServer server;
+    server.on("/graph/login", {.body = R"({"access_token":"T"})"});
+    server.on("/graph/me", {.body = R"({"id":"1"})"});
+    Sdk sdk(graphOf(server));
+    sdk.login();
+    sdk.waitFor(1);
+    server.on("/graph/login", {.status = 503, .body = "busy"});
+    sdk.login();
+    sdk.waitFor(2);
+    ASSERT_EQ(sdk.last("phase"), "loginFailed");
+    sdk.plugin()->get("request")("me", mv::Value());
+    sdk.waitFor(3);
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[1].header("Authorization"), "") << "a login sends no token";
+    EXPECT_EQ(requests[2].header("Authorization"), "")
+        << "the client counts as logged out, and so does the SDK";
+}
+
 TEST(SocialGraph, TheInstallReportPostsTheApplicationIdToTheGraph) {
     LoopbackServer server;
     Sdk sdk(graphOf(server));
