@@ -141,6 +141,11 @@ void Engine::runFrame() {
         std::erase_if(phase, [](const Step& s) { return !s.fn; });
     double now = clock_->nowMs();
 
+    // Headless, the network's answers are handed over first thing in a frame, at the frame fixed by
+    // their request (the poll waits for them), so a run repeats frame for frame; windowed, they come
+    // mid-frame whenever they have arrived.
+    if (http_ && http_->repeatable()) guarded([&] { http_->poll(); });
+
     // Input
     if (!started_) {
         started_ = true;
@@ -172,7 +177,7 @@ void Engine::runFrame() {
     guarded([&] { physics_->dispatchCollisions(); });
     if (scenes_) guarded([&] { scenes_->update(now); });
     if (audio_) guarded([&] { audio_->update(now); });
-    if (http_) guarded([&] { http_->poll(); });
+    if (http_ && !http_->repeatable()) guarded([&] { http_->poll(); });
     guarded([&] { nativeModules_->poll(); });
     guarded([&] { nativeUI_->poll(); });
     if (store_) guarded([&] { store_->poll(); });
