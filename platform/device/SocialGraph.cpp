@@ -15,7 +15,8 @@ namespace platform {
 namespace {
 
 // The client above keeps its own time-out on every request (five minutes by default) and decides
-// what a silent network means; a transfer gives up only well after that.
+// what a silent network means; a transfer gives up only well after that. (Headless, an answer that is
+// not in by the frame after its request is the network's failure, see HttpClient.)
 constexpr double kTransferSeconds = 15 * 60;
 
 std::string encodeComponent(std::string_view text) {

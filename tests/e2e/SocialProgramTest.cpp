@@ -13,23 +13,18 @@
 #include "platform/app/Scenes.h"
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
-#include "platform/io/Http.h"
 #include "support/LoopbackServer.h"
 #include "support/Printed.h"
+#include "support/ServiceHost.h"
 #include "support/TempDir.h"
 
-#include <chrono>
-#include <csignal>
-#include <fcntl.h>
+#include <algorithm>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <sys/wait.h>
-#include <thread>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,66 +32,16 @@ namespace {
 using game_run_rig::Action;
 using game_run_rig::tap;
 
-const std::string kHost = ZAVRU_BINARY_DIR "/apps/zavru-services/zavru-services";
 const std::string kServed = ZAVRU_SOURCE_DIR "/services";
 
-// The service host as a child process serving `root`; its output goes to a file. Stopped (by its own
-// process id) when the test is done with it.
-class ServiceHost {
-public:
-    ServiceHost(const std::string& root, const testing_support::TempDir& dir) : log_(dir / "host.txt") {
-        const std::string port = portOf(testing_support::LoopbackServer::refusedUrl(""));
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            const int fd = ::open(log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-            ::dup2(fd, 1);
-            ::dup2(fd, 2);
-            ::execl(kHost.c_str(), kHost.c_str(), "--port", port.c_str(), "--root", root.c_str(), nullptr);
-            ::_exit(127);
-        }
-        // Its first line names the address it serves.
-        for (int i = 0; i < 500 && url_.empty(); ++i) {
-            const std::string first = output().substr(0, output().find('\n'));
-            if (const auto at = first.find(" on http://");
-                at != std::string::npos && first.size() < output().size())
-                url_ = first.substr(at + 4);
-            else
-                std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-    ~ServiceHost() {
-        if (pid_ > 0) {
-            ::kill(pid_, SIGTERM);
-            ::waitpid(pid_, nullptr, 0);
-        }
-    }
-    ServiceHost(const ServiceHost&) = delete;
-    ServiceHost& operator=(const ServiceHost&) = delete;
-
-    const std::string& url() const { return url_; }
-    std::string output() const { return platform::files::read(log_).value_or(""); }
-    // The log lines that name `path` (with or without a query after it).
-    std::vector<std::string> linesFor(const std::string& method, const std::string& path) const {
-        std::vector<std::string> out;
-        std::istringstream in(output());
-        for (std::string line; std::getline(in, line);) {
-            const auto at = line.find(" " + path);
-            if (line.find(method) == std::string::npos || at == std::string::npos) continue;
-            const char after = at + 1 + path.size() < line.size() ? line[at + 1 + path.size()] : ' ';
-            if (after == ' ' || after == '?') out.push_back(line);
-        }
-        return out;
-    }
-
-private:
-    static std::string portOf(const std::string& url) {
-        const std::string tail = url.substr(url.rfind(':') + 1);
-        return tail.substr(0, tail.find('/'));
-    }
-    std::string log_;
-    std::string url_;
-    pid_t pid_ = -1;
-};
+// The host's log lines of `method` `path` (its log shows paths without their queries).
+std::vector<std::string> linesFor(const testing_support::ServiceHost& host, const std::string& method,
+                                  const std::string& path) {
+    std::vector<std::string> out;
+    for (const std::string& line : host.lines())
+        if (line.rfind(method + " " + path + " ", 0) == 0) out.push_back(line);
+    return out;
+}
 
 struct Outcome {
     int rc = -1;
@@ -104,9 +49,7 @@ struct Outcome {
 };
 
 // The program over fresh documents with the service host at `serviceUrl`, for `seconds` of game time,
-// doing each action at its moment (ms). Headless frames do not wait for the network, so a frame
-// that has a transfer under way first waits a little for it: the host answers within the run's
-// frames however loaded the machine is.
+// doing each action at its moment (ms). Headless, every answer comes at the frame after its request.
 Outcome runGame(const testing_support::TempDir& dir, const std::string& serviceUrl, const std::string& script,
                 double seconds, std::map<double, Action> actions) {
     Outcome out;
@@ -124,9 +67,6 @@ Outcome runGame(const testing_support::TempDir& dir, const std::string& serviceU
     out.rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         printed = capturePrints(engine);
-        engine.addFrameStep(platform::FramePhase::Input, [&engine](double) {
-            if (engine.http().pending() > 0) engine.http().poll(50);
-        });
         game_run_rig::actAtMoments(engine, actions);
     });
     if (printed) out.printed = *printed;
@@ -182,8 +122,8 @@ Action pressLogin() {
 
 TEST(SocialProgram, SettingsLoginSucceedsAgainstTheServiceHostAndShowsTheServedPlayer) {
     const testing_support::TempDir dir;
-    ServiceHost host(kServed, dir);
-    ASSERT_FALSE(host.url().empty()) << host.output();
+    testing_support::ServiceHost host({"--root", kServed});
+    ASSERT_TRUE(host.started());
     std::string before, after, token;
     const Outcome r = runGame(dir, host.url(), kOpenSettings, 6,
                               {{3700, [&](platform::Engine& e) { before = rowOf(e); }},
@@ -197,11 +137,12 @@ TEST(SocialProgram, SettingsLoginSucceedsAgainstTheServiceHostAndShowsTheServedP
     EXPECT_EQ(before, "Log in to Facebook|Login");
     EXPECT_EQ(after, "Logged in as: Mara|Logout");
 
+    ASSERT_TRUE(host.waitForLine("GET /graph/me 200")) << host.output();
     // A connect made while logged out in this launch is two logins, each with its permission fetch
     // (the initial one the client makes first, then the one asked for), then the profile.
-    EXPECT_EQ(host.linesFor("POST", "/graph/login").size(), 2u) << host.output();
-    EXPECT_EQ(host.linesFor("GET", "/graph/me/permissions").size(), 2u) << host.output();
-    EXPECT_EQ(host.linesFor("GET", "/graph/me").size(), 1u) << host.output();
+    EXPECT_EQ(linesFor(host, "POST", "/graph/login").size(), 2u) << host.output();
+    EXPECT_EQ(linesFor(host, "GET", "/graph/me/permissions").size(), 2u) << host.output();
+    EXPECT_EQ(linesFor(host, "GET", "/graph/me").size(), 1u) << host.output();
 
     const mv::TablePtr saved = game_run_rig::record(dir / "D/mvfbservice.json");
     ASSERT_NE(saved, nullptr);
@@ -241,8 +182,8 @@ TEST(SocialProgram, AServiceHostThatIsNotRunningGivesAFailedLoginAndTheProgramRu
 // after a deletion, and a share post.
 TEST(SocialProgram, TheClientsFetchesAndPostsAreAnsweredByTheHostsGraph) {
     const testing_support::TempDir dir;
-    ServiceHost host(kServed, dir);
-    ASSERT_FALSE(host.url().empty()) << host.output();
+    testing_support::ServiceHost host({"--root", kServed});
+    ASSERT_TRUE(host.started());
     auto seen = std::make_shared<std::vector<std::string>>();
     std::string pictureFile;
     // Each step runs in the callback of the one before it; the steps are let go after the run.
@@ -332,10 +273,11 @@ TEST(SocialProgram, TheClientsFetchesAndPostsAreAnsweredByTheHostsGraph) {
         "fbconnect://success?post_id=100001_1",
     };
     EXPECT_EQ(*seen, expected) << host.output();
+    ASSERT_TRUE(host.waitForLine("POST /graph/dialog/feed 200")) << host.output();
     EXPECT_FALSE(pictureFile.empty());
-    EXPECT_EQ(host.linesFor("GET", "/graph/pictures/mara.png").size(), 1u) << host.output();
-    EXPECT_EQ(host.linesFor("POST", "/graph/me/scores").size(), 1u) << host.output();
-    EXPECT_EQ(host.linesFor("POST", "/graph/dialog/feed").size(), 1u) << host.output();
+    EXPECT_EQ(linesFor(host, "GET", "/graph/pictures/mara.png").size(), 1u) << host.output();
+    EXPECT_EQ(linesFor(host, "POST", "/graph/me/scores").size(), 1u) << host.output();
+    EXPECT_EQ(linesFor(host, "POST", "/graph/dialog/feed").size(), 1u) << host.output();
     EXPECT_TRUE(has(logged(dir / "D/hits.jsonl", "sendSocialHit"), "Facebook|MV-Post to Wall"));
 }
 

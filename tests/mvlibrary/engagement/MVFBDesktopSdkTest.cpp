@@ -1,5 +1,5 @@
-// The social client over the desktop's social SDK and a graph that fails: a refused login and a
-// silent host end as the client's rules say, whatever stands behind the plug-in.
+// The social client over the desktop's social SDK and a graph that refuses: the login fails as the
+// client's rules say, whatever stands behind the plug-in.
 
 #include "mvlibrary/engagement/MVFB.h"
 #include "mvlibrary/engagement/SocialRig.h"
@@ -16,24 +16,17 @@ namespace {
 
 using testing_support::LoopbackServer;
 
-TEST(SocialClientOverTheDesktopSdk, ARefusedLoginFailsAndASilentHostTimesOut) {
+TEST(SocialClientOverTheDesktopSdk, AHostThatIsNotRunningOrRefusesTheLoginFailsIt) {
     struct Case {
         const char* name;
-        bool running;  // the host listens (and keeps the login waiting)
-        std::vector<std::string> errorHits;
+        bool running;
     };
-    // A login made while logged out first makes the client's own initial login; when that fails or
-    // times out, the login asked for fails.
-    const Case cases[] = {
-        {"not running", false, {"FB-Error (Login): loginFailed"}},
-        {"silent", true, {}},
-    };
-    for (const Case& c : cases) {
+    for (const Case& c : {Case{"not running", false}, Case{"refusing", true}}) {
         LoopbackServer server;
-        server.on("/graph/login", {.body = R"({"access_token":"T"})", .delayMs = 60000});
+        server.on("/graph/login", {.status = 403, .body = R"({"error":{"message":"no"}})"});
         testing_support::ServicesRig rig;
         rig.engine.modules().define("MVConfig.MVFBConfig", [](platform::Engine&) {
-            return mv::Value(mv::record({{"appId", "123456789012345"}, {"timeoutTime", 500}}));
+            return mv::Value(mv::record({{"appId", "123456789012345"}}));
         });
         const std::string host = c.running ? server.url("") : LoopbackServer::refusedUrl("");
         platform::installSocialSdk(rig.engine, platform::socialGraphUrl(host));
@@ -42,20 +35,17 @@ TEST(SocialClientOverTheDesktopSdk, ARefusedLoginFailsAndASilentHostTimesOut) {
         ASSERT_NE(fb, nullptr);
         testing_support::Received received;
         fb->login({.callback = received.callback()});
-        // The virtual clock passes the time-out in 40 frames; a refused connection is answered
-        // within a few polls.
-        for (int i = 0; i < 40 && received.values.empty(); ++i) {
-            rig.engine.http().poll(c.running ? 0 : 20);
+        for (int i = 0; i < 20 && received.values.empty(); ++i)
             rig.engine.runFrame();
-        }
+        // A login made while logged out first makes the client's own initial login; that one failed.
         EXPECT_EQ(received.values, std::vector<std::string>{R"({"isError":true})"}) << c.name;
         EXPECT_FALSE(fb->isLoggedIn()) << c.name;
         std::vector<std::string> errors;
         for (const auto& call : rig.tracker->calls("sendErrorHit"))
             errors.push_back(call.args.at(0).toString());
-        EXPECT_EQ(errors, c.errorHits) << c.name;
-        EXPECT_NE(rig.savedSetting("kMVFBDidLogin"), mv::Value(true)) << c.name;
-        server.stop();
+        EXPECT_EQ(errors, std::vector<std::string>{"FB-Error (Login): loginFailed"}) << c.name;
+        EXPECT_EQ(rig.savedSetting("kMVFBDidLogin"), mv::Value(false)) << c.name;
+        EXPECT_EQ(server.requests().size(), c.running ? 1u : 0u) << c.name;
     }
 }
 
