@@ -8,6 +8,7 @@ namespace services {
 // here and name it once in the list below (one line each).
 void addServiceRoutes(Host& host);
 void addTagRoutes(Host& host);
+void addGraphRoutes(Host& host);
 
 namespace {
 
@@ -16,6 +17,7 @@ using RouteSet = void (*)(Host&);
 constexpr RouteSet kRouteSets[] = {
     addServiceRoutes,
     addTagRoutes,
+    addGraphRoutes,
 };
 
 }  // namespace

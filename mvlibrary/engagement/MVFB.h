@@ -9,9 +9,10 @@
 // The plug-in is the native module "facebook": login(appId, listener, permissions), logout(),
 // request(path, httpMethod, params), showDialog(action, params, callback); every outcome arrives
 // as an event at the listener given with the login. Events carry no request identity: an event is
-// taken for the current request when its type matches the current request's kind. Where no
-// plug-in exists (the desktop), the client answers every plug-in login itself on the next frame
-// with a failed login, so every request fails at once instead of waiting for a time-out.
+// taken for the current request when its type matches the current request's kind. The desktop's
+// plug-in talks to the graph of the service host; where no plug-in exists (a run without a service
+// host), the client answers every plug-in login itself on the next frame with a failed login, so
+// every request fails at once instead of waiting for a time-out.
 //
 // "kMVFBDidLogin" in the settings store remembers whether the last login or logout left the player
 // logged in; it is written after every login, failed login and logout.

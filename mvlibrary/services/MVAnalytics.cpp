@@ -7,6 +7,7 @@
 #include "platform/core/Events.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/device/EventLog.h"
 #include "platform/io/Http.h"
 
 #include <cmath>
@@ -24,6 +25,22 @@ class EmptyEventLog final : public EventLogService {
 public:
     void init(const std::string&) override {}
     void logEvent(const std::string&, const mv::TablePtr&) override {}
+};
+
+// The platform's event-log service, the native module's record.
+class PlatformEventLog final : public EventLogService {
+public:
+    explicit PlatformEventLog(mv::TablePtr service) : service_(std::move(service)) {}
+    void init(const std::string& apiKey) override {
+        if (const mv::Value op = service_->get("init"); op.isFunction()) op(apiKey);
+    }
+    void logEvent(const std::string& name, const mv::TablePtr& parameters) override {
+        if (const mv::Value op = service_->get("logEvent"); op.isFunction())
+            op(name, parameters ? mv::Value(parameters) : mv::Value());
+    }
+
+private:
+    mv::TablePtr service_;
 };
 
 // The per-store entry of a record of per-store values: Google Play, else Apple, else Amazon.
@@ -73,7 +90,7 @@ mv::Value DebugConsoleTracker::call(std::string_view operation, std::vector<mv::
 
 MVAnalytics::MVAnalytics(platform::Engine& engine, std::shared_ptr<AnalyticsTracker> tracker,
                          std::shared_ptr<EventLogService> eventLog)
-    : engine_(engine), tracker_(std::move(tracker)),
+    : engine_(engine), tracker_(std::move(tracker)), choosesEventLog_(eventLog == nullptr),
       eventLog_(eventLog ? std::move(eventLog) : std::make_shared<EmptyEventLog>()) {}
 
 std::shared_ptr<MVAnalytics> MVAnalytics::of(platform::Engine& engine) {
@@ -279,6 +296,12 @@ void MVAnalytics::start(const mv::TablePtr& config) {
 
     // The event-log service: the facade keeps its own, and offers it through the program-wide handle
     // unless another module has set the handle already.
+    if (choosesEventLog_) {
+        eventLog_ = startEventLog(config, store);
+    } else if (config && config->has("flurry")) {
+        const mv::Value key = storeEntry(config->table("flurry"), store);
+        if (key.isString()) eventLog_->init(key.string());
+    }
     if (const mv::TablePtr handle = eventLogHandle(engine_); !handle->get("logEvent").isFunction()) {
         std::weak_ptr<EventLogService> service = eventLog_;
         handle->set("init", mv::Value([service](mv::Args a) {
@@ -289,10 +312,26 @@ void MVAnalytics::start(const mv::TablePtr& config) {
                             s->logEvent(mv::arg(a, 0).stringOr(""), mv::arg(a, 1).tableOr(nullptr));
                     }));
     }
-    if (config && config->has("flurry")) {
-        const mv::Value key = storeEntry(config->table("flurry"), store);
-        if (key.isString()) eventLog_->init(key.string());
+}
+
+std::shared_ptr<EventLogService> MVAnalytics::startEventLog(const mv::TablePtr& config,
+                                                            const mv::TablePtr& store) {
+    requireLibrary(engine_, "MVDevices");
+    const mv::TablePtr where = engine_.globals().table("platform");
+    // A simulator has no event-log service; a device and this desktop offer the platform's.
+    if (where && where->boolean("simulator")) return std::make_shared<EmptyEventLog>();
+    const mv::TablePtr service = platform::eventLogService(engine_).tableOr(nullptr);
+    if (!config || !config->has("flurry")) {
+        platform::print(engine_,
+                        "MVAnalytics :: Warning :: No flurry configuration found, loading empty module");
+        return std::make_shared<EmptyEventLog>();
     }
+    if (!service) return std::make_shared<EmptyEventLog>();
+    auto log = std::make_shared<PlatformEventLog>(service);
+    // Without the store's key the service is not initialised, yet it still takes the events.
+    const mv::Value key = storeEntry(config->table("flurry"), store);
+    if (key.isString()) log->init(key.string());
+    return log;
 }
 
 namespace {

@@ -24,7 +24,7 @@ struct HttpReply;
 
 namespace mvlibrary {
 
-// The event-log service; the desktop's is the silent empty one.
+// The event-log service: the platform's (on a device and on this desktop), or the empty one.
 class EventLogService {
 public:
     virtual ~EventLogService() = default;
@@ -87,9 +87,13 @@ public:
 
 private:
     void installCheck();
+    // The platform's service initialised with the store's key; the empty one on a simulator or, with
+    // the warning, without the service's configuration.
+    std::shared_ptr<EventLogService> startEventLog(const mv::TablePtr& config, const mv::TablePtr& store);
 
     platform::Engine& engine_;
     std::shared_ptr<AnalyticsTracker> tracker_;
+    bool choosesEventLog_ = false;  // no service was given: the start takes the platform's
     std::shared_ptr<EventLogService> eventLog_;
 };
 

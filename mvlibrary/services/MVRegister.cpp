@@ -57,8 +57,8 @@ void MVRegister::registerInstall() {
         const mv::TablePtr fb = requireConfig(engine_, "MVFBConfig").tableOr(nullptr);
         const mv::TablePtr sdk = engine_.nativeModules().load("MVNFacebook").tableOr(nullptr);
         if (fb && sdk && fb->has("appId")) {
-            if (const mv::Value publish = sdk->get("publishInstall"); publish.isFunction())
-                publish(fb->get("appId"));
+            if (const mv::Value report = sdk->get("registerInstall"); report.isFunction())
+                report(fb->get("appId"));
         }
     }
 }

@@ -4,6 +4,7 @@
 #include "platform/device/AdNetwork.h"
 #include "platform/device/AnalyticsLog.h"
 #include "platform/device/NativeUI.h"
+#include "platform/device/SocialGraph.h"
 #include "platform/display/Renderer.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
@@ -166,6 +167,9 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
     if (!cl.analyticsLog.empty()) installAnalyticsLog(engine, cl.analyticsLog);
     // The ad networks a phone has as SDKs; without a service address they never fill.
     installAdNetwork(engine);
+    // The social SDK talks to the graph of the service host; without a host there is none.
+    if (const std::string graph = socialGraphUrl(engine.options().serviceUrl); !graph.empty())
+        installSocialSdk(engine, graph);
 
     try {
         engine.input().applyFirstFrameStoreEvents(kFrameMs);

@@ -65,7 +65,7 @@ mv::TablePtr makeAnalyticsLog(Engine& engine, std::string path, const std::vecto
 void installAnalyticsLog(Engine& engine, const std::string& path) {
     engine.nativeModules().install("MVNGoogleAnalytics",
                                    makeAnalyticsLog(engine, path, analyticsTrackerOperations()));
-    // The event-log service writes to the same file; the platform offers it only on Android and iOS.
+    // The event-log service writes to the same file (the platform offers none in a simulator).
     engine.nativeModules().install(std::string(kEventLogModule),
                                    makeAnalyticsLog(engine, path, {"init", "logEvent"}));
 }

@@ -33,7 +33,7 @@ mv::TablePtr memoryEventLog() {
 }  // namespace
 
 mv::Value eventLogService(Engine& engine) {
-    if (!engine.system().isAndroid() && !engine.system().isIos()) return {};
+    if (engine.system().isSimulator()) return {};
     const std::string name(kEventLogModule);
     if (!engine.nativeModules().isAvailable(name)) engine.nativeModules().install(name, memoryEventLog());
     return engine.nativeModules().load(name);

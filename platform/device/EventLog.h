@@ -1,8 +1,8 @@
 #pragma once
 // The platform's event-log analytics service: the native module "analytics" with `init(key)` and
-// `logEvent(name, parameters)`, offered under the Android and iOS profiles only. Nothing leaves the
-// machine: unless the start-up installed the analytics log (each call a JSON line in its file), the
-// service keeps the calls in memory, where the program can read them back.
+// `logEvent(name, parameters)`, offered on this desktop and under the device profiles, not in a
+// simulator. Nothing leaves the machine: unless the start-up installed the analytics log (each call a
+// JSON line in its file), the service keeps the calls in memory, where the program can read them back.
 
 #include "platform/core/Value.h"
 
@@ -14,7 +14,7 @@ class Engine;
 
 inline constexpr std::string_view kEventLogModule = "analytics";
 
-// The service's record on Android and iOS (made on first use when none is installed); nil elsewhere.
+// The service's record (made on first use when none is installed); nil in a simulator.
 mv::Value eventLogService(Engine& engine);
 
 }  // namespace platform

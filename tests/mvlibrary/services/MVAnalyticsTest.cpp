@@ -3,8 +3,10 @@
 #include "mvlibrary/core/MVUtil.h"
 #include "mvlibrary/services/ServicesRig.h"
 #include "mvlibrary/store/MVSettingsFile.h"
+#include "platform/device/EventLog.h"
 #include "support/LoopbackServer.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
@@ -223,6 +225,69 @@ TEST(Analytics, TheFileStoresFailuresReachTheTrackerAsErrorHits) {
     const auto hits = rig.tracker->calls("sendErrorHit");
     ASSERT_FALSE(hits.empty()) << "the store found the facade by its error-hit interface";
     EXPECT_EQ(hits[0].args.at(0).string().rfind("MVTableToFile: ", 0), 0u) << hits[0].args.at(0).string();
+}
+
+}  // namespace
+
+namespace {
+
+// The event-log service the facade starts: where the program runs, and what its configuration holds.
+TEST(Analytics, TheEventLogServiceStartsWithTheStoresKeyWhereThePlatformOffersIt) {
+    constexpr const char* kWarning =
+        "MVAnalytics :: Warning :: No flurry configuration found, loading empty module";
+    struct Case {
+        const char* device;
+        bool simulator;
+        mv::Value flurry;  // nil: the configuration has none
+        std::vector<std::string> calls;
+        bool warned;
+    };
+    const Case cases[] = {
+        {"desktop",
+         false,
+         mv::record({{"android", "ANDROIDKEY"}, {"iOS", "IOSKEY"}}),
+         {"init ANDROIDKEY", "logEvent E"},
+         false},
+        {"android-phone",
+         false,
+         mv::record({{"android", "ANDROIDKEY"}}),
+         {"init ANDROIDKEY", "logEvent E"},
+         false},
+        {"desktop", false, mv::record({{"iOS", "IOSKEY"}}), {"logEvent E"}, false},
+        {"desktop", false, {}, {}, true},
+        {"iphone", true, mv::record({{"android", "ANDROIDKEY"}}), {}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.device) + (c.simulator ? " simulator" : "") +
+                                 (c.flurry.isNil() ? " without keys" : "");
+        testing_support::TempDir docs;
+        platform::EngineOptions options{.documentsDir = docs.path(), .resourceDir = docs.path()};
+        options.device = *platform::DeviceProfile::named(c.device, c.simulator);
+        platform::Engine engine(options);
+        const Printed printed = capturePrints(engine);
+        engine.globals().set(
+            "configMV",
+            mv::record({{"debug", false}, {"libPath", "mvlibrary."}, {"libConfigPath", "MVConfig."}}));
+        engine.globals().set("MVStore", mv::record({{"google", true}, {"apple", false}, {"amazon", false}}));
+        engine.nativeModules().installFake("MVNGoogleAnalytics");
+        const auto service = engine.nativeModules().installFake(std::string(platform::kEventLogModule));
+        const mv::Value flurry = c.flurry;
+        engine.modules().define("MVConfig.MVAnalyticsConfig", [flurry](platform::Engine&) {
+            const mv::TablePtr config =
+                mv::record({{"propertyId", mv::record({{"android", "UA-11111111-01"}})}});
+            if (!flurry.isNil()) config->set("flurry", flurry);
+            return mv::Value(config);
+        });
+        mvlibrary::MVRequire::of(engine);
+        const auto analytics = MVAnalytics::of(engine);
+        ASSERT_NE(analytics, nullptr) << name;
+        analytics->logEvent("E", mv::record({{"k", 1}}));
+        std::vector<std::string> calls;
+        for (const auto& call : service->calls())
+            calls.push_back(call.operation + " " + call.args.at(0).toString());
+        EXPECT_EQ(calls, c.calls) << name;
+        EXPECT_EQ(std::count(printed->begin(), printed->end(), kWarning), c.warned ? 1 : 0) << name;
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using mvlibrary::MVRegister;
 
@@ -66,6 +67,25 @@ TEST(Register, ARefusedRequestLeavesItUnregisteredAndTheNextLaunchTriesOnce) {
     EXPECT_EQ(server.requests().size(), 1u);
     EXPECT_EQ(rig.savedSetting(MVRegister::kRegisteredKey), mv::Value(true))
         << "an error status is still an answer";
+}
+
+TEST(Register, TheSocialInstallReportGoesToTheExtensionAtEveryLaunchRegisteredOrNot) {
+    testing_support::LoopbackServer server;
+    server.on("/zavruand-register", {.status = 200, .body = "ok"});
+    testing_support::TempDir documents;
+    for (const char* launchName : {"first", "registered"}) {
+        testing_support::ServicesRig rig(documents.path(), false);
+        rig.engine.modules().define("MVConfig.MVFBConfig", [](platform::Engine&) {
+            return mv::Value(mv::record({{"appId", "123456789012345"}}));
+        });
+        const auto extension = rig.engine.nativeModules().installFake("MVNFacebook");
+        launch(rig, server.url("/zavruand-register"));
+        ASSERT_EQ(extension->calls().size(), 1u) << launchName;
+        EXPECT_EQ(extension->calls()[0].operation, "registerInstall") << launchName;
+        EXPECT_EQ(extension->calls()[0].args, std::vector<mv::Value>{mv::Value("123456789012345")})
+            << launchName;
+    }
+    EXPECT_EQ(server.requests().size(), 1u) << "registered once, reported twice";
 }
 
 TEST(Register, WithoutAnAddressItWarnsAndSendsNothing) {

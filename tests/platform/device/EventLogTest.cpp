@@ -15,10 +15,12 @@ platform::EngineOptions on(const char* device) {
     return o;
 }
 
-TEST(EventLog, OfferedOnAndroidAndIosOnly) {
-    platform::Engine desktop;
-    EXPECT_TRUE(platform::eventLogService(desktop).isNil());
-    for (const char* device : {"android-phone", "iphone"}) {
+TEST(EventLog, OfferedOnTheDesktopAndTheDevicesButNotInASimulator) {
+    platform::EngineOptions simulated;
+    simulated.device = *platform::DeviceProfile::named("iphone", true);
+    platform::Engine simulator(simulated);
+    EXPECT_TRUE(platform::eventLogService(simulator).isNil());
+    for (const char* device : {"desktop", "android-phone", "iphone"}) {
         platform::Engine engine(on(device));
         const mv::Value service = platform::eventLogService(engine);
         ASSERT_TRUE(service.isTable()) << device;
