@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 namespace platform {
 
@@ -67,25 +68,33 @@ void Texture::replace(SDL_Surface* surface) {
     surface_ = surface;
     count(surface_, 1);
     opaque_ = -1;
+    invisible_ = -1;
+    opaqueParts_.clear();
+    ++version_;
 }
 
 namespace {
-bool allOpaque(SDL_Surface* s) {
+// Whether every pixel of `r` has full alpha (`full`) or none (!full).
+bool allAlpha(SDL_Surface* s, const SDL_Rect& r, bool full) {
     if (SDL_HasColorKey(s)) return false;
     const SDL_PixelFormat* f = s->format;
     if (f->palette) {
         return std::all_of(f->palette->colors, f->palette->colors + f->palette->ncolors,
-                           [](const SDL_Color& c) { return c.a == 255; });
+                           [full](const SDL_Color& c) { return c.a == (full ? 255 : 0); });
     }
-    if (f->Amask == 0) return true;
+    if (f->Amask == 0) return full;
     const int bytes = f->BytesPerPixel;
     if (bytes != 2 && bytes != 4) return false;  // no other format with alpha is made here: do not guess
+    SDL_Rect area{0, 0, 0, 0};
+    const SDL_Rect whole{0, 0, s->w, s->h};
+    if (!SDL_IntersectRect(&r, &whole, &area)) return false;
     if (SDL_MUSTLOCK(s) && SDL_LockSurface(s) != 0) return false;
-    bool opaque = true;
-    for (int y = 0; y < s->h && opaque; ++y) {
+    const Uint32 want = full ? f->Amask : 0;
+    bool all = true;
+    for (int y = area.y; y < area.y + area.h && all; ++y) {
         const auto* row =
             static_cast<const std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
-        for (int x = 0; x < s->w && opaque; ++x) {
+        for (int x = area.x; x < area.x + area.w && all; ++x) {
             Uint32 p = 0;
             if (bytes == 4) {
                 std::memcpy(&p, row + x * 4, 4);
@@ -94,17 +103,34 @@ bool allOpaque(SDL_Surface* s) {
                 std::memcpy(&q, row + x * 2, 2);
                 p = q;
             }
-            opaque = (p & f->Amask) == f->Amask;
+            all = (p & f->Amask) == want;
         }
     }
     if (SDL_MUSTLOCK(s)) SDL_UnlockSurface(s);
-    return opaque;
+    return all;
 }
 }  // namespace
 
 bool Texture::opaque() const {
-    if (opaque_ < 0) opaque_ = surface_ && allOpaque(surface_) ? 1 : 0;
+    if (opaque_ < 0) opaque_ = surface_ && allAlpha(surface_, {0, 0, surface_->w, surface_->h}, true) ? 1 : 0;
     return opaque_ == 1;
+}
+
+bool Texture::opaqueIn(const SDL_Rect& source) const {
+    if (!surface_) return false;
+    if (opaque()) return true;
+    for (const auto& [rect, opaque] : opaqueParts_) {
+        if (SDL_RectEquals(&rect, &source)) return opaque;
+    }
+    const bool opaque = allAlpha(surface_, source, true);
+    opaqueParts_.emplace_back(source, opaque);
+    return opaque;
+}
+
+bool Texture::invisible() const {
+    if (invisible_ < 0)
+        invisible_ = surface_ && allAlpha(surface_, {0, 0, surface_->w, surface_->h}, false) ? 1 : 0;
+    return invisible_ == 1;
 }
 
 SDL_Texture* Texture::texture(Renderer& renderer) {
@@ -181,18 +207,168 @@ void Renderer::refreshSize() {
         h = target_->h;
     }
     metrics_ = ScreenMetrics::fit(w, h);
+    applyClip();
+}
+
+KeptPicture& Renderer::maskPicture(const DisplayObject& object) {
+    Kept& kept = maskPictures_[&object];
+    kept.used = frameStamp_;
+    return kept.picture;
 }
 
 void Renderer::render(const Group& stage) {
     pending_ = nullptr;
     clips_.clear();
     applyClip();
+    stats_ = {};
+    if (saving()) {
+        // The pictures of masked objects the last frame that kept any did not draw are dropped.
+        std::erase_if(maskPictures_, [this](const auto& e) { return e.second.used < frameStamp_; });
+        ++frameStamp_;
+    }
+    coverPath_.clear();
     SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (!stage.isVisible || stage.alpha <= 0) return;
+    if (saving()) findCover(stage);
+    rendering_ = true;
     stage.draw(*this, metrics_.contentToPixels() * stage.localTransform(),
                static_cast<float>(std::min(1.0, stage.alpha)));
+    rendering_ = false;
+    coverPath_.clear();
+}
+
+namespace {
+bool holds(const Bounds& outer, const Bounds& inner) {
+    return outer.xMin <= inner.xMin && outer.yMin <= inner.yMin && outer.xMax >= inner.xMax &&
+           outer.yMax >= inner.yMax;
+}
+
+// The topmost object, in drawing order, that paints all of `area` opaque; masked objects, and the
+// children of groups that are not fully opaque, are clipped inside the area or draw inside it, cannot.
+void topmostCover(const Group& group, const Affine& toPixels, float opacity, const Bounds& area,
+                  std::uint64_t stamp, std::vector<const DisplayObject*>& way,
+                  std::vector<const DisplayObject*>& found) {
+    if (group.clip) {
+        const Bounds c = toPixels.mapBounds(*group.clip);
+        if (toPixels.b != 0 || toPixels.c != 0 || c.xMin > area.xMin || c.yMin > area.yMin ||
+            c.xMax < area.xMax || c.yMax < area.yMax)
+            return;
+    }
+    for (const auto& c : group.drawOrder()) {
+        if (!c->isVisible || c->alpha <= 0 || c->mask) continue;
+        const float o = opacity * static_cast<float>(std::min(1.0, c->alpha));
+        const Affine local = toPixels * c->localTransform();
+        way.push_back(c.get());
+        if (const Group* g = c->asGroup()) {
+            const Bounds box = g->drawnBox(stamp);
+            // A group too large to box (Group::drawnBox) is looked into.
+            const bool unboxed = box.xMax == std::numeric_limits<double>::infinity();
+            if (o >= 1 && !box.empty() && (unboxed || holds(local.mapBounds(box), area)))
+                topmostCover(*g, local, o, area, stamp, way, found);
+        } else if (o >= 1 && c->blendMode == BlendMode::Normal &&
+                   c->coversOpaquely(local * c->boxTransform(), area)) {
+            found = way;
+        }
+        way.pop_back();
+    }
+}
+}  // namespace
+
+void Renderer::findCover(const Group& stage) {
+    if (stage.mask) return;
+    std::vector<const DisplayObject*> way, found;
+    const Bounds area = Bounds::of(0, 0, metrics_.pixelWidth, metrics_.pixelHeight);
+    topmostCover(stage, metrics_.contentToPixels() * stage.localTransform(),
+                 static_cast<float>(std::min(1.0, stage.alpha)), area, frameStamp_, way, found);
+    const Group* parent = &stage;
+    for (const DisplayObject* o : found) {
+        coverPath_.emplace_back(parent, o);
+        parent = o->asGroup();
+    }
+}
+
+const DisplayObject* Renderer::coverStep(const Group& group) const {
+    if (openLayers_ > 0) return nullptr;
+    for (const auto& [parent, child] : coverPath_) {
+        if (parent == &group) return child;
+    }
+    return nullptr;
+}
+
+bool Renderer::touchesTarget(const Bounds& px) const {
+    return !px.empty() && px.xMax > drawArea_.x && px.yMax > drawArea_.y &&
+           px.xMin < drawArea_.x + drawArea_.w && px.yMin < drawArea_.y + drawArea_.h;
+}
+
+double Renderer::visiblePixels(const Bounds& px) const {
+    if (px.empty()) return 0;
+    const double x0 = std::max<double>(px.xMin, drawArea_.x), y0 = std::max<double>(px.yMin, drawArea_.y);
+    const double x1 = std::min<double>(px.xMax, drawArea_.x + drawArea_.w);
+    const double y1 = std::min<double>(px.yMax, drawArea_.y + drawArea_.h);
+    return x1 > x0 && y1 > y0 ? (x1 - x0) * (y1 - y0) : 0;
+}
+
+void Renderer::countCall(const Bounds& px, double area) {
+    const double box = px.width() * px.height();
+    const double shown = visiblePixels(px);
+    ++stats_.calls;
+    // A turned picture covers `area` of its bounds' box; the clipped share is taken as even.
+    stats_.pixels += box > 0 ? shown * std::min(1.0, area / box) : 0;
+}
+
+void Renderer::recordCall(DrawCall call) {
+    if (!record_) return;
+    // Calls inside a layer are recorded where the layer would put them on the picture.
+    if (openLayers_ > 0 && call.kind != DrawCall::Kind::Clip) {
+        const SDL_Rect& r = layers_[openLayers_ - 1].region;
+        call.dest.x += static_cast<float>(r.x);
+        call.dest.y += static_cast<float>(r.y);
+        for (auto& v : call.vertices) {
+            v.position.x += static_cast<float>(r.x);
+            v.position.y += static_cast<float>(r.y);
+        }
+    }
+    record_->push_back(std::move(call));
+}
+
+void Renderer::replay(SDL_Renderer* r, std::span<const DrawCall> calls) {
+    for (const DrawCall& c : calls) {
+        switch (c.kind) {
+        case DrawCall::Kind::Clip:
+            SDL_RenderSetClipRect(r, c.clipped ? &c.clip : nullptr);
+            break;
+        case DrawCall::Kind::Fill:
+            SDL_SetRenderDrawBlendMode(r, c.blend);
+            SDL_SetRenderDrawColor(r, c.color.r, c.color.g, c.color.b, c.color.a);
+            SDL_RenderFillRectF(r, &c.dest);
+            break;
+        case DrawCall::Kind::Copy:
+            SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+            SDL_SetTextureAlphaMod(c.texture, c.color.a);
+            SDL_SetTextureBlendMode(c.texture, c.blend);
+            SDL_SetTextureScaleMode(c.texture, c.scale);
+            if (c.turned)
+                SDL_RenderCopyExF(r, c.texture, c.hasSource ? &c.source : nullptr, &c.dest, c.angle, nullptr,
+                                  c.flip);
+            else
+                SDL_RenderCopyF(r, c.texture, c.hasSource ? &c.source : nullptr, &c.dest);
+            break;
+        case DrawCall::Kind::Geometry:
+            if (c.texture) {
+                SDL_SetTextureColorMod(c.texture, c.color.r, c.color.g, c.color.b);
+                SDL_SetTextureAlphaMod(c.texture, c.color.a);
+                SDL_SetTextureBlendMode(c.texture, c.blend);
+                SDL_SetTextureScaleMode(c.texture, c.scale);
+            } else {
+                SDL_SetRenderDrawBlendMode(r, c.blend);
+            }
+            SDL_RenderGeometry(r, c.texture, c.vertices.data(), static_cast<int>(c.vertices.size()),
+                               c.indices.data(), static_cast<int>(c.indices.size()));
+            break;
+        }
+    }
 }
 
 void Renderer::present() {
@@ -299,17 +475,77 @@ void Renderer::setDrawColor(Color c, BlendMode blend) {
 
 void Renderer::geometry(std::span<const SDL_Vertex> v, std::span<const int> i, SDL_Texture* texture) {
     if (v.empty() || i.empty()) return;
+    Bounds px;
+    for (const SDL_Vertex& p : v)
+        px.add(Point{p.position.x, p.position.y});
+    if (saving() && !touchesTarget(px)) {
+        ++stats_.skipped;
+        return;
+    }
+    double area = 0;
+    for (std::size_t k = 0; k + 2 < i.size(); k += 3) {
+        const SDL_FPoint a = v[i[k]].position, b = v[i[k + 1]].position, c = v[i[k + 2]].position;
+        area += std::abs((b.x - a.x) * (c.y - a.y) - (b.y - a.y) * (c.x - a.x)) / 2;
+    }
+    countCall(px, area);
+    if (record_) {
+        DrawCall call;
+        call.kind = DrawCall::Kind::Geometry;
+        call.texture = texture;
+        if (texture) {
+            SDL_GetTextureColorMod(texture, &call.color.r, &call.color.g, &call.color.b);
+            SDL_GetTextureAlphaMod(texture, &call.color.a);
+            SDL_GetTextureBlendMode(texture, &call.blend);
+            SDL_GetTextureScaleMode(texture, &call.scale);
+        } else {
+            SDL_GetRenderDrawBlendMode(renderer_, &call.blend);
+        }
+        call.vertices.assign(v.begin(), v.end());
+        call.indices.assign(i.begin(), i.end());
+        recordCall(std::move(call));
+    }
     SDL_RenderGeometry(renderer_, texture, v.data(), static_cast<int>(v.size()), i.data(),
                        static_cast<int>(i.size()));
+}
+
+void Renderer::recordCopy(SDL_Texture* t, const SDL_Rect* source, const SDL_FRect& dest, double angle,
+                          SDL_RendererFlip flip, bool turned) {
+    DrawCall call;
+    call.kind = DrawCall::Kind::Copy;
+    call.texture = t;
+    call.hasSource = source != nullptr;
+    if (source) call.source = *source;
+    call.dest = dest;
+    call.angle = angle;
+    call.flip = flip;
+    call.turned = turned;
+    SDL_GetTextureColorMod(t, &call.color.r, &call.color.g, &call.color.b);
+    SDL_GetTextureAlphaMod(t, &call.color.a);
+    SDL_GetTextureBlendMode(t, &call.blend);
+    SDL_GetTextureScaleMode(t, &call.scale);
+    recordCall(std::move(call));
 }
 
 void Renderer::fillRect(const Bounds& box, const Affine& m, Color color, BlendMode blend) {
     settle();
     if (m.b == 0 && m.c == 0) {
         const Bounds px = m.mapBounds(box);
+        if (savings_ && (byte(color.a) == 0 || (saving() && !touchesTarget(px)))) {
+            ++stats_.skipped;
+            return;
+        }
         const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
                           static_cast<float>(px.width()), static_cast<float>(px.height())};
         setDrawColor(color, blend);
+        countCall(px, px.width() * px.height());
+        if (record_) {
+            DrawCall call;
+            call.kind = DrawCall::Kind::Fill;
+            call.dest = r;
+            call.color = sdlColor(color);
+            SDL_GetRenderDrawBlendMode(renderer_, &call.blend);
+            recordCall(std::move(call));
+        }
         SDL_RenderFillRectF(renderer_, &r);
         return;
     }
@@ -321,6 +557,10 @@ void Renderer::fillRect(const Bounds& box, const Affine& m, Color color, BlendMo
 void Renderer::fillPolygon(std::span<const Point> outline, const Affine& m, Color color, BlendMode blend) {
     settle();
     if (outline.size() < 3) return;
+    if (savings_ && byte(color.a) == 0) {
+        ++stats_.skipped;
+        return;
+    }
     vertices_.clear();
     indices_.clear();
     const SDL_Color c = sdlColor(color);
@@ -335,6 +575,10 @@ void Renderer::strokePath(std::span<const Point> path, bool closed, double width
                           Color color, BlendMode blend) {
     settle();
     if (path.size() < 2 || width <= 0) return;
+    if (savings_ && byte(color.a) == 0) {
+        ++stats_.skipped;
+        return;
+    }
     vertices_.clear();
     indices_.clear();
     const SDL_Color c = sdlColor(color);
@@ -362,9 +606,15 @@ void Renderer::strokePath(std::span<const Point> path, bool closed, double width
 void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& m,
                            Color tint, BlendMode blend, TextureFilter filter) {
     settle();
-    SDL_Texture* t = texture.texture(*this);
-    if (!t || dest.empty()) return;
+    if (dest.empty()) return;
     const SDL_Color c = sdlColor(tint);
+    // Nothing of it would show: fully transparent, or wholly outside the target.
+    if (savings_ && (c.a == 0 || texture.invisible() || (saving() && !touchesTarget(m.mapBounds(dest))))) {
+        ++stats_.skipped;
+        return;
+    }
+    SDL_Texture* t = texture.texture(*this);
+    if (!t) return;
     SDL_SetTextureColorMod(t, c.r, c.g, c.b);
     SDL_SetTextureAlphaMod(t, c.a);
     SDL_SetTextureBlendMode(t, sdlBlend(blend, c.a == 255 && texture.opaque()));
@@ -375,6 +625,8 @@ void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bound
         const Bounds px = m.mapBounds(dest);
         const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
                           static_cast<float>(px.width()), static_cast<float>(px.height())};
+        countCall(px, px.width() * px.height());
+        if (record_) recordCopy(t, source, r, 0, SDL_FLIP_NONE, false);
         SDL_RenderCopyF(renderer_, t, source, &r);
         return;
     }
@@ -388,6 +640,8 @@ void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bound
                           static_cast<float>(w), static_cast<float>(h)};
         const double angle = std::atan2(m.b, m.a) * 180.0 / M_PI;
         const SDL_RendererFlip flip = m.determinant() < 0 ? SDL_FLIP_VERTICAL : SDL_FLIP_NONE;
+        countCall(m.mapBounds(dest), w * h);
+        if (record_) recordCopy(t, source, r, angle, flip, true);
         SDL_RenderCopyExF(renderer_, t, source, &r, angle, nullptr, flip);
         return;
     }

@@ -61,8 +61,11 @@ struct ListScene {
 
 // 40 frames of a drag, then 40 of coasting, one way and then back. With a second argument of 1 every
 // card is loaded first (the list was scrolled from end to end), so the items group holds them all.
+// The third turns the renderer's savings off or on (0/1): off, the cards beyond the picture are walked
+// and drawn too, as before groups wholly outside it were left out.
 void BM_ScrollListFrame(benchmark::State& state) {
     ListScene scene;
+    scene.engine.renderer().setSavings(state.range(2) != 0);
     const int cards = static_cast<int>(state.range(0));
     scene.build(cards);
     if (state.range(1) != 0) {
@@ -92,7 +95,7 @@ void BM_ScrollListFrame(benchmark::State& state) {
     }
     state.counters["loaded"] = static_cast<double>(scene.list->itemsGroup->numItemsLoaded());
 }
-BENCHMARK(BM_ScrollListFrame)->ArgsProduct({{10, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollListFrame)->ArgsProduct({{10, 1000}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ScrollListBuildAndFirstFrame(benchmark::State& state) {
     for (auto _ : state) {
