@@ -29,6 +29,41 @@ ScreenMetrics ScreenMetrics::fit(int pw, int ph, double cw, double ch) {
 namespace {
 // Pixels are owned by the process, whatever engine made them, so their total is one count.
 std::atomic<std::size_t> liveTextureBytes{0};
+
+// Copies of textures scaled once to the size they are shown at (Renderer::drawTexture), by the part
+// of which texture they copy, at which size, with which filter. Textures live on the thread that
+// draws, so the table needs no lock.
+struct ScaledKey {
+    const Texture* texture;
+    SDL_Rect source;
+    int w, h;
+    bool linear;
+    bool operator==(const ScaledKey& o) const {
+        return texture == o.texture && SDL_RectEquals(&source, &o.source) && w == o.w && h == o.h &&
+               linear == o.linear;
+    }
+};
+struct ScaledKeyHash {
+    std::size_t operator()(const ScaledKey& k) const {
+        std::size_t h = std::hash<const void*>{}(k.texture);
+        for (int v : {k.source.x, k.source.y, k.source.w, k.source.h, k.w, k.h, static_cast<int>(k.linear)})
+            h = h * 1000003u ^ static_cast<std::size_t>(v);
+        return h;
+    }
+};
+struct ScaledCopy {
+    std::unique_ptr<Texture> copy;
+    std::uint64_t used = 0;
+};
+std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash> scaledCopies;
+std::uint64_t scaledClock = 0;  // frames drawn, by every renderer
+// A copy not drawn for this many frames is dropped.
+constexpr std::uint64_t kScaledCopyFrames = 120;
+
+void forgetScaled(const Texture* t) {
+    if (scaledCopies.empty()) return;
+    std::erase_if(scaledCopies, [t](const auto& e) { return e.first.texture == t; });
+}
 }  // namespace
 
 Texture::Texture(SDL_Surface* surface) : surface_(surface) {
@@ -36,6 +71,7 @@ Texture::Texture(SDL_Surface* surface) : surface_(surface) {
 }
 
 Texture::~Texture() {
+    forgetScaled(this);
     dropTexture();
     count(surface_, -1);
     if (surface_) SDL_FreeSurface(surface_);
@@ -62,6 +98,7 @@ void Texture::dropTexture() {
 }
 
 void Texture::replace(SDL_Surface* surface) {
+    forgetScaled(this);
     dropTexture();
     count(surface_, -1);
     if (surface_) SDL_FreeSurface(surface_);
@@ -221,6 +258,10 @@ void Renderer::render(const Group& stage) {
     clips_.clear();
     applyClip();
     stats_ = {};
+    if (++scaledClock % kScaledCopyFrames == 0) {
+        std::erase_if(scaledCopies,
+                      [](const auto& e) { return e.second.used + kScaledCopyFrames < scaledClock; });
+    }
     if (saving()) {
         // The pictures of masked objects the last frame that kept any did not draw are dropped.
         std::erase_if(maskPictures_, [this](const auto& e) { return e.second.used < frameStamp_; });
@@ -603,6 +644,63 @@ void Renderer::strokePath(std::span<const Point> path, bool closed, double width
     geometry(vertices_, indices_, nullptr);
 }
 
+namespace {
+// The copy of `source` of the texture scaled to `dest`, when it is worth having (null: copy as it is).
+// `largest`: the most pixels a copy may have.
+Texture* scaledCopy(Texture& texture, const SDL_Rect* source, const SDL_FRect& dest, SDL_Color tint,
+                    TextureFilter filter, double largest) {
+    // The software renderer blends or tints a scaled copy in its slowest per-pixel loop (and, with a
+    // smooth filter, scales into a new surface on every copy). Scaled once to the size shown and then
+    // copied one to one, the copy takes its fast path; SDL itself scales into such a surface first when
+    // a scaled copy crosses the picture's edge, so the pixels are the same.
+    SDL_Surface* from = texture.surface();
+    if (!from || SDL_HasColorKey(from) || from->format->BytesPerPixel != 4) return nullptr;
+    const int w = static_cast<int>(dest.w), h = static_cast<int>(dest.h);  // as SDL takes the rectangle
+    const SDL_Rect src = source ? *source : SDL_Rect{0, 0, from->w, from->h};
+    if (w <= 0 || h <= 0 || (w == src.w && h == src.h)) return nullptr;
+    // A plain opaque copy is stretched fast already; and a huge one is not worth keeping.
+    const bool plainCopy =
+        texture.opaque() && tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    if (plainCopy || static_cast<double>(w) * h > largest) return nullptr;
+    const ScaledKey key{&texture, src, w, h, filter == TextureFilter::Linear};
+    auto it = scaledCopies.find(key);
+    if (it == scaledCopies.end()) {
+        SDL_Surface* part = SDL_CreateRGBSurfaceWithFormat(0, src.w, src.h, 32, SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+        bool made = part && out;
+        if (made) {
+            // The pixels as they are, neither blended nor tinted.
+            SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+            Uint8 r = 255, g = 255, b = 255, a = 255;
+            SDL_GetSurfaceBlendMode(from, &blend);
+            SDL_GetSurfaceColorMod(from, &r, &g, &b);
+            SDL_GetSurfaceAlphaMod(from, &a);
+            SDL_SetSurfaceBlendMode(from, SDL_BLENDMODE_NONE);
+            SDL_SetSurfaceColorMod(from, 255, 255, 255);
+            SDL_SetSurfaceAlphaMod(from, 255);
+            SDL_Rect s = src;
+            made = SDL_BlitSurface(from, &s, part, nullptr) == 0;
+            SDL_SetSurfaceBlendMode(from, blend);
+            SDL_SetSurfaceColorMod(from, r, g, b);
+            SDL_SetSurfaceAlphaMod(from, a);
+            SDL_Rect d{0, 0, w, h};
+            SDL_SetSurfaceBlendMode(part, SDL_BLENDMODE_NONE);
+            if (made)
+                made = (filter == TextureFilter::Linear ? SDL_SoftStretchLinear(part, nullptr, out, &d)
+                                                        : SDL_BlitScaled(part, nullptr, out, &d)) == 0;
+        }
+        if (part) SDL_FreeSurface(part);
+        if (!made) {
+            if (out) SDL_FreeSurface(out);
+            return nullptr;
+        }
+        it = scaledCopies.emplace(key, ScaledCopy{std::make_unique<Texture>(out), 0}).first;
+    }
+    it->second.used = scaledClock;
+    return it->second.copy.get();
+}
+}  // namespace
+
 void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bounds& dest, const Affine& m,
                            Color tint, BlendMode blend, TextureFilter filter) {
     settle();
@@ -626,6 +724,19 @@ void Renderer::drawTexture(Texture& texture, const SDL_Rect* source, const Bound
         const SDL_FRect r{static_cast<float>(px.xMin), static_cast<float>(px.yMin),
                           static_cast<float>(px.width()), static_cast<float>(px.height())};
         countCall(px, px.width() * px.height());
+        // Offscreen only: a window's renderer scales as it copies.
+        const double largest = 4.0 * metrics_.pixelWidth * metrics_.pixelHeight;
+        if (Texture* scaled =
+                saving() && target_ ? scaledCopy(texture, source, r, c, filter, largest) : nullptr) {
+            SDL_Texture* st = scaled->texture(*this);
+            if (st) {
+                SDL_SetTextureColorMod(st, c.r, c.g, c.b);
+                SDL_SetTextureAlphaMod(st, c.a);
+                SDL_SetTextureBlendMode(st, sdlBlend(blend, c.a == 255 && texture.opaque()));
+                SDL_RenderCopyF(renderer_, st, nullptr, &r);
+                return;
+            }
+        }
         if (record_) recordCopy(t, source, r, 0, SDL_FLIP_NONE, false);
         SDL_RenderCopyF(renderer_, t, source, &r);
         return;

@@ -278,6 +278,38 @@ TEST_F(DrawSavings, MaskedPictureIsKeptUntilTheObjectOrItsMaskChanges) {
     }
 }
 
+// Scaled copies that blend or tint are copied one to one from a copy at the size shown.
+TEST_F(DrawSavings, ScaledImagesLookTheSameCopiedFromTheirShownSize) {
+    Engine engine;
+    scenery(engine, nullptr);
+    const auto path = writePng(dir / "soft.png", 13, 9, [](int x, int y) {
+        return (static_cast<std::uint32_t>((x * 19 + y * 7) % 256) << 24) | (x * 20u << 16) | (y * 28u << 8) |
+               0x40u;
+    });
+    struct Placing {
+        double x, y, w, h, rotation;
+        TextureFilter filter;
+        Color tint;
+    };
+    const Placing placings[] = {
+        {100, 80, 26, 18, 0, TextureFilter::Nearest, {1, 1, 1, 1}},
+        {200.3, 90.6, 39.5, 20.25, 0, TextureFilter::Nearest, {1, 0.5f, 0.5f, 1}},
+        {300, 100, 30, 30, 0, TextureFilter::Linear, {1, 1, 1, 0.7f}},
+        {5, 200, 60, 40, 0, TextureFilter::Linear, {0.3f, 1, 1, 1}},     // across the left edge
+        {470, 300, 50, 50, 0, TextureFilter::Nearest, {1, 1, 1, 0.5f}},  // across the corner
+        {240, 160, 40, 20, 25, TextureFilter::Nearest, {1, 1, 1, 1}},    // turned: copied as it is
+    };
+    for (const Placing& p : placings) {
+        auto image = engine.display().newImage(path, p.w, p.h);
+        image->x = p.x;
+        image->y = p.y;
+        image->rotation = p.rotation;
+        image->filter = p.filter;
+        image->fillColor = p.tint;
+    }
+    expectSamePictures(engine, "scaled images");
+}
+
 TEST_F(DrawSavings, TheFrameCountsThePixelsItDraws) {
     struct Case {
         const char* name;
