@@ -55,14 +55,29 @@ struct ScaledCopy {
     std::unique_ptr<Texture> copy;
     std::uint64_t used = 0;
 };
-std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash> scaledCopies;
+// Never destroyed: textures that outlive it (statics) still look into it as they go.
+auto& scaledCopies = *new std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash>;
 std::uint64_t scaledClock = 0;  // frames drawn, by every renderer
 // A copy not drawn for this many frames is dropped.
 constexpr std::uint64_t kScaledCopyFrames = 120;
 
+// Drops the copies `doomed` picks; they are destroyed once out of the table (a copy going looks
+// into it for copies of its own).
+template <class Pick>
+void dropScaled(Pick doomed) {
+    std::vector<std::unique_ptr<Texture>> gone;
+    for (auto it = scaledCopies.begin(); it != scaledCopies.end();) {
+        if (doomed(*it)) {
+            gone.push_back(std::move(it->second.copy));
+            it = scaledCopies.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void forgetScaled(const Texture* t) {
-    if (scaledCopies.empty()) return;
-    std::erase_if(scaledCopies, [t](const auto& e) { return e.first.texture == t; });
+    if (!scaledCopies.empty()) dropScaled([t](const auto& e) { return e.first.texture == t; });
 }
 }  // namespace
 
@@ -259,8 +274,7 @@ void Renderer::render(const Group& stage) {
     applyClip();
     stats_ = {};
     if (++scaledClock % kScaledCopyFrames == 0) {
-        std::erase_if(scaledCopies,
-                      [](const auto& e) { return e.second.used + kScaledCopyFrames < scaledClock; });
+        dropScaled([](const auto& e) { return e.second.used + kScaledCopyFrames < scaledClock; });
     }
     if (saving()) {
         // The pictures of masked objects the last frame that kept any did not draw are dropped.
