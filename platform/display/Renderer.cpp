@@ -318,9 +318,10 @@ void topmostCover(const Group& group, const Affine& toPixels, float opacity, con
         way.push_back(c.get());
         if (const Group* g = c->asGroup()) {
             const Bounds box = g->drawnBox(stamp);
-            // A group too large to box (Group::drawnBox) is looked into.
+            // A group too large to box (Group::drawnBox) is not looked into: a walk of all its children
+            // every frame would cost what drawing them does.
             const bool unboxed = box.xMax == std::numeric_limits<double>::infinity();
-            if (o >= 1 && !box.empty() && (unboxed || holds(local.mapBounds(box), area)))
+            if (o >= 1 && !box.empty() && !unboxed && holds(local.mapBounds(box), area))
                 topmostCover(*g, local, o, area, stamp, way, found);
         } else if (o >= 1 && c->blendMode == BlendMode::Normal &&
                    c->coversOpaquely(local * c->boxTransform(), area)) {
