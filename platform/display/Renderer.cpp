@@ -54,6 +54,7 @@ struct ScaledKeyHash {
 struct ScaledCopy {
     std::unique_ptr<Texture> copy;
     std::uint64_t used = 0;
+    bool soft = false;  // some pixel is neither opaque nor clear
 };
 // Never destroyed: textures that outlive it (statics) still look into it as they go.
 auto& scaledCopies = *new std::unordered_map<ScaledKey, ScaledCopy, ScaledKeyHash>;
@@ -667,7 +668,9 @@ Texture* scaledCopy(Texture& texture, const SDL_Rect* source, const SDL_FRect& d
     // The software renderer blends or tints a scaled copy in its slowest per-pixel loop (and, with a
     // smooth filter, scales into a new surface on every copy). Scaled once to the size shown and then
     // copied one to one, the copy takes its fast path; SDL itself scales into such a surface first when
-    // a scaled copy crosses the picture's edge, so the pixels are the same.
+    // a scaled copy crosses the picture's edge, or is smoothed. The pixels are the same but for one
+    // case: an untinted copy that blends pixels partly transparent rounds a level apart in SDL's fast
+    // one-to-one blend, so such a copy is scaled as it is drawn.
     SDL_Surface* from = texture.surface();
     if (!from || SDL_HasColorKey(from) || from->format->BytesPerPixel != 4) return nullptr;
     const int w = static_cast<int>(dest.w), h = static_cast<int>(dest.h);  // as SDL takes the rectangle
@@ -709,9 +712,20 @@ Texture* scaledCopy(Texture& texture, const SDL_Rect* source, const SDL_FRect& d
             if (out) SDL_FreeSurface(out);
             return nullptr;
         }
-        it = scaledCopies.emplace(key, ScaledCopy{std::make_unique<Texture>(out), 0}).first;
+        bool soft = false;
+        for (int y = 0; y < h && !soft; ++y) {
+            const auto* row = reinterpret_cast<const std::uint32_t*>(
+                static_cast<const std::uint8_t*>(out->pixels) + static_cast<std::ptrdiff_t>(y) * out->pitch);
+            for (int x = 0; x < w && !soft; ++x) {
+                const std::uint32_t a = row[x] >> 24;
+                soft = a != 0 && a != 255;
+            }
+        }
+        it = scaledCopies.emplace(key, ScaledCopy{std::make_unique<Texture>(out), 0, soft}).first;
     }
     it->second.used = scaledClock;
+    const bool untinted = tint.r == 255 && tint.g == 255 && tint.b == 255 && tint.a == 255;
+    if (it->second.soft && untinted && filter == TextureFilter::Nearest) return nullptr;
     return it->second.copy.get();
 }
 }  // namespace

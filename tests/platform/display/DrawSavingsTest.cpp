@@ -191,9 +191,9 @@ TEST_F(DrawSavings, FullyTransparentDrawingIsLeftOut) {
     scenery(engine, nullptr);
     const auto clear = writePng(dir / "clear.png", 6, 6, [](int, int) { return kClear; });
     engine.display().newImage(clear, 200, 200)->x = 200;
-    auto hitArea = engine.display().newRect(100, 100, 80, 80);
-    hitArea->setFillColor(1, 1, 1, 0);
-    expectSamePictures(engine, "a clear image and a clear rect");
+    auto faint = engine.display().newRect(100, 100, 80, 80);
+    faint->setFillColor(1, 1, 1, 0.001);  // less than a level of alpha
+    expectSamePictures(engine, "a clear image and a faint rect");
     engine.render();
     EXPECT_EQ(engine.renderer().stats().skipped, 2u);
 }
