@@ -6,6 +6,7 @@
 #include "platform/core/Modules.h"
 #include "platform/display/DisplayFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -22,6 +23,80 @@ void StyledText::draw(platform::Renderer& renderer, const platform::Affine& toPi
     platform::Color tint = fillColor;
     tint.a *= opacity;
     like->drawTinted(renderer, toPixels, tint);
+}
+
+bool StyledText::fingerprint(platform::Fingerprint& f) const {
+    if (!Text::fingerprint(f)) return false;
+    const auto like = drawsLike.lock();
+    f.add(static_cast<const void*>(like.get()));
+    if (like) f.add(like->version());
+    return true;
+}
+
+platform::Bounds StyledText::drawnBounds(const platform::Affine& toPixels) const {
+    const auto like = drawsLike.lock();
+    return like && like->text() == text() ? like->drawnBounds(toPixels) : Text::drawnBounds(toPixels);
+}
+
+namespace {
+// A picture larger than this is not worth keeping.
+constexpr int kLargestPicture = 2048;
+}  // namespace
+
+void ShadowText::draw(platform::Renderer& r, const platform::Affine& m, float opacity) const {
+    if (shadows_.empty() || !main_ || (!r.saving() && !r.plain())) {
+        Group::draw(r, m, opacity);
+        return;
+    }
+    if (r.plain()) {
+        // The recorded frame shows the text as one picture, as its kept picture is drawn.
+        if (main_->isVisible && main_->alpha > 0 && main_->parent() == this)
+            main_->draw(r, m * main_->localTransform() * main_->boxTransform(),
+                        opacity * static_cast<float>(std::min(1.0, main_->alpha)));
+        return;
+    }
+    // Every child is one of the texts; the picture covers where each of them draws.
+    platform::Bounds drawn;
+    bool texts = true;
+    for (const auto& c : drawOrder()) {
+        const auto* text = dynamic_cast<const platform::Text*>(c.get());
+        if (!text || text->blendMode != platform::BlendMode::Normal || c->mask) {
+            texts = false;
+            break;
+        }
+        if (c->isVisible && c->alpha > 0)
+            drawn.add(text->drawnBounds(m * c->localTransform() * c->boxTransform()));
+    }
+    platform::Fingerprint f;
+    if (!texts || drawn.empty() || !fingerprint(f) || !r.touchesTarget(drawn)) {
+        Group::draw(r, m, opacity);
+        return;
+    }
+    // Kept by what it shows, its scale and turn and its fraction of a pixel: moved by whole pixels,
+    // the same picture is copied elsewhere.
+    for (double v :
+         {m.a, m.b, m.c, m.d, m.tx - std::floor(m.tx), m.ty - std::floor(m.ty), static_cast<double>(opacity)})
+        f.add(v);
+    const int x0 = static_cast<int>(std::floor(drawn.xMin)) - 1,
+              y0 = static_cast<int>(std::floor(drawn.yMin)) - 1;
+    const int w = static_cast<int>(std::ceil(drawn.xMax)) + 1 - x0,
+              h = static_cast<int>(std::ceil(drawn.yMax)) + 1 - y0;
+    f.add(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
+    const std::uint64_t key = f.value();
+    if (!picture_.ready(key)) {
+        if (w > kLargestPicture || h > kLargestPicture || !picture_.wanted(key) ||
+            !r.beginLayer({x0, y0, w, h})) {
+            Group::draw(r, m, opacity);
+            return;
+        }
+        Group::draw(r, platform::Affine::translate(-x0, -y0) * m, opacity);
+        picture_.keep(key, r.endCapture(nullptr));
+        if (!picture_.ready(key)) {
+            Group::draw(r, m, opacity);
+            return;
+        }
+    }
+    picture_.show(r, x0, y0, platform::BlendMode::Normal);
 }
 
 void ShadowText::setText(const std::string& text) {

@@ -39,16 +39,20 @@ public:
     using Text::Text;
     std::string_view typeName() const override { return "Text"; }
     void draw(platform::Renderer& renderer, const platform::Affine& toPixels, float opacity) const override;
+    bool fingerprint(platform::Fingerprint& f) const override;
+    platform::Bounds drawnBounds(const platform::Affine& toPixels) const override;
     std::weak_ptr<const StyledText> drawsLike;
 };
 
 // A group of the main text in front and its shadow copies behind it, the copy of the last offset
 // furthest back. Without copies it is the plain text of the style factory. The group's anchor
-// applies to the joint bounds of all its texts.
+// applies to the joint bounds of all its texts. With copies, the texts are drawn once into a picture
+// of their own, copied while nothing of them changes.
 class ShadowText : public platform::Group {
 public:
     ShadowText() { anchorChildren = true; }
     std::string_view typeName() const override { return "ShadowText"; }
+    void draw(platform::Renderer& renderer, const platform::Affine& toPixels, float opacity) const override;
 
     const std::shared_ptr<platform::Text>& main() const { return main_; }
     // In the order of their offsets.
@@ -70,6 +74,7 @@ private:
     friend class MVText;
     std::shared_ptr<platform::Text> main_;
     std::vector<std::shared_ptr<platform::Text>> shadows_;
+    mutable platform::KeptPicture picture_;
 };
 
 // A text that shows its number through its format ("%d", "LEVEL %02d") and counts to a new number

@@ -226,4 +226,13 @@ void BitmapText::draw(Renderer& renderer, const Affine& toPixels, float opacity)
                              TextureFilter::Nearest);
 }
 
+bool BitmapText::fingerprint(Fingerprint& f) const {
+    fingerprintCommon(f);
+    f.add(static_cast<const void*>(font_.get()));
+    f.add(std::string_view(text_));
+    for (double v : {textScale_, charSpacing_, spaceWidth_})
+        f.add(v);
+    return true;
+}
+
 }  // namespace platform

@@ -97,6 +97,7 @@ public:
 
     Bounds localBox() const override { return Bounds::of(0, 0, boxW_, boxH_); }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
 
 private:
     void layout();

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace platform {
 
@@ -23,6 +24,19 @@ Color colorFrom(std::span<const double> c, Color fallback) {
     default:
         return fallback;
     }
+}
+
+void Fingerprint::add(std::string_view s) {
+    add(static_cast<std::uint64_t>(s.size()));
+    std::uint64_t word = 0;
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        word = (word << 8) | static_cast<unsigned char>(s[i]);
+        if (i % 8 == 7) {
+            add(word);
+            word = 0;
+        }
+    }
+    add(word);
 }
 
 // ------------------------------------------------------------------------------------ DisplayObject
@@ -67,7 +81,7 @@ Affine DisplayObject::boxTransform() const {
 Affine DisplayObject::localTransform() const {
     // A group's children shift by its anchor offset (zero unless anchorChildren).
     Point shift{};
-    if (auto* g = dynamic_cast<const Group*>(this)) shift = g->anchorOffset();
+    if (const Group* g = asGroup()) shift = g->anchorOffset();
     return Affine::compose(x, y, rotation, xScale, yScale, shift.x, shift.y);
 }
 
@@ -84,6 +98,28 @@ Bounds DisplayObject::boundsThrough(const Affine& toTarget) const {
 
 Bounds DisplayObject::contentBounds() const {
     return boundsThrough(contentTransform());
+}
+
+void DisplayObject::fingerprintPlacement(Fingerprint& f) const {
+    for (double v : {x, y, xScale, yScale, rotation, alpha})
+        f.add(v);
+    f.add(static_cast<std::uint64_t>(isVisible));
+}
+
+void DisplayObject::fingerprintCommon(Fingerprint& f) const {
+    f.add(static_cast<const void*>(this));
+    for (double v : {anchorX, anchorY, strokeWidth})
+        f.add(v);
+    for (const Color& c : {fillColor, strokeColor}) {
+        for (float v : {c.r, c.g, c.b, c.a})
+            f.add(static_cast<double>(v));
+    }
+    f.add(static_cast<std::uint64_t>(blendMode));
+    f.add(static_cast<const void*>(mask.get()));
+    if (mask) {
+        for (double v : {maskX, maskY, maskScaleX, maskScaleY, maskRotation})
+            f.add(v);
+    }
 }
 
 bool DisplayObject::hitsContentPoint(Point content) const {
@@ -263,11 +299,88 @@ Bounds Group::boundsThrough(const Affine& toTarget) const {
     return b;
 }
 
+bool Group::fingerprint(Fingerprint& f) const {
+    fingerprintCommon(f);
+    f.add(static_cast<std::uint64_t>(anchorChildren) | static_cast<std::uint64_t>(clip.has_value()) << 1);
+    if (clip) {
+        for (double v : {clip->xMin, clip->yMin, clip->xMax, clip->yMax})
+            f.add(v);
+    }
+    f.add(static_cast<std::uint64_t>(children_.size()));
+    for (const auto& c : children_) {
+        c->fingerprintPlacement(f);
+        if (!c->fingerprint(f)) return false;
+    }
+    return true;
+}
+
+namespace {
+// A group of more children than this is not boxed (its box would cost a walk of them all every frame,
+// as much as drawing them): the walk goes down into it instead, and boxes its smaller groups (a list's
+// cards).
+constexpr std::size_t kMostChildrenBoxed = 32;
+constexpr double kInf = std::numeric_limits<double>::infinity();
+
+bool unboxed(const Bounds& b) {
+    return b.xMax == kInf;
+}
+}  // namespace
+
+Bounds Group::drawnBox(std::uint64_t stamp) const {
+    if (drawnStamp_ == stamp) return drawnBox_;
+    Bounds b;
+    if (children_.size() > kMostChildrenBoxed) b = Bounds::of(-kInf, -kInf, kInf, kInf);
+    for (const auto& c : children_) {
+        if (unboxed(b)) break;
+        if (!c->isVisible || c->alpha <= 0) continue;
+        const Affine local = c->localTransform();
+        if (const Group* g = c->asGroup()) {
+            const Bounds inner = g->drawnBox(stamp);
+            b.add(unboxed(inner) ? inner : local.mapBounds(inner));
+        } else {
+            // Strokes reach half their width past the box; a glyph or an edge pixel a little further.
+            Bounds own = c->localBox();
+            const double reach = c->strokeWidth + 2;
+            if (!own.empty())
+                own = Bounds::of(own.xMin - reach, own.yMin - reach, own.xMax + reach, own.yMax + reach);
+            const Bounds mapped = (local * c->boxTransform()).mapBounds(own);
+            // Huge or undefined numbers say nothing of where it draws.
+            if (!std::isfinite(mapped.xMin + mapped.xMax + mapped.yMin + mapped.yMax) && !mapped.empty())
+                b = Bounds::of(-kInf, -kInf, kInf, kInf);
+            else
+                b.add(mapped);
+        }
+    }
+    drawnBox_ = b;
+    drawnStamp_ = stamp;
+    return b;
+}
+
 void Group::draw(Renderer& renderer, const Affine& toPixels, float opacity) const {
     if (clip && !renderer.pushClip(toPixels.mapBounds(*clip))) return;  // nothing of it shows
-    for (const auto& c : children_) {
+    auto it = children_.begin();
+    // Beneath an object that paints the whole picture opaque, nothing would show.
+    if (const DisplayObject* cover = renderer.coverStep(*this)) {
+        auto found =
+            std::find_if(children_.begin(), children_.end(), [&](const auto& c) { return c.get() == cover; });
+        if (found != children_.end()) {
+            for (auto skipped = it; skipped != found; ++skipped)
+                renderer.countSkipped();
+            it = found;
+        }
+    }
+    for (; it != children_.end(); ++it) {
+        const auto& c = *it;
         if (!c->isVisible || c->alpha <= 0) continue;
         const Affine local = toPixels * c->localTransform();
+        if (const Group* g = c->asGroup(); g && renderer.saving() && renderer.frameStamp() != 0) {
+            // A group wholly outside the picture is not walked (a long list's cards beyond its view).
+            const Bounds box = g->drawnBox(renderer.frameStamp());
+            if (!unboxed(box) && (box.empty() || !renderer.touchesTarget(local.mapBounds(box)))) {
+                renderer.countSkipped();
+                continue;
+            }
+        }
         const float o = opacity * static_cast<float>(std::min(1.0, c->alpha));
         if (c->mask) {
             drawMasked(renderer, *c, local, o);  // platform/Mask.cpp
@@ -279,6 +392,46 @@ void Group::draw(Renderer& renderer, const Affine& toPixels, float opacity) cons
 }
 
 // ------------------------------------------------------------------------------------------- Shapes
+
+bool Rect::fingerprint(Fingerprint& f) const {
+    if (paint) return false;  // a paint's numbers are its own
+    fingerprintCommon(f);
+    f.add(w_);
+    f.add(h_);
+    return true;
+}
+
+bool Rect::coversOpaquely(const Affine& m, const Bounds& area) const {
+    if (paint || fillColor.a < 1 || m.b != 0 || m.c != 0) return false;
+    const Bounds px = m.mapBounds(localBox());
+    return px.xMin <= area.xMin && px.yMin <= area.yMin && px.xMax >= area.xMax && px.yMax >= area.yMax;
+}
+
+bool RoundedRect::fingerprint(Fingerprint& f) const {
+    if (!Rect::fingerprint(f)) return false;
+    f.add(radius);
+    return true;
+}
+
+bool Circle::fingerprint(Fingerprint& f) const {
+    fingerprintCommon(f);
+    f.add(radius);
+    return true;
+}
+
+bool Polygon::fingerprint(Fingerprint& f) const {
+    fingerprintCommon(f);  // the vertices are fixed when it is made
+    return true;
+}
+
+bool Line::fingerprint(Fingerprint& f) const {
+    fingerprintCommon(f);
+    for (const Point& p : points_) {
+        f.add(p.x);
+        f.add(p.y);
+    }
+    return true;
+}
 
 namespace {
 Color withOpacity(Color c, float opacity) {

@@ -15,6 +15,8 @@
 #include "platform/core/PropertyTarget.h"
 #include "platform/core/Value.h"
 
+#include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <memory>
 #include <optional>
@@ -39,6 +41,31 @@ struct Color {
 Color colorFrom(std::span<const double> components, Color fallback = {});
 
 enum class BlendMode { Normal, Additive };
+
+// A 64-bit digest of what an object and its children would draw, for pictures kept while they
+// stay the same (masked objects, shadowed texts): any change of a number, colour, text or texture
+// that shows changes it.
+class Fingerprint {
+public:
+    void add(std::uint64_t v) {
+        // splitmix64 over the running value: well mixed, and cheap next to any drawing.
+        std::uint64_t z = (value_ ^ v) + 0x9e3779b97f4a7c15ull;
+        z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ull;
+        z = (z ^ (z >> 27)) * 0x94d049bb133111ebull;
+        value_ = z ^ (z >> 31);
+    }
+    void add(double v) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &v, sizeof bits);
+        add(bits);
+    }
+    void add(const void* p) { add(static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(p))); }
+    void add(std::string_view s);
+    std::uint64_t value() const { return value_; }
+
+private:
+    std::uint64_t value_ = 0x84222325cbf29ce4ull;
+};
 
 class DisplayObject : public mv::Object, public EventDispatcher, public PropertyTarget {
 public:
@@ -141,9 +168,25 @@ public:
     // Bounds of the object when its local coordinates are mapped by `toTarget`.
     virtual Bounds boundsThrough(const Affine& toTarget) const;
 
+    // Adds what the object (and its children) would draw to `f`, wherever it is put; false when it
+    // cannot say (a kind that changes on its own, or one that does not know), so that nothing of it
+    // is kept as a picture. Its own place (below) is its parent's to add.
+    virtual bool fingerprint(Fingerprint& f) const { return false; }
+    // Adds the object's place in its parent: position, scale, turn, alpha and visibility.
+    void fingerprintPlacement(Fingerprint& f) const;
+    // Whether drawing the object through `toPixels` at full opacity paints every pixel of `area`
+    // (pixels) opaque, so that nothing drawn before it there can show.
+    virtual bool coversOpaquely(const Affine& toPixels, const Bounds& area) const { return false; }
+    // This object as a group, or null (cheaper than a cast on every frame).
+    virtual const Group* asGroup() const { return nullptr; }
+
     std::shared_ptr<DisplayObject> self() {
         return std::static_pointer_cast<DisplayObject>(shared_from_this());
     }
+
+protected:
+    // The fields every object draws by apart from its place, for the kinds' own fingerprints.
+    void fingerprintCommon(Fingerprint& f) const;
 
 private:
     friend class Group;
@@ -186,9 +229,16 @@ public:
     bool hitTest(Point) const override { return false; }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
     Bounds boundsThrough(const Affine& toTarget) const override;
+    bool fingerprint(Fingerprint& f) const override;
+    const Group* asGroup() const override { return this; }
+    // Where the visible children draw, in the group's own coordinates, worked out once per drawn
+    // frame (`stamp`); a little larger than their boxes, for strokes and glyphs past them.
+    Bounds drawnBox(std::uint64_t stamp) const;
 
     // A copy of the child list, for walking while listeners may change the group.
     std::vector<std::shared_ptr<DisplayObject>> children() const { return children_; }
+    // The child list itself, bottom first, for walks that change nothing (drawing).
+    const std::vector<std::shared_ptr<DisplayObject>>& drawOrder() const { return children_; }
 
     // The stage: the root group of an engine.
     bool isStage() const { return isStage_; }
@@ -202,6 +252,8 @@ private:
 
     std::vector<std::shared_ptr<DisplayObject>> children_;
     bool isStage_ = false;
+    mutable Bounds drawnBox_;
+    mutable std::uint64_t drawnStamp_ = 0;
 };
 
 class Rect : public DisplayObject {
@@ -214,6 +266,8 @@ public:
     void setHeight(double h) override { h_ = h; }
     Bounds localBox() const override { return Bounds::of(0, 0, w_, h_); }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
+    bool coversOpaquely(const Affine& toPixels, const Bounds& area) const override;
 
     // A gradient or image fill (platform/Fills.h) drawn instead of the fill colour; null: the colour.
     std::shared_ptr<Paint> paint;
@@ -232,6 +286,8 @@ public:
     double radius;
     bool hitTest(Point local) const override;
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
+    bool coversOpaquely(const Affine&, const Bounds&) const override { return false; }
     // The outline in box coordinates.
     std::vector<Point> outline() const;
 };
@@ -244,6 +300,7 @@ public:
     Bounds localBox() const override { return Bounds::of(-radius, -radius, radius, radius); }
     bool hitTest(Point local) const override;
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
     std::vector<Point> outline() const;
 };
 
@@ -256,6 +313,7 @@ public:
     Bounds localBox() const override { return box_; }
     bool hitTest(Point local) const override;
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
     const std::vector<Point>& vertices() const { return vertices_; }
 
 private:
@@ -275,6 +333,7 @@ public:
     Point anchorOffset() const override { return {}; }
     bool hitTest(Point local) const override;
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
     const std::vector<Point>& points() const { return points_; }
 
 private:

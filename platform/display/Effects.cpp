@@ -1,7 +1,9 @@
-// Pixel effects of images: the grayscale filter works on a grey copy of the shown part of the
-// texture, made on first draw and kept with the image.
+// Drawing images: the grayscale filter works on a grey copy of the shown part of the texture, made
+// on first draw and kept with the image; what an image shows (its fingerprint), and whether it paints
+// its place opaque.
 
 #include "platform/display/Image.h"
+#include "platform/display/ImageSheet.h"
 
 #include <cmath>
 
@@ -55,6 +57,46 @@ void Image::drawPixels(Renderer& r, const SDL_Rect* source, const Bounds& dest, 
         filteredSource_ = wanted;
     }
     if (filtered_) r.drawTexture(*filtered_, nullptr, dest, m, tint, blendMode, filter);
+}
+
+namespace {
+bool axisAlignedOver(const Affine& m, const Bounds& drawn, const Bounds& area) {
+    if (m.b != 0 || m.c != 0) return false;
+    const Bounds px = m.mapBounds(drawn);
+    return px.xMin <= area.xMin && px.yMin <= area.yMin && px.xMax >= area.xMax && px.yMax >= area.yMax;
+}
+}  // namespace
+
+bool Image::fingerprint(Fingerprint& f) const {
+    fingerprintCommon(f);
+    f.add(static_cast<const void*>(texture_.get()));
+    if (texture_) f.add(texture_->version());
+    for (double v : {w_, h_})
+        f.add(v);
+    for (int v : {source.x, source.y, source.w, source.h, static_cast<int>(effect), static_cast<int>(filter)})
+        f.add(static_cast<std::uint64_t>(static_cast<std::uint32_t>(v)));
+    return true;
+}
+
+bool Image::coversOpaquely(const Affine& m, const Bounds& area) const {
+    if (!texture_ || fillColor.a < 1) return false;
+    const bool part = source.w > 0 && source.h > 0;
+    if (!(part ? texture_->opaqueIn(source) : texture_->opaque())) return false;
+    return axisAlignedOver(m, localBox(), area);
+}
+
+bool SheetImage::fingerprint(Fingerprint& f) const {
+    if (!Image::fingerprint(f)) return false;
+    f.add(static_cast<std::uint64_t>(frameNumber_));
+    return true;
+}
+
+bool SheetImage::coversOpaquely(const Affine& m, const Bounds& area) const {
+    if (!texture_ || fillColor.a < 1 || !texture_->opaqueIn(source)) return false;
+    const SheetFrame& f = frame();
+    const double kx = w_ / ownWidth(), ky = h_ / ownHeight();
+    const double ox = untrimmed() ? f.sourceX : 0, oy = untrimmed() ? f.sourceY : 0;
+    return axisAlignedOver(m, Bounds::of(ox * kx, oy * ky, (ox + f.width) * kx, (oy + f.height) * ky), area);
 }
 
 }  // namespace platform

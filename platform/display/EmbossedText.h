@@ -18,7 +18,13 @@ public:
         shadow = shadowColor;
     }
 
+    // The three copies are drawn once into a picture of their own, copied while nothing changes.
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
+
+private:
+    void drawCopies(Renderer& renderer, const Affine& toPixels, float opacity) const;
+    mutable KeptPicture picture_;
 };
 
 }  // namespace platform

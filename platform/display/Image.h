@@ -24,6 +24,8 @@ public:
     void setHeight(double h) override { h_ = h; }
     Bounds localBox() const override { return Bounds::of(0, 0, w_, h_); }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
+    bool coversOpaquely(const Affine& toPixels, const Bounds& area) const override;
 
     const std::shared_ptr<Texture>& texture() const { return texture_; }
     TextureFilter filter;

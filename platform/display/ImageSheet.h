@@ -75,6 +75,8 @@ public:
     double trimHeight() const { return frame().height * h_ / ownHeight(); }
 
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
+    bool coversOpaquely(const Affine& toPixels, const Bounds& area) const override;
 
 protected:
     // Shows another frame of the sheet (a valid number) at that frame's own size scaled by

@@ -83,6 +83,11 @@ bool maskShows(const DisplayObject& object, const Affine& local, Point content) 
 }
 
 void drawMasked(Renderer& r, const DisplayObject& object, const Affine& local, float opacity) {
+    if (r.plain()) {
+        // The recorded frame holds the object's own images where they are.
+        object.draw(r, local * object.boxTransform(), opacity);
+        return;
+    }
     const Mask& mask = *object.mask;
     const Affine maskToPixels = local * maskTransform(object);
     if (!usable(maskToPixels) || mask.width() == 0 || mask.height() == 0) return;  // hides everything
@@ -101,6 +106,21 @@ void drawMasked(Renderer& r, const DisplayObject& object, const Affine& local, f
     const int x1 = edge(std::ceil(std::min(b.xMax, mb.xMax)) + 2, size.x);
     const int y1 = edge(std::ceil(std::min(b.yMax, mb.yMax)) + 2, size.y);
     if (x1 <= x0 || y1 <= y0) return;
+
+    // The masked picture is kept while the object, its mask and its place stay the same, so that an
+    // unchanged frame does no surface work.
+    Fingerprint f;
+    const bool known = r.saving() && object.fingerprint(f);
+    for (double v : {local.a, local.b, local.c, local.d, local.tx, local.ty, static_cast<double>(opacity)})
+        f.add(v);
+    f.add(static_cast<std::uint64_t>(x0) << 32 | static_cast<std::uint32_t>(y0));
+    f.add(static_cast<std::uint64_t>(x1) << 32 | static_cast<std::uint32_t>(y1));
+    const std::uint64_t key = f.value();
+    KeptPicture* kept = known ? &r.maskPicture(object) : nullptr;
+    if (kept && kept->ready(key)) {
+        kept->show(r, x0, y0, object.blendMode);
+        return;
+    }
     if (!r.beginLayer({x0, y0, x1 - x0, y1 - y0})) return;
 
     const Affine shift = Affine::translate(-x0, -y0);
@@ -108,14 +128,18 @@ void drawMasked(Renderer& r, const DisplayObject& object, const Affine& local, f
 
     // Each layer pixel's centre, in mask pixels: start of the row, then a step per pixel.
     const Affine toMask = (shift * maskToPixels).inverse();
-    r.endLayer(
-        [&](std::uint32_t* px, int w, int h) {
-            for (int y = 0; y < h; ++y) {
-                mask.multiplyRow(px + static_cast<std::ptrdiff_t>(y) * w, w, toMask.apply({0.5, y + 0.5}),
-                                 {toMask.a, toMask.b});
-            }
-        },
-        object.blendMode);
+    const auto apply = [&](std::uint32_t* px, int w, int h) {
+        for (int y = 0; y < h; ++y) {
+            mask.multiplyRow(px + static_cast<std::ptrdiff_t>(y) * w, w, toMask.apply({0.5, y + 0.5}),
+                             {toMask.a, toMask.b});
+        }
+    };
+    if (kept && kept->wanted(key)) {
+        kept->keep(key, r.endCapture(apply));
+        if (kept->ready(key)) kept->show(r, x0, y0, object.blendMode);
+        return;
+    }
+    r.endLayer(apply, object.blendMode);
 }
 
 // --------------------------------------------------------------------------------------- factory

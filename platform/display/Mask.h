@@ -8,7 +8,8 @@
 //
 // Drawing: the object is drawn into a layer the size of its bounds (within the mask's), the layer's
 // alpha is multiplied by the mask, and the layer is blended onto the picture with the object's blend
-// mode. Touches reach the object only where the mask shows it.
+// mode; the masked picture is kept and copied again while the object, its mask and its place stay the
+// same (a Fingerprint of the object). Touches reach the object only where the mask shows it.
 
 #include "platform/core/Geometry.h"
 #include "platform/display/Display.h"

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace platform {
 
@@ -52,9 +53,34 @@ void Renderer::blitClipped(Texture& texture, std::span<const Blit> blits, const 
     SDL_Rect c = clip;
     if (wasClipped && !SDL_IntersectRect(&clip, &saved, &c)) return;
     SDL_RenderSetClipRect(renderer_, &c);
-    for (const Blit& b : blits)
+    const SDL_Rect area = drawArea_;
+    drawArea_ = c;
+    if (record_) {
+        DrawCall call;
+        call.kind = DrawCall::Kind::Clip;
+        call.clipped = true;
+        call.clip = c;
+        recordCall(std::move(call));
+    }
+    for (const Blit& b : blits) {
+        const Bounds px = Bounds::of(b.dest.x, b.dest.y, b.dest.x + b.dest.w, b.dest.y + b.dest.h);
+        if (saving() && !touchesTarget(px)) {
+            ++stats_.skipped;
+            continue;
+        }
+        countCall(px, px.width() * px.height());
+        if (record_) recordCopy(t, &b.source, b.dest, 0, SDL_FLIP_NONE, false);
         SDL_RenderCopyF(renderer_, t, &b.source, &b.dest);
+    }
+    drawArea_ = area;
     SDL_RenderSetClipRect(renderer_, wasClipped ? &saved : nullptr);
+    if (record_) {
+        DrawCall call;
+        call.kind = DrawCall::Kind::Clip;
+        call.clipped = wasClipped;
+        call.clip = saved;
+        recordCall(std::move(call));
+    }
 }
 
 bool Renderer::pushClip(const Bounds& pixels) {
@@ -88,12 +114,25 @@ void Renderer::popClip() {
 }
 
 void Renderer::applyClip() {
+    const SDL_Point size = targetSize();
+    drawArea_ = {0, 0, size.x, size.y};
+    const SDL_Rect* rect = nullptr;
     for (auto it = clips_.rbegin(); it != clips_.rend(); ++it) {
         if (it->depth != openLayers_) continue;
-        SDL_RenderSetClipRect(renderer_, &it->rect);
-        return;
+        rect = &it->rect;
+        SDL_Rect inner{0, 0, 0, 0};
+        drawArea_ = SDL_IntersectRect(rect, &drawArea_, &inner) ? inner : SDL_Rect{0, 0, 0, 0};
+        break;
     }
-    SDL_RenderSetClipRect(renderer_, nullptr);
+    SDL_RenderSetClipRect(renderer_, rect);
+    // A layer's calls are recorded where the layer lies on the picture, so its clips are not.
+    if (record_ && openLayers_ == 0) {
+        DrawCall call;
+        call.kind = DrawCall::Kind::Clip;
+        call.clipped = rect != nullptr;
+        if (rect) call.clip = *rect;
+        recordCall(std::move(call));
+    }
 }
 
 SDL_Point Renderer::targetSize() const {
@@ -135,8 +174,8 @@ bool Renderer::beginLayer(const SDL_Rect& region) {
     return true;
 }
 
-void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& process, BlendMode blend) {
-    if (openLayers_ == 0) return;
+bool Renderer::closeLayer() {
+    if (openLayers_ == 0) return false;
     Layer& l = layers_[openLayers_ - 1];
     const int w = l.region.w, h = l.region.h;
     const SDL_Rect all{0, 0, w, h};
@@ -146,7 +185,7 @@ void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& pro
     --openLayers_;
     SDL_SetRenderTarget(renderer_, openLayers_ > 0 ? layers_[openLayers_ - 1].target : nullptr);
     applyClip();
-    if (!read) return;
+    if (!read) return false;
     // Blending into a transparent layer leaves colour premultiplied by alpha: make it straight again.
     // Additive drawing adds colour without alpha; such light counts as opaque as its brightest channel.
     for (std::uint32_t& p : layerPixels_) {
@@ -159,12 +198,43 @@ void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& pro
         auto un = [a](std::uint32_t c) { return (c * 255 + a / 2) / a; };
         p = (a << 24) | (un(r) << 16) | (un(g) << 8) | un(b);
     }
+    return true;
+}
+
+void Renderer::endLayer(const std::function<void(std::uint32_t*, int, int)>& process, BlendMode blend) {
+    if (openLayers_ == 0) return;
+    Layer& l = layers_[openLayers_ - 1];
+    const int w = l.region.w, h = l.region.h;
+    const SDL_Rect all{0, 0, w, h};
+    if (!closeLayer()) return;
     if (process) process(layerPixels_.data(), w, h);
     SDL_UpdateTexture(l.upload, &all, layerPixels_.data(), w * 4);
     SDL_SetTextureColorMod(l.upload, 255, 255, 255);
     SDL_SetTextureAlphaMod(l.upload, 255);
     SDL_SetTextureBlendMode(l.upload, sdlBlend(blend));
+    const Bounds px = Bounds::of(l.region.x, l.region.y, l.region.x + l.region.w, l.region.y + l.region.h);
+    countCall(px, px.width() * px.height());
     SDL_RenderCopy(renderer_, l.upload, &all, &l.region);
+}
+
+std::unique_ptr<Texture> Renderer::endCapture(const std::function<void(std::uint32_t*, int, int)>& process) {
+    if (openLayers_ == 0) return nullptr;
+    const int w = layers_[openLayers_ - 1].region.w, h = layers_[openLayers_ - 1].region.h;
+    if (!closeLayer()) return nullptr;
+    if (process) process(layerPixels_.data(), w, h);
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    for (int y = 0; y < h; ++y)
+        std::memcpy(static_cast<std::uint8_t*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch,
+                    layerPixels_.data() + static_cast<std::ptrdiff_t>(y) * w,
+                    static_cast<std::size_t>(w) * 4);
+    return std::make_unique<Texture>(s);
+}
+
+void KeptPicture::show(Renderer& r, int x, int y, BlendMode blend) const {
+    if (!picture_) return;
+    r.drawTexture(*picture_, nullptr, Bounds::of(0, 0, picture_->width(), picture_->height()),
+                  Affine::translate(x, y), {}, blend, TextureFilter::Nearest);
 }
 
 }  // namespace platform

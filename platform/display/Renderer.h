@@ -7,16 +7,24 @@
 // software renderer (headless). Display objects draw through the primitives below; an axis-aligned
 // or merely rotated textured quad takes SDL_RenderCopyF / SDL_RenderCopyExF, anything else
 // SDL_RenderGeometry.
+//
+// What cannot show is not drawn: a call wholly outside the target (or its clip), a fully transparent
+// one, a group whose children all lie outside, and everything beneath the topmost object that paints
+// the whole picture opaque. Every frame counts the pixels it draws (DrawStats), against the picture's
+// own, for the benchmarks.
 
 #include "platform/core/Geometry.h"
 #include "platform/display/Display.h"
 
 #include <SDL.h>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace platform {
 
@@ -67,6 +75,12 @@ public:
     // Whether every pixel is opaque: no alpha channel and no colour key, or an alpha channel that is
     // full everywhere (looked at once per surface).
     bool opaque() const;
+    // The same for the pixels of `source` alone (a frame of a sheet; looked at once per rectangle).
+    bool opaqueIn(const SDL_Rect& source) const;
+    // Whether every pixel is fully transparent, so that drawing it changes nothing (looked at once).
+    bool invisible() const;
+    // Counts the changes of the pixels (replace), for pictures made from them.
+    std::uint64_t version() const { return version_; }
 
     // The pixel bytes of every texture alive in the process (the frame-rate panel's texture memory).
     static std::size_t liveBytes();
@@ -78,6 +92,9 @@ private:
     mutable std::string pending_;  // the file not decoded yet
     int width_ = 0, height_ = 0;
     mutable signed char opaque_ = -1;  // -1: not looked at yet
+    mutable signed char invisible_ = -1;
+    mutable std::vector<std::pair<SDL_Rect, bool>> opaqueParts_;
+    std::uint64_t version_ = 0;
     SDL_Texture* texture_ = nullptr;
     std::weak_ptr<void> owner_;  // the renderer that made texture_
 };
@@ -91,6 +108,58 @@ public:
 
 private:
     std::unordered_map<std::string, std::weak_ptr<Texture>> entries_;
+};
+
+// What a frame drew: the pixels its drawing calls covered, clipped to their targets (layers and
+// kept pictures included; the clear before the frame is not counted), against the picture's own.
+struct DrawStats {
+    double pixels = 0;
+    std::uint32_t calls = 0;    // drawing calls that reached SDL
+    std::uint32_t skipped = 0;  // calls and groups left out: outside, fully transparent or covered
+};
+
+// One drawing call as it reached SDL, recorded so that a frame can be drawn again straight through
+// SDL (the benchmarks' measure of what the display tree adds).
+struct DrawCall {
+    enum class Kind { Clip, Fill, Copy, Geometry };
+    Kind kind = Kind::Copy;
+    SDL_Texture* texture = nullptr;
+    bool hasSource = false, turned = false, clipped = false;
+    SDL_Rect source{0, 0, 0, 0}, clip{0, 0, 0, 0};
+    SDL_FRect dest{0, 0, 0, 0};
+    double angle = 0;
+    SDL_RendererFlip flip = SDL_FLIP_NONE;
+    SDL_Color color{255, 255, 255, 255};
+    SDL_BlendMode blend = SDL_BLENDMODE_BLEND;
+    SDL_ScaleMode scale = SDL_ScaleModeNearest;
+    std::vector<SDL_Vertex> vertices;
+    std::vector<int> indices;
+};
+
+// A picture of something drawn once into its own texture and copied while it stays the same.
+// `key` stands for everything the picture shows (a Fingerprint, the placement's scale and turn, and
+// its fraction of a pixel); it is kept only once the key has stayed for two frames in a row, so
+// that something that changes every frame is drawn as it is, without the cost of keeping it.
+class KeptPicture {
+public:
+    // Whether the picture of `key` is kept (show it), or worth making now (capture it, then keep).
+    bool ready(std::uint64_t key) const { return picture_ && key_ == key; }
+    bool wanted(std::uint64_t key) {
+        const bool again = key == seen_;
+        seen_ = key;
+        return again;
+    }
+    void keep(std::uint64_t key, std::unique_ptr<Texture> picture) {
+        picture_ = std::move(picture);
+        key_ = key;
+    }
+    // Copies the kept picture with its corner on pixel (x, y) of the present target.
+    void show(Renderer& renderer, int x, int y, BlendMode blend) const;
+    void forget() { picture_.reset(); }
+
+private:
+    std::unique_ptr<Texture> picture_;
+    std::uint64_t key_ = 0, seen_ = 0;
 };
 
 class Renderer {
@@ -166,8 +235,42 @@ public:
     bool pushClip(const Bounds& pixels);
     void popClip();
 
+    // Like endLayer, but the layer's pixels (straight colour, after `process`) become a texture of
+    // their own instead of being blended: a picture to copy again later. Null when SDL refuses.
+    std::unique_ptr<Texture>
+    endCapture(const std::function<void(std::uint32_t* pixels, int w, int h)>& process);
+
     // Proves a texture belongs to this renderer and is still alive.
     const std::shared_ptr<void>& token() const { return token_; }
+
+    // The counts of the frame drawn last (or being drawn), since render() began it.
+    const DrawStats& stats() const { return stats_; }
+    void countSkipped() { ++stats_.skipped; }
+    // Whether any of the pixel rectangle lies inside the present target and its clip.
+    bool touchesTarget(const Bounds& pixels) const;
+    // Changes at every render(): drawn frames' own figures (Group::drawnBox) are kept under it. 0
+    // outside render(), where the tree may have changed since.
+    std::uint64_t frameStamp() const { return rendering_ ? frameStamp_ : 0; }
+    // Inside `group`, the child on the way down to the object that covers the whole picture, before
+    // which nothing is drawn; null when the group is not on that way.
+    const DisplayObject* coverStep(const Group& group) const;
+
+    // While `calls` is set, every drawing call is also appended to it (in picture pixels), and the
+    // tree is drawn plainly: every object where it is, without masks, kept pictures or skipping, so
+    // that the calls are the images themselves. Null stops.
+    void record(std::vector<DrawCall>* calls) { record_ = calls; }
+    bool plain() const { return record_ != nullptr; }
+    // With savings off, everything is drawn as it comes, the unseen and the unchanged too (for the
+    // benchmarks' figures before and after). On by default.
+    void setSavings(bool on) { savings_ = on; }
+    // Whether to leave out the unseen and keep pictures of the unchanged.
+    bool saving() const { return savings_ && !record_; }
+    // Draws recorded calls on `renderer` straight through SDL.
+    static void replay(SDL_Renderer* renderer, std::span<const DrawCall> calls);
+
+    // The kept picture of a masked object (platform/Mask.cpp); those of objects that were not drawn
+    // in the frame before are dropped.
+    KeptPicture& maskPicture(const DisplayObject& object);
 
 private:
     struct Layer {
@@ -183,6 +286,16 @@ private:
     }
     void setDrawColor(Color c, BlendMode blend);
     void geometry(std::span<const SDL_Vertex> vertices, std::span<const int> indices, SDL_Texture* texture);
+    // Reads the open layer back with straight colour into layerPixels_ and closes it.
+    bool closeLayer();
+    // The pixels of `px` that fall inside the present target and clip (0 when none).
+    double visiblePixels(const Bounds& px) const;
+    // Counts a call that draws `area` pixels of `px` (a turned picture covers less than its bounds).
+    void countCall(const Bounds& px, double area);
+    void recordCall(DrawCall call);
+    void recordCopy(SDL_Texture* texture, const SDL_Rect* source, const SDL_FRect& dest, double angle,
+                    SDL_RendererFlip flip, bool turned);
+    void findCover(const Group& stage);
 
     SDL_Window* window_ = nullptr;
     SDL_Surface* target_ = nullptr;  // offscreen only
@@ -202,6 +315,19 @@ private:
     // Sets SDL's clip to the innermost rectangle of the present target, or none.
     void applyClip();
     const Group* pending_ = nullptr;
+    SDL_Rect drawArea_{0, 0, 0, 0};  // the present target's clip, or all of it
+    DrawStats stats_;
+    std::uint64_t frameStamp_ = 0;
+    bool rendering_ = false;
+    std::vector<DrawCall>* record_ = nullptr;
+    bool savings_ = true;
+    // From the stage down, each group on the way to the covering object and its child on that way.
+    std::vector<std::pair<const Group*, const DisplayObject*>> coverPath_;
+    struct Kept {
+        KeptPicture picture;
+        std::uint64_t used = 0;  // frame stamp
+    };
+    std::unordered_map<const DisplayObject*, Kept> maskPictures_;
 };
 
 }  // namespace platform

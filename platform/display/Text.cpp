@@ -118,6 +118,7 @@ void Text::setFontSize(double size) {
 void Text::setAlign(TextAlign align) {
     align_ = align;
     pixels_.reset();
+    ++version_;
 }
 
 void Text::layout() {
@@ -139,6 +140,7 @@ void Text::layout() {
     boxW_ = wrapWidth_ > 0 ? wrapWidth_ : widest;
     boxH_ = boxHeight_ > 0 ? boxHeight_ : linesH_;
     pixels_.reset();
+    ++version_;
 }
 
 void Text::renderPixels(int pixelSize, bool tight) const {
@@ -182,8 +184,24 @@ void Text::draw(Renderer& r, const Affine& m, float opacity) const {
     drawTinted(r, m, tint);
 }
 
+bool Text::fingerprint(Fingerprint& f) const {
+    fingerprintCommon(f);
+    f.add(version_);
+    return true;
+}
+
+Bounds Text::drawnBounds(const Affine& m) const {
+    Placement p;
+    return place(m, p) ? p.toPixels.mapBounds(p.dest) : Bounds{};
+}
+
 void Text::drawTinted(Renderer& r, const Affine& m, Color tint) const {
-    if (lines_.empty() || boxW_ <= 0) return;
+    Placement p;
+    if (place(m, p)) r.drawTexture(*p.pixels, nullptr, p.dest, p.toPixels, tint, blendMode, p.filter);
+}
+
+bool Text::place(const Affine& m, Placement& out) const {
+    if (lines_.empty() || boxW_ <= 0) return false;
     // Rendered at the size it is shown, so it stays sharp under the window's scale.
     const double shownScale = std::sqrt(std::abs(m.determinant()));
     const double shownSize = fontSize_ * shownScale;
@@ -195,7 +213,7 @@ void Text::drawTinted(Renderer& r, const Affine& m, Color tint) const {
         // lines keep their place in the box by the middle of their height.
         const int pixelSize = std::min(multiple * grid, 512);
         if (!pixels_ || pixelSize != pixelSize_ || !tight_) renderPixels(pixelSize, true);
-        if (!pixels_) return;
+        if (!pixels_) return false;
         const double w = pixels_->width() / shownScale, h = pixels_->height() / shownScale;
         // In a wrap box the alignment places the lines; a text as wide as itself keeps its anchor
         // point (a counter anchored at its right end keeps that end whatever its digits).
@@ -209,19 +227,20 @@ void Text::drawTinted(Renderer& r, const Affine& m, Color tint) const {
         // Whole pixels: the block's corner is put on the pixel grid of the picture.
         const Point corner = m.apply({left, top});
         const Point snapped{std::round(corner.x), std::round(corner.y)};
-        const Affine placed = Affine::translate(snapped.x - corner.x, snapped.y - corner.y) * m;
         // Squeezed or turned, texels no longer fall on pixels one to one: blend them then.
         const bool square = std::abs(m.b) < 1e-9 && std::abs(m.c) < 1e-9 && std::abs(m.a - m.d) < 1e-6;
-        r.drawTexture(*pixels_, nullptr, Bounds::of(left, top, left + w, top + h), placed, tint, blendMode,
-                      square ? TextureFilter::Nearest : TextureFilter::Linear);
-        return;
+        out = {pixels_.get(), Bounds::of(left, top, left + w, top + h),
+               Affine::translate(snapped.x - corner.x, snapped.y - corner.y) * m,
+               square ? TextureFilter::Nearest : TextureFilter::Linear};
+        return true;
     }
     const int pixelSize = std::clamp(static_cast<int>(std::lround(shownSize)), 1, 512);
     if (!pixels_ || pixelSize != pixelSize_ || tight_) renderPixels(pixelSize, false);
-    if (!pixels_) return;
+    if (!pixels_) return false;
     const double s = pixelSize / std::max(fontSize_, 1e-6);
-    const Bounds dest = Bounds::of(0, 0, pixels_->width() / s, pixels_->height() / s);
-    r.drawTexture(*pixels_, nullptr, dest, m, tint, blendMode, TextureFilter::Linear);
+    out = {pixels_.get(), Bounds::of(0, 0, pixels_->width() / s, pixels_->height() / s), m,
+           TextureFilter::Linear};
+    return true;
 }
 
 }  // namespace platform

@@ -73,12 +73,25 @@ public:
 
     Bounds localBox() const override { return Bounds::of(0, 0, boxW_, boxH_); }
     void draw(Renderer& renderer, const Affine& toPixels, float opacity) const override;
+    bool fingerprint(Fingerprint& f) const override;
+    // Counts the changes of the letters, size, wrap or alignment: the text's pixels change with it.
+    std::uint64_t version() const { return version_; }
+    // The pixels drawing the text through `toPixels` covers (empty when it draws nothing).
+    virtual Bounds drawnBounds(const Affine& toPixels) const;
 
 protected:
     // Draws the text's pixels with `tint` (alpha already multiplied by the opacity).
     void drawTinted(Renderer& renderer, const Affine& toPixels, Color tint) const;
 
 private:
+    // Where the text's pixels go under a placement, rendered now if need be.
+    struct Placement {
+        Texture* pixels = nullptr;
+        Bounds dest;
+        Affine toPixels;
+        TextureFilter filter = TextureFilter::Linear;
+    };
+    bool place(const Affine& toPixels, Placement& out) const;
     void layout();
     void renderPixels(int pixelSize, bool tight) const;
 
@@ -94,6 +107,7 @@ private:
     mutable std::unique_ptr<Texture> pixels_;
     mutable int pixelSize_ = 0;
     mutable bool tight_ = false;
+    std::uint64_t version_ = 0;
 };
 
 }  // namespace platform

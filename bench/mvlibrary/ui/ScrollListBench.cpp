@@ -11,6 +11,7 @@
 #include "platform/input/Input.h"
 
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 #include <string>
 
@@ -61,8 +62,11 @@ struct ListScene {
 
 // 40 frames of a drag, then 40 of coasting, one way and then back. With a second argument of 1 every
 // card is loaded first (the list was scrolled from end to end), so the items group holds them all.
+// The third turns the renderer's savings off or on (0/1): off, the cards beyond the picture are walked
+// and drawn too, as before groups wholly outside it were left out. render_ms is the drawing alone.
 void BM_ScrollListFrame(benchmark::State& state) {
     ListScene scene;
+    scene.engine.renderer().setSavings(state.range(2) != 0);
     const int cards = static_cast<int>(state.range(0));
     scene.build(cards);
     if (state.range(1) != 0) {
@@ -72,6 +76,7 @@ void BM_ScrollListFrame(benchmark::State& state) {
     }
     auto& input = scene.engine.input();
     int frame = 0;
+    std::chrono::steady_clock::duration drawing{};
     double finger = 240;
     int direction = -1;
     for (auto _ : state) {
@@ -87,12 +92,15 @@ void BM_ScrollListFrame(benchmark::State& state) {
         }
         scene.engine.runFrame();
         // Headless frames are drawn only when read: draw each one, as a window would.
+        const auto drawn = std::chrono::steady_clock::now();
         scene.engine.render();
+        drawing += std::chrono::steady_clock::now() - drawn;
         ++frame;
     }
     state.counters["loaded"] = static_cast<double>(scene.list->itemsGroup->numItemsLoaded());
+    state.counters["render_ms"] = std::chrono::duration<double, std::milli>(drawing).count() / frame;
 }
-BENCHMARK(BM_ScrollListFrame)->ArgsProduct({{10, 1000}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScrollListFrame)->ArgsProduct({{10, 1000}, {0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 
 void BM_ScrollListBuildAndFirstFrame(benchmark::State& state) {
     for (auto _ : state) {

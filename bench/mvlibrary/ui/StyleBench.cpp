@@ -2,6 +2,7 @@
 // - a frame whose texts change against the same frame unchanged (µs per changed text, by size,
 //   plain and shadowed), and the screen's mix of 10 shadowed texts (half at 28) and 3 counters
 //   changing every frame (ms above the unchanged frame; goal at most 1 ms);
+// - a frame of ten texts that stay as they are, plain and shadowed;
 // - newImage of a cached sheet frame against util::imageFromImageSheet directly (goal at most 1.3×).
 
 #include "mvlibrary/media/MVUtilImages.h"
@@ -95,6 +96,25 @@ void BM_ChangedText(benchmark::State& state) {
     state.counters["unchanged_frame_us"] = unchanged / n;
 }
 BENCHMARK(BM_ChangedText)->ArgsProduct({{8, 14, 28}, {0, 1}})->Unit(benchmark::kMicrosecond);
+
+// A frame of ten texts at 14 that stay as they are, plain or black-shadowed (0/1): a shadowed text
+// is drawn once into a picture of its own and copied while it does not change (goal: shadowed at
+// most 1.5× plain). The second argument turns the renderer's savings off or on (0/1): off, every
+// copy is drawn every frame, as before.
+void BM_UnchangedTexts(benchmark::State& state) {
+    TextScene scene;
+    scene.engine.renderer().setSavings(state.range(1) != 0);
+    for (int i = 0; i < 10; ++i)
+        scene.addText(14, state.range(0) != 0, 60 + (i % 2) * 200, 20 + i * 28);
+    scene.engine.runFrame();
+    scene.engine.render();  // the pictures are kept from the second frame on
+    scene.engine.render();
+    for (auto _ : state) {
+        scene.engine.render();
+        SDL_RenderFlush(scene.engine.renderer().sdl());
+    }
+}
+BENCHMARK(BM_UnchangedTexts)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 // The goal: 10 shadowed texts, half at size 28, and 3 counters changing every frame.
 void BM_ScreenOfChangingTexts(benchmark::State& state) {

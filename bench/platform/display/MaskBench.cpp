@@ -1,6 +1,9 @@
 // Drawing through a mask on the software renderer: a group as large as the content area (960 × 640
-// pixels) with a full-size mask, and a small one the size of a value bar. Each frame draws the group
-// into a layer, reads it back, applies the mask on the CPU and blends the layer.
+// pixels) with a full-size mask, and a small one the size of a value bar. A frame that changes the
+// group draws it into a layer, reads it back, applies the mask on the CPU and blends the layer; an
+// unchanged one copies the masked picture kept from before. Args: the renderer's savings off or on
+// (0/1: as drawn before the pictures were kept, and now), the group unchanged or changing (0/1: one
+// stripe moves every frame).
 
 #include "platform/app/Engine.h"
 #include "platform/display/DisplayFactory.h"
@@ -45,8 +48,13 @@ void maskedGroupFrame(benchmark::State& state, double w, double h) {
     }
     group->mask =
         engine.display().newMask(writeMask(dir / "mask.png", static_cast<int>(w), static_cast<int>(h)));
+    engine.renderer().setSavings(state.range(0) != 0);
+    const bool changing = state.range(1) != 0;
+    const auto stripe = group->child(0);
+    engine.render();
     engine.render();
     for (auto _ : state) {
+        if (changing) stripe->y = stripe->y == 0 ? 1 : 0;
         engine.render();
         SDL_RenderFlush(engine.renderer().sdl());
     }
@@ -56,11 +64,11 @@ void maskedGroupFrame(benchmark::State& state, double w, double h) {
 void BM_MaskedGroupFullScreen(benchmark::State& state) {
     maskedGroupFrame(state, 480, 320);
 }
-BENCHMARK(BM_MaskedGroupFullScreen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaskedGroupFullScreen)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 void BM_MaskedGroupBar(benchmark::State& state) {
     maskedGroupFrame(state, 160, 16);
 }
-BENCHMARK(BM_MaskedGroupBar)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MaskedGroupBar)->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMicrosecond);
 
 }  // namespace
