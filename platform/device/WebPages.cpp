@@ -147,8 +147,14 @@ void WebPages::start(std::int64_t id, State& state, const std::string& address) 
         const auto folder = folderFromName(engine_.nativeUI().webPanelBaseDirectory(id));
         if (!folder) return;
         const std::string name = address.substr(0, address.find_first_of("?#"));
-        const std::string path = engine_.folders().path(name, *folder);
-        if (name.empty() || !inside(path, engine_.folders().path(*folder))) return;
+        if (name.empty()) return;
+        std::string path;
+        try {
+            path = engine_.folders().path(name, *folder);
+        } catch (const std::exception&) {
+            return;  // a name that leaves its folder
+        }
+        if (!inside(path, engine_.folders().path(*folder))) return;
         location = "file://" + path;
     } else {
         return;
@@ -225,7 +231,8 @@ void WebPages::arrived(std::int64_t id, std::uint64_t serial, const std::string&
     const int width = frame && frame->number("width") > 0 ? static_cast<int>(frame->number("width")) : 320;
     const int height = frame && frame->number("height") > 0 ? static_cast<int>(frame->number("height")) : 480;
     std::vector<std::string> wanted;
-    for (const std::string& image : HtmlPage(*state.loading->html, address, width, height).imageAddresses()) {
+    const HtmlPage layout(*state.loading->html, address, width, height);
+    for (const std::string& image : layout.imageAddresses()) {
         if (const auto path = filePath(image)) {
             if (mayRead(state, id, *path)) wanted.push_back(image);
         } else if (mayFetch(state, image)) {
