@@ -132,9 +132,8 @@ void WebPages::start(std::int64_t id, State& state, const std::string& address) 
     }
     std::string location;
     if (isWeb(address)) {
-        if (state.firstOrigin.empty() && !state.ready) state.firstOrigin = origin(address);
         if (!mayFetch(state, address)) {
-            // Not this panel's host: the desktop's browser takes it.
+            // Not the service host: the desktop's browser takes it.
             engine_.services().openUrl(address);
             return;
         }
@@ -174,10 +173,10 @@ bool WebPages::mayRead(const State&, std::int64_t id, const std::string& path) c
     return folder && inside(path, engine_.folders().path(*folder));
 }
 
-bool WebPages::mayFetch(const State& state, const std::string& url) const {
+bool WebPages::mayFetch(const State&, const std::string& url) const {
+    // The program contacts no host but the service host it was given.
     const std::string o = origin(url);
-    if (o.empty()) return false;
-    return o == state.firstOrigin || o == origin(engine_.options().serviceUrl);
+    return !o.empty() && o == origin(engine_.options().serviceUrl);
 }
 
 void WebPages::fetch(std::int64_t id, std::uint64_t serial, const std::string& address, bool page) {

@@ -6,9 +6,9 @@
 // error ({errorCode, errorMessage}, as a device's web view reports it).
 //
 // Pages come from outside, so what a panel reaches is bounded: local files only inside the temporary
-// folder or the panel's own base folder; http(s) only on the origin of the panel's first page or of
-// the service host (any other web address goes to the desktop browser); at most HtmlPage::kMaxImages
-// images and kMaxReplyBytes per page or image. Nothing of a page is run.
+// folder or the panel's own base folder; http(s) only on the service host's origin, the one host the
+// program was told to contact (any other web address goes to the desktop browser); at most
+// HtmlPage::kMaxImages images and kMaxReplyBytes per page or image. Nothing of a page is run.
 //
 // Loads answer within the frame loop: a file at once, an http(s) address when the HTTP client
 // answers, so a headless run repeats frame for frame.
@@ -60,7 +60,6 @@ private:
     struct Load;
     struct State {
         std::string shown;         // the panel's address last seen
-        std::string firstOrigin;   // the origin of its first http(s) page
         std::uint64_t serial = 0;  // the load in progress; older answers are dropped
         std::optional<Page> ready;
         std::unique_ptr<Load> loading;

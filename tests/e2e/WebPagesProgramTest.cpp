@@ -122,6 +122,9 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
     const auto parsed = platform::parseCommandLine(args);
     ASSERT_TRUE(parsed.options) << parsed.error;
     enum class Step { Interstitial, Closing, MoreGames, Done } step = Step::Interstitial;
+    // A page that is ready is drawn by the alert panel after this frame's steps: the picture is taken
+    // one frame later.
+    bool drawn = false;
     std::size_t interstitialImages = 99, moreGamesImages = 0;
     std::string moreGamesAddress;
     const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
@@ -135,7 +138,9 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
             const auto s = mvlibrary::screen::currentScreen(engine);
             // Until the page in question is in, each frame gives the host real time to answer.
             if (!page && step != Step::Done) engine.http().poll(20);
-            if (step == Step::Interstitial && page) {
+            const bool show = page && drawn;
+            drawn = page != nullptr;
+            if (step == Step::Interstitial && show) {
                 interstitialImages = page->images.size();
                 engine.screenshot(dir / "interstitial.png");
                 engine.input().touch("began", s.screenRight - 10, s.screenTop + 10);
@@ -148,7 +153,7 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
                     engine.input().touch("ended", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
                     step = Step::MoreGames;
                 }
-            } else if (step == Step::MoreGames && page) {
+            } else if (step == Step::MoreGames && show) {
                 moreGamesImages = page->images.size();
                 moreGamesAddress = page->address;
                 engine.screenshot(dir / "moregames.png");

@@ -215,7 +215,7 @@ TEST(WebPanelPages, AWebPageIsRequestedAndDrawnWithItsPicturesAndItsOwnHostOnly)
     server.on("/more/pic.png", {.body = pngOf(1, 1, 0xFFF0C000), .contentType = "image/png"});
     server.on("/more/next",
               {.body = "<body style='margin:0;background:#00ff00'></body>", .contentType = "text/html"});
-    PageRig rig;
+    PageRig rig(server.url(""));
     const std::string address = server.url("/more/?from=zavru");
     const auto id = rig.open(address, "", frameOf(0, 44, 480, 276));
     ASSERT_TRUE(rig.waitForPage(id, address));
@@ -224,6 +224,7 @@ TEST(WebPanelPages, AWebPageIsRequestedAndDrawnWithItsPicturesAndItsOwnHostOnly)
     EXPECT_EQ(rig.pixel(240, 44 + 20), 0x2040C0FFu);
     EXPECT_EQ(rig.pixel(10, 44 + 40 + 10), 0xF0C000FFu);
     EXPECT_EQ(rig.engine->webPages().page(id)->images.size(), 1u) << "no picture from another host";
+    EXPECT_EQ(server.requests().size(), 2u);
 
     rig.engine->nativeUI().followLink(id, server.url("/more/next"));
     ASSERT_TRUE(rig.waitForPage(id, server.url("/more/next")));
@@ -236,13 +237,24 @@ TEST(WebPanelPages, AWebPageIsRequestedAndDrawnWithItsPicturesAndItsOwnHostOnly)
     EXPECT_EQ(rig.engine->webPages().page(id)->address, server.url("/more/next"));
 }
 
+TEST(WebPanelPages, AWebPageOfAnyOtherHostGoesToTheBrowserAndIsNotFetched) {
+    LoopbackServer server;
+    server.on("/page", {.body = "<p>x</p>", .contentType = "text/html"});
+    PageRig rig;  // no service host: the program contacts none
+    const auto id = rig.open(server.url("/page"), "", frameOf(0, 0, 100, 100));
+    rig.engine->runFrames(3);
+    EXPECT_EQ(rig.engine->services().openedUrls(), std::vector<std::string>{server.url("/page")});
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(rig.engine->webPages().page(id), nullptr);
+}
+
 TEST(WebPanelPages, AHostThatDoesNotAnswerFailsTheLoad) {
     int port = 0;
     {
         LoopbackServer gone;
         port = gone.port();
     }
-    PageRig rig;
+    PageRig rig("http://127.0.0.1:" + std::to_string(port));
     const auto id =
         rig.open("http://127.0.0.1:" + std::to_string(port) + "/moregames/", "", frameOf(0, 0, 10, 10));
     for (int i = 0; i < 400 && rig.events.size() < 2; ++i) {
