@@ -31,6 +31,8 @@ AlertPanel::AlertPanel(Engine& engine, NativeUI& ui)
 AlertPanel::~AlertPanel() {
     clear();
     if (activity_) activity_->removeSelf();
+    // The page's listener refers to this panel.
+    if (web_) web_->removeSelf();
 }
 
 bool AlertPanel::keyDown(std::string_view key) {
