@@ -1,7 +1,7 @@
 # The two ways in: `make play` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build play test bench screens screens-update format format-check clean
+.PHONY: setup build play services test bench screens screens-update format format-check clean
 
 setup:
 	@bash scripts/setup.sh
@@ -14,6 +14,10 @@ build: setup
 ARGS ?=
 play: build
 	./build/release/apps/zavru/zavru $(ARGS)
+
+# The service host with its committed documents; options go through ARGS as well.
+services: build
+	./build/release/apps/zavru-services/zavru-services $(ARGS)
 
 test: setup format-check
 	@cmake --preset debug >/dev/null

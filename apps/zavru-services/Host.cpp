@@ -1,12 +1,14 @@
 #include "Host.h"
 
 #include <algorithm>
+#include <cctype>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <sys/socket.h>
 #include <thread>
 #include <utility>
 
@@ -168,6 +170,11 @@ Host::Host(const std::filesystem::path& root, HostLimits limits) : root_(std::fi
         refuse(res, 500, "internal error");
     });
     server_.set_logger([this](const httplib::Request& req, const httplib::Response& res) { log(req, res); });
+    // The library's default would share the port with another program already listening on it.
+    server_.set_socket_options([](socket_t sock) {
+        int yes = 1;
+        ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
 }
 
 Host::~Host() {
@@ -179,8 +186,21 @@ void Host::route(const std::string& method, const std::string& pattern, Handler 
 }
 
 int Host::bind(const std::string& address, int port) {
-    if (port == 0) return server_.bind_to_any_port(address);
-    return server_.bind_to_port(address, port) ? port : -1;
+    address_ = address;
+    port_ = port == 0 ? server_.bind_to_any_port(address) : server_.bind_to_port(address, port) ? port : -1;
+    return port_;
+}
+
+std::string Host::baseUrl(const httplib::Request& request) const {
+    // The name the client used, when it is a plain host[:port]; else the address listened on.
+    const std::string host = request.get_header_value("Host");
+    const bool plain =
+        !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
+            return std::isalnum(c) || c == '.' || c == '-' || c == ':' || c == '[' || c == ']';
+        });
+    if (plain) return "http://" + host;
+    const bool v6 = address_.find(':') != std::string::npos;
+    return "http://" + (v6 ? "[" + address_ + "]" : address_) + ":" + std::to_string(port_);
 }
 
 void Host::run() {
@@ -206,11 +226,20 @@ void Host::dispatch(const httplib::Request& request, httplib::Response& response
         r.handler(matched, response);
         return;
     }
-    if (method != "GET") {
-        refuse(response, 404, "not found");
+    if (method == "GET") {
+        serveFile(request, response);
         return;
     }
-    serveFile(request, response);
+    // A page answers a form posted to it (the HTML interstitial may ask for its page by POST); other
+    // files take no other method.
+    const auto file = resolve(check(rawPath(request)).parts);
+    if (!file) {
+        refuse(response, 404, "not found");
+    } else if (method == "POST" && contentType(*file).rfind("text/html", 0) == 0) {
+        serveFile(request, response);
+    } else {
+        refuse(response, 405, "method not allowed");
+    }
 }
 
 std::optional<std::filesystem::path> Host::resolve(const std::vector<std::string>& parts) const {
@@ -253,8 +282,17 @@ void Host::serveFile(const httplib::Request& request, httplib::Response& respons
         refuse(response, 404, "not found");
         return;
     }
+    std::string body(std::istreambuf_iterator<char>(in), {});
+    const std::string type = contentType(*file);
+    if (type == "application/json") {
+        static constexpr std::string_view kSelf = "{{serviceUrl}}";
+        const std::string self = baseUrl(request);
+        for (std::size_t at = body.find(kSelf); at != std::string::npos;
+             at = body.find(kSelf, at + self.size()))
+            body.replace(at, kSelf.size(), self);
+    }
     response.status = 200;
-    response.set_content(std::string(std::istreambuf_iterator<char>(in), {}), contentType(*file));
+    response.set_content(std::move(body), type);
 }
 
 std::string Host::contentType(const std::filesystem::path& file) {

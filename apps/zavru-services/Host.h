@@ -7,7 +7,12 @@
 // Adding dynamic routes: write `void addXRoutes(Host&)` in your own source file of this folder,
 // registering each route with get/post/put/del, and name it in the list of Routes.cpp. A route's
 // pattern is a regular expression that must match the whole (decoded) path; its groups are in
-// `request.matches`. Dynamic routes are tried before the files; GET routes also answer HEAD.
+// `request.matches`. Dynamic routes are tried before the files; GET routes also answer HEAD. Files
+// answer GET and HEAD, and an HTML page also a POST (a form posted to it); other methods get 405.
+//
+// A served JSON document may name the host itself: each "{{serviceUrl}}" in it is replaced by the
+// address the request reached the host at (http://HOST:PORT), so documents can point at the host's
+// own pages whatever port it serves on.
 
 #include <cstddef>
 #include <filesystem>
@@ -53,6 +58,8 @@ public:
     std::optional<std::string> document(std::string_view relative) const;
     // The content type served for a file name, by its extension.
     static std::string contentType(const std::filesystem::path& file);
+    // The host's own address as this request reached it: http://HOST:PORT.
+    std::string baseUrl(const httplib::Request& request) const;
 
     // Listens on `address`:`port` (0: any free port); answers the port, or -1 when it cannot.
     int bind(const std::string& address, int port);
@@ -72,6 +79,8 @@ private:
     void log(const httplib::Request& request, const httplib::Response& response);
 
     std::filesystem::path root_;
+    std::string address_;
+    int port_ = -1;
     httplib::Server server_;
     std::vector<Route> routes_;
     std::mutex logMutex_;

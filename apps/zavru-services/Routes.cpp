@@ -7,6 +7,7 @@ namespace services {
 // Each set of dynamic routes lives in its own source file of this folder: declare its function
 // here and name it once in the list below (one line each).
 void addServiceRoutes(Host& host);
+void addTagRoutes(Host& host);
 
 namespace {
 
@@ -14,6 +15,7 @@ using RouteSet = void (*)(Host&);
 
 constexpr RouteSet kRouteSets[] = {
     addServiceRoutes,
+    addTagRoutes,
 };
 
 }  // namespace

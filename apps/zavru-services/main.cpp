@@ -15,10 +15,12 @@
 namespace {
 
 constexpr int kBadValueExit = 2;
+// A fixed port by default, so the game can be pointed at the host without reading it first.
+constexpr int kDefaultPort = 8642;
 
 constexpr const char* kUsage =
     "usage: zavru-services [--port N] [--root DIR] [--host ADDR]\n"
-    "  --port N     the port to listen on (0, the default: any free port)\n"
+    "  --port N     the port to listen on (default: 8642; 0: any free port)\n"
     "  --root DIR   the folder of documents served (default: " ZAVRU_SERVICES_ROOT ")\n"
     "  --host ADDR  the address to listen on (default: 127.0.0.1, this machine only)\n"
     "  --help       this text\n"
@@ -34,7 +36,7 @@ int fail(const std::string& why) {
 int main(int argc, char** argv) {
     std::string root = ZAVRU_SERVICES_ROOT;
     std::string address = "127.0.0.1";
-    int port = 0;
+    int port = kDefaultPort;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {

@@ -5,8 +5,10 @@
 #include "platform/core/Json.h"
 #include "platform/core/Modules.h"
 #include "platform/core/Print.h"
+#include "platform/time/Clock.h"
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
@@ -48,8 +50,8 @@ const char* folderLabel(platform::Folder folder) {
 
 }  // namespace
 
-MVTableToFile::MVTableToFile(platform::Folders folders, Report report)
-    : folders_(std::move(folders)), report_(std::move(report)) {}
+MVTableToFile::MVTableToFile(platform::Folders folders, Report report, std::function<double()> now)
+    : folders_(std::move(folders)), report_(std::move(report)), now_(std::move(now)) {}
 
 std::string MVTableToFile::path(const std::string& fileName, platform::Folder directory) {
     return folders_.path(fileName, directory);
@@ -443,7 +445,7 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
         const auto old = platform::files::read(copiesPath);
         auto decoded = old ? mv::json::decode(*old) : std::nullopt;
         const mv::TablePtr copies = decoded && decoded->isTable() ? decoded->table() : mv::table();
-        const double now = static_cast<double>(std::time(nullptr));
+        const double now = now_ ? now_() : static_cast<double>(std::time(nullptr));
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const auto before = platform::files::read(files[i]);
             copies->set(documents[i].fileName,
@@ -548,11 +550,14 @@ const platform::RegisterModule registration("mvlibrary.MVTableToFile", [](platfo
     // Loading the store brings the analytics facade up; its error hits are used when it is there.
     const std::shared_ptr<ErrorHitSender> analytics =
         requireLibrary(engine, "MVAnalytics").as<ErrorHitSender>();
-    auto store =
-        std::make_shared<MVTableToFile>(engine.folders(), [&engine, analytics](const std::string& text) {
+    // Copies are stamped by the engine's wall clock, so a run with a set clock writes the same files.
+    auto store = std::make_shared<MVTableToFile>(
+        engine.folders(),
+        [&engine, analytics](const std::string& text) {
             platform::print(engine, text);
             if (analytics) analytics->sendErrorHit(text);
-        });
+        },
+        [&engine] { return std::floor(engine.wallClock().now()); });
     // A joint write cut off after its commit is finished before anyone reads a document; what killed
     // writes left unfinished goes.
     if (store->completeJointWrite(platform::Folder::Documents)) store->cleanUp(platform::Folder::Documents);

@@ -97,8 +97,9 @@ public:
         std::string fileName;
     };
 
-    // Files in `folders`; every failure's description goes to `report`.
-    MVTableToFile(platform::Folders folders, Report report);
+    // Files in `folders`; every failure's description goes to `report`. `now` answers the time a joint
+    // write records (seconds since 1970; the real time when none is given).
+    MVTableToFile(platform::Folders folders, Report report, std::function<double()> now = {});
     std::string_view typeName() const override { return "MVTableToFile"; }
 
     // The store of an engine: the module value (documents and resource folders of the engine; failures
@@ -193,6 +194,7 @@ private:
 
     platform::Folders folders_;
     Report report_;
+    std::function<double()> now_;
     std::set<std::string> held_;         // paths of damaged documents that could not be kept aside
     std::set<std::string> toldHeld_;     // of those, the ones whose refused write was reported
     std::set<std::string> toldFolders_;  // folder and reason of each unusable folder reported

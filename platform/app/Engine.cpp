@@ -47,6 +47,9 @@ bool displayReachable() {
     }
     return false;
 }
+// The longest a window's first frame waits for the answers to the requests of the start-up.
+constexpr int kFirstFrameNetworkWaitMs = 500;
+
 std::unique_ptr<Clock> makeClock(bool headless) {
     if (headless) return std::make_unique<ManualClock>();
     return std::make_unique<SystemClock>();
@@ -144,6 +147,15 @@ void Engine::runFrame() {
         std::erase_if(phase, [](const Step& s) { return !s.fn; });
     double now = clock_->nowMs();
 
+    // The network's answers are handed over first thing in a frame. Headless, at the frame fixed by
+    // their request (the poll waits for them), so a run repeats frame for frame. Windowed, whenever
+    // they have arrived; only the first frame waits, briefly, for the requests of the start-up, so a
+    // host that answers at once is in before the first screen asks.
+    if (http_) {
+        if (!http_->repeatable() && frames_ == 1) guarded([&] { http_->settle(kFirstFrameNetworkWaitMs); });
+        guarded([&] { http_->poll(); });
+    }
+
     // Input
     if (!started_) {
         started_ = true;
@@ -175,7 +187,6 @@ void Engine::runFrame() {
     guarded([&] { physics_->dispatchCollisions(); });
     if (scenes_) guarded([&] { scenes_->update(now); });
     if (audio_) guarded([&] { audio_->update(now); });
-    if (http_) guarded([&] { http_->poll(); });
     guarded([&] { nativeModules_->poll(); });
     guarded([&] { nativeUI_->poll(); });
     guarded([&] { webPages_->update(); });

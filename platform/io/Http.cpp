@@ -100,7 +100,8 @@ struct HttpClient::Transfer {
     bool tooLarge = false;
     std::string currentUrl;  // where the transfer now asks: the request's address, or a redirect's
     int redirects = 0;
-    std::string refused;  // why an answer was not taken (a redirect not followed)
+    std::string refused;        // why an answer was not taken (a redirect not followed)
+    std::uint64_t duePoll = 0;  // repeatable: the poll that answers it
 
     ~Transfer() {
         if (easy) curl_easy_cleanup(easy);
@@ -131,7 +132,7 @@ struct HttpClient::Transfer {
     }
 };
 
-HttpClient::HttpClient(bool repeatable) : repeatable_(repeatable) {
+HttpClient::HttpClient(bool repeatable, int waitMs) : repeatable_(repeatable), waitMs_(waitMs) {
     curl_global_init(CURL_GLOBAL_DEFAULT);
     multi_ = curl_multi_init();
 }
@@ -161,6 +162,7 @@ std::int64_t HttpClient::request(HttpRequest request, HttpListener listener) {
     t->reply.url = t->request.url;
     t->reply.download = t->request.download;
     t->currentUrl = t->request.url;
+    t->duePoll = polls_ + kRepeatableAnswerPolls;
 
     auto refuse = [&](const std::string& why) {
         t->reply.isError = true;
@@ -308,51 +310,133 @@ void HttpClient::finish(Transfer& t, int curlCode) {
     }
 }
 
+void HttpClient::collect(std::vector<std::pair<HttpReply, HttpListener>>& done) {
+    if (transfers_.empty()) return;
+    int running = 0;
+    curl_multi_perform(multi_, &running);
+    int left = 0;
+    while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
+        if (msg->msg != CURLMSG_DONE) continue;
+        Transfer* t = nullptr;
+        curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
+        const int code = msg->data.result;
+        curl_multi_remove_handle(multi_, msg->easy_handle);
+        if (code == CURLE_OK && followRedirect(*t)) continue;
+        auto it = transfers_.find(t->id);
+        finish(*t, code);
+        if (t->request.decodeJson && !t->reply.isError && !t->reply.downloaded) {
+            // A large body takes a while to decode: never on the frame loop.
+            auto result =
+                std::async(std::launch::async, [text = t->reply.response] { return mv::json::decode(text); });
+            decoding_.push_back(Decoding{std::move(t->reply), std::move(t->listener), std::move(result),
+                                         repeatable_ ? t->duePoll : 0});
+        } else if (repeatable_) {
+            decoding_.push_back(Decoding{std::move(t->reply), std::move(t->listener), {}, t->duePoll});
+        } else {
+            done.emplace_back(std::move(t->reply), std::move(t->listener));
+        }
+        transfers_.erase(it);
+    }
+}
+
+void HttpClient::awaitDue() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs_);
+    const auto anyDue = [this] {
+        return std::any_of(transfers_.begin(), transfers_.end(),
+                           [this](const auto& entry) { return entry.second->duePoll <= polls_; });
+    };
+    std::vector<std::pair<HttpReply, HttpListener>> none;  // a repeatable client keeps every answer
+    while (anyDue()) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            for (auto it = transfers_.begin(); it != transfers_.end();) {
+                Transfer& t = *it->second;
+                if (t.duePoll > polls_) {
+                    ++it;
+                    continue;
+                }
+                curl_multi_remove_handle(multi_, t.easy);
+                t.reply.isError = true;
+                t.reply.status = -1;
+                t.reply.headers.clear();
+                t.reply.response = "no answer within " + std::to_string(waitMs_) + " ms";
+                decoding_.push_back(Decoding{std::move(t.reply), std::move(t.listener), {}, t.duePoll});
+                it = transfers_.erase(it);
+            }
+            return;
+        }
+        curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 50)), nullptr);
+        collect(none);
+    }
+}
+
+void HttpClient::settle(int maxWaitMs) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(maxWaitMs);
+    for (;;) {
+        // Finished replies wait where the next poll delivers first.
+        collect(failedToStart_);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        const auto undecoded = std::find_if(decoding_.begin(), decoding_.end(), [](const Decoding& d) {
+            return d.result.valid() &&
+                   d.result.wait_for(std::chrono::seconds(0)) != std::future_status::ready;
+        });
+        if ((transfers_.empty() && undecoded == decoding_.end()) || left.count() <= 0) return;
+        if (!transfers_.empty()) {
+            curl_multi_poll(multi_, nullptr, 0, static_cast<int>(std::min<long long>(left.count(), 20)),
+                            nullptr);
+        } else {
+            undecoded->result.wait_for(left);
+        }
+    }
+}
+
 void HttpClient::poll(int waitMs) {
     ++polls_;
     std::vector<std::pair<HttpReply, HttpListener>> done = std::move(failedToStart_);
     failedToStart_.clear();
-    if (!transfers_.empty()) {
-        if (waitMs > 0 && done.empty()) curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
-        int running = 0;
-        curl_multi_perform(multi_, &running);
-        int left = 0;
-        while (CURLMsg* msg = curl_multi_info_read(multi_, &left)) {
-            if (msg->msg != CURLMSG_DONE) continue;
-            Transfer* t = nullptr;
-            curl_easy_getinfo(msg->easy_handle, CURLINFO_PRIVATE, &t);
-            const int code = msg->data.result;
-            curl_multi_remove_handle(multi_, msg->easy_handle);
-            if (code == CURLE_OK && followRedirect(*t)) continue;
-            auto it = transfers_.find(t->id);
-            finish(*t, code);
-            if (t->request.decodeJson && !t->reply.isError && !t->reply.downloaded) {
-                // A large body takes a while to decode: never on the frame loop.
-                auto result = std::async(std::launch::async,
-                                         [text = t->reply.response] { return mv::json::decode(text); });
-                decoding_.push_back(
-                    Decoding{std::move(t->reply), std::move(t->listener), std::move(result), polls_ + 1});
+    if (!transfers_.empty() && waitMs > 0 && done.empty())
+        curl_multi_poll(multi_, nullptr, 0, waitMs, nullptr);
+    collect(done);
+    if (repeatable_) {
+        awaitDue();
+        // The answers due now, in the order they were asked.
+        std::vector<Decoding> due;
+        for (auto it = decoding_.begin(); it != decoding_.end();) {
+            if (it->duePoll <= polls_) {
+                due.push_back(std::move(*it));
+                it = decoding_.erase(it);
             } else {
-                done.emplace_back(std::move(t->reply), std::move(t->listener));
+                ++it;
             }
-            transfers_.erase(it);
         }
-    }
-    for (auto it = decoding_.begin(); it != decoding_.end();) {
-        const bool due = repeatable_
-                             ? it->duePoll <= polls_
-                             : it->result.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
-        if (!due) {
-            ++it;
-            continue;
+        std::sort(due.begin(), due.end(),
+                  [](const Decoding& a, const Decoding& b) { return a.reply.requestId < b.reply.requestId; });
+        for (Decoding& d : due) {
+            if (d.result.valid()) {
+                try {
+                    d.reply.json = d.result.get();
+                } catch (...) {
+                    d.reply.json.reset();  // out of memory while decoding: no document
+                }
+            }
+            done.emplace_back(std::move(d.reply), std::move(d.listener));
         }
-        try {
-            it->reply.json = it->result.get();
-        } catch (...) {
-            it->reply.json.reset();  // out of memory while decoding: no document
+    } else {
+        for (auto it = decoding_.begin(); it != decoding_.end();) {
+            if (it->result.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+                ++it;
+                continue;
+            }
+            try {
+                it->reply.json = it->result.get();
+            } catch (...) {
+                it->reply.json.reset();  // out of memory while decoding: no document
+            }
+            done.emplace_back(std::move(it->reply), std::move(it->listener));
+            it = decoding_.erase(it);
         }
-        done.emplace_back(std::move(it->reply), std::move(it->listener));
-        it = decoding_.erase(it);
     }
     // Listeners run after the bookkeeping, so they may start or cancel requests freely.
     for (std::size_t i = 0; i < done.size(); ++i) {

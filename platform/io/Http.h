@@ -72,10 +72,20 @@ using HttpListener = std::function<void(const HttpReply&)>;
 
 class HttpClient {
 public:
-    // `repeatable`: a reply whose body is decoded reaches its listener exactly one poll after its
-    // body arrived, the poll waiting for the decoding if need be, so a headless run repeats frame for
-    // frame. Otherwise it comes with the first poll that finds the decoding done, and no poll waits.
-    explicit HttpClient(bool repeatable = false);
+    // Polls after its request that a repeatable client answers it: the next frame's.
+    static constexpr std::uint64_t kRepeatableAnswerPolls = 1;
+    // How long one poll of a repeatable client waits, at most, for the answers due in it; an answer
+    // not in by then is the network's failure.
+    static constexpr int kRepeatableWaitMs = 10000;
+
+    // `repeatable` (headless runs): a request made between polls P and P + 1 is answered in poll
+    // P + kRepeatableAnswerPolls, never earlier, that poll waiting for its answer (and its decoding)
+    // up to kRepeatableWaitMs; answers due in one poll come in the order they were asked. So the same
+    // requests to the same served documents give the same answers at the same polls, whatever the
+    // machine's speed. Otherwise answers come with the first poll that finds them done, and no poll
+    // waits unless asked to.
+    // `waitMs`: the wait of a repeatable poll (tests shorten it).
+    explicit HttpClient(bool repeatable = false, int waitMs = kRepeatableWaitMs);
     ~HttpClient();
     HttpClient(const HttpClient&) = delete;
     HttpClient& operator=(const HttpClient&) = delete;
@@ -88,10 +98,15 @@ public:
     // Stops a transfer; its listener is not called.
     void cancel(std::int64_t requestId);
 
-    // The per-frame step: moves every transfer on without blocking, then calls the listeners of those
-    // that finished, in the order they finished. With waitMs > 0 it first waits up to that long for
-    // network activity (headless runs and tests that wait for a reply).
+    // The per-frame step: moves every transfer on, then calls the listeners of those answered, in
+    // the order they finished (repeatable: in the order asked). With waitMs > 0 it first waits up to
+    // that long for network activity (tests that wait for a reply).
     void poll(int waitMs = 0);
+    // Waits up to `maxWaitMs` for every transfer started so far to finish and its body to be decoded;
+    // their listeners are still called by the next poll(). A window's first frame does this, so that
+    // the answers of a host that answers at once are in before the first screen asks for them.
+    void settle(int maxWaitMs);
+    bool repeatable() const { return repeatable_; }
     // Transfers started and not yet answered.
     std::size_t pending() const { return transfers_.size() + decoding_.size(); }
 
@@ -100,14 +115,20 @@ private:
     struct Decoding {
         HttpReply reply;
         HttpListener listener;
-        std::future<std::optional<mv::Value>> result;
+        std::future<std::optional<mv::Value>> result;  // none when the body is not decoded
         std::uint64_t duePoll = 0;
     };
     void finish(Transfer& t, int curlCode);
     bool followRedirect(Transfer& t);
+    // Moves the transfers on without waiting; the finished ones go to `done` or, when their body is
+    // decoded or their answer is not due yet, to decoding_.
+    void collect(std::vector<std::pair<HttpReply, HttpListener>>& done);
+    // Waits for every transfer due in this poll, failing those not in within the wait.
+    void awaitDue();
 
     void* multi_ = nullptr;
     bool repeatable_ = false;
+    int waitMs_ = kRepeatableWaitMs;
     std::uint64_t polls_ = 0;
     std::int64_t nextId_ = 1;
     std::map<std::int64_t, std::unique_ptr<Transfer>> transfers_;

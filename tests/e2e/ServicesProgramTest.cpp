@@ -75,8 +75,7 @@ TEST(ServicesProgram, TheServiceHostGivesTheSampleRateAndTakesOneRegistration) {
     server.on("/zavruand-register", {.status = 200, .body = "registered"});
     testing_support::TempDir dir;
     const std::string docs = dir / "D";
-    // Headless frames do not wait for the network: five minutes of game time give the loopback server
-    // a few hundred milliseconds of real time to answer, even on a loaded machine.
+    // Headless, each answer reaches the game in the frame after its request (that frame waits for it).
     const std::string args = "--headless --seconds 300 --documents " + docs + " --analytics-log " + docs +
                              "/hits.jsonl --service-url http://127.0.0.1:" + std::to_string(server.port());
     std::string output;

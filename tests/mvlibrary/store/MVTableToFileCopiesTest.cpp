@@ -3,6 +3,8 @@
 
 #include "mvlibrary/StoreRig.h"
 #include "mvlibrary/store/MVTableToFile.h"
+#include "platform/core/Json.h"
+#include "platform/time/Clock.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -143,6 +145,24 @@ TEST(LastGoodCopy, WhatKilledWritesLeftIsRemovedOnceKnownDead) {
     for (const std::string& left : {kA + "-new", kB + "-joint", kA + kGood + "-new"})
         EXPECT_FALSE(platform::files::exists(rig.doc(left))) << left;
     EXPECT_FALSE(platform::files::exists(rig.doc(kB)));
+}
+
+}  // namespace
+
+namespace {
+
+// A run with a set clock writes the same files: the copies carry the engine's wall-clock time.
+TEST(LastGoodCopy, AJointWriteStampsItsCopiesWithTheEnginesWallClock) {
+    testing_support::StoreRig rig;
+    rig.engine.wallClock().pin(1780315200.75);
+    ASSERT_TRUE(MVTableToFile::of(rig.engine)->writeJoint({{rec(1), kA}, {rec(2), kB}}));
+    const auto copies = mv::json::decode(rig.text(rig.doc(std::string(MVTableToFile::kCopiesRecord))));
+    ASSERT_TRUE(copies && copies->isTable());
+    for (const std::string& name : {kA, kB}) {
+        const mv::TablePtr copy = copies->table()->table(name);
+        ASSERT_TRUE(copy) << name;
+        EXPECT_EQ(copy->number("time"), 1780315200) << name;
+    }
 }
 
 }  // namespace

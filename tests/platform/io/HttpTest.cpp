@@ -9,6 +9,8 @@
 #include <chrono>
 #include <gtest/gtest.h>
 #include <optional>
+#include <string>
+#include <vector>
 
 using platform::HttpClient;
 using platform::HttpReply;
@@ -292,6 +294,66 @@ TEST(HttpJson, ABodyIsDecodedOnlyWhenItIsOneWholeJsonText) {
             }
         }
     }
+}
+
+TEST_F(Http, SettleWaitsForTheTransfersStartedSoFarAndTheNextPollDeliversThem) {
+    server.on("/slow", {.body = "late", .delayMs = 200});
+    server.on("/doc", {.body = "{\"a\": 1}"});
+    std::vector<std::string> answers;
+    client.request({.url = server.url("/slow")}, [&](const HttpReply& r) { answers.push_back(r.response); });
+    client.request({.url = server.url("/doc"), .decodeJson = true},
+                   [&](const HttpReply& r) { answers.push_back(r.json ? "decoded" : "not decoded"); });
+    client.settle(10000);
+    EXPECT_TRUE(answers.empty()) << "listeners are called only from poll";
+    client.poll();
+    std::sort(answers.begin(), answers.end());
+    EXPECT_EQ(answers, (std::vector<std::string>{"decoded", "late"}));
+}
+
+TEST_F(Http, SettleGivesUpAfterItsWaitAndTheTransferGoesOn) {
+    server.on("/slow", {.body = "late", .delayMs = 5000});
+    bool called = false;
+    client.request({.url = server.url("/slow")}, [&](const HttpReply&) { called = true; });
+    client.settle(50);
+    client.poll();
+    EXPECT_FALSE(called);
+    EXPECT_EQ(client.pending(), 1u);
+    server.stop();  // cuts the server's delay short
+}
+
+TEST(HttpRepeatable, EveryRequestIsAnsweredByTheNextPollInTheOrderAskedWhateverItsSpeed) {
+    LoopbackServer server;
+    server.on("/slow", {.body = "slow", .delayMs = 300});
+    server.on("/fast", {.body = "{\"fast\": true}"});
+    HttpClient client(true);
+    std::vector<std::string> answers;
+    client.request({.url = server.url("/slow")}, [&](const HttpReply& r) { answers.push_back(r.response); });
+    client.request({.url = server.url("/fast"), .decodeJson = true}, [&](const HttpReply& r) {
+        answers.push_back(r.json ? "decoded" : "not decoded");
+        // Asked from a listener: the next poll's.
+        client.request({.url = LoopbackServer::refusedUrl("/x")},
+                       [&](const HttpReply& r2) { answers.push_back(r2.isError ? "refused" : "answered"); });
+    });
+    client.poll();
+    EXPECT_EQ(answers, (std::vector<std::string>{"slow", "decoded"}));
+    client.poll();
+    EXPECT_EQ(answers, (std::vector<std::string>{"slow", "decoded", "refused"}));
+    EXPECT_EQ(client.pending(), 0u);
+}
+
+TEST(HttpRepeatable, AnAnswerNotInWithinThePollsWaitIsTheNetworksFailure) {
+    LoopbackServer server;
+    server.on("/never", {.body = "late", .delayMs = 5000});
+    HttpClient client(true, 200);
+    std::optional<HttpReply> reply;
+    client.request({.url = server.url("/never")}, [&](const HttpReply& r) { reply = r; });
+    client.poll();
+    ASSERT_TRUE(reply);
+    EXPECT_TRUE(reply->isError);
+    EXPECT_EQ(reply->status, -1);
+    EXPECT_EQ(reply->response, "no answer within 200 ms");
+    EXPECT_EQ(client.pending(), 0u);
+    server.stop();  // cuts the server's delay short
 }
 
 TEST(HttpTls, ACertificateNobodyVouchesForIsRefused) {
