@@ -82,11 +82,11 @@ struct OwnTemporaryFolder {
     }
 };
 
-// An ads document whose home-screen rule names the HTML interstitial on the host's own page.
-std::string adsDocument(const std::string& host) {
+// An ads document whose home-screen rule names the HTML interstitial on the host's own page (the host
+// writes its own address for "{{serviceUrl}}").
+std::string adsDocument() {
     return R"({"networks": [{"name": "html_interstitial", "type": ["interstitial"], "enabled": true,
-                "interstitialWeight": 100, "networkParams": {"requestUrl": ")" +
-           host + R"(/interstitial/index.html"}}],
+                "interstitialWeight": 100, "networkParams": {"requestUrl": "{{serviceUrl}}/interstitial/index.html"}}],
                "types": {"interstitials": {"HomeScreen": {"prob": 1, "networks": ["html_interstitial"]}}}})";
 }
 
@@ -107,9 +107,9 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
     const ServiceHost host(root.path());
     ASSERT_FALSE(host.url.empty()) << "the service host did not start";
     for (const char* store : {"and", "ios", "amz"})
-        ASSERT_TRUE(platform::files::write(root / ("ads/zavru-ads-" + std::string(store) + ".json"),
-                                           adsDocument(host.url))
-                        .ok());
+        ASSERT_TRUE(
+            platform::files::write(root / ("ads/zavru-ads-" + std::string(store) + ".json"), adsDocument())
+                .ok());
     const OwnTemporaryFolder ownTemporary(temporary.path());
     const std::string documents = dir / "D";
     std::filesystem::create_directories(documents);
