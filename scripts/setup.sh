@@ -8,7 +8,7 @@ packages=(
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev
   libbox2d-dev nlohmann-json3-dev libsqlite3-dev libcurl4-openssl-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  libcairo2-dev libmp3lame-dev libmpg123-dev libcpp-httplib-dev libssl-dev zlib1g-dev
+  libcairo2-dev liblitehtml-dev libmp3lame-dev libmpg123-dev libcpp-httplib-dev libssl-dev zlib1g-dev
   fonts-dejavu-core
 )
 

@@ -22,6 +22,20 @@ namespace mvlibrary::ads {
 
 namespace {
 
+// A plug-in offered as a record {init(self, params), requestAd(self)}, as the platform's are.
+class RecordPlugin final : public WebBannerPlugin {
+public:
+    explicit RecordPlugin(mv::TablePtr record) : record_(std::move(record)) {}
+    void init(const mv::TablePtr& networkParams) override {
+        if (const mv::Value f = record_->get("init"); f.isFunction())
+            f(mv::Value(record_), networkParams ? mv::Value(networkParams) : mv::Value());
+    }
+    void requestAd() override { record_->get("requestAd")(mv::Value(record_)); }
+
+private:
+    mv::TablePtr record_;
+};
+
 constexpr std::string_view kStyleTag = "<style type=\"text/css\">";
 constexpr std::string_view kDummyBanner = "dummyBanner";
 
@@ -244,9 +258,14 @@ void MVBanner::addNetwork(const mv::TablePtr& entry) {
     } else if (isPluginKey(key)) {
         startListening();
         const std::string name = libPath(engine_) + std::string(kWebBannerPluginPrefix) + key;
-        // Absent plug-ins are the rule on the desktop: ask quietly before loading.
-        if (engine_.modules().exists(name))
-            registration.plugin = mvlibrary::require(engine_, name).as<WebBannerPlugin>();
+        // An absent plug-in is asked about quietly before loading, so only the warning below shows.
+        if (engine_.modules().exists(name)) {
+            const mv::Value loaded = mvlibrary::require(engine_, name);
+            registration.plugin = loaded.as<WebBannerPlugin>();
+            if (const mv::TablePtr record = loaded.tableOr(nullptr);
+                !registration.plugin && record && record->get("requestAd").isFunction())
+                registration.plugin = std::make_shared<RecordPlugin>(record);
+        }
         if (!registration.plugin) return cannotLoad();
         try {
             registration.plugin->init(params);

@@ -9,8 +9,9 @@
 // handled at once, a failure or a time-out 1 ms later, each with the lock state read on arrival; an
 // answer that finds no lock is late and leaves the time-out of the request that is out armed.
 //
-// Web-banner plug-ins are outside components, looked up under "MVAds.MVMediation.<key>"; the desktop
-// has none. A plug-in reads the program-wide record `MediationHost`, fetches one ad on `requestAd` and
+// Web-banner plug-ins are outside components, looked up under "MVAds.MVMediation.<key>": an object of
+// the class below or a record {init(self, params), requestAd(self)} (the desktop platform's, over the
+// service host). A plug-in reads the program-wide record `MediationHost`, fetches one ad on `requestAd` and
 // answers with the runtime event "mediatedAdResponse". Its page is written to "webview.html" in the
 // temporary folder; the popup loads only "file://" addresses inside that folder, and hands web and
 // mail links to the system 10 ms later.

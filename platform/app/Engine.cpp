@@ -8,6 +8,7 @@
 #include "platform/device/NativeModules.h"
 #include "platform/device/NativeUI.h"
 #include "platform/device/Store.h"
+#include "platform/device/WebPages.h"
 #include "platform/display/Display.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
@@ -86,6 +87,7 @@ Engine::Engine(EngineOptions options)
     }
     stage_ = std::make_shared<Group>();
     stage_->isStage_ = true;
+    webPages_ = std::make_unique<WebPages>(*this);
 }
 
 Engine::~Engine() {
@@ -98,6 +100,7 @@ Engine::~Engine() {
     tweens_->cancelAll();
     timers_->cancelAll();
     audio_.reset();
+    webPages_.reset();
     http_.reset();
     stage_->discardTree();
     renderer_.reset();
@@ -186,6 +189,7 @@ void Engine::runFrame() {
     if (audio_) guarded([&] { audio_->update(now); });
     guarded([&] { nativeModules_->poll(); });
     guarded([&] { nativeUI_->poll(); });
+    guarded([&] { webPages_->update(); });
     if (store_) guarded([&] { store_->poll(); });
     if (localNotifications_) {
         guarded([&] {
@@ -215,8 +219,8 @@ void Engine::runFrame() {
     // them draws none.
     if (!alertPanel_ &&
         (nativeUI_->alertsOpen() > 0 || nativeUI_->activityIndicator() || nativeUI_->topWebPanel() != 0))
-        alertPanel_ =
-            std::make_unique<AlertPanel>(*display_, *nativeUI_, *clock_, [this] { return screen(); });
+        alertPanel_ = std::make_unique<AlertPanel>(
+            *display_, *nativeUI_, *clock_, [this] { return screen(); }, webPages_.get());
     if (alertPanel_) guarded([&] { alertPanel_->update(); });
     // Headless, nobody sees a frame unless something reads its pixels: it is drawn then, from the
     // tree as it stands. Nothing in the tree's state depends on drawing.

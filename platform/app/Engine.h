@@ -59,6 +59,7 @@ class ManualClock;
 class ModuleSystem;
 class NativeModules;
 class NativeUI;
+class WebPages;
 class PhysicsWorld;
 class Random;
 class Renderer;
@@ -163,6 +164,8 @@ public:
     // Alerts (drawn as a modal panel over the stage), the activity indicator (drawn below the alerts,
     // taking every touch while it shows), text boxes, web panels, mail, rating.
     NativeUI& nativeUI() { return *nativeUI_; }
+    // The web panels' pages, loaded for drawing in the window.
+    WebPages& webPages() { return *webPages_; }
     // The text boxes' picture, made in the first frame that has a box (null before).
     const TextBoxView* textBoxView() const { return textBoxView_.get(); }
     // Made on first use; what was bought is kept in the documents folder.
@@ -255,6 +258,7 @@ private:
     std::unique_ptr<SceneManager> scenes_;
     std::unique_ptr<Audio> audio_;
     std::unique_ptr<HttpClient> http_;
+    std::unique_ptr<WebPages> webPages_;  // loads the web panels' pages, over http_
     std::unique_ptr<Store> store_;
     std::unique_ptr<LocalNotifications> localNotifications_;
     std::unique_ptr<AlertPanel> alertPanel_;

@@ -1,7 +1,9 @@
 #include "platform/device/AlertPanel.h"
 
 #include "platform/app/Engine.h"
+#include "platform/device/WebPages.h"
 #include "platform/display/DisplayFactory.h"
+#include "platform/display/Image.h"
 #include "platform/display/Renderer.h"
 #include "platform/time/Clock.h"
 
@@ -18,15 +20,19 @@ constexpr int kSpinnerDots = 8;
 
 }  // namespace
 
-AlertPanel::AlertPanel(DisplayFactory& display, NativeUI& ui, const Clock& clock, ScreenSource screen)
-    : display_(display), ui_(ui), clock_(clock), screen_(std::move(screen)) {}
+AlertPanel::AlertPanel(DisplayFactory& display, NativeUI& ui, const Clock& clock, ScreenSource screen,
+                       const WebPages* pages)
+    : display_(display), ui_(ui), clock_(clock), screen_(std::move(screen)), pages_(pages) {}
 
 AlertPanel::AlertPanel(Engine& engine, NativeUI& ui)
-    : AlertPanel(engine.display(), ui, engine.clock(), [&engine] { return engine.screen(); }) {}
+    : AlertPanel(
+          engine.display(), ui, engine.clock(), [&engine] { return engine.screen(); }, &engine.webPages()) {}
 
 AlertPanel::~AlertPanel() {
     clear();
     if (activity_) activity_->removeSelf();
+    // The page's listener refers to this panel.
+    if (web_) web_->removeSelf();
 }
 
 bool AlertPanel::keyDown(std::string_view key) {
@@ -63,7 +69,11 @@ void AlertPanel::updateWebPanel() {
     if (id != webShown_) {
         if (web_) web_->removeSelf();
         web_.reset();
+        webFrame_.reset();
         webAddress_.reset();
+        webImage_.reset();
+        html_.reset();
+        pageVersion_ = 0;
         webShown_ = 0;
     }
     if (id == 0) return;
@@ -74,13 +84,13 @@ void AlertPanel::updateWebPanel() {
         DisplayFactory& d = display_;
         web_ = d.newGroup();
         webShown_ = id;
-        auto page = d.newRect(x + w / 2, y + h / 2, w, h, web_.get());
-        page->setFillColor(0.94, 0.94, 0.92);
-        page->strokeWidth = 2;
-        page->setStrokeColor(0.35, 0.35, 0.38);
+        webFrame_ = d.newRect(x + w / 2, y + h / 2, w, h, web_.get());
+        webFrame_->setFillColor(0.94, 0.94, 0.92);
+        webFrame_->strokeWidth = 2;
+        webFrame_->setStrokeColor(0.35, 0.35, 0.38);
         // A native view takes the touches that land on it.
-        page->addEventListener("touch", mv::Value([](mv::Args) { return true; }));
-        page->addEventListener("tap", mv::Value([](mv::Args) { return true; }));
+        webFrame_->addEventListener("touch", mv::Value([](mv::Args) { return true; }));
+        webFrame_->addEventListener("tap", mv::Value([](mv::Args) { return true; }));
         TextOptions t;
         t.width = std::max(0.0, w - 16);
         t.fontSize = 10;
@@ -91,9 +101,49 @@ void AlertPanel::updateWebPanel() {
         webAddress_->y = y + 8;
         webAddress_->setFillColor(0.15, 0.15, 0.2);
     }
+    if (const WebPages::Page* page = pages_ ? pages_->page(id) : nullptr;
+        page && page->version != pageVersion_)
+        showPage(id);
     const std::string url = ui_.webPanelUrl(id);
     if (webAddress_->text() != url) webAddress_->setText(url.empty() ? " " : url);
     web_->toFront();
+}
+
+void AlertPanel::showPage(std::int64_t id) {
+    const WebPages::Page& page = *pages_->page(id);
+    pageVersion_ = page.version;
+    const mv::TablePtr frame = ui_.webPanelFrame(id);
+    const double x = frame ? frame->number("x") : 0, y = frame ? frame->number("y") : 0;
+    const double w = frame ? frame->number("width") : 0, h = frame ? frame->number("height") : 0;
+    // A popup without a background lets the screen show where its page paints nothing.
+    const mv::Value background = frame ? frame->get("hasBackground") : mv::Value();
+    const bool opaque = background.isNil() || background.truthy();
+    if (webImage_) webImage_->removeSelf();
+    webImage_.reset();
+    html_.reset();
+    const int cssWidth = static_cast<int>(std::lround(w)), cssHeight = static_cast<int>(std::lround(h));
+    if (cssWidth < 1 || cssHeight < 1) return;
+    html_ = std::make_unique<HtmlPage>(page.html, page.address, cssWidth, cssHeight, page.images);
+    SDL_Surface* pixels = html_->draw(screen_().scale, opaque);
+    if (!pixels) return;
+    webImage_ = std::make_shared<Image>(std::make_shared<Texture>(pixels), w, h, TextureFilter::Linear);
+    webImage_->anchorX = webImage_->anchorY = 0;
+    webImage_->x = x;
+    webImage_->y = y;
+    web_->insert(webImage_);
+    webFrame_->isVisible = false;
+    webAddress_->isVisible = false;
+    // A click on a link follows it; every touch on the page stays the page's.
+    webImage_->addEventListener("touch", mv::Value([this, id, x, y](mv::Args a) {
+                                    const auto event = mv::arg(a, 0).tableOr(nullptr);
+                                    if (!event || event->string("phase") != "ended" || !html_) return true;
+                                    const std::string link =
+                                        html_->linkAt(static_cast<int>(std::floor(event->number("x") - x)),
+                                                      static_cast<int>(std::floor(event->number("y") - y)));
+                                    if (!link.empty()) ui_.followLink(id, link);
+                                    return true;
+                                }));
+    webImage_->addEventListener("tap", mv::Value([](mv::Args) { return true; }));
 }
 
 void AlertPanel::updateActivity() {

@@ -4,9 +4,11 @@
 // (Escape) to cancel. While it shows, a dimming layer over the whole screen takes every touch, and
 // the input layer offers it keys before the program's key listeners. It also draws the activity
 // indicator: a turning ring over a layer that takes every touch, below the alert; and the web panel on
-// screen, a filled frame showing its address, below both (the desktop shows no page in it: an http(s)
-// page opens in the browser).
+// screen, below both: its page as WebPages loaded it, drawn by HtmlPage at the picture's resolution, a
+// click on a link following that link (the panel's listener decides); until a page is ready, a filled
+// frame showing the panel's address.
 
+#include "platform/device/HtmlPage.h"
 #include "platform/device/NativeUI.h"
 #include "platform/display/Display.h"
 #include "platform/display/Text.h"
@@ -23,13 +25,17 @@ class Clock;
 class DisplayFactory;
 class Engine;
 struct ScreenMetrics;
+class Image;
+class WebPages;
 
 class AlertPanel {
 public:
     // Where the content area lies now (it moves when the window is resized).
     using ScreenSource = std::function<ScreenMetrics()>;
-    // Draws with `display`, centred on the screen as `screen` answers it; the spinner turns on `clock`.
-    AlertPanel(DisplayFactory& display, NativeUI& ui, const Clock& clock, ScreenSource screen);
+    // Draws with `display`, centred on the screen as `screen` answers it; the spinner turns on `clock`;
+    // web panels show the pages of `pages` (none: only their frames).
+    AlertPanel(DisplayFactory& display, NativeUI& ui, const Clock& clock, ScreenSource screen,
+               const WebPages* pages = nullptr);
     // The engine's display, clock and screen.
     AlertPanel(Engine& engine, NativeUI& ui);
     ~AlertPanel();
@@ -43,6 +49,8 @@ public:
     bool showingActivity() const { return activity_ != nullptr; }
     // The frame drawn for the web panel on screen; null when none is open.
     const std::shared_ptr<Group>& webPanel() const { return web_; }
+    // The page drawn in it; null while none is.
+    const std::shared_ptr<Image>& webPage() const { return webImage_; }
     // A key pressed: answers whether the panel took it.
     bool keyDown(std::string_view keyName);
     // The panel's buttons, in order (for the input script and tests).
@@ -53,6 +61,7 @@ private:
     void clear();
     void updateActivity();
     void updateWebPanel();
+    void showPage(std::int64_t id);
 
     DisplayFactory& display_;
     NativeUI& ui_;
@@ -64,8 +73,13 @@ private:
     std::shared_ptr<Group> activity_;
     std::shared_ptr<Group> spinner_;
     std::shared_ptr<Group> web_;
+    std::shared_ptr<Rect> webFrame_;
     std::shared_ptr<Text> webAddress_;
     std::int64_t webShown_ = 0;
+    const WebPages* pages_ = nullptr;
+    std::shared_ptr<Image> webImage_;
+    std::unique_ptr<HtmlPage> html_;  // the page drawn, kept for its links
+    std::uint64_t pageVersion_ = 0;
 };
 
 }  // namespace platform

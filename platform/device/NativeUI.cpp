@@ -182,7 +182,8 @@ std::int64_t NativeUI::openWebPanel(const std::string& url, const std::string& b
                                     mv::TablePtr frame, std::function<bool(const mv::TablePtr&)> listener) {
     const std::int64_t id = nextId_++;
     panels_[id] = Panel{url, baseDirectory, std::move(frame), std::move(listener)};
-    if (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0) services_.openUrl(url);
+    if (!pagesDrawn_ && (url.rfind("http://", 0) == 0 || url.rfind("https://", 0) == 0))
+        services_.openUrl(url);
     post([this, id, url] {
         auto it = panels_.find(id);
         if (it == panels_.end() || !it->second.listener) return;
@@ -202,6 +203,18 @@ void NativeUI::closeWebPanel(std::int64_t id) {
 mv::TablePtr NativeUI::webPanelFrame(std::int64_t id) const {
     auto it = panels_.find(id);
     return it == panels_.end() ? nullptr : it->second.frame;
+}
+
+std::vector<std::int64_t> NativeUI::webPanels() const {
+    std::vector<std::int64_t> ids;
+    for (const auto& [id, panel] : panels_)
+        ids.push_back(id);
+    return ids;
+}
+
+std::string NativeUI::webPanelBaseDirectory(std::int64_t id) const {
+    auto it = panels_.find(id);
+    return it == panels_.end() ? std::string() : it->second.baseDirectory;
 }
 
 std::string NativeUI::webPanelUrl(std::int64_t id) const {

@@ -105,6 +105,13 @@ public:
     void failWebLoad(std::int64_t id, int errorCode, const std::string& message);
     // The panel on screen (the one opened last of those still open); 0 when none is.
     std::int64_t topWebPanel() const { return panels_.empty() ? 0 : panels_.rbegin()->first; }
+    // The panels open, oldest first.
+    std::vector<std::int64_t> webPanels() const;
+    // The folder name a panel's relative address is read from ("TemporaryDirectory"), as opened.
+    std::string webPanelBaseDirectory(std::int64_t id) const;
+    // Set by whoever draws the pages in the window; until then web addresses go to the browser.
+    void setPagesDrawn(bool drawn) { pagesDrawn_ = drawn; }
+    bool pagesDrawn() const { return pagesDrawn_; }
 
     // ---- Mail composer and rate-app popup.
     bool canMail() const { return services_.canOpen("mailto"); }
@@ -171,6 +178,7 @@ private:
     std::map<std::int64_t, Panel> panels_;
     std::deque<std::function<void()>> queue_;
     std::int64_t nextId_ = 1;
+    bool pagesDrawn_ = false;
 };
 
 class TextBox : public std::enable_shared_from_this<TextBox> {

@@ -125,12 +125,13 @@ struct AdsManagersRig {
     std::map<std::string, std::shared_ptr<FakeNetwork>> fakes;
 
     // `documentsDir`: a folder that outlives this engine (a later launch); empty: its own.
+    // `serviceUrl`: the service host the platform's own components ask (its web-banner plug-ins).
     explicit AdsManagersRig(bool debugBuild = false, std::string documentsDir = {},
-                            std::string resourceDir = {})
+                            std::string resourceDir = {}, std::string serviceUrl = {})
         : documents(documentsDir.empty() ? ownDocuments.path() : documentsDir),
-          engine(
-              platform::EngineOptions{.documentsDir = documents,
-                                      .resourceDir = resourceDir.empty() ? resources.path() : resourceDir}) {
+          engine(platform::EngineOptions{.documentsDir = documents,
+                                         .resourceDir = resourceDir.empty() ? resources.path() : resourceDir,
+                                         .serviceUrl = std::move(serviceUrl)}) {
         engine.globals().set("configMV", mv::record({{"debug", debugBuild},
                                                      {"appstoreID", "947310265"},
                                                      {"libPath", "mvlibrary."},

@@ -5,8 +5,13 @@
 #include "platform/core/Events.h"
 #include "platform/device/NativeUI.h"
 #include "platform/device/SystemInfo.h"
+#include "platform/device/WebPages.h"
+#include "platform/display/Renderer.h"
 #include "platform/io/Files.h"
+#include "platform/io/Http.h"
+#include "support/LoopbackServer.h"
 
+#include <SDL_image.h>
 #include <gtest/gtest.h>
 #include <ostream>
 
@@ -404,6 +409,8 @@ TEST(WebBanner, ThePanelLoadsOnlyPagesOfTheTemporaryFolderAndHandsWebLinksToTheS
 
 TEST(WebBanner, AnAbsentPluginIsSkippedWithTheLoadWarning) {
     Banners rig;
+    // The desktop platform offers every plug-in; without the built-in modules none is there.
+    rig.engine.modules().setBuiltinsVisible(false);
     rig.add("mediated_inmobi", R"("weight": 1)");
     EXPECT_EQ(rig.count("Warning :: MVAds :: Couldn't load module for network \tmediated_inmobi"), 1u);
     EXPECT_TRUE(rig.manager->networks().empty());
@@ -411,6 +418,60 @@ TEST(WebBanner, AnAbsentPluginIsSkippedWithTheLoadWarning) {
         << "set by the first plug-in entry, before it loads";
     EXPECT_EQ(rig.manager->mediationHost()->string("clientIPAddress", "?"), "");
     EXPECT_EQ(rig.manager->mediationHost()->number("PLATFORM_ANDROID"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::LoopbackServer;
+
+// A picture of one colour, as a PNG file.
+std::string pngOf(int w, int h, Uint32 argb) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, argb);
+    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
+    IMG_SavePNG_RW(s, out, 0);
+    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
+    SDL_RWseek(out, 0, RW_SEEK_SET);
+    SDL_RWread(out, bytes.data(), 1, bytes.size());
+    SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    return bytes;
+}
+
+TEST(WebBanner, ThePlatformsPluginFetchesItsAdFromTheServiceHostAndThePopupDrawsIt) {
+    LoopbackServer server;
+    server.on("/mediation/mediated_houseads.json",
+              {.body = R"({"imageUrl": "house.png", "adUrl": "https://ads.example/house"})",
+               .contentType = "application/json"});
+    server.on("/mediation/house.png", {.body = pngOf(320, 50, 0xFFFF8000), .contentType = "image/png"});
+    Banners rig(false, {}, {}, server.url(""));
+    rig.add("mediated_houseads", R"("weight": 1)");
+    EXPECT_EQ(rig.count("Warning :: MVAds :: Couldn't load module for network \tmediated_houseads"), 0u);
+    ASSERT_EQ(rig.manager->networks().count("mediated_houseads"), 1u);
+    rig.manager->setBannerPosition(160, 320);
+    rig.manager->setAnchorPoint(mvlibrary::ads::anchor::bottomCenter);
+    rig.manager->showBanner();
+    const platform::WebPages::Page* page = nullptr;
+    for (int i = 0; i < 400 && !page; ++i) {
+        rig.frames(1);
+        rig.engine.http().poll(5);
+        if (const std::int64_t panel = rig.manager->webPanel())
+            if (const auto* p = rig.engine.webPages().page(panel); p && !p->images.empty()) page = p;
+    }
+    ASSERT_TRUE(page) << "the banner's page and its picture arrive";
+    EXPECT_TRUE(rig.manager->locks().empty()) << "the plug-in answered loaded";
+    rig.frames(1);
+    rig.engine.render();
+    const platform::ScreenMetrics m = rig.engine.screen();
+    const auto pixel = [&](double x, double y) {
+        return rig.engine.renderer().pixel(static_cast<int>((x - m.originX) * m.scale),
+                                           static_cast<int>((y - m.originY) * m.scale));
+    };
+    EXPECT_EQ(pixel(160, 320 - 25), 0xFF8000FFu) << "the served picture, in the popup's place";
+    EXPECT_EQ(server.requests().front().header("User-Agent"),
+              rig.manager->mediationHost()->get("getUserAgentString")().string());
 }
 
 }  // namespace

@@ -1,10 +1,17 @@
 #include "platform/app/Engine.h"
 #include "platform/device/AlertPanel.h"
 #include "platform/device/NativeUI.h"
+#include "platform/device/WebPages.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
+#include "platform/io/Files.h"
+#include "platform/io/Http.h"
+#include "support/LoopbackServer.h"
+#include "support/TempDir.h"
 
+#include <SDL_image.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -75,6 +82,187 @@ TEST(WebPanelDrawing, AnOpenPanelIsAFilledFrameWithItsAddressUntilItCloses) {
     engine.nativeUI().closeWebPanel(id);
     engine.runFrame();
     EXPECT_EQ(engine.stage()->numChildren(), before - 1) << "the frame goes with its panel";
+}
+
+}  // namespace
+
+namespace {
+
+using testing_support::LoopbackServer;
+
+// A picture of one colour, as a PNG file.
+std::string pngOf(int w, int h, Uint32 argb) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, argb);
+    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
+    IMG_SavePNG_RW(s, out, 0);
+    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
+    SDL_RWseek(out, 0, RW_SEEK_SET);
+    SDL_RWread(out, bytes.data(), 1, bytes.size());
+    SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    return bytes;
+}
+
+struct PageRig {
+    testing_support::TempDir documents;
+    std::unique_ptr<Engine> engine;
+    std::vector<std::string> events;
+
+    explicit PageRig(std::string serviceUrl = "") {
+        EngineOptions options;
+        options.documentsDir = documents.path();
+        options.serviceUrl = std::move(serviceUrl);
+        engine = std::make_unique<Engine>(options);
+    }
+    std::int64_t open(const std::string& url, const std::string& base, mv::TablePtr frame,
+                      std::function<bool(const std::string&)> allow = nullptr) {
+        return engine->nativeUI().openWebPanel(
+            url, base, std::move(frame), [this, allow](const mv::TablePtr& e) {
+                const std::string type = e->string("type");
+                events.push_back(e->get("errorCode").isNumber()
+                                     ? "error " + std::to_string(static_cast<int>(e->number("errorCode")))
+                                     : type + " " + e->string("url"));
+                return type != "link" || !allow || allow(e->string("url"));
+            });
+    }
+    // Frames until the panel's page of that address is ready (the loopback server answers at once).
+    bool waitForPage(std::int64_t id, const std::string& address) {
+        for (int i = 0; i < 400; ++i) {
+            engine->runFrame();
+            const auto* page = engine->webPages().page(id);
+            if (page && page->address == address) return true;
+            engine->http().poll(5);
+        }
+        return false;
+    }
+    // 0xRRGGBBAA at a content point of the drawn frame.
+    std::uint32_t pixel(double x, double y) {
+        engine->render();
+        const ScreenMetrics m = engine->screen();
+        return engine->renderer().pixel(static_cast<int>((x - m.originX) * m.scale),
+                                        static_cast<int>((y - m.originY) * m.scale));
+    }
+};
+
+mv::TablePtr frameOf(double x, double y, double w, double h, bool background = true) {
+    return mv::record({{"x", x}, {"y", y}, {"width", w}, {"height", h}, {"hasBackground", background}});
+}
+
+TEST(WebPanelPages, APageOfThePanelsFolderIsDrawnInItsPlaceAndItsLinksFollowClicks) {
+    PageRig rig;
+    const std::string temp = rig.engine->folders().path(Folder::Temporary);
+    ASSERT_TRUE(files::write(temp + "/card.html",
+                             R"(<body style="margin:0;background:#ffffff">
+                <a href="second.html" style="display:block;width:100px;height:60px;background:#e01020"></a>
+                <img src="dot.png" width="50" height="50"></body>)"));
+    ASSERT_TRUE(files::write(temp + "/dot.png", pngOf(2, 2, 0xFF10A030)));
+    const auto id = rig.open("card.html?17", "TemporaryDirectory", frameOf(40, 30, 300, 200));
+    rig.engine->runFrame();
+    ASSERT_NE(rig.engine->webPages().page(id), nullptr) << "a local page is ready in the frame it is opened";
+    EXPECT_EQ(rig.pixel(40 + 50, 30 + 30), 0xE01020FFu) << "the red link block";
+    EXPECT_EQ(rig.pixel(40 + 25, 30 + 60 + 25), 0x10A030FFu) << "the picture below it";
+    EXPECT_EQ(rig.pixel(40 + 250, 30 + 150), 0xFFFFFFFFu);
+    EXPECT_TRUE(rig.engine->services().openedUrls().empty());
+
+    rig.engine->input().touch("began", 40 + 50, 30 + 30);
+    rig.engine->input().touch("ended", 40 + 50, 30 + 30);
+    rig.engine->runFrame();
+    EXPECT_EQ(rig.events,
+              (std::vector<std::string>{"loaded card.html?17", "link file://" + temp + "/second.html"}));
+    EXPECT_EQ(rig.engine->nativeUI().webPanelUrl(id), "file://" + temp + "/second.html");
+    rig.engine->runFrame();
+    EXPECT_EQ(rig.events.back(), "error " + std::to_string(WebPages::kFileDoesNotExist))
+        << "a page that is not there fails the load";
+}
+
+TEST(WebPanelPages, APanelWithoutBackgroundLetsTheScreenShowWhereThePagePaintsNothing) {
+    PageRig rig;
+    auto under = rig.engine->display().newRect(240, 160, 480, 320);
+    under->setFillColor(0, 0, 1);
+    const std::string temp = rig.engine->folders().path(Folder::Temporary);
+    ASSERT_TRUE(files::write(
+        temp + "/webview.html",
+        R"(<body style="margin:0"><div style="width:100px;height:50px;background:#00ff00"></div></body>)"));
+    rig.open("webview.html?1", "TemporaryDirectory", frameOf(0, 0, 320, 50, false));
+    rig.engine->runFrame();
+    EXPECT_EQ(rig.pixel(50, 25), 0x00FF00FFu);
+    EXPECT_EQ(rig.pixel(250, 25), 0x0000FFFFu);
+}
+
+TEST(WebPanelPages, OnlyTheAllowedFilesAreRead) {
+    PageRig rig;
+    testing_support::TempDir elsewhere;
+    ASSERT_TRUE(files::write(elsewhere / "secret.html", "<p>secret</p>"));
+    const std::string temp = rig.engine->folders().path(Folder::Temporary);
+    std::filesystem::create_symlink(elsewhere / "secret.html", temp + "/link.html");
+    const std::string refused[] = {"file://" + elsewhere.path() + "/secret.html", "../secret.html",
+                                   "file://" + temp + "/../../secret.html", "link.html",
+                                   "file://" + temp + "/link.html"};
+    for (const auto& address : refused) {
+        const auto id = rig.open(address, "TemporaryDirectory", frameOf(0, 0, 100, 100));
+        rig.engine->runFrame();
+        EXPECT_EQ(rig.engine->webPages().page(id), nullptr) << address;
+        rig.engine->nativeUI().closeWebPanel(id);
+    }
+}
+
+TEST(WebPanelPages, AWebPageIsRequestedAndDrawnWithItsPicturesAndItsOwnHostOnly) {
+    LoopbackServer server;
+    server.on("/more/", {.body = R"(<body style="margin:0"><div style="height:40px;background:#2040c0"></div>
+        <img src="pic.png" width="20" height="20"><img src="http://localhost:1/far.png"></body>)",
+                         .contentType = "text/html"});
+    server.on("/more/pic.png", {.body = pngOf(1, 1, 0xFFF0C000), .contentType = "image/png"});
+    server.on("/more/next",
+              {.body = "<body style='margin:0;background:#00ff00'></body>", .contentType = "text/html"});
+    PageRig rig(server.url(""));
+    const std::string address = server.url("/more/?from=zavru");
+    const auto id = rig.open(address, "", frameOf(0, 44, 480, 276));
+    ASSERT_TRUE(rig.waitForPage(id, address));
+    EXPECT_TRUE(rig.engine->services().openedUrls().empty())
+        << "the page is shown in the window, not the browser";
+    EXPECT_EQ(rig.pixel(240, 44 + 20), 0x2040C0FFu);
+    EXPECT_EQ(rig.pixel(10, 44 + 40 + 10), 0xF0C000FFu);
+    EXPECT_EQ(rig.engine->webPages().page(id)->images.size(), 1u) << "no picture from another host";
+    EXPECT_EQ(server.requests().size(), 2u);
+
+    rig.engine->nativeUI().followLink(id, server.url("/more/next"));
+    ASSERT_TRUE(rig.waitForPage(id, server.url("/more/next")));
+    EXPECT_EQ(rig.pixel(240, 200), 0x00FF00FFu) << "a link on the same host loads in the panel";
+
+    rig.engine->nativeUI().followLink(id, "https://elsewhere.example/page");
+    rig.engine->runFrames(2);
+    EXPECT_EQ(rig.engine->services().openedUrls(), std::vector<std::string>{"https://elsewhere.example/page"})
+        << "another host's page goes to the browser";
+    EXPECT_EQ(rig.engine->webPages().page(id)->address, server.url("/more/next"));
+}
+
+TEST(WebPanelPages, AWebPageOfAnyOtherHostGoesToTheBrowserAndIsNotFetched) {
+    LoopbackServer server;
+    server.on("/page", {.body = "<p>x</p>", .contentType = "text/html"});
+    PageRig rig;  // no service host: the program contacts none
+    const auto id = rig.open(server.url("/page"), "", frameOf(0, 0, 100, 100));
+    rig.engine->runFrames(3);
+    EXPECT_EQ(rig.engine->services().openedUrls(), std::vector<std::string>{server.url("/page")});
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(rig.engine->webPages().page(id), nullptr);
+}
+
+TEST(WebPanelPages, AHostThatDoesNotAnswerFailsTheLoad) {
+    int port = 0;
+    {
+        LoopbackServer gone;
+        port = gone.port();
+    }
+    PageRig rig("http://127.0.0.1:" + std::to_string(port));
+    const auto id =
+        rig.open("http://127.0.0.1:" + std::to_string(port) + "/moregames/", "", frameOf(0, 0, 10, 10));
+    for (int i = 0; i < 400 && rig.events.size() < 2; ++i) {
+        rig.engine->runFrame();
+        rig.engine->http().poll(5);
+    }
+    EXPECT_EQ(rig.events.back(), "error " + std::to_string(WebPages::kCannotConnect));
+    EXPECT_EQ(rig.engine->webPages().page(id), nullptr);
 }
 
 }  // namespace
