@@ -181,7 +181,8 @@ bool allAlpha(SDL_Surface* s, const SDL_Rect& r, bool full) {
 }  // namespace
 
 bool Texture::opaque() const {
-    if (opaque_ < 0) opaque_ = surface() && allAlpha(surface_, {0, 0, surface_->w, surface_->h}, true) ? 1 : 0;
+    if (opaque_ < 0)
+        opaque_ = surface() && allAlpha(surface_, {0, 0, surface_->w, surface_->h}, true) ? 1 : 0;
     return opaque_ == 1;
 }
 
