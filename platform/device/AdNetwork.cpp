@@ -156,10 +156,11 @@ void AdNetwork::downloadNext(const std::shared_ptr<Pending>& p) {
         if (reply.isError && reply.status < 0) return self->fail(p, "no answer (" + reply.response + ")");
         if (reply.isError || reply.status != 200) return self->fail(p, "not an ad");
         auto texture = self->engine_.textures().load(file);
-        // Read once, the picture lives in the ad's texture: the file is not needed again.
+        // Decoded now, the picture lives in the ad's texture: the file is not needed again.
+        const bool decoded = texture && texture->surface();
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
-        if (!texture) return self->fail(p, "not an ad");
+        if (!decoded) return self->fail(p, "not an ad");
         p->ad->images.push_back(file);
         p->ad->textures.push_back(std::move(texture));
         ++p->next;
