@@ -57,34 +57,6 @@ bool listed(const std::vector<std::string>& keys, std::string_view key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
-// The path of a "file://" address, its query and fragment cut off and its escapes decoded; none when
-// an escape is malformed.
-std::optional<std::string> filePath(std::string_view url) {
-    std::string_view rest = url.substr(7);
-    rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
-    std::string out;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            out += rest[i];
-            continue;
-        }
-        if (i + 2 >= rest.size()) return std::nullopt;
-        const int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    if (out.find('\0') != std::string::npos) return std::nullopt;
-    return out;
-}
-
 // Whether the path lies inside the folder (not the folder itself, not beside it).
 bool inside(const std::string& path, const std::string& folder) {
     const std::filesystem::path p = std::filesystem::path(path).lexically_normal();
@@ -97,8 +69,7 @@ bool inside(const std::string& path, const std::string& folder) {
 }  // namespace
 
 bool fileUrlInside(std::string_view url, const std::string& folder) {
-    if (url.rfind("file://", 0) != 0) return false;
-    const auto path = filePath(url);
+    const auto path = platform::files::pathOfFileUrl(url);
     return path && inside(*path, folder);
 }
 

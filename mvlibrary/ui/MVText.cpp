@@ -38,11 +38,6 @@ platform::Bounds StyledText::drawnBounds(const platform::Affine& toPixels) const
     return like && like->text() == text() ? like->drawnBounds(toPixels) : Text::drawnBounds(toPixels);
 }
 
-namespace {
-// A picture larger than this is not worth keeping.
-constexpr int kLargestPicture = 2048;
-}  // namespace
-
 void ShadowText::draw(platform::Renderer& r, const platform::Affine& m, float opacity) const {
     if (shadows_.empty() || !main_ || (!r.saving() && !r.plain())) {
         Group::draw(r, m, opacity);
@@ -72,31 +67,7 @@ void ShadowText::draw(platform::Renderer& r, const platform::Affine& m, float op
         Group::draw(r, m, opacity);
         return;
     }
-    // Kept by what it shows, its scale and turn and its fraction of a pixel: moved by whole pixels,
-    // the same picture is copied elsewhere.
-    for (double v :
-         {m.a, m.b, m.c, m.d, m.tx - std::floor(m.tx), m.ty - std::floor(m.ty), static_cast<double>(opacity)})
-        f.add(v);
-    const int x0 = static_cast<int>(std::floor(drawn.xMin)) - 1,
-              y0 = static_cast<int>(std::floor(drawn.yMin)) - 1;
-    const int w = static_cast<int>(std::ceil(drawn.xMax)) + 1 - x0,
-              h = static_cast<int>(std::ceil(drawn.yMax)) + 1 - y0;
-    f.add(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
-    const std::uint64_t key = f.value();
-    if (!picture_.ready(key)) {
-        if (w > kLargestPicture || h > kLargestPicture || !picture_.wanted(key) ||
-            !r.beginLayer({x0, y0, w, h})) {
-            Group::draw(r, m, opacity);
-            return;
-        }
-        Group::draw(r, platform::Affine::translate(-x0, -y0) * m, opacity);
-        picture_.keep(key, r.endCapture(nullptr));
-        if (!picture_.ready(key)) {
-            Group::draw(r, m, opacity);
-            return;
-        }
-    }
-    picture_.show(r, x0, y0, platform::BlendMode::Normal);
+    picture_.draw(r, f, m, opacity, drawn, [&](const platform::Affine& at) { Group::draw(r, at, opacity); });
 }
 
 void ShadowText::setText(const std::string& text) {

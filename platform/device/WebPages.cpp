@@ -22,13 +22,6 @@ bool isWeb(const std::string& url) {
     return startsWith(url, "http://") || startsWith(url, "https://");
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // An address with a scheme of its own ("mailto:", "vexa:close"), which no panel loads as a file.
 bool hasScheme(const std::string& s) {
     const std::size_t colon = s.find(':');
@@ -57,23 +50,9 @@ WebPages::~WebPages() {
 }
 
 std::optional<std::string> WebPages::filePath(const std::string& url) {
-    if (!startsWith(url, "file://")) return std::nullopt;
-    std::string_view rest = std::string_view(url).substr(7);
-    rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
-    std::string out;
-    for (std::size_t i = 0; i < rest.size(); ++i) {
-        if (rest[i] != '%') {
-            out += rest[i];
-            continue;
-        }
-        if (i + 2 >= rest.size()) return std::nullopt;
-        const int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
-        if (hi < 0 || lo < 0) return std::nullopt;
-        out += static_cast<char>(hi * 16 + lo);
-        i += 2;
-    }
-    if (out.empty() || out.find('\0') != std::string::npos) return std::nullopt;
-    return out;
+    auto path = files::pathOfFileUrl(url);
+    if (!path || path->empty()) return std::nullopt;
+    return path;
 }
 
 bool WebPages::inside(const std::string& path, const std::string& folder) {

@@ -10,8 +10,6 @@ namespace platform {
 namespace {
 // The copies' offsets in the text's own units: highlight, shadow, then the text.
 constexpr Point kOffsets[] = {{1, 1}, {-1, -1}, {0, 0}};
-// A picture larger than this is not worth keeping (nor is a text turned into a long diagonal).
-constexpr int kLargestPicture = 2048;
 }  // namespace
 
 bool EmbossedText::fingerprint(Fingerprint& f) const {
@@ -49,31 +47,7 @@ void EmbossedText::draw(Renderer& r, const Affine& m, float opacity) const {
         drawCopies(r, m, opacity);
         return;
     }
-    // Kept by what it shows, its scale and turn and its fraction of a pixel: moved by whole pixels,
-    // the same picture is copied elsewhere.
-    for (double v :
-         {m.a, m.b, m.c, m.d, m.tx - std::floor(m.tx), m.ty - std::floor(m.ty), static_cast<double>(opacity)})
-        f.add(v);
-    const int x0 = static_cast<int>(std::floor(drawn.xMin)) - 1,
-              y0 = static_cast<int>(std::floor(drawn.yMin)) - 1;
-    const int w = static_cast<int>(std::ceil(drawn.xMax)) + 1 - x0,
-              h = static_cast<int>(std::ceil(drawn.yMax)) + 1 - y0;
-    f.add(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
-    const std::uint64_t key = f.value();
-    if (!picture_.ready(key)) {
-        if (w > kLargestPicture || h > kLargestPicture || !picture_.wanted(key) ||
-            !r.beginLayer({x0, y0, w, h})) {
-            drawCopies(r, m, opacity);
-            return;
-        }
-        drawCopies(r, Affine::translate(-x0, -y0) * m, opacity);
-        picture_.keep(key, r.endCapture(nullptr));
-        if (!picture_.ready(key)) {
-            drawCopies(r, m, opacity);
-            return;
-        }
-    }
-    picture_.show(r, x0, y0, BlendMode::Normal);
+    picture_.draw(r, f, m, opacity, drawn, [&](const Affine& at) { drawCopies(r, at, opacity); });
 }
 
 std::shared_ptr<EmbossedText> DisplayFactory::newEmbossedText(const TextOptions& options) {

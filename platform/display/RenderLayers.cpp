@@ -231,6 +231,33 @@ std::unique_ptr<Texture> Renderer::endCapture(const std::function<void(std::uint
     return std::make_unique<Texture>(s);
 }
 
+void KeptPicture::draw(Renderer& r, Fingerprint shows, const Affine& m, float opacity, const Bounds& drawn,
+                       const std::function<void(const Affine&)>& draw) {
+    constexpr int kLargestPicture = 2048;
+    for (double v :
+         {m.a, m.b, m.c, m.d, m.tx - std::floor(m.tx), m.ty - std::floor(m.ty), static_cast<double>(opacity)})
+        shows.add(v);
+    const int x0 = static_cast<int>(std::floor(drawn.xMin)) - 1,
+              y0 = static_cast<int>(std::floor(drawn.yMin)) - 1;
+    const int w = static_cast<int>(std::ceil(drawn.xMax)) + 1 - x0,
+              h = static_cast<int>(std::ceil(drawn.yMax)) + 1 - y0;
+    shows.add(static_cast<std::uint64_t>(w) << 32 | static_cast<std::uint32_t>(h));
+    const std::uint64_t key = shows.value();
+    if (!ready(key)) {
+        if (w > kLargestPicture || h > kLargestPicture || !wanted(key) || !r.beginLayer({x0, y0, w, h})) {
+            draw(m);
+            return;
+        }
+        draw(Affine::translate(-x0, -y0) * m);
+        keep(key, r.endCapture(nullptr));
+        if (!ready(key)) {
+            draw(m);
+            return;
+        }
+    }
+    show(r, x0, y0, BlendMode::Normal);
+}
+
 void KeptPicture::show(Renderer& r, int x, int y, BlendMode blend) const {
     if (!picture_) return;
     r.drawTexture(*picture_, nullptr, Bounds::of(0, 0, picture_->width(), picture_->height()),

@@ -155,6 +155,12 @@ public:
     }
     // Copies the kept picture with its corner on pixel (x, y) of the present target.
     void show(Renderer& renderer, int x, int y, BlendMode blend) const;
+    // What `draw` draws under the matrix it is given, covering `drawn` (pixels) under `m`, drawn
+    // through the kept picture. Its key is `shows` (what it shows) with the placement's scale and
+    // turn, its fraction of a pixel, `opacity` and its size: moved by whole pixels, the same picture
+    // is copied elsewhere. Drawn as it is while not worth keeping, or too large to keep.
+    void draw(Renderer& renderer, Fingerprint shows, const Affine& m, float opacity, const Bounds& drawn,
+              const std::function<void(const Affine&)>& draw);
     void forget() { picture_.reset(); }
 
 private:

@@ -261,6 +261,32 @@ std::string parent(const std::string& path) {
     return path.substr(0, slash);
 }
 
+std::optional<std::string> pathOfFileUrl(std::string_view url) {
+    if (url.rfind("file://", 0) != 0) return std::nullopt;
+    std::string_view rest = url.substr(7);
+    rest = rest.substr(0, std::min(rest.find('?'), rest.find('#')));
+    const auto hexDigit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+        return -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < rest.size(); ++i) {
+        if (rest[i] != '%') {
+            out += rest[i];
+            continue;
+        }
+        if (i + 2 >= rest.size()) return std::nullopt;
+        const int hi = hexDigit(rest[i + 1]), lo = hexDigit(rest[i + 2]);
+        if (hi < 0 || lo < 0) return std::nullopt;
+        out += static_cast<char>(hi * 16 + lo);
+        i += 2;
+    }
+    if (out.find('\0') != std::string::npos) return std::nullopt;
+    return out;
+}
+
 }  // namespace files
 
 namespace {

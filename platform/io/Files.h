@@ -93,6 +93,9 @@ std::optional<double> modifiedTime(const std::string& path);
 std::vector<std::string> list(const std::string& folder);
 // The folder part of a path ("a/b/c.txt" -> "a/b"; "c.txt" -> ".").
 std::string parent(const std::string& path);
+// The path a "file://" address names, its query and fragment cut off and its escapes decoded; none
+// when it is not such an address, an escape is malformed or the path would hold a NUL.
+std::optional<std::string> pathOfFileUrl(std::string_view url);
 
 }  // namespace files
 
