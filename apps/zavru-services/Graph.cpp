@@ -274,32 +274,16 @@ GraphReply Graph::answer(const GraphRequest& r) {
     return notFound();
 }
 
-namespace {
-
-// The address of this host as the client reached it, for the picture addresses it hands out; a Host
-// header that is not a plain host and port gives the loopback address of the port that answered.
-std::string originOf(const httplib::Request& req) {
-    const std::string host = req.get_header_value("Host");
-    const bool plain =
-        !host.empty() && host.size() < 256 && std::all_of(host.begin(), host.end(), [](unsigned char c) {
-            return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' ||
-                   c == '-' || c == ':' || c == '[' || c == ']';
-        });
-    return "http://" + (plain ? host : "127.0.0.1:" + std::to_string(req.local_port));
-}
-
-}  // namespace
-
 void addGraphRoutes(Host& host) {
     const auto graph =
         std::make_shared<Graph>([&host](std::string_view relative) { return host.document(relative); });
-    const Handler handler = [graph](const httplib::Request& req, httplib::Response& res) {
+    const Handler handler = [graph, &host](const httplib::Request& req, httplib::Response& res) {
         GraphRequest request{.method = req.method == "HEAD" ? "GET" : req.method,
                              .path = req.matches[1].str(),
                              .query = {req.params.begin(), req.params.end()},
                              .body = req.body,
                              .authorization = req.get_header_value("Authorization"),
-                             .origin = originOf(req)};
+                             .origin = host.baseUrl()};
         const GraphReply reply = graph->answer(request);
         res.status = reply.status;
         if (!reply.location.empty()) res.set_header("Location", reply.location);

@@ -11,9 +11,18 @@
 // answer GET and HEAD, and an HTML page also a POST (a form posted to it); other methods get 405.
 //
 // A served JSON document may name the host itself: each "{{serviceUrl}}" in it is replaced by the
-// address the request reached the host at (http://HOST:PORT), so documents can point at the host's
-// own pages whatever port it serves on.
+// host's own address (http://ADDRESS:PORT, the address it listens on and its port), so documents can
+// point at the host's own pages whatever port it serves on. A request's Host header never goes into
+// an answer.
+//
+// What one client may take is bounded: a request's head (request line and headers) must be whole
+// within the time-out of the connection opening or of the previous answer, or it is closed (408 when
+// some of it came); until then it waits without a worker, so slow clients cannot hold the workers.
+// Its body then has the time-out again. A head over its size or header count is refused (431), a
+// body over its size (413), whether it comes with a length or in chunks; a body with neither is
+// empty. Range headers are ignored: an answer is the whole document, never larger.
 
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -32,9 +41,16 @@ using Handler = std::function<void(const httplib::Request&, httplib::Response&)>
 
 struct HostLimits {
     std::size_t maxBodyBytes = std::size_t{1} << 20;  // a larger body is refused (413)
-    std::size_t workers = 8;                          // connections served at once
-    std::size_t queued = 32;  // accepted connections waiting; beyond, new ones wait in the backlog
-    int readTimeoutSeconds = 5;
+    std::size_t maxHeadBytes = 64 << 10;              // request line and headers (431 beyond)
+    std::size_t maxHeaders = 100;                     // header lines (431 beyond)
+    std::size_t workers = 8;                          // requests served at once
+    std::size_t queued = 32;                          // whole heads waiting for a worker
+    // Connections whose head has not come whole; beyond, the oldest of them is closed. Kept well
+    // under the 1024 descriptors the library's answers need.
+    std::size_t waiting = 256;
+    std::size_t requestsPerConnection = 5;
+    // For a request's head, then its body, and for each write; an idle connection is closed after it.
+    std::chrono::milliseconds timeout{5000};
 };
 
 class Host {
@@ -58,14 +74,16 @@ public:
     std::optional<std::string> document(std::string_view relative) const;
     // The content type served for a file name, by its extension.
     static std::string contentType(const std::filesystem::path& file);
-    // The host's own address as this request reached it: http://HOST:PORT.
-    std::string baseUrl(const httplib::Request& request) const;
+    // The host's own address, http://ADDRESS:PORT, once bound.
+    std::string baseUrl() const;
 
     // Listens on `address`:`port` (0: any free port); answers the port, or -1 when it cannot.
     int bind(const std::string& address, int port);
     // Serves until stop() (from another thread).
     void run();
     void stop();
+
+    class Server;  // the HTTP server underneath (Host.cpp)
 
 private:
     struct Route {
@@ -77,11 +95,12 @@ private:
     void serveFile(const httplib::Request& request, httplib::Response& response);
     std::optional<std::filesystem::path> resolve(const std::vector<std::string>& parts) const;
     void log(const httplib::Request& request, const httplib::Response& response);
+    void logRefusal(std::string_view head, int status, const std::string& body);
 
     std::filesystem::path root_;
     std::string address_;
     int port_ = -1;
-    httplib::Server server_;
+    std::unique_ptr<Server> server_;
     std::vector<Route> routes_;
     std::mutex logMutex_;
 };

@@ -3,6 +3,7 @@
 #include "Host.h"
 #include "Routes.h"
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -19,10 +20,13 @@ constexpr int kBadValueExit = 2;
 constexpr int kDefaultPort = 8642;
 
 constexpr const char* kUsage =
-    "usage: zavru-services [--port N] [--root DIR] [--host ADDR]\n"
+    "usage: zavru-services [--port N] [--root DIR] [--host ADDR] [--timeout SECONDS]\n"
     "  --port N     the port to listen on (default: 8642; 0: any free port)\n"
     "  --root DIR   the folder of documents served (default: " ZAVRU_SERVICES_ROOT ")\n"
     "  --host ADDR  the address to listen on (default: 127.0.0.1, this machine only)\n"
+    "  --timeout SECONDS\n"
+    "               the time a client has to send a request's head, then again its body;\n"
+    "               a connection idle that long is closed (default: 5; 1 to 3600)\n"
     "  --help       this text\n"
     "  --version    the version\n";
 
@@ -37,6 +41,7 @@ int main(int argc, char** argv) {
     std::string root = ZAVRU_SERVICES_ROOT;
     std::string address = "127.0.0.1";
     int port = kDefaultPort;
+    services::HostLimits limits;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help") {
@@ -47,7 +52,7 @@ int main(int argc, char** argv) {
             std::puts("zavru-services " ZAVRU_VERSION);
             return 0;
         }
-        if (arg != "--port" && arg != "--root" && arg != "--host")
+        if (arg != "--port" && arg != "--root" && arg != "--host" && arg != "--timeout")
             return fail("unknown option " + std::string(arg));
         if (i + 1 >= argc) return fail(std::string(arg) + " needs a value");
         const std::string value = argv[++i];
@@ -56,10 +61,16 @@ int main(int argc, char** argv) {
         } else if (arg == "--host") {
             address = value;
         } else {
+            const bool isPort = arg == "--port";
+            const long low = isPort ? 0 : 1, high = isPort ? 65535 : 3600;
             char* end = nullptr;
             const long n = std::strtol(value.c_str(), &end, 10);
-            if (value.empty() || *end != '\0' || n < 0 || n > 65535) return fail("--port needs 0 to 65535");
-            port = static_cast<int>(n);
+            if (value.empty() || *end != '\0' || n < low || n > high)
+                return fail(std::string(arg) + " needs " + std::to_string(low) + " to " + std::to_string(high));
+            if (isPort)
+                port = static_cast<int>(n);
+            else
+                limits.timeout = std::chrono::seconds(n);
         }
     }
     std::error_code ec;
@@ -74,7 +85,7 @@ int main(int argc, char** argv) {
     sigaddset(&ending, SIGTERM);
     pthread_sigmask(SIG_BLOCK, &ending, nullptr);
 
-    services::Host host(root);
+    services::Host host(root, limits);
     services::addAllRoutes(host);
     const int bound = host.bind(address, port);
     if (bound < 0) {
