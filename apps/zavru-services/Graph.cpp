@@ -16,6 +16,9 @@ namespace {
 
 using Json = nlohmann::json;
 
+constexpr std::size_t kMaxSessions = 64;
+constexpr std::size_t kMaxAchievements = 256;
+
 const std::set<std::string> kKnownPermissions{"public_profile", "user_friends", "publish_actions"};
 // Keys of the data that describe a person to the host, not to the graph's callers.
 const std::set<std::string> kPrivateKeys{"picture", "score"};
@@ -137,14 +140,16 @@ GraphReply Graph::answer(const GraphRequest& r) {
                     s.granted.insert(name.get<std::string>());
         }
         const std::string token = newToken();
-        s.sessions.insert(token);
+        if (s.sessions.size() >= kMaxSessions) s.sessions.pop_front();
+        s.sessions.push_back(token);
         return json(200, Json{{"access_token", token}, {"user_id", playerId}});
     }
     if (parts.size() == 2 && parts[1] == "activities" && post) return json(200, Json{{"success", true}});
 
     std::string token = parameter(r, "access_token");
     if (r.authorization.rfind("Bearer ", 0) == 0) token = r.authorization.substr(7);
-    if (!s.sessions.count(token)) return noSession();
+    if (token.empty() || std::find(s.sessions.begin(), s.sessions.end(), token) == s.sessions.end())
+        return noSession();
 
     if (parts.size() == 1 && parts[0] == "platform" && get) return json(200, Json{{"id", "platform"}});
 
@@ -268,6 +273,8 @@ GraphReply Graph::answer(const GraphRequest& r) {
         if (!s.granted.count("publish_actions")) return needs("publish_actions");
         const std::string url = parameter(r, "achievement");
         if (url.empty()) return error(400, "(#100) An achievement is required.", "OAuthException", 100);
+        if (s.achievements.size() >= kMaxAchievements)
+            return error(400, "(#100) No more achievements can be posted.", "OAuthException", 100);
         s.achievements.push_back(url);
         return json(200, Json{{"success", true}});
     }

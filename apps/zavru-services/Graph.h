@@ -2,7 +2,9 @@
 // The social graph of the service host: one local player account, a few friends with scores and
 // pictures, app requests and achievements, from "graph/graph.json" under the served folder (read
 // afresh for every request), with what a run changes (sessions, granted permissions, posted scores
-// and achievements, deleted requests) kept in memory until the host stops.
+// and achievements, deleted requests) kept in memory until the host stops. That memory is bounded:
+// past 64 sessions a login ends the oldest one (its holder logs in again), and past 256 posted
+// achievements a post is refused (400).
 //
 // Routes, under "/graph/" (user: "me" or an id of the data; a session token in an "Authorization:
 // Bearer" header or an "access_token" parameter, wherever a route needs one):
@@ -27,6 +29,7 @@
 // An unknown route or user is 404, a missing or unknown session 401, a missing permission 403, each
 // with the graph's error record {"error": {"message", "type", "code"}}.
 
+#include <deque>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -67,7 +70,7 @@ public:
 
 private:
     struct State {
-        std::set<std::string> sessions;
+        std::deque<std::string> sessions;  // oldest first
         std::set<std::string> granted;
         std::map<std::string, long long> scores;  // posted in this run (user id -> score)
         std::set<std::string> deletedScores;

@@ -60,7 +60,8 @@ void addressOf(int fd, bool peer, std::string& ip, int& port) {
     auto* a = reinterpret_cast<sockaddr*>(&address);
     if ((peer ? ::getpeername(fd, a, &length) : ::getsockname(fd, a, &length)) != 0) return;
     char host[NI_MAXHOST], service[NI_MAXSERV];
-    if (::getnameinfo(a, length, host, sizeof host, service, sizeof service, NI_NUMERICHOST | NI_NUMERICSERV) != 0)
+    if (::getnameinfo(a, length, host, sizeof host, service, sizeof service,
+                      NI_NUMERICHOST | NI_NUMERICSERV) != 0)
         return;
     ip = host;
     port = std::atoi(service);
@@ -114,7 +115,8 @@ private:
 bool named(std::string_view line, std::string_view name) {
     if (line.size() <= name.size() || line[name.size()] != ':') return false;
     for (std::size_t i = 0; i < name.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(line[i])) != std::tolower(static_cast<unsigned char>(name[i])))
+        if (std::tolower(static_cast<unsigned char>(line[i])) !=
+            std::tolower(static_cast<unsigned char>(name[i])))
             return false;
     return true;
 }
@@ -175,8 +177,8 @@ Head plain(std::string_view head, std::size_t maxBody) {
         std::uint64_t length = 0;
         const std::string value = lowerTrimmed(lengths.front().substr(15));
         const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), length);
-        out.refused = lengths.size() > 1 || ec != std::errc() || end != value.data() + value.size() ||
-                      length > maxBody;
+        out.refused =
+            lengths.size() > 1 || ec != std::errc() || end != value.data() + value.size() || length > maxBody;
         kept.insert(kept.end(), lengths.begin(), lengths.end());
     }
     for (const std::string_view line : kept) {
@@ -234,7 +236,8 @@ Body dechunk(Source& in, std::size_t max, std::string& body) {
         if (size == 0) break;
         while (size > 0) {
             if (in.at == in.bytes.size() && !in.more()) return failed();
-            const auto take = static_cast<std::size_t>(std::min<std::uint64_t>(size, in.bytes.size() - in.at));
+            const auto take =
+                static_cast<std::size_t>(std::min<std::uint64_t>(size, in.bytes.size() - in.at));
             if (!over && body.size() + take > max) {
                 over = true;
                 std::string().swap(body);
@@ -269,7 +272,8 @@ Judged judge(Connection& c, const HostLimits& limits) {
         }
         ++c.lines;  // the request line, then one per header
     }
-    return r.size() > limits.maxHeadBytes || c.lines > limits.maxHeaders + 1 ? Judged::TooLarge : Judged::Coming;
+    return r.size() > limits.maxHeadBytes || c.lines > limits.maxHeaders + 1 ? Judged::TooLarge
+                                                                             : Judged::Coming;
 }
 
 // The library answers one request given as a stream; whether it went well, and whether the client
@@ -336,11 +340,13 @@ private:
     void refuse(Connection& c, int status) {
         const bool late = status == 408;
         const std::string body = late ? "request timeout" : "request head too large";
-        const std::string answer = "HTTP/1.1 " + std::to_string(status) +
-                                   (late ? " Request Timeout" : " Request Header Fields Too Large") +
-                                   "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " +
-                                   std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body;
-        [[maybe_unused]] const auto n = ::send(c.fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+        const std::string answer =
+            "HTTP/1.1 " + std::to_string(status) +
+            (late ? " Request Timeout" : " Request Header Fields Too Large") +
+            "\r\nContent-Type: text/plain; charset=utf-8\r\nContent-Length: " + std::to_string(body.size()) +
+            "\r\nConnection: close\r\n\r\n" + body;
+        [[maybe_unused]] const auto n =
+            ::send(c.fd, answer.data(), answer.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
         refused_(c.received, status, body);
         closeSocket(c.fd);
         c.fd = -1;
@@ -383,7 +389,8 @@ private:
             dropClosed();
             // Over the bound, the oldest go first: those whose head is still coming, then any.
             while (waiting.size() > limits_.waiting) {
-                auto oldest = std::find_if(waiting.begin(), waiting.end(), [&](const Connection& c) { return !whole(c); });
+                auto oldest = std::find_if(waiting.begin(), waiting.end(),
+                                           [&](const Connection& c) { return !whole(c); });
                 if (oldest == waiting.end()) oldest = waiting.begin();
                 closeSocket(oldest->fd);
                 waiting.erase(oldest);
@@ -399,7 +406,8 @@ private:
                 next == Clock::time_point::max()
                     ? -1
                     : static_cast<int>(std::clamp<long long>(
-                          std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count(), 0, INT_MAX));
+                          std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count(), 0,
+                          INT_MAX));
             if (::poll(polled.data(), polled.size(), timeout) < 0 && errno != EINTR) break;
             if (polled[0].revents != 0) {
                 std::uint64_t count = 0;
@@ -449,7 +457,8 @@ private:
         if (head.chunked) {
             if (head.continues) {
                 static constexpr std::string_view kContinue = "HTTP/1.1 100 Continue\r\n\r\n";
-                [[maybe_unused]] const auto n = ::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
+                [[maybe_unused]] const auto n =
+                    ::send(c.fd, kContinue.data(), kContinue.size(), MSG_NOSIGNAL);
             }
             Source in{c.fd, std::move(after), deadline};
             std::string body;
@@ -470,7 +479,7 @@ private:
         const std::size_t headLength = taken.find("\r\n\r\n") + 4;
         Wire wire(c.fd, std::move(taken), deadline, limits_.timeout);
         if (head.unreadable || (head.chunked && refused)) wire.endAfterTaken();
-        const bool last = c.served + 1 >= limits_.requestsPerConnection;
+        const bool last = refused || c.served + 1 >= limits_.requestsPerConnection;
         bool closed = false;
         const bool answered = answer_(wire, last, closed);
         // A head the library did not read whole (a broken request line) leaves nothing to go on with.
@@ -479,7 +488,9 @@ private:
             return;
         }
         // Back to wait for its next request, which may have come already.
-        Connection next{.fd = c.fd, .received = wire.rest(), .deadline = Clock::now() + limits_.timeout,
+        Connection next{.fd = c.fd,
+                        .received = wire.rest(),
+                        .deadline = Clock::now() + limits_.timeout,
                         .served = c.served + 1};
         if (judge(next, limits_) == Judged::TooLarge) {
             refuse(next, 431);
@@ -503,7 +514,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<Connection> incoming_;  // admitted or handed back, not yet watched
-    std::deque<Connection> whole_;  // whole heads waiting for a worker
+    std::deque<Connection> whole_;      // whole heads waiting for a worker
     bool stopping_ = false;
     std::thread watcher_;
     std::vector<std::thread> workers_;
@@ -610,6 +621,10 @@ public:
         };
     }
 
+    // The library listens with a backlog of 5, so a burst of clients would wait a second to retry;
+    // connections are taken at once and bounded at the door instead.
+    void widenBacklog() { ::listen(svr_sock_, 128); }
+
 private:
     bool process_and_close_socket(socket_t sock) override {
         door_->admit(sock);
@@ -621,9 +636,10 @@ private:
 
 Host::Host(const std::filesystem::path& root, HostLimits limits)
     : root_(std::filesystem::canonical(root)),
-      server_(std::make_unique<Server>(limits, [this](std::string_view head, int status, const std::string& body) {
-          logRefusal(head, status, body);
-      })) {
+      server_(std::make_unique<Server>(limits,
+                                       [this](std::string_view head, int status, const std::string& body) {
+                                           logRefusal(head, status, body);
+                                       })) {
     const auto handler = [this](const httplib::Request& req, httplib::Response& res) { dispatch(req, res); };
     server_->Get(".*", handler);
     server_->Post(".*", handler);
@@ -654,6 +670,7 @@ void Host::route(const std::string& method, const std::string& pattern, Handler 
 int Host::bind(const std::string& address, int port) {
     address_ = address;
     port_ = port == 0 ? server_->bind_to_any_port(address) : server_->bind_to_port(address, port) ? port : -1;
+    if (port_ > 0) server_->widenBacklog();
     return port_;
 }
 

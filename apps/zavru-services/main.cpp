@@ -66,7 +66,8 @@ int main(int argc, char** argv) {
             char* end = nullptr;
             const long n = std::strtol(value.c_str(), &end, 10);
             if (value.empty() || *end != '\0' || n < low || n > high)
-                return fail(std::string(arg) + " needs " + std::to_string(low) + " to " + std::to_string(high));
+                return fail(std::string(arg) + " needs " + std::to_string(low) + " to " +
+                            std::to_string(high));
             if (isPort)
                 port = static_cast<int>(n);
             else

@@ -7,7 +7,11 @@
 #include "support/ServiceHost.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
@@ -15,6 +19,7 @@
 #include <string>
 #include <sys/socket.h>
 #include <sys/time.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -22,10 +27,8 @@ namespace {
 
 using testing_support::ServiceHost;
 
-// Sends `bytes` on a fresh connection, then reads until the host closes it (or 10 s pass, which
-// only bounds a failing test). `closeWrite`: half-closes after sending, as a client that sends no
-// more (the host then answers nothing, as to a client gone).
-std::string talk(int port, const std::string& bytes, bool closeWrite = false) {
+// A fresh connection to the host, or -1.
+int connectTo(int port) {
     const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
@@ -33,10 +36,19 @@ std::string talk(int port, const std::string& bytes, bool closeWrite = false) {
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
         ::close(fd);
-        return "connect failed";
+        return -1;
     }
     timeval timeout{10, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    return fd;
+}
+
+// Sends `bytes` on a fresh connection, then reads until the host closes it (or 10 s pass, which
+// only bounds a failing test). `closeWrite`: half-closes after sending, as a client that sends no
+// more (the host then answers nothing, as to a client gone).
+std::string talk(int port, const std::string& bytes, bool closeWrite = false) {
+    const int fd = connectTo(port);
+    if (fd < 0) return "connect failed";
     for (std::size_t sent = 0; sent < bytes.size();) {
         const ssize_t n = ::send(fd, bytes.data() + sent, bytes.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;  // the host may close before it has read everything (a refused body)
@@ -167,23 +179,40 @@ TEST(ServiceHostProgram, RegistrationsAndDeviceTokensAnswerAsTheServiceDoesAndNo
     EXPECT_EQ(log.find("a2V5"), std::string::npos) << log;
 }
 
-TEST(ServiceHostProgram, ADocumentNamingTheHostGetsTheAddressItWasReachedAt) {
+TEST(ServiceHostProgram, AnswersNameTheHostsOwnAddressNeverTheRequestsHostHeader) {
     testing_support::TempDir dir;
+    std::filesystem::copy(ZAVRU_SOURCE_DIR "/services/graph", dir / "graph",
+                          std::filesystem::copy_options::recursive);
     std::ofstream(dir / "self.json") << R"({"page": "{{serviceUrl}}/page.html", "again": "{{serviceUrl}}"})";
     ServiceHost host({"--root", dir.path()});
     ASSERT_TRUE(host.started()) << host.output();
     const std::string base = "http://127.0.0.1:" + std::to_string(host.port());
-    const auto doc = mv::json::decode(
-        bodyOf(talk(host.port(), "GET /self.json HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(host.port()) +
-                                     "\r\nConnection: close\r\n\r\n")));
-    ASSERT_TRUE(doc && doc->isTable());
-    EXPECT_EQ(doc->table()->string("page"), base + "/page.html");
-    EXPECT_EQ(doc->table()->string("again"), base);
-    // A Host header that is no plain name is not copied into the document.
-    const auto bad = mv::json::decode(
-        bodyOf(talk(host.port(), "GET /self.json HTTP/1.1\r\nHost: a\"b/<c>\r\nConnection: close\r\n\r\n")));
-    ASSERT_TRUE(bad && bad->isTable());
-    EXPECT_EQ(bad->table()->string("again"), base);
+    const std::string login =
+        bodyOf(talk(host.port(), "POST /graph/login HTTP/1.1\r\nHost: x\r\nContent-Length: "
+                                 "2\r\nConnection: close\r\n\r\n{}"));
+    const auto session = mv::json::decode(login);
+    ASSERT_TRUE(session && session->isTable()) << login;
+    const std::string token = session->table()->string("access_token");
+    for (const std::string& hostHeader :
+         {"127.0.0.1:" + std::to_string(host.port()), std::string("elsewhere.example:80"),
+          std::string("a\"b/<c>"), std::string()}) {
+        SCOPED_TRACE(hostHeader);
+        const std::string headers = hostHeader.empty() ? "" : "Host: " + hostHeader + "\r\n";
+        const auto doc = mv::json::decode(
+            bodyOf(talk(host.port(), "GET /self.json HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n")));
+        ASSERT_TRUE(doc && doc->isTable());
+        EXPECT_EQ(doc->table()->string("page"), base + "/page.html");
+        EXPECT_EQ(doc->table()->string("again"), base);
+        // The graph's picture addresses too.
+        const std::string picture =
+            bodyOf(talk(host.port(), "GET /graph/me/picture?redirect=false&access_token=" + token +
+                                         " HTTP/1.1\r\n" + headers + "Connection: close\r\n\r\n"));
+        const auto answer = mv::json::decode(picture);
+        ASSERT_TRUE(answer && answer->isTable()) << picture;
+        const auto data = answer->table()->table("data");
+        ASSERT_TRUE(data) << picture;
+        EXPECT_EQ(data->string("url"), base + "/graph/pictures/mara.png");
+    }
 }
 
 TEST(ServiceHostProgram, NothingOutsideItsRootIsServed) {
@@ -279,17 +308,8 @@ TEST(ServiceHostProgram, MalformedAndOversizedRequestsAreRefusedAndItServesOn) {
     // Connections that send nothing take a worker each until they are closed or time out; fewer than
     // its workers leave it serving others at once.
     std::vector<int> idle;
-    for (int i = 0; i < 6; ++i) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_port = htons(static_cast<uint16_t>(host.port()));
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0)
-            idle.push_back(fd);
-        else
-            ::close(fd);
-    }
+    for (int i = 0; i < 6; ++i)
+        if (const int fd = connectTo(host.port()); fd >= 0) idle.push_back(fd);
     // Meanwhile others are served.
     EXPECT_EQ(statusOf(get(host.port(), "/json/zavru.json")), 200);
     for (const int fd : idle)
@@ -329,6 +349,212 @@ TEST(ServiceHostProgram, BadOptionsAreRefusedWithTheirReason) {
     EXPECT_NE(output.find("cannot listen on 127.0.0.1 port " + std::to_string(first.port())),
               std::string::npos)
         << output;
+}
+
+// Clients that send their heads a byte at a time, more of them than the host has workers and queue:
+// others are served meanwhile.
+TEST(ServiceHostProgram, SlowClientsHoldNoWorker) {
+    ServiceHost host;
+    ASSERT_TRUE(host.started()) << host.output();
+    std::vector<int> slow;
+    for (int i = 0; i < 48; ++i)
+        if (const int fd = connectTo(host.port()); fd >= 0) {
+            ::send(fd, "GET /json/zavru.json HTTP/1.1\r\nX-Slow: ", 39, MSG_NOSIGNAL);
+            slow.push_back(fd);
+        }
+    ASSERT_EQ(slow.size(), 48u);
+    std::atomic<bool> done = false;
+    std::thread trickle([&] {
+        while (!done) {
+            for (const int fd : slow)
+                ::send(fd, "a", 1, MSG_NOSIGNAL | MSG_DONTWAIT);
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+    });
+    const std::string answer = get(host.port(), "/json/zavru.json");
+    done = true;
+    trickle.join();
+    EXPECT_EQ(statusOf(answer), 200) << answer.substr(0, 200);
+    for (const int fd : slow)
+        ::close(fd);
+    EXPECT_EQ(statusOf(get(host.port(), "/json/zavru.json")), 200);
+}
+
+// A head must be whole within the time-out however steadily it trickles in; a connection that sends
+// nothing is closed after it.
+TEST(ServiceHostProgram, AHeadThatComesTooSlowlyIsCutAtItsTimeAndAnIdleConnectionIsClosed) {
+    ServiceHost host({"--timeout", "1"});
+    ASSERT_TRUE(host.started()) << host.output();
+    // 60 bytes, one each 50 ms: whole after 3 s if the host waited.
+    const std::string head = "GET /slow HTTP/1.1\r\nHost: x\r\nX-Slow: " + std::string(19, 'a') + "\r\n\r\n";
+    ASSERT_EQ(head.size(), 60u);
+    const int fd = connectTo(host.port());
+    ASSERT_GE(fd, 0);
+    std::size_t sent = 0;
+    char byte = 0;
+    for (; sent < head.size(); ++sent) {
+        if (::recv(fd, &byte, 1, MSG_DONTWAIT | MSG_PEEK) >= 0) break;  // an answer, or closed
+        if (::send(fd, head.data() + sent, 1, MSG_NOSIGNAL) != 1) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    std::string answer;
+    char buffer[512];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    EXPECT_LT(sent, head.size()) << "cut before it was whole";
+    EXPECT_EQ(statusOf(answer), 408) << answer;
+    EXPECT_TRUE(host.waitForLine("GET /slow 408")) << host.output();
+
+    const int idle = connectTo(host.port());
+    ASSERT_GE(idle, 0);
+    EXPECT_EQ(::recv(idle, buffer, sizeof buffer, 0), 0) << "closed, with no answer";
+    ::close(idle);
+    EXPECT_EQ(statusOf(get(host.port(), "/json/zavru.json")), 200);
+}
+
+TEST(ServiceHostProgram, HeadsOverTheirBoundsAreRefused) {
+    ServiceHost host;
+    ASSERT_TRUE(host.started()) << host.output();
+    const auto headers = [](int count, std::size_t width) {
+        std::string out;
+        for (int i = 0; i < count; ++i)
+            out += "X-" + std::to_string(i) + ": " + std::string(width, 'h') + "\r\n";
+        return out;
+    };
+    struct Case {
+        const char* what;
+        std::string headers;
+        int status;  // 0: any refusal, or the connection closed without an answer
+    };
+    const Case cases[] = {
+        {"100 headers", headers(98, 4), 200},        {"101 headers", headers(99, 4), 431},
+        {"1000 headers", headers(1000, 4), 0},       {"60 KiB of headers", headers(15, 4000), 200},
+        {"80 KiB of headers", headers(20, 4000), 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // With Host and Connection, the test's own two.
+        const std::string answer = get(host.port(), "/json/zavru.json", c.headers);
+        if (c.status != 0) {
+            EXPECT_EQ(statusOf(answer), c.status) << answer.substr(0, 200);
+        } else {
+            EXPECT_FALSE(statusOf(answer) >= 200 && statusOf(answer) < 300) << answer.substr(0, 200);
+        }
+        ASSERT_TRUE(host.running()) << host.output();
+    }
+    EXPECT_TRUE(host.waitForLine("GET /json/zavru.json 431")) << host.output();
+    EXPECT_EQ(statusOf(get(host.port(), "/json/zavru.json")), 200) << "it serves on";
+}
+
+// `body` as a chunked body, in chunks of `chunk` bytes.
+std::string chunksOf(const std::string& body, std::size_t chunk) {
+    std::string out;
+    char size[32];
+    for (std::size_t at = 0; at < body.size(); at += chunk) {
+        const std::string part = body.substr(at, chunk);
+        std::snprintf(size, sizeof size, "%zx\r\n", part.size());
+        out += size + part + "\r\n";
+    }
+    return out + "0\r\n\r\n";
+}
+
+std::string chunked(std::size_t bytes, std::size_t chunk) {
+    return chunksOf(std::string(bytes, 'c'), chunk);
+}
+
+// The bound on a body holds whether it comes with a length or in chunks; a body with neither is empty.
+TEST(ServiceHostProgram, BodiesOverTheBoundAreRefusedHoweverTheyCome) {
+    ServiceHost host;
+    ASSERT_TRUE(host.started()) << host.output();
+    // A page answers a form posted to it.
+    const std::string post = "POST /moregames/ HTTP/1.1\r\nHost: x\r\n";
+    struct Case {
+        const char* what;
+        std::string bytes;
+        int status;
+    };
+    const Case cases[] = {
+        {"1 MiB in chunks", post + "Transfer-Encoding: chunked\r\n\r\n" + chunked(1 << 20, 16384), 200},
+        {"2 MiB in chunks", post + "Transfer-Encoding: chunked\r\n\r\n" + chunked(2 << 20, 65536), 413},
+        {"1 MiB and a little in small chunks",
+         post + "Transfer-Encoding: chunked\r\n\r\n" + chunked((1 << 20) + 64, 64), 413},
+        {"2 MiB with a length", post + "Content-Length: 2097152\r\n\r\n" + std::string(2 << 20, 'c'), 413},
+        {"chunks and a length",
+         post + "Content-Length: 5\r\nTransfer-Encoding: chunked\r\n\r\n" + chunked(2 << 20, 65536), 413},
+        {"an unknown coding", post + "Transfer-Encoding: gzip\r\n\r\nabc", 400},
+        // Answered at once, though the connection stays open.
+        {"neither a length nor chunks", post + "\r\n", 200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string answer = talk(host.port(), c.bytes);
+        EXPECT_EQ(statusOf(answer), c.status) << answer.substr(0, 200);
+        ASSERT_TRUE(host.running()) << host.output();
+    }
+    // A chunked body reaches its route whole: a login asking for a permission by one.
+    const std::string body = R"({"app_id": "1", "permissions": ["publish_actions"]})";
+    const std::string login =
+        bodyOf(talk(host.port(), "POST /graph/login HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+                                 "Expect: 100-continue\r\nConnection: close\r\n\r\n" +
+                                     chunksOf(body, 7)));
+    const auto session = mv::json::decode(login.substr(login.find('{')));
+    ASSERT_TRUE(session && session->isTable()) << login;
+    const std::string permissions = bodyOf(
+        get(host.port(), "/graph/me/permissions?access_token=" + session->table()->string("access_token")));
+    EXPECT_NE(permissions.find("publish_actions"), std::string::npos) << permissions;
+}
+
+// A Range header is ignored: the answer is the document, whole, however many parts were asked.
+TEST(ServiceHostProgram, AnAnswerIsNeverLargerThanItsDocument) {
+    testing_support::TempDir dir;
+    std::string document;
+    for (int i = 0; document.size() < 65536; ++i)
+        document += std::to_string(i) + ",";
+    std::ofstream(dir / "big.txt", std::ios::binary) << document;
+    ServiceHost host({"--root", dir.path()});
+    ASSERT_TRUE(host.started()) << host.output();
+    std::string parts;
+    for (int i = 0; i < 100; ++i)
+        parts += (i ? "," : "") + std::string("0-65535");
+    for (const std::string& range : {parts, std::string("0-9"), std::string("100-")}) {
+        SCOPED_TRACE(range.substr(0, 20));
+        const std::string answer = get(host.port(), "/big.txt", "Range: bytes=" + range + "\r\n");
+        EXPECT_EQ(statusOf(answer), 200) << answer.substr(0, 200);
+        EXPECT_TRUE(bodyOf(answer) == document) << bodyOf(answer).size() << " bytes";
+    }
+}
+
+// What a run of the graph keeps is bounded: the oldest session ends past 64, and posted achievements
+// past 256 are refused.
+TEST(ServiceHostProgram, TheGraphKeepsBoundedSessionsAndAchievements) {
+    ServiceHost host;
+    ASSERT_TRUE(host.started()) << host.output();
+    const auto send = [&](const std::string& target, const std::string& body = "") {
+        return talk(host.port(), "POST " + target + " HTTP/1.1\r\nHost: x\r\nContent-Length: " +
+                                     std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+    };
+    std::vector<std::string> tokens;
+    for (int i = 0; i < 65; ++i) {
+        const auto session =
+            mv::json::decode(bodyOf(send("/graph/login", R"({"permissions": ["publish_actions"]})")));
+        ASSERT_TRUE(session && session->isTable());
+        tokens.push_back(session->table()->string("access_token"));
+    }
+    EXPECT_EQ(statusOf(get(host.port(), "/graph/me?access_token=" + tokens[0])), 401) << "the oldest ended";
+    EXPECT_EQ(statusOf(get(host.port(), "/graph/me?access_token=" + tokens[1])), 200);
+    EXPECT_EQ(statusOf(get(host.port(), "/graph/me?access_token=" + tokens.back())), 200);
+
+    const std::string post =
+        "/graph/me/achievements?access_token=" + tokens.back() + "&achievement=http://a/";
+    for (int i = 0; i < 256; ++i)
+        ASSERT_EQ(statusOf(send(post + std::to_string(i))), 200) << i;
+    const std::string refused = send(post + "last");
+    EXPECT_EQ(statusOf(refused), 400) << refused;
+    EXPECT_NE(bodyOf(refused).find("\"error\""), std::string::npos) << refused;
+    const std::string list = bodyOf(get(host.port(), "/graph/me/achievements?access_token=" + tokens.back()));
+    EXPECT_NE(list.find("http://a/255"), std::string::npos);
+    EXPECT_EQ(list.find("http://a/last"), std::string::npos);
 }
 
 }  // namespace
