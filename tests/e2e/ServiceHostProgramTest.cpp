@@ -305,8 +305,7 @@ TEST(ServiceHostProgram, MalformedAndOversizedRequestsAreRefusedAndItServesOn) {
         ASSERT_TRUE(host.running()) << host.output();
         EXPECT_EQ(statusOf(get(host.port(), "/json/zavru.json")), 200) << "it serves on";
     }
-    // Connections that send nothing take a worker each until they are closed or time out; fewer than
-    // its workers leave it serving others at once.
+    // Connections that send nothing take no worker while they wait: others are served meanwhile.
     std::vector<int> idle;
     for (int i = 0; i < 6; ++i)
         if (const int fd = connectTo(host.port()); fd >= 0) idle.push_back(fd);
