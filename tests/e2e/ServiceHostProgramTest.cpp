@@ -331,6 +331,7 @@ TEST(ServiceHostProgram, BadOptionsAreRefusedWithTheirReason) {
         {"--root " + dir.path() + "/none", "no folder " + dir.path() + "/none"},
         {"--root", "--root needs a value"},
         {"--frobnicate", "unknown option --frobnicate"},
+        {"--timeout 0", "--timeout needs 1 to 3600"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -377,6 +378,46 @@ TEST(ServiceHostProgram, SlowClientsHoldNoWorker) {
     for (const int fd : slow)
         ::close(fd);
     EXPECT_EQ(statusOf(get(host.port(), "/json/zavru.json")), 200);
+}
+
+// Past 256 connections whose heads are still coming, the oldest is closed to let new ones in.
+TEST(ServiceHostProgram, PastItsBoundOfWaitingConnectionsTheOldestIsClosed) {
+    ServiceHost host;
+    ASSERT_TRUE(host.started()) << host.output();
+    std::vector<int> waiting;
+    for (int i = 0; i < 260; ++i)
+        if (const int fd = connectTo(host.port()); fd >= 0) {
+            ::send(fd, "GET / HTTP/1.1\r\n", 16, MSG_NOSIGNAL);
+            waiting.push_back(fd);
+        }
+    ASSERT_EQ(waiting.size(), 260u);
+    EXPECT_EQ(statusOf(get(host.port(), "/json/zavru.json")), 200);
+    char byte = 0;
+    EXPECT_EQ(::recv(waiting.front(), &byte, 1, 0), 0) << "closed, with no answer";
+    for (const int fd : waiting)
+        ::close(fd);
+}
+
+// Requests sent together on one connection are each answered, in order.
+TEST(ServiceHostProgram, RequestsSentTogetherOnOneConnectionAreEachAnswered) {
+    ServiceHost host;
+    ASSERT_TRUE(host.started()) << host.output();
+    const int fd = connectTo(host.port());
+    ASSERT_GE(fd, 0);
+    const std::string requests = "GET /json/zavru.json HTTP/1.1\r\nHost: x\r\n\r\n"
+                                 "POST /moregames/ HTTP/1.1\r\nHost: x\r\nContent-Length: 3\r\n\r\na=b"
+                                 "GET /nothing.json HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
+    ASSERT_EQ(::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(requests.size()));
+    std::string answers;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answers.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    std::vector<int> statuses;
+    for (auto at = answers.find("HTTP/1.1 "); at != std::string::npos; at = answers.find("HTTP/1.1 ", at + 1))
+        statuses.push_back(std::atoi(answers.c_str() + at + 9));
+    EXPECT_EQ(statuses, (std::vector<int>{200, 200, 404})) << answers.substr(0, 300);
 }
 
 // A head must be whole within the time-out however steadily it trickles in; a connection that sends
