@@ -380,8 +380,8 @@ private:
                 incoming_.clear();
                 // Whole heads to the workers, oldest first, while the queue has room.
                 for (Connection& c : waiting) {
-                    if (!whole(c) || whole_.size() >= limits_.queued) continue;
-                    whole_.push_back(std::move(c));
+                    if (!whole(c) || queue_.size() >= limits_.queued) continue;
+                    queue_.push_back(std::move(c));
                     c.fd = -1;
                     ready_.notify_one();
                 }
@@ -438,10 +438,10 @@ private:
             Connection c;
             {
                 std::unique_lock lock(mutex_);
-                ready_.wait(lock, [this] { return !whole_.empty() || stopping_; });
-                if (whole_.empty()) return;  // stopped and drained
-                c = std::move(whole_.front());
-                whole_.pop_front();
+                ready_.wait(lock, [this] { return !queue_.empty() || stopping_; });
+                if (queue_.empty()) return;  // stopped and drained
+                c = std::move(queue_.front());
+                queue_.pop_front();
             }
             wake();  // room in the queue
             serve(std::move(c));
@@ -514,7 +514,7 @@ private:
     std::mutex mutex_;
     std::condition_variable ready_;
     std::vector<Connection> incoming_;  // admitted or handed back, not yet watched
-    std::deque<Connection> whole_;      // whole heads waiting for a worker
+    std::deque<Connection> queue_;      // whole heads waiting for a worker
     bool stopping_ = false;
     std::thread watcher_;
     std::vector<std::thread> workers_;
