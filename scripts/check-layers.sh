@@ -1,11 +1,18 @@
 #!/usr/bin/env bash
-# Fails on any include that points up a floor. Floors, lowest first:
+# Fails on any include, or any load of a module by name, that points up a floor. Floors, lowest first:
 #   platform < mvlibrary < game (apps and tools stand on all three),
+#   inside the engine: core < io, time < media < display < physics, device < input < app,
 #   inside the library: core < store, objects < media < services < ui < economy, widgets < ads, world < engagement < old,
 #   inside the game: app < data < common < run, menus.
-# Folders on one floor do not include each other either. Usage: check-layers.sh [ROOT]
+# Folders on one floor do not include each other either. The engine's interface, platform/app/Engine.h,
+# declares the subsystems it owns and holds them by pointer, so any floor of the engine may include it
+# (the engine's implementation, Engine.cpp, which includes every subsystem, is the top floor's).
+# A load by name (requireLibrary(engine, "X"), require(engine, "mvlibrary.X")) of a module registered on
+# a higher floor fails unless scripts/by-name-loads.txt lists it with its reason.
+# Usage: check-layers.sh [ROOT]
 set -euo pipefail
 root="${1:-$(cd "$(dirname "$0")/.." && pwd)}"
+allowed_loads="$(cd "$(dirname "$0")" && pwd)/by-name-loads.txt"
 cd "$root"
 
 # floor <path-inside-tree>: prints "<layer> <rank> <folder>" for a source path
@@ -16,7 +23,12 @@ floor() {
   folder="${rest%%/*}"
   [ "$folder" = "$rest" ] && folder="."
   case "$layer" in
-    platform) echo "platform 0 ." ; return ;;
+    platform)
+      case "$folder" in
+        core) rank=0 ;; io|time) rank=1 ;; media) rank=2 ;; display) rank=3 ;; physics|device) rank=4 ;;
+        input) rank=5 ;; app) rank=6 ;; *) rank=9 ;;
+      esac
+      echo "platform $rank $folder" ;;
     mvlibrary)
       case "$folder" in
         core) rank=0 ;; store|objects) rank=1 ;; media) rank=2 ;; services) rank=3 ;; ui) rank=4 ;;
@@ -33,6 +45,15 @@ floor() {
 }
 layer_rank() { case "$1" in platform) echo 0 ;; mvlibrary) echo 1 ;; game) echo 2 ;; *) echo 3 ;; esac; }
 
+# upward FROM TO: true when TO lies on a higher floor than FROM, or across FROM's floor
+upward() {
+  local fl fr ff tl tr tf
+  read -r fl fr ff < <(floor "$1")
+  read -r tl tr tf < <(floor "$2")
+  (( $(layer_rank "$tl") > $(layer_rank "$fl") )) && return 0
+  [ "$tl" = "$fl" ] && [ "$tf" != "$ff" ] && (( tr >= fr ))
+}
+
 bad=0
 while IFS= read -r -d '' file; do
   from="$file"
@@ -45,6 +66,7 @@ while IFS= read -r -d '' file; do
     to_layer="${inc%%/*}"
     case "$to_layer" in platform|mvlibrary|game) ;; *) continue ;; esac
     [ -e "$inc" ] || continue  # a test rig of the suite's own folder, found under tests/
+    [ "$inc" = "platform/app/Engine.h" ] && [ "$fl" = "platform" ] && continue
     read -r tl tr tf < <(floor "$inc")
     tl_rank=$(layer_rank "$tl")
     if (( tl_rank > fl_rank )); then
@@ -55,5 +77,21 @@ while IFS= read -r -d '' file; do
   done < <(sed -n 's/^[[:space:]]*#[[:space:]]*include[[:space:]]*"\([^"]*\)".*/\1/p' "$file")
 done < <(find platform mvlibrary game tests bench -type f \( -name '*.cpp' -o -name '*.h' \) -print0 2>/dev/null)
 
+# Loads by name: where each module is registered, then every load of one by its name.
+declare -A registered
+while IFS=: read -r file name; do
+  registered["$name"]="$file"
+done < <(grep -rhoE --with-filename 'RegisterModule [A-Za-z_]+\("[^"]+"' platform mvlibrary game 2>/dev/null |
+         sed -E 's/:.*\("([^"]+)"/:\1/')
+while IFS=: read -r file _ call; do
+  name="$(printf '%s' "$call" | sed -E 's/.*"([^"]+)"$/\1/')"
+  [[ "$call" == requireLibrary* ]] && name="mvlibrary.$name"
+  target="${registered[$name]:-}"
+  [ -n "$target" ] || continue
+  upward "$file" "$target" || continue
+  if [ -f "$allowed_loads" ] && grep -qE "^$file[[:space:]]+$name[[:space:]]" "$allowed_loads"; then continue; fi
+  echo "$file: loads $name by name, registered on a higher floor in $target"; bad=1
+done < <(grep -rnoE '(requireLibrary|require)\([A-Za-z_]+, "[A-Za-z.]+"' platform mvlibrary game 2>/dev/null)
+
 if (( bad )); then exit 1; fi
-echo "layers: every include points down"
+echo "layers: every include and every load by name points down"

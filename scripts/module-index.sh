@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The module index of docs/ARCHITECTURE.md: one line per header of the three layers, with its folder
+# The module index of docs/MODULES.md: one line per header of the three layers, with its folder
 # and the first sentence of its opening comment.
 #   module-index.sh            prints the index
 #   module-index.sh --check F  fails when a header of the tree has no line in F

@@ -1,11 +1,11 @@
 #pragma once
-// The library's controls library: the engine's controls library (platform/display/Controls.h) with
+// The library's controls library: the engine's controls library (platform/input/Controls.h) with
 // the library's own push button as its button entry, reading sheet descriptions through the
 // library's loader. One module object per engine ("mvlibrary.controls", what the loader answers for
 // "controls"; the global `controls` once the style factory has loaded).
 
 #include "platform/core/Value.h"
-#include "platform/display/Controls.h"
+#include "platform/input/Controls.h"
 #include "platform/display/Display.h"
 
 #include <memory>

@@ -1,9 +1,9 @@
 #pragma once
 // The controls library's scroll view, as the toolkit names it: the engine's scroll view
-// (platform/display/Controls.h), which the library's copy of the controls library hands out as is.
+// (platform/input/Controls.h), which the library's copy of the controls library hands out as is.
 
 #include "mvlibrary/ui/MVControls.h"
-#include "platform/display/Controls.h"
+#include "platform/input/Controls.h"
 
 namespace mvlibrary {
 

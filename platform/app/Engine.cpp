@@ -13,7 +13,7 @@
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Renderer.h"
 #include "platform/display/Text.h"
-#include "platform/display/TextBoxView.h"
+#include "platform/device/TextBoxView.h"
 #include "platform/input/Input.h"
 #include "platform/io/Files.h"
 #include "platform/io/Http.h"

@@ -35,7 +35,7 @@ struct Alert {
 
 class TextBox;
 
-// How a text box is drawn (platform/display/TextBoxView.h). Colours are 0..1 components.
+// How a text box is drawn (platform/device/TextBoxView.h). Colours are 0..1 components.
 enum class TextBoxAlign { Left, Center, Right };
 struct TextBoxLook {
     std::string font;  // empty: the system font
@@ -146,7 +146,7 @@ public:
 private:
     friend class TextBox;
 
-    // How a text box is drawn (platform/display/TextBoxView.h). Colours are 0..1 components.
+    // How a text box is drawn (platform/device/TextBoxView.h). Colours are 0..1 components.
     enum class TextBoxAlign { Left, Center, Right };
     struct TextBoxLook {
         std::string font;  // empty: the system font

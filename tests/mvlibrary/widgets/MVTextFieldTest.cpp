@@ -4,7 +4,7 @@
 #include "platform/device/NativeUI.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Text.h"
-#include "platform/display/TextBoxView.h"
+#include "platform/device/TextBoxView.h"
 #include "platform/input/Input.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "platform/display/TextBoxView.h"
+#include "platform/device/TextBoxView.h"
 
 #include "platform/device/NativeUI.h"
 #include "platform/display/DisplayFactory.h"

@@ -1,7 +1,7 @@
 // The engine's controls library: the module the engine's own loader answers for "controls", its
 // base services and its scroll view.
 
-#include "platform/display/Controls.h"
+#include "platform/input/Controls.h"
 
 #include "platform/app/Engine.h"
 #include "platform/core/Modules.h"

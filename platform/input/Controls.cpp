@@ -1,4 +1,4 @@
-#include "platform/display/Controls.h"
+#include "platform/input/Controls.h"
 
 #include "platform/app/Engine.h"
 #include "platform/core/Events.h"
