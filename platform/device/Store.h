@@ -6,8 +6,9 @@
 //
 // Like a real store it keeps its queue across launches: every `init` delivers again each purchase
 // not yet finished and each bought consumable not yet consumed, under its original transaction
-// identifier (identifiers are unique across launches). A purchase is charged only once the store
-// has recorded it; one it cannot record fails. A purchase left pending is recorded too and waits,
+// identifier (identifiers are unique across launches, also after the account file was put back from
+// an older moment: a launch's number lies past every earlier microsecond). A purchase is charged only once
+// the store has recorded it; one it cannot record fails. A purchase left pending is recorded too and waits,
 // also over restarts, until an answerer chosen later answers it, in whichever launch that comes.
 
 #include "platform/core/Value.h"
@@ -108,7 +109,9 @@ public:
     double charged(const std::string& productIdentifier) const;
 
     // The account file is kept as it was before each save under its name + "-good". One found damaged
-    // (or lost while that copy lay beside it) is kept aside under "-damaged-N" and the copy taken.
+    // (not JSON, without the fields every save writes, a launch number no launch gives; or lost while
+    // that copy lay beside it) is kept aside under "-damaged-N" and the copy taken; with no usable
+    // copy the account starts again, written at once so that the loss is told only once.
     struct RecordRestoration {
         bool restored = false;
         double copyTime = 0;  // seconds since the epoch
