@@ -77,10 +77,8 @@ mv::TablePtr emptyRecord() {
                        {"launch", 0.0}});
 }
 
-// Microseconds since the epoch: below the limit until the 23rd century.
-double nowUs() {
-    using namespace std::chrono;
-    return static_cast<double>(duration_cast<microseconds>(system_clock::now().time_since_epoch()).count());
+double systemSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -125,7 +123,8 @@ mv::TablePtr Store::readRecord() {
     return fresh;
 }
 
-Store::Store(std::string file) : file_(std::move(file)) {
+Store::Store(std::string file, std::function<double()> now)
+    : file_(std::move(file)), now_(now ? std::move(now) : systemSeconds) {
     if (file_.empty()) return;
     const mv::TablePtr d = readRecord();
     if (!d) return;
@@ -220,7 +219,8 @@ std::string Store::newIdentifier() {
     if (launch_ == 0) {
         // Past every number saved and every earlier moment: a record put back from an older one (or
         // restored from its copy) cannot make a launch give an earlier launch's identifiers.
-        launch_ = std::max(savedLaunch_ + 1, nowUs());
+        // Microseconds stay below the limit until the 23rd century.
+        launch_ = std::max(savedLaunch_ + 1, std::floor(now_() * 1e6));
         save();  // the next launch must not give the same identifiers
     }
     return "desktop-" + std::to_string(static_cast<long long>(launch_)) + "-" +
