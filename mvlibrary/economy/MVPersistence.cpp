@@ -326,6 +326,7 @@ int PersistentClass::write(const std::string& sql, const std::vector<mv::Value>&
                   std::to_string(e.code()) + ", Reason: " + e.what());
         return e.code();
     }
+    p->written(file_);
     return kSqliteOk;
 }
 
@@ -403,6 +404,11 @@ void Persistence::damaged(const std::string& file, const std::string& table, con
     report("MVDB: column '" + column + "' of table '" + table + "', row " + row.toString() +
            ", does not hold JSON; it reads as empty.");
     if (file != ":memory:") copyBeforeWrite_.insert(file);
+}
+
+void Persistence::written(const std::string& file) const {
+    const auto told = onWritten_.find(file);
+    if (told != onWritten_.end() && told->second) told->second();
 }
 
 void Persistence::beforeWrite(const std::string& file) {

@@ -196,6 +196,11 @@ public:
     void damaged(const std::string& file, const std::string& table, const std::string& column,
                  const mv::Value& row);
     void beforeWrite(const std::string& file);
+    // Tells `told` after every statement that wrote to the file and succeeded (one per file).
+    void onWritten(const std::string& file, std::function<void()> told) {
+        onWritten_[file] = std::move(told);
+    }
+    void written(const std::string& file) const;
     void report(const std::string& text) const {
         if (report_) report_(text);
     }
@@ -206,6 +211,7 @@ private:
     std::map<std::string, PersistentClassPtr> classes_;
     platform::Databases databases_;
     std::set<std::string> copyBeforeWrite_;
+    std::map<std::string, std::function<void()>> onWritten_;
 };
 
 }  // namespace mvlibrary

@@ -16,6 +16,7 @@ namespace mvlibrary {
 namespace {
 
 constexpr const char* kGranted = "granted";
+constexpr const char* kSettled = "settled";
 
 mv::Value nameOf(const mv::TablePtr& product) {
     return product ? product->get("name") : mv::Value();
@@ -32,6 +33,7 @@ MVShop::MVShop(platform::Engine& engine, Services services)
                        : mv::Value();
     const mv::TablePtr doc = saved.tableOr(nullptr);
     granted_ = doc && doc->table(kGranted) ? doc->table(kGranted) : mv::table();
+    settled_ = doc && doc->table(kSettled) ? doc->table(kSettled) : mv::table();
     granted_->forEach([&](const mv::Value& tid, const mv::Value&) { listedAtStart_.insert(tid.toString()); });
 }
 
@@ -91,8 +93,8 @@ void MVShop::init() {
                 shop->forget([&](const std::string&, const std::string& p) { return p == productId; });
         };
         // A kill after the store's confirmation and before the document dropped the transaction leaves
-        // it listed: once the store has delivered again all it kept, one it no longer holds can never
-        // come again and is dropped. One it still holds stays until it is confirmed, as always.
+        // it listed: once the store has delivered again all it kept, one it no longer holds is settled.
+        // One it still holds stays until it is confirmed, as always.
         services_.transaction->onHeld = [weak](const std::set<std::string>& held) {
             const auto shop = weak.lock();
             if (!shop) return;
@@ -342,7 +344,8 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
         return Completion::Granted;
     }
     const bool consumable = product->boolean("consumable");
-    const bool known = !transactionId.empty() && granted_->has(transactionId);
+    const bool known =
+        !transactionId.empty() && (granted_->has(transactionId) || settled_->has(transactionId));
     if (known) {
         // Granted before the store heard of it: only the confirmation is left to do.
     } else if (consumable || products.getPurchaseCount(product) == 0 || !product->boolean("limitRestore")) {
@@ -351,7 +354,7 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
         if (!transactionId.empty()) {
             granted = table::shallowcopy(granted_);
             granted->set(transactionId, productId);
-            alongside.push_back({mv::Value(mv::record({{kGranted, granted}})), std::string(kFileName)});
+            alongside.push_back({document(granted, settled_), std::string(kFileName)});
         }
         if (!products.buyProductWith(product, true, alongside)) {
             const std::string text = "ERROR : MVShop : transactionComplete - the purchase of " + productId +
@@ -380,19 +383,26 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
 
 void MVShop::forget(const std::function<bool(const std::string&, const std::string&)>& settled) {
     const mv::TablePtr kept = mv::table();
+    const mv::TablePtr done = table::shallowcopy(settled_);
     bool changed = false;
     granted_->forEach([&](const mv::Value& tid, const mv::Value& pid) {
         if (settled(tid.toString(), pid.toString())) {
             changed = true;
+            done->set(tid, pid);
         } else {
             kept->set(tid, pid);
         }
     });
     if (!changed) return;
-    // A failed write only keeps an identifier the store will never deliver again.
-    if (services_.file &&
-        services_.file->write(mv::Value(mv::record({{kGranted, kept}})), std::string(kFileName)))
+    // A failed write only keeps an identifier among those still to be confirmed.
+    if (services_.file && services_.file->write(document(kept, done), std::string(kFileName))) {
         granted_ = kept;
+        settled_ = done;
+    }
+}
+
+mv::Value MVShop::document(const mv::TablePtr& granted, const mv::TablePtr& settled) {
+    return mv::Value(mv::record({{kGranted, granted}, {kSettled, settled}}));
 }
 
 void MVShop::transactionCancelled(const mv::Value& productId) {

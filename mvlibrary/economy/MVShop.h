@@ -7,8 +7,10 @@
 //
 // Nothing is granted that is not saved, and no store transaction is granted twice: a store grant is
 // written in one joint write with the shop's own document "MVShopFile.json", which keeps the
-// identifiers of transactions granted but not yet confirmed by the store (finished; for consumables,
-// consumed). A delivered transaction found there is only finished and consumed. A grant that cannot
+// identifier of every transaction granted: those not yet confirmed by the store (finished; for
+// consumables, consumed) and, once confirmed, among the settled ones, for good: a store record put
+// back from an older moment delivers again what it still lists, and a delivered transaction found in
+// the document is only finished and consumed, whatever the store's record says. A grant that cannot
 // be written leaves the transaction unfinished, for the store to deliver again, and a second request
 // for that product grants that transaction instead of buying again. Every purchase the player asked
 // for that cannot be saved says so in an alert: what was not saved and that it can be tried again.
@@ -100,6 +102,8 @@ public:
     const mv::TablePtr& waitingProduct() const { return waiting_; }
     // Transaction identifier -> store identifier, for grants the store has not confirmed yet.
     const mv::TablePtr& grantedTransactions() const { return granted_; }
+    // Transaction identifier -> store identifier, for grants the store has confirmed.
+    const mv::TablePtr& settledTransactions() const { return settled_; }
 
 private:
     void notAvailable(const mv::TablePtr& product);
@@ -117,15 +121,17 @@ private:
     mv::TablePtr productForId(const mv::Value& productId);
     bool isIAPEnabled() const { return services_.transaction && services_.transaction->isIAPEnabled(); }
     std::vector<std::string> storeIdentifiers() const;
-    // Drops settled transactions from the shop's document.
+    // Moves the transactions the store has confirmed among the settled ones.
     void forget(
         const std::function<bool(const std::string& transactionId, const std::string& productId)>& settled);
+    // The shop's document.
+    static mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled);
 
     platform::Engine& engine_;
     Services services_;
     mv::TablePtr waiting_;
     std::map<std::string, PausableTimerPtr, std::less<>> timers_;
-    mv::TablePtr granted_;
+    mv::TablePtr granted_, settled_;
     // The transactions the document listed when the shop loaded: granted in earlier launches, so the
     // store's list of what it still holds settles them.
     std::set<std::string> listedAtStart_;

@@ -35,6 +35,29 @@ platform::IoStatus copyInPlace(const std::string& from, const std::string& path)
 
 constexpr const char* kCompanions[] = {"-wal", "-journal", "-shm"};
 
+void keepGoodCopy(Persistence& persistence, const PersistentClassPtr& games, const std::string& path) {
+    // Only a database that opened, passed its check and holds its rows becomes the copy to go back to;
+    // the copy is made beside it and renamed into place, so a copy cut off never stands as the good one.
+    const std::string good = path + std::string(MVTableToFile::kGoodSuffix);
+    const std::string side = good + "-new";
+    try {
+        const auto connection = games->connection();
+        if (!connection) return;
+        if (!connection->quickCheck().empty()) return;
+        platform::files::remove(side);
+        connection->backupTo(side);
+        const platform::IoStatus s = platform::files::rename(side, good, true);
+        if (!s.ok()) {
+            platform::files::remove(side);
+            persistence.report("SavedGamesDB: failed to keep the last good copy. Code " +
+                               std::to_string(s.code) + ", Reason: " + s.reason);
+        }
+    } catch (const platform::DatabaseError& e) {
+        platform::files::remove(side);
+        persistence.report(std::string("SavedGamesDB: failed to keep the last good copy: ") + e.what());
+    }
+}
+
 }  // namespace
 
 SavedGamesDB::SavedGamesDB(platform::Engine& engine, std::shared_ptr<MVDB> db)
@@ -63,7 +86,14 @@ SavedGamesDB::SavedGamesDB(platform::Engine& engine, std::shared_ptr<MVDB> db)
         row->setOne("saved_game", savedGames_->find(1.0)());
         row->save();
     }
-    keepGoodCopy(path);
+    Persistence& persistence = db_->persistence();
+    keepGoodCopy(persistence, savedGames_, path);
+    // The copy to go back to is as recent as every saved change, not only as the start. The
+    // persistence keeps what it tells, so it outlives the reference.
+    std::weak_ptr<PersistentClass> games = savedGames_;
+    persistence.onWritten(path, [&persistence, games, path] {
+        if (const auto g = games.lock()) keepGoodCopy(persistence, g, path);
+    });
 }
 
 void SavedGamesDB::putDatabaseInPlace(const std::string& path) {
@@ -73,7 +103,12 @@ void SavedGamesDB::putDatabaseInPlace(const std::string& path) {
     const std::string good = path + std::string(MVTableToFile::kGoodSuffix);
     bool lost = false;
     if (platform::files::exists(path)) {
-        const std::string problem = problemOf(path);
+        std::string problem = problemOf(path);
+        // SQLite takes an empty file for a new database; beside the copy of one that held the saves,
+        // it is that database lost.
+        const auto text = platform::files::read(path, nullptr, 0);
+        if (problem.empty() && text && text->empty() && platform::files::exists(good))
+            problem = "an empty file";
         if (problem.empty()) return;
         // Never lost: what cannot be used is kept, with the journal that belongs to it, for someone to
         // look at.
@@ -124,29 +159,6 @@ void SavedGamesDB::putDatabaseInPlace(const std::string& path) {
     if (!s.ok()) {
         persistence.report("SavedGamesDB: failed to copy the seed database. Code " + std::to_string(s.code) +
                            ", Reason: " + s.reason);
-    }
-}
-
-void SavedGamesDB::keepGoodCopy(const std::string& path) {
-    // Only a database that opened, passed its check and holds its rows becomes the copy to go back to;
-    // the copy is made beside it and renamed into place, so a copy cut off never stands as the good one.
-    const std::string good = path + std::string(MVTableToFile::kGoodSuffix);
-    const std::string side = good + "-new";
-    try {
-        const auto connection = savedGames_->connection();
-        if (!connection->quickCheck().empty()) return;
-        platform::files::remove(side);
-        connection->backupTo(side);
-        const platform::IoStatus s = platform::files::rename(side, good, true);
-        if (!s.ok()) {
-            platform::files::remove(side);
-            db_->persistence().report("SavedGamesDB: failed to keep the last good copy. Code " +
-                                      std::to_string(s.code) + ", Reason: " + s.reason);
-        }
-    } catch (const platform::DatabaseError& e) {
-        platform::files::remove(side);
-        db_->persistence().report(std::string("SavedGamesDB: failed to keep the last good copy: ") +
-                                  e.what());
     }
 }
 

@@ -6,7 +6,8 @@
 // The start-up never stops on the database and never loses one: a file that is no database or fails
 // SQLite's quick check is kept beside it under the next "-damaged-N" name (with its journal) and the
 // last good copy ("saves.sqlite-good", made by SQLite's online backup at every start once the database
-// opened and passed its check) is taken, else the seed; the restoration is noted with the file store
+// opened and passed its check, and again after every change written to it) is taken, else the seed;
+// an empty file beside that copy is a database lost too; the restoration is noted with the file store
 // (MVTableToFile::restorations). Copies are made through a side file and a rename, so a copy cut off
 // never counts as present; missing tables are created from the schema below; a set that does not
 // decode reads as empty (see MVPersistence).
@@ -44,7 +45,6 @@ public:
 
 private:
     void putDatabaseInPlace(const std::string& path);
-    void keepGoodCopy(const std::string& path);
 
     platform::Engine& engine_;
     std::shared_ptr<MVDB> db_;

@@ -281,7 +281,9 @@ Audio& Engine::audio() {
 }
 
 Store& Engine::store() {
-    if (!store_) store_ = std::make_unique<Store>(folders_->path("store-account.json", Folder::Documents));
+    if (!store_)
+        store_ = std::make_unique<Store>(folders_->path("store-account.json", Folder::Documents),
+                                         [this] { return wallClock_->now(); });
     return *store_;
 }
 

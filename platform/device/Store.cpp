@@ -6,7 +6,8 @@
 #include "platform/io/Files.h"
 
 #include <algorithm>
-#include <ctime>
+#include <chrono>
+#include <cmath>
 #include <utility>
 
 namespace platform {
@@ -47,9 +48,37 @@ StoreTransaction transactionFrom(const mv::TablePtr& t) {
 
 namespace {
 
+// No launch number reaches this: beyond it a number plus one is the number itself.
+constexpr double kLaunchLimit = 9007199254740992.0;  // 2^53
+
+// A saved record: every field a save writes ("pending" came later), and a launch number a launch
+// can have given. One that decodes without them is damaged, however well it decodes.
+bool sound(const mv::TablePtr& d) {
+    for (const char* field : {"owned", "bought", "unfinished", "charged"})
+        if (!d->get(field).isTable()) return false;
+    const mv::Value pending = d->get("pending");
+    if (!pending.isNil() && !pending.isTable()) return false;
+    const mv::Value launch = d->get("launch");
+    return launch.isNumber() && launch.number() >= 0 && launch.number() < kLaunchLimit &&
+           launch.number() == std::floor(launch.number());
+}
+
 mv::TablePtr recordOf(const std::optional<std::string>& text) {
     const auto doc = text ? mv::json::decode(*text) : std::nullopt;
-    return doc && doc->isTable() ? doc->table() : nullptr;
+    return doc && doc->isTable() && sound(doc->table()) ? doc->table() : nullptr;
+}
+
+mv::TablePtr emptyRecord() {
+    return mv::record({{"owned", mv::table()},
+                       {"bought", mv::table()},
+                       {"unfinished", mv::table()},
+                       {"charged", mv::table()},
+                       {"pending", mv::table()},
+                       {"launch", 0.0}});
+}
+
+double systemSeconds() {
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
 }  // namespace
@@ -62,17 +91,22 @@ mv::TablePtr Store::readRecord() {
         files::remove(side);
         return d;
     }
-    if (!present && !files::exists(good)) return nullptr;
     if (present) {
         unsigned long long n = 1;
         while (files::exists(file_ + "-damaged-" + std::to_string(n)))
             ++n;
         files::rename(file_, file_ + "-damaged-" + std::to_string(n), true);
     }
-    // A complete side file is the newest record (a save cut off before its rename).
-    if (mv::TablePtr d = recordOf(files::read(side))) {
-        if (files::rename(side, file_, true).ok()) return d;
+    // A complete side file is the newest record (a save cut off before its rename); one cut off while
+    // it was written holds nothing of use.
+    if (const auto sideText = files::read(side)) {
+        if (mv::TablePtr d = recordOf(sideText)) {
+            if (files::rename(side, file_, true).ok()) return d;
+        } else {
+            files::remove(side);
+        }
     }
+    if (!present && !files::exists(good)) return nullptr;
     const auto goodText = files::read(good);
     if (mv::TablePtr d = recordOf(goodText)) {
         restoration_ = RecordRestoration{true, files::modifiedTime(good).value_or(0)};
@@ -83,11 +117,14 @@ mv::TablePtr Store::readRecord() {
         return d;
     }
     restoration_ = RecordRestoration{};
-    // Nothing tells which launches were counted: identifiers from the clock cannot repeat theirs.
-    return mv::record({{"launch", static_cast<double>(std::time(nullptr))}});
+    // Told once: the record starts again on the disk, so the next launch finds a sound one.
+    const mv::TablePtr fresh = emptyRecord();
+    (void)files::writeAtomically(file_, mv::json::encode(fresh));
+    return fresh;
 }
 
-Store::Store(std::string file) : file_(std::move(file)) {
+Store::Store(std::string file, std::function<double()> now)
+    : file_(std::move(file)), now_(now ? std::move(now) : systemSeconds) {
     if (file_.empty()) return;
     const mv::TablePtr d = readRecord();
     if (!d) return;
@@ -180,7 +217,10 @@ void Store::init(Listener transactionListener) {
 
 std::string Store::newIdentifier() {
     if (launch_ == 0) {
-        launch_ = savedLaunch_ + 1;
+        // Past every number saved and every earlier moment: a record put back from an older one (or
+        // restored from its copy) cannot make a launch give an earlier launch's identifiers.
+        // Microseconds stay below the limit until the 23rd century.
+        launch_ = std::max(savedLaunch_ + 1, std::floor(now_() * 1e6));
         save();  // the next launch must not give the same identifiers
     }
     return "desktop-" + std::to_string(static_cast<long long>(launch_)) + "-" +

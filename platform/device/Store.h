@@ -6,9 +6,11 @@
 //
 // Like a real store it keeps its queue across launches: every `init` delivers again each purchase
 // not yet finished and each bought consumable not yet consumed, under its original transaction
-// identifier (identifiers are unique across launches). A purchase is charged only once the store
-// has recorded it; one it cannot record fails. A purchase left pending is recorded too and waits,
-// also over restarts, until an answerer chosen later answers it, in whichever launch that comes.
+// identifier. Identifiers are unique across launches, also after the account file was put back from
+// an older moment: a launch's number lies past every earlier microsecond of the store's clock. A
+// purchase is charged only once the store has recorded it; one it cannot record fails. A purchase
+// left pending is recorded too and waits, also over restarts, until an answerer chosen later answers
+// it, in whichever launch that comes.
 
 #include "platform/core/Value.h"
 
@@ -54,8 +56,9 @@ struct PurchaseOutcome {
 class Store {
 public:
     // With a file, what the player owns survives to later launches, as a store account does
-    // (a restore then finds it); without one it lasts for this run.
-    explicit Store(std::string file = {});
+    // (a restore then finds it); without one it lasts for this run. `now` answers the time in seconds
+    // since the epoch (the system's when none is given), so that runs on a chosen clock repeat.
+    explicit Store(std::string file = {}, std::function<double()> now = {});
 
     // Store events are records: {name = "storeTransaction", transaction = {...}} for the transaction
     // listener, {name = "productList", products = {...}, invalidProducts = {...}} for listings.
@@ -108,7 +111,9 @@ public:
     double charged(const std::string& productIdentifier) const;
 
     // The account file is kept as it was before each save under its name + "-good". One found damaged
-    // (or lost while that copy lay beside it) is kept aside under "-damaged-N" and the copy taken.
+    // (not JSON, without the fields every save writes, a launch number no launch gives; or lost while
+    // that copy lay beside it) is kept aside under "-damaged-N" and the copy taken; with no usable
+    // copy the account starts again, written at once so that the loss is told only once.
     struct RecordRestoration {
         bool restored = false;
         double copyTime = 0;  // seconds since the epoch
@@ -132,6 +137,7 @@ private:
     mv::TablePtr readRecord();
 
     std::string file_;
+    std::function<double()> now_;
     std::optional<RecordRestoration> restoration_;
     std::vector<StoreProduct> catalogue_;
     Answerer answerer_;

@@ -351,6 +351,47 @@ TEST(ShopStoreGrants, ATransactionTheStoreConfirmedBeforeAKillIsDroppedAtTheNext
     }
 }
 
+TEST(ShopStoreGrants, AnOlderStoreRecordPutBackDeliversAgainWhatWasGrantedAndNothingIsGrantedTwice) {
+    // Each store record the purchase went through, from the grant to its confirmation; every one of
+    // them put back in turn, by hand or by a damaged record's restoration, must grant nothing more.
+    struct Case {
+        const char* product;
+        double coins;
+    };
+    const Case cases[] = {{"kProductSoftCurrencyPack1", 40500}, {"kProductRemoveAds", 500}};
+    for (const Case& c : cases) {
+        testing_support::TempDir first;
+        std::vector<std::string> records;
+        {
+            StoreShop rig(first.path());
+            const std::string account = first / "store-account.json";
+            mvlibrary::NotificationCentre::defaultCentre(rig.engine)
+                ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([&](mv::Args) -> mv::Value {
+                                       records.push_back(platform::files::read(account).value_or(""));
+                                       return {};
+                                   }));
+            rig.engine.runFrame();
+            rig.s->buy(rig.products()->getProduct(c.product), true);
+            rig.engine.runFrames(3);
+            records.push_back(platform::files::read(first / "store-account.json-good").value_or(""));
+            ASSERT_EQ(rig.s->grantedTransactions()->count(), 0u) << "confirmed";
+            ASSERT_EQ(rig.s->settledTransactions()->count(), 1u);
+        }
+        for (std::size_t i = 0; i < records.size(); ++i) {
+            SCOPED_TRACE(std::string(c.product) + ", record " + std::to_string(i));
+            testing_support::TempDir later;
+            snapshot(first.path(), later.path());
+            ASSERT_TRUE(platform::files::write(later / "store-account.json", records[i]).ok());
+            StoreShop rig(later.path());
+            rig.engine.runFrames(3);
+            EXPECT_TRUE(rig.take().empty()) << "nothing granted, nothing posted";
+            EXPECT_EQ(rig.coins(), c.coins);
+            EXPECT_EQ(rig.products()->getPurchaseCount(rig.products()->getProduct(c.product)), 1);
+            EXPECT_TRUE(rig.engine.store().unfinishedTransactions().empty()) << "finished again";
+        }
+    }
+}
+
 TEST(ShopStoreGrants, ATransactionTheStoreStillHoldsStaysListedUntilConfirmedAndIsNeverGrantedTwice) {
     testing_support::TempDir first, crashed;
     {

@@ -1,9 +1,11 @@
 #include "mvlibrary/economy/SavedGamesDB.h"
 
 #include "mvlibrary/StoreRig.h"
+#include "mvlibrary/store/MVTableToFile.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using mvlibrary::SavedGamesDB;
 
@@ -106,6 +108,60 @@ TEST(SavedGames, ASetColumnThatIsNoJsonReadsEmptyIsReportedAndKept) {
     EXPECT_FALSE(again.hits().empty());
     game->save();
     EXPECT_TRUE(platform::files::exists(rig.doc(kFile + "-damaged-1")));
+}
+
+}  // namespace
+
+namespace {
+
+// The chopper equipped in the database file, read apart from the program.
+std::string equippedIn(const std::string& path) {
+    const auto db = platform::Database::openReadOnly(path);
+    const auto found = db->query("SELECT equipped_vehicle FROM savedgames WHERE id = 1");
+    return found.empty() ? "no row" : found[0]->get("equipped_vehicle").toString();
+}
+
+// A launch that equips `chopper` after its start; answers the restorations the start noted.
+std::vector<mvlibrary::MVTableToFile::Restoration> equip(const std::string& documents, const char* chopper) {
+    testing_support::StoreRig rig(documents);
+    putSeed(rig);
+    const auto saves = SavedGamesDB::of(rig.engine);
+    const auto game = saves->getCurrentSavedGame();
+    EXPECT_NE(game, nullptr);
+    if (game && chopper) {
+        game->set("equipped_vehicle", chopper);
+        EXPECT_FALSE(game->save().isNil());
+    }
+    return mvlibrary::MVTableToFile::of(rig.engine)->restorations();
+}
+
+TEST(SavedGames, TheLastGoodCopyHoldsEveryChangeSavedSinceTheStart) {
+    testing_support::TempDir documents;
+    const std::string file = documents / kFile;
+    EXPECT_TRUE(equip(documents.path(), "kVehicleRed").empty());
+    EXPECT_EQ(equippedIn(file + "-good"), "kVehicleRed");
+    equip(documents.path(), "kVehicleBlue");
+    EXPECT_EQ(equippedIn(file + "-good"), "kVehicleBlue");
+
+    ASSERT_TRUE(platform::files::write(file, "not a database, nothing SQLite would open as one ....").ok());
+    const auto restored = equip(documents.path(), nullptr);
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_TRUE(restored[0].restored);
+    EXPECT_EQ(equippedIn(file), "kVehicleBlue") << "the change of the last launch too";
+}
+
+TEST(SavedGames, AnEmptyFileBesideTheLastGoodCopyIsTheDatabaseLostAndTheCopyTaken) {
+    testing_support::TempDir documents;
+    const std::string file = documents / kFile;
+    equip(documents.path(), "kVehicleRed");
+    ASSERT_TRUE(platform::files::write(file, "").ok());
+    const auto restored = equip(documents.path(), nullptr);
+    ASSERT_EQ(restored.size(), 1u);
+    EXPECT_EQ(restored[0].fileName, kFile);
+    EXPECT_TRUE(restored[0].restored);
+    EXPECT_EQ(equippedIn(file), "kVehicleRed");
+    EXPECT_EQ(equippedIn(file + "-good"), "kVehicleRed") << "the empty database never became the copy";
+    EXPECT_EQ(platform::files::read(file + "-damaged-1").value_or("?"), "");
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+// The store's record and the saved-games database damaged or put back from outside, in the real
+// program as a new player starts it: a finished pack is never granted again, the player is told of a
+// restoration or a loss once, and the database's last good copy is never an empty one.
+
+#include "e2e/GameRunRig.h"
+#include "mvlibrary/economy/MVProducts.h"
+#include "mvlibrary/economy/MVShop.h"
+#include "mvlibrary/economy/SavedGamesDB.h"
+#include "platform/device/NativeUI.h"
+#include "platform/device/Store.h"
+#include "platform/io/Database.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+const std::string kPack = "kProductSoftCurrencyPack1";
+
+struct Launch {
+    int exit = -1;
+    std::vector<std::string> alerts;  // "title: message" of each alert shown
+    double charged = -1;              // what the store charged for the pack, over every launch
+};
+
+// One launch over the folder D of `dir` as a new player starts it, doing each action at its frame;
+// every alert is written down and answered.
+Launch launch(const testing_support::TempDir& dir,
+              std::map<std::uint64_t, game_run_rig::Action> actions = {}) {
+    Launch l;
+    std::ofstream(dir / "script.json") << "[]";
+    const std::string documents = dir / "D", script = dir / "script.json";
+    const std::vector<std::string_view> args = {
+        "--headless",          "--frames",    "90",      "--seed",  "1",   "--clock",
+        "2027-01-10T12:00:00", "--documents", documents, "--input", script};
+    const auto parsed = platform::parseCommandLine(args);
+    EXPECT_TRUE(parsed.options) << parsed.error;
+    if (!parsed.options) return l;
+    l.exit = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+        game::runEntrySequence(engine);
+        capturePrints(engine);
+        game_run_rig::actAtFrames(engine, actions);
+        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &l](double) {
+            while (const platform::Alert* alert = engine.nativeUI().currentAlert()) {
+                l.alerts.push_back(alert->title + ": " + alert->message);
+                if (!engine.nativeUI().answerAlert(1)) break;
+            }
+            const auto pack = mvlibrary::MVProducts::of(engine)->getProduct(kPack);
+            l.charged = engine.store().charged(pack->string("productId"));
+        });
+    });
+    return l;
+}
+
+void buyPack(platform::Engine& engine) {
+    mvlibrary::MVShop::of(engine)->buy(mvlibrary::MVProducts::of(engine)->getProduct(kPack), true);
+}
+
+// The coins and the pack's purchase count on disk.
+std::string savedPack(const testing_support::TempDir& dir) {
+    const mv::TablePtr credits = game_run_rig::document(dir, "MVCreditsFile.json");
+    const mv::TablePtr counts = game_run_rig::document(dir, "MVProductsFile.json");
+    const mv::TablePtr pack = counts ? counts->table(kPack) : nullptr;
+    return std::to_string(static_cast<long long>(credits ? credits->number("kCreditSoftCurrency", -1) : -1)) +
+           " coins, bought " +
+           std::to_string(static_cast<long long>(pack ? pack->number("purchaseCount") : 0));
+}
+
+// How many alerts speak of the store's record with `words`.
+int toldOfStore(const Launch& l, const std::string& words) {
+    int n = 0;
+    for (const std::string& a : l.alerts)
+        if (a.find("The store's record of your purchases: " + words) != std::string::npos) ++n;
+    return n;
+}
+
+TEST(StoreRecoveryProgram, AStoreRecordDamagedOrPutBackOlderGrantsTheFinishedPackNoSecondTime) {
+    struct Case {
+        const char* what;
+        bool truncate;  // else the last good copy is put back by hand
+        int told;       // restoration alerts
+    } cases[] = {{"truncated", true, 1}, {"put back", false, 0}};
+    const testing_support::TempDir bought;
+    ASSERT_EQ(launch(bought, {{20, buyPack}}).exit, 0);
+    ASSERT_EQ(savedPack(bought), "40500 coins, bought 1");
+    ASSERT_EQ(launch(bought).exit, 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing_support::TempDir dir;
+        std::filesystem::copy(bought / "D", dir / "D", std::filesystem::copy_options::recursive);
+        const std::string account = dir / "D/store-account.json";
+        const std::string text = platform::files::read(account).value_or("");
+        ASSERT_GT(text.size(), 60u);
+        ASSERT_TRUE(platform::files::write(account,
+                                           c.truncate ? text.substr(0, 60)
+                                                      : platform::files::read(account + "-good").value_or(""))
+                        .ok());
+
+        const Launch after = launch(dir);
+        ASSERT_EQ(after.exit, 0);
+        EXPECT_EQ(savedPack(dir), "40500 coins, bought 1");
+        EXPECT_EQ(after.charged, 1);
+        EXPECT_EQ(toldOfStore(after, "restored"), c.told) << testing::PrintToString(after.alerts);
+        const Launch next = launch(dir);
+        EXPECT_EQ(savedPack(dir), "40500 coins, bought 1");
+        EXPECT_TRUE(next.alerts.empty()) << testing::PrintToString(next.alerts);
+    }
+}
+
+TEST(StoreRecoveryProgram, AStoreRecordLostWithItsCopyIsToldOnceAndAnEmptyRecordIsDamaged) {
+    const testing_support::TempDir dir;
+    ASSERT_EQ(launch(dir, {{20, buyPack}}).exit, 0);
+    const std::string account = dir / "D/store-account.json";
+    ASSERT_TRUE(platform::files::write(account, "{}").ok());
+    ASSERT_TRUE(platform::files::write(account + "-good", "[1,2,3]").ok());
+    const Launch lost = launch(dir);
+    EXPECT_EQ(toldOfStore(lost, "could not be restored"), 1) << testing::PrintToString(lost.alerts);
+    EXPECT_EQ(platform::files::read(account + "-damaged-1").value_or("?"), "{}");
+    const Launch next = launch(dir);
+    EXPECT_TRUE(next.alerts.empty()) << testing::PrintToString(next.alerts);
+    EXPECT_EQ(savedPack(dir), "40500 coins, bought 1") << "what was granted stays";
+}
+
+// The chopper equipped in the saved-games database of the folder.
+std::string equipped(const std::string& path) {
+    try {
+        const auto db = platform::Database::openReadOnly(path);
+        const auto rows = db->query("SELECT equipped_vehicle FROM savedgames WHERE id = 1");
+        return rows.empty() ? "no row" : rows[0]->get("equipped_vehicle").toString();
+    } catch (const platform::DatabaseError& e) {
+        return e.what();
+    }
+}
+
+TEST(StoreRecoveryProgram, AnEmptySavedGamesDatabaseIsRestoredWithTheChangesOfTheLastLaunch) {
+    const testing_support::TempDir dir;
+    const std::string file = dir / "D/saves.sqlite";
+    ASSERT_EQ(launch(dir).exit, 0);
+    const std::string before = equipped(file);
+    // An equip of this launch, after its start: the copy follows it.
+    const std::string chopper = before == "kVehicleDark" ? "kVehicleGreen" : "kVehicleDark";
+    ASSERT_EQ(launch(dir, {{30,
+                            [&](platform::Engine& e) {
+                                const auto game = mvlibrary::SavedGamesDB::of(e)->getCurrentSavedGame();
+                                game->set("equipped_vehicle", chopper);
+                                ASSERT_FALSE(game->save().isNil());
+                            }}})
+                  .exit,
+              0);
+    ASSERT_EQ(equipped(file), chopper);
+    ASSERT_TRUE(platform::files::write(file, "").ok());
+    const Launch after = launch(dir);
+    EXPECT_EQ(equipped(file), chopper) << "the equip of the last launch";
+    int told = 0;
+    for (const std::string& a : after.alerts)
+        told += a.find("Your choppers and weapons: restored") != std::string::npos;
+    EXPECT_EQ(told, 1) << testing::PrintToString(after.alerts);
+}
+
+}  // namespace
