@@ -6,17 +6,23 @@ JOBS ?= $(shell nproc)
 setup:
 	@bash scripts/setup.sh
 
+# Each way in builds only the programs it runs in the release tree; `make build` builds all of them.
+# The tests and benchmarks are built by `make test` (debug tree) and `make bench`.
+PROGRAMS := zavru zavru-services zavru-gallery zavru-screens zavru_assetgen
+release = @cmake --preset release >/dev/null && cmake --build --preset release -j $(JOBS) --target $(1)
+
 build: setup
-	@cmake --preset release >/dev/null
-	@cmake --build --preset release -j $(JOBS)
+	$(call release,$(PROGRAMS))
 
 # The program's options go through ARGS: make play ARGS="--fullscreen --seed 7"
 ARGS ?=
-play: build
+play: setup
+	$(call release,zavru)
 	./build/release/apps/zavru/zavru $(ARGS)
 
 # The service host with its committed documents; options go through ARGS as well.
-services: build
+services: setup
+	$(call release,zavru-services)
 	./build/release/apps/zavru-services/zavru-services $(ARGS)
 
 test: setup format-check
@@ -24,17 +30,20 @@ test: setup format-check
 	@cmake --build --preset debug -j $(JOBS)
 	@ctest --preset debug -j $(JOBS)
 
-bench: build
+bench: setup
+	$(call release,zavru_bench)
 	./build/release/bench/zavru_bench
 
 # Every screen and popup of the game and the gallery's pages, headless, and a contact sheet of them
 # all (build/screens/contact-sheet.png); the screens that differ from the committed references are
 # named, with difference pictures in build/screens/diff/.
-screens: build
+screens: setup
+	$(call release,zavru-screens)
 	./build/release/tools/screens/zavru-screens --out build/screens --check docs/screens/reference
 
 # After a deliberate change of a screen: the catalogue's pictures become the committed references.
-screens-update: build
+screens-update: setup
+	$(call release,zavru-screens)
 	./build/release/tools/screens/zavru-screens --out build/screens --update docs/screens/reference
 
 format:

@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         std::puts("zavru " ZAVRU_VERSION);
         return 0;
     }
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR,
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR,
                                         [](platform::Engine& engine) { game::runEntrySequence(engine); });
     SDL_Quit();  // also closes what SDL opened for the desktop session (its bus connection)
     return rc;

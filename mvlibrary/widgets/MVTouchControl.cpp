@@ -45,6 +45,8 @@ bool TouchControl::onTouch(const mv::TablePtr& event) {
     const std::string phase = event->string("phase");
     if (phase == "began") {
         const bool first = touchIds.empty();
+        // A finger that begins again (its release was lost) is down once, as the newest touch.
+        std::erase(touchIds, id);
         touchIds.push_back(id);
         touches[id] = event;
         x = event->number("x");

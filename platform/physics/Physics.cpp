@@ -118,10 +118,10 @@ PhysicsWorld::PhysicsWorld()
 }
 
 PhysicsWorld::~PhysicsWorld() {
-    for (auto& [joint, handle] : joints_)
-        if (auto h = handle.lock()) h->joint_ = nullptr;
+    for (auto& [id, entry] : joints_)
+        if (auto h = entry.handle.lock()) h->joint_ = nullptr;
     joints_.clear();
-    for (auto& [key, body] : bodies_) {
+    for (auto& [id, body] : bodies_) {
         if (auto object = body->owner_.lock()) object->bodyProperties = nullptr;
     }
     destroying_ = true;
@@ -131,7 +131,7 @@ PhysicsWorld::~PhysicsWorld() {
 void PhysicsWorld::stop() {
     running_ = false;
     std::vector<PhysicsBody*> all;
-    for (auto& [key, b] : bodies_)
+    for (auto& [id, b] : bodies_)
         all.push_back(b.get());
     for (PhysicsBody* b : all)
         destroyBody(b);
@@ -162,7 +162,7 @@ PhysicsBody& PhysicsWorld::addBody(const std::shared_ptr<DisplayObject>& object,
     mv::check(finite(options.gravityScale, options.linearDamping, options.angularDamping),
               "physics: a body's gravity scale or damping is not a number");
     // A body left from a freed object whose address the new one now has.
-    if (auto stale = bodies_.find(object.get()); stale != bodies_.end()) destroyBody(stale->second.get());
+    if (auto stale = byObject_.find(object.get()); stale != byObject_.end()) destroyBody(stale->second);
     // Build every shape first, so that a bad one leaves no half-made body behind.
     std::vector<std::unique_ptr<b2Shape>> shapes;
     const std::vector<FixtureDef> defs = fixtures.empty() ? std::vector<FixtureDef>{FixtureDef{}} : fixtures;
@@ -200,24 +200,25 @@ PhysicsBody& PhysicsWorld::addBody(const std::shared_ptr<DisplayObject>& object,
     body->syncedX_ = object->x;
     body->syncedY_ = object->y;
     body->syncedRotation_ = object->rotation;
+    body->id_ = nextBodyId_++;
     PhysicsBody& result = *body;
-    bodyIds_[body.get()] = nextBodyId_++;
-    bodies_[object.get()] = std::move(body);
+    byObject_[object.get()] = body.get();
+    bodies_[body->id_] = std::move(body);
     return result;
 }
 
 PhysicsBody* PhysicsWorld::body(const DisplayObject* object) const {
-    auto it = bodies_.find(object);
-    if (it == bodies_.end()) return nullptr;
+    auto it = byObject_.find(object);
+    if (it == byObject_.end()) return nullptr;
     // A freed object whose address came back for a new one is not the body's owner.
     const auto o = it->second->owner_.lock();
-    return o.get() == object && !o->removed() ? it->second.get() : nullptr;
+    return o.get() == object && !o->removed() ? it->second : nullptr;
 }
 
 bool PhysicsWorld::removeBody(const DisplayObject* object) {
-    auto it = bodies_.find(object);
-    if (it == bodies_.end()) return false;
-    destroyBody(it->second.get());
+    auto it = byObject_.find(object);
+    if (it == byObject_.end()) return false;
+    destroyBody(it->second);
     return true;
 }
 
@@ -243,15 +244,15 @@ void PhysicsWorld::destroyBody(PhysicsBody* body) {
     destroying_ = true;
     world_->DestroyBody(body->body_);
     destroying_ = false;
-    bodyIds_.erase(body);
     if (auto object = body->owner_.lock()) object->bodyProperties = nullptr;
-    bodies_.erase(body->key_);
+    byObject_.erase(body->key_);
+    bodies_.erase(body->id_);
 }
 
 void PhysicsWorld::jointGone(b2Joint* joint) {
-    auto it = joints_.find(joint);
+    auto it = joints_.find(joint->GetUserData().pointer);
     if (it == joints_.end()) return;
-    if (auto handle = it->second.lock()) handle->joint_ = nullptr;
+    if (auto handle = it->second.handle.lock()) handle->joint_ = nullptr;
     joints_.erase(it);
 }
 
@@ -260,8 +261,7 @@ void PhysicsWorld::recordContact(bool began, b2Fixture* a, b2Fixture* b) {
     auto* ba = reinterpret_cast<PhysicsBody*>(a->GetBody()->GetUserData().pointer);
     auto* bb = reinterpret_cast<PhysicsBody*>(b->GetBody()->GetUserData().pointer);
     if (!ba || !bb) return;
-    contacts_.push_back({began, ba, bb, bodyIds_[ba], bodyIds_[bb],
-                         static_cast<int>(a->GetUserData().pointer),
+    contacts_.push_back({began, ba, bb, ba->id_, bb->id_, static_cast<int>(a->GetUserData().pointer),
                          static_cast<int>(b->GetUserData().pointer)});
 }
 
@@ -283,7 +283,7 @@ bool PhysicsWorld::takePlace(PhysicsBody& b, DisplayObject& o) {
 
 void PhysicsWorld::readMovedObjects() {
     std::vector<PhysicsBody*> dead;
-    for (auto& [key, b] : bodies_) {
+    for (auto& [id, b] : bodies_) {
         if (const auto o = owner(*b)) {
             takePlace(*b, *o);
         } else {
@@ -295,7 +295,7 @@ void PhysicsWorld::readMovedObjects() {
 }
 
 void PhysicsWorld::writeBack() {
-    for (auto& [key, b] : bodies_) {
+    for (auto& [id, b] : bodies_) {
         if (b->type_ == BodyType::Static || !b->body_->IsAwake() || !b->body_->IsEnabled()) continue;
         const auto o = owner(*b);
         if (!o) continue;
@@ -314,7 +314,8 @@ void PhysicsWorld::pinFollowers() {
     // When a heavy body stops against a wall, Box2D moves it back to the moment of impact but leaves
     // a body pinned to it where the whole step put it: a follower thousands of times lighter would
     // then trail its pin by a frame's travel. It belongs at its pin.
-    for (const auto& [joint, handle] : joints_) {
+    for (const auto& [id, entry] : joints_) {
+        b2Joint* joint = entry.joint;
         if (joint->GetType() != e_revoluteJoint) continue;
         b2Body* a = joint->GetBodyA();
         b2Body* b = joint->GetBodyB();
@@ -345,15 +346,12 @@ void PhysicsWorld::dispatchCollisions() {
     if (contacts_.empty()) return;
     std::vector<Contact> now;
     now.swap(contacts_);
-    const auto alive = [this](const PhysicsBody* b, std::uint64_t id) {
-        auto it = bodyIds_.find(b);
-        return it != bodyIds_.end() && it->second == id;
-    };
+    const auto alive = [this](std::uint64_t id) { return bodies_.count(id) > 0; };
     for (std::size_t i = 0; i < now.size(); ++i) {
         const Contact& c = now[i];
         for (int side = c.firstSide; side < 2; ++side) {
             // Listeners of the first side may have removed either body.
-            if (!alive(c.a, c.idA) || !alive(c.b, c.idB)) break;
+            if (!alive(c.idA) || !alive(c.idB)) break;
             PhysicsBody* self = side == 0 ? c.a : c.b;
             PhysicsBody* other = side == 0 ? c.b : c.a;
             const auto selfObject = owner(*self), otherObject = owner(*other);
@@ -384,6 +382,12 @@ void PhysicsWorld::dispatchCollisions() {
     }
 }
 
+void PhysicsWorld::keepJoint(const std::shared_ptr<PhysicsJoint>& joint) {
+    const std::uint64_t id = nextJointId_++;
+    joint->joint_->GetUserData().pointer = id;
+    joints_[id] = {joint->joint_, joint};
+}
+
 std::shared_ptr<TouchJoint> PhysicsWorld::newTouchJoint(const DisplayObject* object, double x, double y,
                                                         const TouchJointOptions& options) {
     PhysicsBody* b = body(object);
@@ -401,7 +405,7 @@ std::shared_ptr<TouchJoint> PhysicsWorld::newTouchJoint(const DisplayObject* obj
     joint->frequency_ = options.frequency;
     joint->dampingRatio_ = options.dampingRatio;
     joint->joint_ = world_->CreateJoint(&def);
-    joints_[joint->joint_] = joint;
+    keepJoint(joint);
     b->body_->SetAwake(true);
     return joint;
 }
@@ -418,7 +422,7 @@ std::shared_ptr<PivotJoint> PhysicsWorld::newPivotJoint(const DisplayObject* a, 
     def.Initialize(ba->body_, bb->body_, toWorld(x, y));
     auto joint = std::shared_ptr<PivotJoint>(new PivotJoint(*this));
     joint->joint_ = world_->CreateJoint(&def);
-    joints_[joint->joint_] = joint;
+    keepJoint(joint);
     return joint;
 }
 
@@ -533,7 +537,7 @@ std::size_t PhysicsBody::fixtureCount() const {
 void PhysicsJoint::remove() {
     if (!joint_) return;
     b2Joint* j = joint_;
-    world_.joints_.erase(j);
+    world_.joints_.erase(j->GetUserData().pointer);
     joint_ = nullptr;
     world_.world_->DestroyJoint(j);
 }

@@ -17,6 +17,7 @@
 #include "platform/display/Display.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -114,6 +115,7 @@ private:
     PhysicsWorld& world_;
     std::weak_ptr<DisplayObject> owner_;
     const DisplayObject* key_ = nullptr;
+    std::uint64_t id_ = 0;  // the world's count of bodies made: never reused
     BodyType type_;
     b2Body* body_ = nullptr;
     // The object's place as the world last wrote or read it: a difference means the program moved it.
@@ -252,11 +254,21 @@ private:
     b2Body* ground_ = nullptr;
     bool running_ = false;
     bool destroying_ = false;
-    std::unordered_map<const DisplayObject*, std::unique_ptr<PhysicsBody>> bodies_;
-    // Ids of the live bodies: a recorded contact counts only while both its bodies still live.
-    std::unordered_map<const PhysicsBody*, std::uint64_t> bodyIds_;
+    // Bodies and joints are walked in the order they were made, never in an order of addresses: the
+    // order in which bodies are moved decides the order in which Box2D finds their contacts, and so
+    // the order of the frame's collision events; a seeded run must repeat in every process.
+    // A recorded contact counts only while both its bodies' ids are still here.
+    std::map<std::uint64_t, std::unique_ptr<PhysicsBody>> bodies_;
+    std::unordered_map<const DisplayObject*, PhysicsBody*> byObject_;
     std::uint64_t nextBodyId_ = 1;
-    std::unordered_map<b2Joint*, std::weak_ptr<PhysicsJoint>> joints_;
+    struct JointEntry {
+        b2Joint* joint;
+        std::weak_ptr<PhysicsJoint> handle;
+    };
+    // Keyed by the id kept in the Box2D joint's user data.
+    std::map<std::uint64_t, JointEntry> joints_;
+    std::uint64_t nextJointId_ = 1;
+    void keepJoint(const std::shared_ptr<PhysicsJoint>& joint);
     std::vector<Contact> contacts_;
     // The texts of collision events, made once: a busy frame builds hundreds of events.
     struct EventTexts {

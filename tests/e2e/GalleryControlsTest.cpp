@@ -6,6 +6,7 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -59,6 +60,22 @@ TEST(GalleryControls, TiltAndTouchSteerTheChopperAndTheBarComesToRestOn70) {
     EXPECT_TRUE(gold(held.at(rightKey[0], rightKey[1])));
     EXPECT_TRUE(steel(held.at(upKey[0], upKey[1])));
     EXPECT_TRUE(steel(last.at(rightKey[0], rightKey[1])));
+}
+
+// A window that loses a finger's release delivers its next touch as a second beginning: the page's
+// touch control takes it and the one release that follows.
+TEST(GalleryControls, AFingerThatBeginsTwiceEndsOnce) {
+    testing_support::TempDir dir;
+    const std::string script = dir / "twice.json";
+    std::ofstream(script) << R"([
+        {"frame": 30, "type": "touch", "phase": "began", "x": 130, "y": 130, "id": 0},
+        {"frame": 32, "type": "touch", "phase": "began", "x": 130, "y": 130, "id": 0},
+        {"frame": 34, "type": "touch", "phase": "ended", "x": 130, "y": 130, "id": 0}])";
+    std::string output;
+    EXPECT_EQ(testing_support::runProgram(kGallery, "--headless --page 13 --frames 60 --input " + script,
+                                          output, dir),
+              0)
+        << output;
 }
 
 }  // namespace

@@ -37,7 +37,7 @@ inline int run(const std::string& documents, const std::string& scriptFile, cons
     const auto parsed = platform::parseCommandLine(args);
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return -1;
-    return platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    return platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         if (setUp) setUp(engine);
     });

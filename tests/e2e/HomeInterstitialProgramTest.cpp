@@ -79,7 +79,7 @@ TEST(HomeInterstitialProgram, AServedDocumentsHtmlInterstitialShowsOverTheHomeAn
     Printed printed;
     bool documentIn = false;
     bool panelShown = false, panelClosed = false, homeBack = false;
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         printed = capturePrints(engine);
         game::runEntrySequence(engine);
         // A quick network: the document is in before the home asks for its interstitial.

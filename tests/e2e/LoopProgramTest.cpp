@@ -394,7 +394,7 @@ Recorded record(const testing_support::TempDir& dir) {
     std::size_t next = 0;
     std::optional<std::uint64_t> readySince, release, doneAt;
     Point held;
-    (void)platform::runProgram(*opts, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    (void)platform::runProgram(*opts, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         engine.addFrameStep(platform::FramePhase::Input, [&](double) {
             const std::uint64_t frame = engine.frameCount();
@@ -487,7 +487,7 @@ Replay replay(const testing_support::TempDir& dir) {
         return platform::files::read(documents + "/" + std::string(file)).value_or("");
     };
     bool dailyShot = false;
-    (void)platform::runProgram(*opts, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    (void)platform::runProgram(*opts, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         engine.addFrameStep(platform::FramePhase::EnterFrame, [&](double) {
             const std::uint64_t frame = engine.frameCount();

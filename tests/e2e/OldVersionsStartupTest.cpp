@@ -18,7 +18,7 @@ TEST(OldVersionsStartup, AConfigurationRedirectsThePlainNameToTheOlderManager) {
     const testing_support::TempDir documents;
     platform::EngineOptions options;
     options.documentsDir = documents.path();
-    options.resourceDir = ZAVRU_SOURCE_DIR;
+    options.resourceDir = ZAVRU_RESOURCE_DIR;
     platform::Engine engine(options);
     const Printed printed = capturePrints(engine);
     engine.modules().define("MVConfig", [](platform::Engine& e) {

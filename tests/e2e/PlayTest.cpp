@@ -184,7 +184,7 @@ Outcome play(const testing_support::TempDir& dir, int seed, int seconds, Player 
                          ", \"y\": " + std::to_string(static_cast<int>(y)) + ", \"id\": 1}");
     };
     std::optional<std::uint64_t> lastMenuTap;
-    (void)platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    (void)platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         const Printed printed = capturePrints(engine);
         game::runEntrySequence(engine);
         engine.addFrameStep(platform::FramePhase::Input, [&](double) {

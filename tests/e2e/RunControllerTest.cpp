@@ -49,7 +49,7 @@ int run(const testing_support::TempDir& dir, int frames, std::map<std::uint64_t,
     const auto parsed = platform::parseCommandLine(args);
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return -1;
-    return platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    return platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         const Printed printed = capturePrints(engine);
         game::runEntrySequence(engine);
         if (before) before(engine);

@@ -95,7 +95,7 @@ Recorded record(const testing_support::TempDir& dir) {
         answered.push_back(content);
         return true;
     };
-    (void)platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    (void)platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         engine.addFrameStep(platform::FramePhase::Input, [&](double) {
             const std::uint64_t frame = engine.frameCount();
@@ -219,7 +219,7 @@ Replay replay(const testing_support::TempDir& dir) {
         ++out.gemsTaken;
         return mv::Value();
     };
-    (void)platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    (void)platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         mvlibrary::NotificationCentre::defaultCentre(engine)->registerListeners(
             mv::record({{"kIngame", mv::record({{"gemCollected", gemListener}})}}));
@@ -354,7 +354,7 @@ TEST(RunEndProgram, ThePauseButtonOpensThePausePopupAndResumeReturnsToTheRun) {
     ASSERT_TRUE(parsed.options) << parsed.error;
     std::vector<std::string> lines;
     bool runningBefore = false, pausedInPopup = false, runningAfter = false;
-    (void)platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    (void)platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         engine.addFrameStep(platform::FramePhase::EnterFrame, [&](double) {
             game::run::ScreenGame* scene = sceneOf(engine);
@@ -414,7 +414,7 @@ void runScript(const testing_support::TempDir& dir, const std::string& script, s
                                                 documents,    "--analytics-log", log};
     const auto parsed = platform::parseCommandLine(args);
     ASSERT_TRUE(parsed.options) << parsed.error;
-    (void)platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    (void)platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         if (before) before(engine);
         engine.addFrameStep(platform::FramePhase::EnterFrame, [&](double) {

@@ -61,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(Runs, ScreenCatalogue, testing::Values("loop", "power-u
 
 // `text` drawn in white into the picture file at (x, y) in the plain font at `size` pixels.
 void drawText(const std::string& path, const char* text, int x, int y, int size) {
-    const auto fonts = platform::files::read(ZAVRU_SOURCE_DIR "/assets/Fonts/fonts.json");
+    const auto fonts = platform::files::read(ZAVRU_RESOURCE_DIR "/assets/Fonts/fonts.json");
     ASSERT_TRUE(fonts);
     const std::string fontPath = mv::json::decode(*fonts)->table()->string("default");
     ASSERT_TRUE(TTF_WasInit() || TTF_Init() == 0);

@@ -64,7 +64,7 @@ Outcome runGame(const testing_support::TempDir& dir, const std::string& serviceU
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return out;
     Printed printed;
-    out.rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    out.rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         printed = capturePrints(engine);
         game_run_rig::actAtMoments(engine, actions);

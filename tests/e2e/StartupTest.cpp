@@ -36,7 +36,7 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
     {
         platform::EngineOptions options;
         options.documentsDir = documents.string();
-        options.resourceDir = ZAVRU_SOURCE_DIR;  // the generated assets
+        options.resourceDir = ZAVRU_RESOURCE_DIR;  // the generated assets
         platform::Engine engine(options);
         const Printed printed = capturePrints(engine);
 
@@ -89,7 +89,7 @@ TEST(ProgramStartup, RunsToTheEndAndLeavesTheRecordsInPlace) {
 platform::EngineOptions programOptions(const testing_support::TempDir& documents) {
     platform::EngineOptions options;
     options.documentsDir = documents.path();
-    options.resourceDir = ZAVRU_SOURCE_DIR;
+    options.resourceDir = ZAVRU_RESOURCE_DIR;
     return options;
 }
 
@@ -127,7 +127,7 @@ std::vector<double> drawsAfterStartup(const std::string& seed) {
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return {};
     std::vector<double> draws;
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         const Printed printed = capturePrints(engine);
         game::runEntrySequence(engine);
         for (int i = 0; i < 4; ++i)

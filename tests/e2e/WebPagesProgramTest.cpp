@@ -127,7 +127,7 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
     bool drawn = false;
     std::size_t interstitialImages = 99, moreGamesImages = 0;
     std::string moreGamesAddress;
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         const auto ads = engine.globals().get("MVAds").as<mvlibrary::ads::MVAds>();
         for (int i = 0; ads && !ads->documentHandled() && i < 250; ++i)

@@ -19,7 +19,7 @@ const game::assets::SheetData* heroSheet() {
 TEST(HeroSkeleton, EveryAttachmentIsAFrameOfItsSheetAtTheFramesSize) {
     std::string error;
     const auto data =
-        platform::SkeletonData::readFile(ZAVRU_SOURCE_DIR "/assets/Skeletons/hero.json", 0.25, &error);
+        platform::SkeletonData::readFile(ZAVRU_RESOURCE_DIR "/assets/Skeletons/hero.json", 0.25, &error);
     ASSERT_TRUE(data) << error;
     const auto* sheet = heroSheet();
     ASSERT_TRUE(sheet);

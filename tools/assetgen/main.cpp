@@ -2,12 +2,12 @@
 //
 //   zavru_assetgen [--out DIR] [--contact FILE] [--review DIR [--close TEXT]]
 //
-// DIR is the resource folder (default: the source tree). Written there: the sprite sheets and their
-// descriptions under assets/, the model table and collision shapes of the run, the background
-// layers, the menu tile, the launch images, the bitmap font, the sounds and music, the hero skeleton, and the
-// C++ table of the sheet descriptions (game/app/assets/SheetData.cpp). The contact sheet goes to
-// docs/assets/contact-sheet.png unless --contact names another file; --review also writes one contact sheet
-// per sprite sheet into DIR.
+// DIR is the source tree (its default). Written into its resource folder, DIR/resources: the sprite
+// sheets and their descriptions under assets/, the model table and collision shapes of the run, the
+// background layers, the menu tile, the launch images, the bitmap font, the sounds and music, the hero
+// skeleton. Into DIR itself: the C++ table of the sheet descriptions (game/app/assets/SheetData.cpp) and
+// the contact sheet, docs/assets/contact-sheet.png unless --contact names another file. --review writes
+// one contact sheet per sprite sheet into its own folder.
 
 #include "tools/assetgen/BitmapFont.h"
 #include "tools/assetgen/Effects.h"
@@ -300,38 +300,40 @@ int main(int argc, char** argv) {
         }
         if (contact.empty()) contact = out / "docs/assets/contact-sheet.png";
 
+        // The program's resource folder; the generated code and the contact sheet lie outside it.
+        const fs::path res = out / "resources";
         std::vector<Sheet> sheets = menuSheets();
         sheets.push_back(gameSheet());
         sheets.push_back(heroSheet());
         for (Sheet& s : sheets) {
             pack(s);
-            writePng(out / s.imagePath(), render(s));
-            writeFile(out / (s.stem() + ".json"), describe(s));
+            writePng(res / s.imagePath(), render(s));
+            writeFile(res / (s.stem() + ".json"), describe(s));
         }
-        writeFile(out / "assets/ScreenGame/ScreenGame-models.json", modelTable().dump(2) + "\n");
-        writeFile(out / "assets/ScreenGame/Game-shapes.json", shapesJson());
+        writeFile(res / "assets/ScreenGame/ScreenGame-models.json", modelTable().dump(2) + "\n");
+        writeFile(res / "assets/ScreenGame/Game-shapes.json", shapesJson());
         writeFile(out / "game/app/assets/SheetData.cpp", sheetDataCpp(sheets));
         for (const NamedImage& img : backgroundLayers())
-            writePng(out / img.path, img.image);
+            writePng(res / img.path, img.image);
         for (const NamedImage& img : {menuTile(), closeButton()})
-            writePng(out / img.path, img.image);
+            writePng(res / img.path, img.image);
         for (const NamedImage& img : launchImages())
-            writePng(out / img.path, img.image);
+            writePng(res / img.path, img.image);
         for (const NamedImage& img : barMasks())
-            writePng(out / img.path, img.image);
+            writePng(res / img.path, img.image);
         for (const NamedImage& img : particleImages())
-            writePng(out / img.path, img.image);
-        writeFile(out / "assets/Particles/fire.json", fireDefinition());
-        writeFile(out / "assets/Skeletons/hero.json", heroSkeleton());
+            writePng(res / img.path, img.image);
+        writeFile(res / "assets/Particles/fire.json", fireDefinition());
+        writeFile(res / "assets/Skeletons/hero.json", heroSkeleton());
         for (const BitmapFontFile& f : bitmapFonts()) {
-            writePng(out / f.imagePath, f.image);
-            writeFile(out / f.descriptionPath, f.description);
+            writePng(res / f.imagePath, f.image);
+            writeFile(res / f.descriptionPath, f.description);
         }
         for (const SoundFile& s : soundFiles()) {
             const auto bytes = encodeMp3(s.samples);
-            writeFile(out / s.path, std::string(bytes.begin(), bytes.end()));
+            writeFile(res / s.path, std::string(bytes.begin(), bytes.end()));
         }
-        writeSeedDatabase(out / "assets/Database/saves.sqlite");
+        writeSeedDatabase(res / "assets/Database/saves.sqlite");
         writePng(contact, contactSheet(sheets));
         if (!review.empty())  // one contact sheet per sheet, small enough to look at one by one
             for (const Sheet& s : sheets) {

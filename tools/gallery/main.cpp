@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
         return 0;
     }
     std::unique_ptr<gallery::Gallery> shown;
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         // The game's start-up for its records, fonts and library, without its first scene and music.
         game::StartupCalls calls = game::programStartupCalls(engine);
         calls.gotoSceneWithLoading = nullptr;

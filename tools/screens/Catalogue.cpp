@@ -161,8 +161,9 @@ std::optional<Catalogue> parseCatalogue(const std::string& text, const std::stri
     return c;
 }
 
-bool play(const Catalogue& catalogue, const Run& run, const std::string& sourceDir, const std::string& folder,
-          const std::string& scratch, std::string& error) {
+bool play(const Catalogue& catalogue, const Run& run, const std::string& sourceDir,
+          const std::string& resourceDir, const std::string& folder, const std::string& scratch,
+          std::string& error) {
     const fs::path documents = fs::path(scratch) / run.name;
     std::error_code ec;
     fs::remove_all(documents, ec);
@@ -192,7 +193,7 @@ bool play(const Catalogue& catalogue, const Run& run, const std::string& sourceD
 
     std::unique_ptr<gallery::Gallery> shown;
     bool failed = false;
-    const int rc = platform::runProgram(*parsed.options, sourceDir, [&](platform::Engine& engine) {
+    const int rc = platform::runProgram(*parsed.options, resourceDir, [&](platform::Engine& engine) {
         if (run.gallery) {
             // As the gallery program starts: the game's records, fonts and library, no scene, no music.
             game::StartupCalls calls = game::programStartupCalls(engine);

@@ -58,9 +58,11 @@ struct Catalogue {
 std::optional<Catalogue> parseCatalogue(const std::string& text, const std::string& sourceDir,
                                         std::string& error);
 
-// Plays `run` in this process, writing each screen's picture as <folder>/<name>.png, with a fresh
-// documents folder under `scratch`. False, with `error` set, when the run could not be played.
-bool play(const Catalogue& catalogue, const Run& run, const std::string& sourceDir, const std::string& folder,
-          const std::string& scratch, std::string& error);
+// Plays `run` in this process on the resources of `resourceDir`, its scripts and documents read from
+// `sourceDir`, writing each screen's picture as <folder>/<name>.png, with a fresh documents folder
+// under `scratch`. False, with `error` set, when the run could not be played.
+bool play(const Catalogue& catalogue, const Run& run, const std::string& sourceDir,
+          const std::string& resourceDir, const std::string& folder, const std::string& scratch,
+          std::string& error);
 
 }  // namespace screens

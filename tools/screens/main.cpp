@@ -50,7 +50,7 @@ int usage(const std::string& error) {
 }
 
 std::string labelFont() {
-    const auto text = platform::files::read(ZAVRU_SOURCE_DIR "/assets/Fonts/fonts.json");
+    const auto text = platform::files::read(ZAVRU_RESOURCE_DIR "/assets/Fonts/fonts.json");
     const auto doc = text ? mv::json::decode(*text) : std::nullopt;
     return doc && doc->isTable() ? doc->table()->string("default") : std::string();
 }
@@ -124,7 +124,7 @@ int main(int argc, char** argv) {
         for (const screens::Run* r : runs) {
             for (const auto& s : r->screens)
                 fs::remove(fs::path(o.out) / (s.name + ".png"), ec);
-            if (!screens::play(*catalogue, *r, ZAVRU_SOURCE_DIR, o.out,
+            if (!screens::play(*catalogue, *r, ZAVRU_SOURCE_DIR, ZAVRU_RESOURCE_DIR, o.out,
                                (fs::path(o.out) / "documents").string(), error)) {
                 std::fprintf(stderr, "zavru-screens: %s\n", error.c_str());
                 failed = true;

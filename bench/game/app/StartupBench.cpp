@@ -35,7 +35,7 @@ void BM_ProgramStartUp(benchmark::State& state) {
         cl.headless = true;
         cl.frames = 1;
         cl.documents = documents.string();
-        if (platform::runProgram(cl, ZAVRU_SOURCE_DIR, quietEntrySequence) != 0) {
+        if (platform::runProgram(cl, ZAVRU_RESOURCE_DIR, quietEntrySequence) != 0) {
             state.SkipWithError("the program failed");
             break;
         }
@@ -50,7 +50,7 @@ void BM_EntryToFirstDrawnFrame(benchmark::State& state) {
     std::filesystem::create_directories(documents);
     for (auto _ : state) {
         auto engine = std::make_unique<platform::Engine>(
-            platform::EngineOptions{.documentsDir = documents.string(), .resourceDir = ZAVRU_SOURCE_DIR});
+            platform::EngineOptions{.documentsDir = documents.string(), .resourceDir = ZAVRU_RESOURCE_DIR});
         engine->renderer();
         quietEntrySequence(*engine);
         engine->runFrame();

@@ -23,7 +23,7 @@ struct Loadout {
         : documents(std::filesystem::temp_directory_path() / name),
           engine(platform::EngineOptions{
               .documentsDir = (std::filesystem::create_directories(documents), documents.string()),
-              .resourceDir = ZAVRU_SOURCE_DIR}) {
+              .resourceDir = ZAVRU_RESOURCE_DIR}) {
         engine.globals().set("print", mv::Value([](mv::Args) {}));
         game::StartupCalls calls = game::programStartupCalls(engine);
         calls.gotoSceneWithLoading = nullptr;

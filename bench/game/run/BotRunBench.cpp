@@ -35,7 +35,7 @@ void BM_BotRun180s(benchmark::State& state) {
             break;
         }
         state.ResumeTiming();
-        const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR,
+        const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR,
                                             [](platform::Engine& engine) { game::runEntrySequence(engine); });
         benchmark::DoNotOptimize(rc);
     }

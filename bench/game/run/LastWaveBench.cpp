@@ -30,7 +30,7 @@ void BM_LastWave(benchmark::State& state) {
     const auto documents = std::filesystem::temp_directory_path() / "zavru-last-wave-bench";
     std::filesystem::create_directories(documents);
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documents.string(), .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documents.string(), .resourceDir = ZAVRU_RESOURCE_DIR}};
     engine.globals().set("print", mv::Value([](mv::Args) {}));
     const mv::TablePtr audio = mvlibrary::requireConfig(engine, "MVAudioConfig").table();
     mvlibrary::MVAudio::of(engine)->loadSoundGroup(audio->table("groups")->get("kGameSoundGroup"));

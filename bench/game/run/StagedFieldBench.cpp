@@ -19,7 +19,7 @@ void BM_StagedField(benchmark::State& state) {
     const auto documents = std::filesystem::temp_directory_path() / "zavru-staged-field-bench";
     std::filesystem::create_directories(documents);
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documents.string(), .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documents.string(), .resourceDir = ZAVRU_RESOURCE_DIR}};
     // As in a run: the game's sounds are loaded before it starts; what the player prints is not timed.
     engine.globals().set("print", mv::Value([](mv::Args) {}));
     const mv::TablePtr audio = mvlibrary::requireConfig(engine, "MVAudioConfig").table();

@@ -89,7 +89,7 @@ void measure(benchmark::State& state, const char* script, unsigned long long fra
         return;
     }
     bool measured = false;
-    platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         engine.globals().set("print", mv::Value([](mv::Args) {}));
         game::runEntrySequence(engine);
         if (prepare) prepare(engine);

@@ -19,7 +19,7 @@ namespace {
 
 platform::EngineOptions options() {
     platform::EngineOptions o;
-    o.resourceDir = ZAVRU_SOURCE_DIR;
+    o.resourceDir = ZAVRU_RESOURCE_DIR;
     return o;
 }
 

@@ -26,12 +26,12 @@ double microseconds(Clock::duration d) {
 
 platform::EngineOptions options() {
     platform::EngineOptions o;
-    o.resourceDir = ZAVRU_SOURCE_DIR;
+    o.resourceDir = ZAVRU_RESOURCE_DIR;
     return o;
 }
 
 mv::TablePtr textStyle(double size, bool shadowed) {
-    auto style = mv::record({{"font", ZAVRU_SOURCE_DIR "/assets/Fonts/Tiny5-Regular.woff"},
+    auto style = mv::record({{"font", ZAVRU_RESOURCE_DIR "/assets/Fonts/Tiny5-Regular.woff"},
                              {"size", size},
                              {"color", mv::list({1, 1, 1, 1})}});
     if (shadowed) {

@@ -21,7 +21,7 @@ namespace {
 using namespace platform;
 
 constexpr int kImages = 500;
-constexpr const char* kImage = ZAVRU_SOURCE_DIR "/assets/demo/chopper.png";
+constexpr const char* kImage = ZAVRU_RESOURCE_DIR "/assets/demo/chopper.png";
 
 // 10 groups × 5 subgroups × 10 images, each image moving a little every frame.
 struct TreeScene {

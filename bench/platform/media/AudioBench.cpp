@@ -9,7 +9,7 @@
 
 namespace {
 
-const std::string kTitleMusic = std::string(ZAVRU_SOURCE_DIR) + "/assets/Sounds/mus_zavru_menu_loop.mp3";
+const std::string kTitleMusic = std::string(ZAVRU_RESOURCE_DIR) + "/assets/Sounds/mus_zavru_menu_loop.mp3";
 
 void MusicLoadAndPlay(benchmark::State& state) {
     platform::ManualClock clock;

@@ -2,6 +2,7 @@
 // the fonts, the background layers, the menu tile and the launch images.
 
 #include "game/app/assets/SheetInfo.h"
+#include "platform/io/Files.h"
 
 #include <SDL.h>
 #include <SDL_image.h>
@@ -18,7 +19,7 @@
 
 namespace {
 
-const std::string kRoot = ZAVRU_SOURCE_DIR "/";
+const std::string kRoot = ZAVRU_RESOURCE_DIR "/";
 
 struct SurfaceDeleter {
     void operator()(SDL_Surface* s) const { SDL_FreeSurface(s); }
@@ -270,6 +271,20 @@ TEST(AssetFiles, TheMenuTileTheCloseButtonAndTheLaunchImagesHaveTheirSizes) {
         EXPECT_EQ(img->h, size.second) << name;
         EXPECT_EQ(alphaAt(img.get(), img->w / 2, img->h / 2), 255) << name;
     }
+}
+
+// What the program reads lies in its resource folder, apart from the sources: the tree's root holds
+// none of it.
+TEST(AssetFiles, TheResourcesHaveAFolderOfTheirOwn) {
+    std::string atRoot;
+    for (const auto& entry : std::filesystem::directory_iterator(ZAVRU_SOURCE_DIR)) {
+        const std::string name = entry.path().filename().string();
+        if (name.starts_with("Default") || name == "assets") atRoot += " " + name;
+    }
+    EXPECT_EQ(atRoot, "") << "resources at the root of the tree";
+    for (const char* name : {"assets", "DefaultTagsData", "mvlibrary/MVAssets", "Default.png"})
+        EXPECT_TRUE(std::filesystem::exists(kRoot + name)) << name;
+    EXPECT_EQ(platform::Folders::findResourceFolder({}, ZAVRU_RESOURCE_DIR), ZAVRU_RESOURCE_DIR);
 }
 
 }  // namespace

@@ -88,7 +88,7 @@ TEST_F(Records, TheLibraryRecordsAreSetAsGlobals) {
 }
 
 TEST(ConstantsModule, SetsTheGeneralResourcesFolderInWhichALifeBarFindsItsDefaultMask) {
-    platform::Engine engine{platform::EngineOptions{.resourceDir = ZAVRU_SOURCE_DIR}};
+    platform::Engine engine{platform::EngineOptions{.resourceDir = ZAVRU_RESOURCE_DIR}};
     EXPECT_TRUE(engine.globals().get("generalResourcesFolder").isNil());
     mvlibrary::require(engine, "Constants");
     mvlibrary::require(engine, "MVStyleConfig");
@@ -163,7 +163,7 @@ TEST_F(Records, EachEngineGetsItsOwnRecords) {
 
 TEST(ApplicationFonts, TheGamesFontNamesReachTheFontFiles) {
     platform::EngineOptions options;
-    options.resourceDir = ZAVRU_SOURCE_DIR;
+    options.resourceDir = ZAVRU_RESOURCE_DIR;
     platform::Engine engine(options);
     EXPECT_EQ(engine.fonts()->resolve("minecraftia").find("Tiny5"), std::string::npos)
         << "before the configuration the name is unknown";
@@ -178,7 +178,7 @@ TEST(ApplicationFonts, TheGamesFontNamesReachTheFontFiles) {
 // apart from the letters they resemble.
 TEST(ApplicationFonts, ThePixelFontDrawsWholePixelsAndKeepsDigitsAndLettersApart) {
     platform::EngineOptions options;
-    options.resourceDir = ZAVRU_SOURCE_DIR;
+    options.resourceDir = ZAVRU_RESOURCE_DIR;
     platform::Engine engine(options);
     engine.require("config");
     // The glyph's lit pixels, cut to their own bounding box; a grey pixel fails the test.

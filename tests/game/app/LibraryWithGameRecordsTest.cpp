@@ -17,7 +17,7 @@ using mvlibrary::MVVersion;
 namespace {
 
 TEST(ImagesOfTheGame, AResultsButtonPackedSmallerThanItsPictureReadsItsWholeSize) {
-    platform::Engine engine{platform::EngineOptions{.resourceDir = ZAVRU_SOURCE_DIR}};
+    platform::Engine engine{platform::EngineOptions{.resourceDir = ZAVRU_RESOURCE_DIR}};
     const auto made =
         util::newImageSheet(engine, "assets/ContentGameOverLevelWin/ContentGameOverLevelWin-sheet.png",
                             "assets.ContentGameOverLevelWin.ContentGameOverLevelWin-sheet");

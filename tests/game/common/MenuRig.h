@@ -25,7 +25,7 @@ namespace menu_rig {
 struct MenuRig {
     testing_support::TempDir documents;
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_RESOURCE_DIR}};
     Printed printed = capturePrints(engine);
     std::shared_ptr<mvlibrary::MVContentStack> stack;
     std::shared_ptr<platform::FakeNativeModule> social;

@@ -66,7 +66,7 @@ struct DailyRewardRig {
     // `documents`: a folder that outlives this launch; empty: its own.
     DailyRewardRig(double wallTime, std::string documents = {})
         : docs(documents.empty() ? ownDocuments.path() : std::move(documents)),
-          engine(platform::EngineOptions{.documentsDir = docs, .resourceDir = ZAVRU_SOURCE_DIR}) {
+          engine(platform::EngineOptions{.documentsDir = docs, .resourceDir = ZAVRU_RESOURCE_DIR}) {
         engine.wallClock().pin(wallTime);
         tracker = engine.nativeModules().installFake("MVNGoogleAnalytics");
         engine.require("MVConfig");

@@ -30,7 +30,7 @@ protected:
     std::shared_ptr<mvlibrary::MVTagsManager> make() {
         auto files = std::make_shared<mvlibrary::MVTableToFile>(
             platform::Folders(
-                platform::FolderOptions{.resourceDir = ZAVRU_SOURCE_DIR, .documentsDir = documents.path()}),
+                platform::FolderOptions{.resourceDir = ZAVRU_RESOURCE_DIR, .documentsDir = documents.path()}),
             [this](const std::string& line) { printed.push_back(line); });
         auto gtm = std::make_shared<mvlibrary::MVGTM>(nullptr, mvlibrary::StoreFlags{},
                                                       mvlibrary::MVTagsManagerConfig{},

@@ -30,7 +30,7 @@ struct ItemRig {
     std::shared_ptr<testing_support::RecordingAnalytics> analytics =
         std::make_shared<testing_support::RecordingAnalytics>();
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documentsDir, .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documentsDir, .resourceDir = ZAVRU_RESOURCE_DIR}};
     Printed printed = capturePrints(engine);
     std::vector<std::string> heard;
 

@@ -31,7 +31,7 @@ TEST(BackgroundsOnAnotherScreen, TheTileStays80UnitsOnAWiderScreen) {
         platform::EngineOptions{.pixelWidth = 1136,
                                 .pixelHeight = 640,
                                 .documentsDir = documents.path(),
-                                .resourceDir = ZAVRU_SOURCE_DIR,
+                                .resourceDir = ZAVRU_RESOURCE_DIR,
                                 .device = *platform::DeviceProfile::named("android-tablet")}};
     game::StartupCalls calls = game::programStartupCalls(engine);
     calls.gotoSceneWithLoading = nullptr;

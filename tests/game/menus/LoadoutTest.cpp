@@ -255,7 +255,7 @@ TEST_F(LoadoutTest, FromAShortUpgradeToTheCoinShopAndBackLeavesOnlyThePreGameScr
 TEST(PageOrder, MoreLevelsFirstThenTheLowerUnlockLevelThenTheLowerPriceWithFreeFirst) {
     testing_support::TempDir documents;
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_RESOURCE_DIR}};
     game::runEntrySequence(engine);
     struct Item {
         int levels, expLevel, price;  // price −1: free

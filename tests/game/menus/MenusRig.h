@@ -50,7 +50,7 @@ protected:
 
     testing_support::TempDir documents;
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_RESOURCE_DIR}};
     Printed printed = capturePrints(engine);
     std::shared_ptr<mvlibrary::MVContentStack> stack = mvlibrary::MVContentStack::create(engine);
 };

@@ -39,7 +39,7 @@ struct RecordingController final : game::run::VehicleController {
 struct RunRig {
     testing_support::TempDir documents;
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_RESOURCE_DIR}};
     Printed printed = capturePrints(engine);
     std::vector<std::string> signals;  // "vehicleDestroyed", "hud kExplosion" ...
     std::vector<mv::Value> hpValues;

@@ -44,7 +44,7 @@ struct ServedRig {
     }
     // The shipped default document, decoded.
     static mv::TablePtr shipped(const std::string& file) {
-        std::ifstream in(std::string(ZAVRU_SOURCE_DIR) + "/DefaultTagsData/" + file);
+        std::ifstream in(std::string(ZAVRU_RESOURCE_DIR) + "/DefaultTagsData/" + file);
         std::stringstream text;
         text << in.rdbuf();
         const auto doc = mv::json::decode(text.str());
@@ -58,7 +58,7 @@ struct ServedRig {
 
     testing_support::TempDir documents;
     platform::Engine engine{
-        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_SOURCE_DIR}};
+        platform::EngineOptions{.documentsDir = documents.path(), .resourceDir = ZAVRU_RESOURCE_DIR}};
     Printed printed = capturePrints(engine);
     std::shared_ptr<platform::FakeNativeModule> tracker, container;
     std::map<std::string, std::string> served;

@@ -15,7 +15,7 @@ TEST(StagedFieldShot, TheStagedFieldIsDrawnWithEveryKindOfThingOnScreen) {
     platform::Engine engine{platform::EngineOptions{.pixelWidth = 960,
                                                     .pixelHeight = 640,
                                                     .documentsDir = documents.path(),
-                                                    .resourceDir = ZAVRU_SOURCE_DIR}};
+                                                    .resourceDir = ZAVRU_RESOURCE_DIR}};
     engine.physics().start();
     staged::Field field = staged::stage(engine);
     // Two steps let the magnet take its pickups; then the world holds still while the tweens

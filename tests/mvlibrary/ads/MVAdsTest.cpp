@@ -414,7 +414,7 @@ TEST(Ads, AnErrorInTheRewardIsPostedAndGoesNoFurther) {
 }
 
 TEST(Ads, AReleaseBuildsDocumentOfPlaceholdersBringsThePlaceholderInterstitialAndCountsIt) {
-    Ads rig(false, ZAVRU_SOURCE_DIR);
+    Ads rig(false, ZAVRU_RESOURCE_DIR);
     rig.loadWith(R"({"networks": [{"name": "dummyInterstitial", "type": ["interstitial"], "enabled": true,
                                     "interstitialWeight": 100}],
                      "types": {"interstitials": {"HomeScreen": {}}}})");

@@ -19,7 +19,7 @@ using mvlibrary::ads::MVDummyInterstitial;
 
 // The placeholders draw the library's own close button: the resources are the source tree.
 struct PlaceholderRig : testing_support::AdsRig {
-    PlaceholderRig() : AdsRig(platform::EngineOptions{.resourceDir = ZAVRU_SOURCE_DIR}) {
+    PlaceholderRig() : AdsRig(platform::EngineOptions{.resourceDir = ZAVRU_RESOURCE_DIR}) {
         engine.runtime().addEventListener("system", mv::Value([this](mv::Args a) {
                                               const std::string type = a[0].table()->get("type").stringOr("");
                                               if (type != "applicationStart") systemEvents.push_back(type);

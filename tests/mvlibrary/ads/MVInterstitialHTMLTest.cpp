@@ -30,7 +30,7 @@ struct HtmlRig : ServerFirst, testing_support::AdsRig {
     HtmlRig()
         : AdsRig([this] {
               platform::EngineOptions o;
-              o.resourceDir = ZAVRU_SOURCE_DIR;
+              o.resourceDir = ZAVRU_RESOURCE_DIR;
               o.temporaryDir = temporary.path();
               return o;
           }()) {

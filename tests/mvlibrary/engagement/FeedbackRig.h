@@ -23,10 +23,10 @@ struct FeedbackRig : EngagementRig {
     explicit FeedbackRig(std::string documents = {}) : EngagementRig(std::move(documents)) {
         const std::string folder = "mvlibrary/MVAssets/MVContentFeedback/";
         std::filesystem::create_directories(resources.path() + "/" + folder);
-        std::filesystem::copy_file(std::string(ZAVRU_SOURCE_DIR) + "/" + folder +
+        std::filesystem::copy_file(std::string(ZAVRU_RESOURCE_DIR) + "/" + folder +
                                        "MVContentFeedback-sheet.png",
                                    resources.path() + "/" + folder + "MVContentFeedback-sheet.png");
-        const auto text = platform::files::read(std::string(ZAVRU_SOURCE_DIR) + "/" + folder +
+        const auto text = platform::files::read(std::string(ZAVRU_RESOURCE_DIR) + "/" + folder +
                                                 "MVContentFeedback-sheet.json");
         const mv::TablePtr description =
             text ? mv::json::decode(*text).value_or(mv::Value()).tableOr(nullptr) : nullptr;

@@ -27,7 +27,7 @@ struct MoreGamesRig : testing_support::ServicesRig {
     explicit MoreGamesRig(bool amazon = false, mv::Value ads = {}) {
         const std::string button = "mvlibrary/MVAssets/MVClose_button.png";
         std::filesystem::create_directories(resources / "mvlibrary/MVAssets");
-        std::filesystem::copy_file(std::string(ZAVRU_SOURCE_DIR) + "/" + button, resources / button);
+        std::filesystem::copy_file(std::string(ZAVRU_RESOURCE_DIR) + "/" + button, resources / button);
         engine.modules().define("MVConfig.MVMoreGamesConfig", [](platform::Engine&) {
             return mv::Value(mv::record({{"url", "https://games.example/more/?from=zavru"}}));
         });

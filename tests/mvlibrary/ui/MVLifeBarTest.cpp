@@ -295,7 +295,7 @@ namespace {
 
 TEST(LifeBarMasks, TheDefaultMasksOfTheGeneralResourcesAreFound) {
     platform::EngineOptions o;
-    o.resourceDir = ZAVRU_SOURCE_DIR;
+    o.resourceDir = ZAVRU_RESOURCE_DIR;
     platform::Engine engine(o);
     engine.globals().set("print", mv::Value([](mv::Args) { return mv::Value(); }));
     engine.globals().set("generalResourcesFolder", "assets/General/");

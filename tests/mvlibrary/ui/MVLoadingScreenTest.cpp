@@ -115,7 +115,7 @@ protected:
         o.resourceDir = std::move(resources);
         return o;
     }
-    void make(const char* device, int w = 1280, int h = 720, std::string resources = ZAVRU_SOURCE_DIR) {
+    void make(const char* device, int w = 1280, int h = 720, std::string resources = ZAVRU_RESOURCE_DIR) {
         engine = std::make_unique<platform::Engine>(options(device, w, h, std::move(resources)));
         printed = capturePrints(*engine);
         engine->modules().define("Test.Target", [this](platform::Engine&) {
@@ -222,7 +222,7 @@ TEST_F(LoadingScreen, TheParamsPlaceTheBarAndSetItsTime) {
 
 TEST_F(LoadingScreen, WithoutTheTallImageAnAndroidScreenTakesTheOrdinaryOne) {
     const testing_support::TempDir resources;
-    std::filesystem::copy_file(std::string(ZAVRU_SOURCE_DIR) + "/Default.png", resources / "Default.png");
+    std::filesystem::copy_file(std::string(ZAVRU_RESOURCE_DIR) + "/Default.png", resources / "Default.png");
     make("android-phone", 1280, 720, resources.path());
     loading->showLoadingScreen();
     const auto launch = std::dynamic_pointer_cast<platform::Image>(loading->loadingGroup()->child(0));

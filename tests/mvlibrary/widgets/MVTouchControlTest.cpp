@@ -69,6 +69,30 @@ TEST(TouchControl, LiftingTheFirstFingerWhileTheSecondStaysSendsNothing) {
     EXPECT_EQ(f.sent, (std::vector<std::string>{"began 1 10,20", "moved 2 120,100"}));
 }
 
+// A window may lose a release, so a finger can begin again while it is still down: it counts once,
+// as the newest touch, and its one release ends it.
+TEST(TouchControl, AFingerThatBeginsAgainIsDownOnce) {
+    Field f;
+    f.touch("began", 130, 130, 0);
+    f.touch("began", 140, 150, 0);
+    EXPECT_EQ(f.control->touchIds, std::vector<std::int64_t>{0});
+    f.touch("ended", 140, 150, 0);
+    EXPECT_TRUE(f.control->touchIds.empty());
+    EXPECT_EQ(f.sent, (std::vector<std::string>{"began 0 130,130", "ended 0 140,150"}));
+
+    // Under a second finger: the finger that began again is the active one, and lifting it goes back
+    // to where the other began.
+    f.sent.clear();
+    f.touch("began", 10, 20, 1);
+    f.touch("began", 100, 100, 2);
+    f.touch("began", 30, 40, 1);
+    EXPECT_EQ(f.at(), std::make_pair(30.0, 40.0));
+    f.touch("ended", 31, 41, 1);
+    EXPECT_EQ(f.at(), std::make_pair(100.0, 100.0));
+    f.touch("ended", 101, 101, 2);
+    EXPECT_EQ(f.sent, (std::vector<std::string>{"began 1 10,20", "ended 2 101,101"}));
+}
+
 TEST(TouchControl, DeactivatingMidTouchSendsOneEndedAndForgetsEveryTouch) {
     Field f;
     f.touch("began", 10, 20, 1);

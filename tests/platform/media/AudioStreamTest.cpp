@@ -24,7 +24,7 @@ namespace {
 
 // The game's own music: 22.05 kHz mono MP3s, so the mixer's 44.1 kHz stereo needs converting.
 std::string soundAsset(const std::string& name) {
-    return std::string(ZAVRU_SOURCE_DIR) + "/assets/Sounds/" + name;
+    return std::string(ZAVRU_RESOURCE_DIR) + "/assets/Sounds/" + name;
 }
 const std::string kShortLoop = "bg_menu_helicopter_loop.mp3";
 const std::string kMenuMusic = "mus_zavru_menu_loop.mp3";

@@ -3,11 +3,13 @@
 #include "platform/app/Engine.h"
 #include "platform/display/DisplayFactory.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 #include <set>
+#include <string>
 
 using platform::BodyOptions;
 using platform::BodyType;
@@ -511,6 +513,58 @@ TEST_F(PhysicsTest, TinyDensityFollowersStayPinnedForTenMinutes) {
     EXPECT_NEAR(chopper->x, 100, 1.0) << "nothing pushes the chopper sideways";
     EXPECT_GT(lowest, 300) << "it reached the floor";
     EXPECT_LT(highest, 20) << "and the ceiling";
+}
+
+// A seeded run repeats only if a frame's collisions come in the same order in every process, where
+// the objects lie elsewhere in memory. Pairs of bodies that the program moves together and apart each
+// frame, twice in one process with the objects' addresses dealt out differently: the same events in
+// the same order, frame by frame.
+TEST_F(PhysicsTest, CollisionOrderDoesNotDependOnWhereTheObjectsLieInMemory) {
+    constexpr int kPairs = 12, kFrames = 8, kBodies = 2 * kPairs;
+    std::vector<std::shared_ptr<platform::Rect>> pool;
+    std::vector<int> roleOf(kBodies);
+    std::vector<std::string> trace;
+    for (int i = 0; i < kBodies; ++i) {
+        pool.push_back(object(0, 0));
+        pool.back()->addEventListener("collision", mv::Value([&, i](mv::Args a) {
+                                          trace.push_back(
+                                              std::to_string(roleOf[static_cast<std::size_t>(i)]) + " " +
+                                              mv::arg(a, 0).table()->string("phase"));
+                                      }));
+    }
+    // slot[r]: the pooled object that plays role r (body r made r-th; pairs are roles 2p and 2p + 1).
+    const auto run = [&](const std::vector<int>& slot) {
+        PhysicsWorld w;
+        w.start();
+        w.setGravity(0, 0);
+        trace.clear();
+        const auto role = [&](int r) {
+            return pool[static_cast<std::size_t>(slot[static_cast<std::size_t>(r)])];
+        };
+        for (int r = 0; r < kBodies; ++r) {
+            roleOf[static_cast<std::size_t>(slot[static_cast<std::size_t>(r)])] = r;
+            auto o = role(r);
+            o->x = 40.0 * (r / 2);
+            o->y = r % 2 ? 500 : 100;
+            w.addBody(o, BodyType::Dynamic, {box(5, {}, true)}, {.gravityScale = 0});
+        }
+        for (int frame = 0; frame < kFrames; ++frame) {
+            for (int p = 0; p < kPairs; ++p)
+                role(2 * p + 1)->y = frame % 2 == 0 ? 103 : 500;
+            w.step();
+            w.dispatchCollisions();
+            trace.push_back("frame");
+        }
+        return trace;
+    };
+    std::vector<int> inOrder(kBodies), dealt(kBodies);
+    for (int i = 0; i < kBodies; ++i) {
+        inOrder[static_cast<std::size_t>(i)] = i;
+        dealt[static_cast<std::size_t>(i)] = (i * 7) % kBodies;  // 7 and 24 share no factor
+    }
+    const auto first = run(inOrder), second = run(dealt);
+    EXPECT_EQ(first.size(), kFrames + kFrames * kPairs * 2u) << "every pair met and parted each time";
+    EXPECT_EQ(first, second);
 }
 
 }  // namespace

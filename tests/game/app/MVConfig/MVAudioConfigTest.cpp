@@ -201,13 +201,13 @@ TEST(CatalogueFiles, EveryFileOfTheCatalogueIsAGeneratedSoundThatLoads) {
     const auto sounds = catalogue(rig.engine)->table("sounds");
     std::set<std::string> named;
     for (const auto& info : records(sounds)) {
-        const std::string path = std::string(ZAVRU_SOURCE_DIR) + "/" + info->string("file");
+        const std::string path = std::string(ZAVRU_RESOURCE_DIR) + "/" + info->string("file");
         named.insert(fileName(info));
         EXPECT_TRUE(rig.audio().loadSound(path)) << path << ": " << rig.audio().lastError();
     }
     std::set<std::string> generated;
     for (const auto& entry :
-         std::filesystem::directory_iterator(std::string(ZAVRU_SOURCE_DIR) + "/assets/Sounds")) {
+         std::filesystem::directory_iterator(std::string(ZAVRU_RESOURCE_DIR) + "/assets/Sounds")) {
         generated.insert(entry.path().filename().string());
     }
     EXPECT_EQ(generated, named) << "no sound file without an entry";

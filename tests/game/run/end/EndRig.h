@@ -16,6 +16,7 @@
 #include "support/Printed.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -23,9 +24,22 @@
 
 namespace end_rig {
 
+// The game's resource folder, or with `settlementItems` one that links to all of it and also holds
+// SettlementItems.json.
+inline std::string resourcesFor(bool settlementItems, const testing_support::TempDir& folder) {
+    if (!settlementItems) return ZAVRU_RESOURCE_DIR;
+    namespace fs = std::filesystem;
+    for (const auto& entry : fs::directory_iterator(ZAVRU_RESOURCE_DIR))
+        fs::create_symlink(entry.path(), folder / entry.path().filename().string());
+    fs::copy_file(ZAVRU_SOURCE_DIR "/tests/game/run/end/SettlementItems.json",
+                  folder / "SettlementItems.json");
+    return folder.path();
+}
+
 struct EndRig {
     std::optional<testing_support::TempDir> ownDocuments;
     std::string documents;
+    testing_support::TempDir resources;
     platform::Engine engine;
     Printed printed;
     std::shared_ptr<mvlibrary::MVContentStack> stack;
@@ -35,13 +49,14 @@ struct EndRig {
     explicit EndRig(bool settlementItems = false, std::string folder = {})
         : ownDocuments(folder.empty() ? std::make_optional<testing_support::TempDir>() : std::nullopt),
           documents(folder.empty() ? ownDocuments->path() : folder),
-          engine(platform::EngineOptions{.documentsDir = documents, .resourceDir = ZAVRU_SOURCE_DIR}),
+          engine(platform::EngineOptions{.documentsDir = documents,
+                                         .resourceDir = resourcesFor(settlementItems, resources)}),
           printed(capturePrints(engine)) {
         if (settlementItems) {
             engine.modules().define("MVConfig.MVTagsManagerConfig", [](platform::Engine&) {
                 return mv::Value(mv::record(
                     {{"fileList",
-                      mv::list({"tests/game/run/end/SettlementItems.json", "DefaultTagsData/Waves.json",
+                      mv::list({"SettlementItems.json", "DefaultTagsData/Waves.json",
                                 "DefaultTagsData/EnemyProgression.json", "DefaultTagsData/EnemyTypes.json",
                                 "DefaultTagsData/ScreenGameConstants.json",
                                 "DefaultTagsData/PlayerLevelRewards.json"})}}));

@@ -46,7 +46,7 @@ struct OnDisk {
 };
 OnDisk readDisk(const std::string& documents) {
     platform::Engine engine(
-        platform::EngineOptions{.documentsDir = documents, .resourceDir = ZAVRU_SOURCE_DIR});
+        platform::EngineOptions{.documentsDir = documents, .resourceDir = ZAVRU_RESOURCE_DIR});
     const auto file = mvlibrary::MVTableToFile::of(engine);
     (void)file->completeJointWrite();
     OnDisk out;
