@@ -1,7 +1,15 @@
 # The two ways in: `make play` and `make test`. Both install what is missing first.
 JOBS ?= $(shell nproc)
 
-.PHONY: setup build play services test bench screens screens-update format format-check clean
+.PHONY: help setup build play services test bench screens screens-update format format-check clean
+
+# `make` alone says what there is to make.
+help:
+	@echo "make play      install what is missing, build the game and play (options: ARGS=\"--seed 7\")"
+	@echo "make test      install what is missing, build everything with the sanitizers and run every test"
+	@echo "make services  build and start the service host (http://127.0.0.1:8642)"
+	@echo "make screens   write every screen to build/screens and check them against docs/screens/reference"
+	@echo "make screens-update, make bench, make build, make format, make clean"
 
 setup:
 	@bash scripts/setup.sh
