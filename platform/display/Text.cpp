@@ -10,6 +10,12 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+// How far from its shown size a pixel font may be drawn to fall on its grid: a small share, so
+// each size stays its own and a title keeps its size beside its neighbours.
+constexpr double kGridSnap = 0.05;
+}  // namespace
+
 FontCache::FontCache(std::string resourceDir) : resourceDir_(std::move(resourceDir)) {
     initialised_ = TTF_Init() == 0;
     if (!initialised_) std::fprintf(stderr, "WARNING : display : fonts unavailable: %s\n", TTF_GetError());
@@ -207,10 +213,10 @@ bool Text::place(const Affine& m, Placement& out) const {
     const double shownSize = fontSize_ * shownScale;
     const int grid = fonts_->pixelGrid(fontPath_);
     const int multiple = grid > 0 ? static_cast<int>(std::lround(shownSize / grid)) : 0;
-    if (multiple >= 1 && shownScale > 0) {
-        // A pixel font: drawn at the whole multiple of its design size nearest to the shown size,
-        // one texel per pixel, so every glyph keeps the shapes that tell 5 from S and 0 from O. The
-        // lines keep their place in the box by the middle of their height.
+    if (multiple >= 1 && shownScale > 0 && std::abs(multiple * grid - shownSize) <= kGridSnap * shownSize) {
+        // A pixel font shown close to a whole multiple of its design size: drawn at that multiple,
+        // one texel per pixel, so its glyphs are whole pixels. The lines keep their place in the box
+        // by the middle of their height.
         const int pixelSize = std::min(multiple * grid, 512);
         if (!pixels_ || pixelSize != pixelSize_ || !tight_) renderPixels(pixelSize, true);
         if (!pixels_) return false;
@@ -234,6 +240,7 @@ bool Text::place(const Affine& m, Placement& out) const {
                square ? TextureFilter::Nearest : TextureFilter::Linear};
         return true;
     }
+    // Any other size, in any font, is drawn at the size it is shown.
     const int pixelSize = std::clamp(static_cast<int>(std::lround(shownSize)), 1, 512);
     if (!pixels_ || pixelSize != pixelSize_ || tight_) renderPixels(pixelSize, false);
     if (!pixels_) return false;
