@@ -14,6 +14,12 @@ namespace {
 // How far from its shown size a pixel font may be drawn to fall on its grid: a small share, so
 // each size stays its own and a title keeps its size beside its neighbours.
 constexpr double kGridSnap = 0.05;
+
+void hint(TTF_Font* font, int pixelGrid) {
+    // Off its grid the full hinter bends a pixel font's square outlines (a notch in a V, glyphs a
+    // pixel narrower); light hinting keeps their shapes and only sets their rows on pixel rows.
+    TTF_SetFontHinting(font, pixelGrid > 0 ? TTF_HINTING_LIGHT : TTF_HINTING_NORMAL);
+}
 }  // namespace
 
 FontCache::FontCache(std::string resourceDir) : resourceDir_(std::move(resourceDir)) {
@@ -49,7 +55,10 @@ std::string FontCache::resolve(const std::string& name) const {
 }
 
 void FontCache::setPixelGrid(const std::string& name, int designSize) {
-    grids_[resolve(name)] = std::max(designSize, 0);
+    const std::string path = resolve(name);
+    grids_[path] = std::max(designSize, 0);
+    for (auto& [key, font] : fonts_)
+        if (font && key.first == path) hint(font, grids_[path]);
 }
 
 int FontCache::pixelGrid(const std::string& path) const {
@@ -64,7 +73,9 @@ TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
-    if (!font)
+    if (font)
+        hint(font, pixelGrid(path));
+    else
         std::fprintf(stderr, "WARNING : display : cannot open font %s: %s\n", path.c_str(), TTF_GetError());
     fonts_.emplace(key, font);
     return font;
