@@ -10,6 +10,18 @@ namespace platform {
 
 namespace fs = std::filesystem;
 
+namespace {
+// How far from its shown size a pixel font may be drawn to fall on its grid: a small share, so
+// each size stays its own and a title keeps its size beside its neighbours.
+constexpr double kGridSnap = 0.05;
+
+void hint(TTF_Font* font, int pixelGrid) {
+    // Off its grid the full hinter bends a pixel font's square outlines (a notch in a V, glyphs a
+    // pixel narrower); light hinting keeps their shapes and only sets their rows on pixel rows.
+    TTF_SetFontHinting(font, pixelGrid > 0 ? TTF_HINTING_LIGHT : TTF_HINTING_NORMAL);
+}
+}  // namespace
+
 FontCache::FontCache(std::string resourceDir) : resourceDir_(std::move(resourceDir)) {
     initialised_ = TTF_Init() == 0;
     if (!initialised_) std::fprintf(stderr, "WARNING : display : fonts unavailable: %s\n", TTF_GetError());
@@ -43,7 +55,10 @@ std::string FontCache::resolve(const std::string& name) const {
 }
 
 void FontCache::setPixelGrid(const std::string& name, int designSize) {
-    grids_[resolve(name)] = std::max(designSize, 0);
+    const std::string path = resolve(name);
+    grids_[path] = std::max(designSize, 0);
+    for (auto& [key, font] : fonts_)
+        if (font && key.first == path) hint(font, grids_[path]);
 }
 
 int FontCache::pixelGrid(const std::string& path) const {
@@ -58,7 +73,9 @@ TTF_Font* FontCache::get(const std::string& path, int pixelSize) {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     TTF_Font* font = TTF_OpenFont(path.c_str(), pixelSize);
-    if (!font)
+    if (font)
+        hint(font, pixelGrid(path));
+    else
         std::fprintf(stderr, "WARNING : display : cannot open font %s: %s\n", path.c_str(), TTF_GetError());
     fonts_.emplace(key, font);
     return font;
@@ -207,10 +224,10 @@ bool Text::place(const Affine& m, Placement& out) const {
     const double shownSize = fontSize_ * shownScale;
     const int grid = fonts_->pixelGrid(fontPath_);
     const int multiple = grid > 0 ? static_cast<int>(std::lround(shownSize / grid)) : 0;
-    if (multiple >= 1 && shownScale > 0) {
-        // A pixel font: drawn at the whole multiple of its design size nearest to the shown size,
-        // one texel per pixel, so every glyph keeps the shapes that tell 5 from S and 0 from O. The
-        // lines keep their place in the box by the middle of their height.
+    if (multiple >= 1 && shownScale > 0 && std::abs(multiple * grid - shownSize) <= kGridSnap * shownSize) {
+        // A pixel font shown close to a whole multiple of its design size: drawn at that multiple,
+        // one texel per pixel, so its glyphs are whole pixels. The lines keep their place in the box
+        // by the middle of their height.
         const int pixelSize = std::min(multiple * grid, 512);
         if (!pixels_ || pixelSize != pixelSize_ || !tight_) renderPixels(pixelSize, true);
         if (!pixels_) return false;
@@ -234,6 +251,7 @@ bool Text::place(const Affine& m, Placement& out) const {
                square ? TextureFilter::Nearest : TextureFilter::Linear};
         return true;
     }
+    // Any other size, in any font, is drawn at the size it is shown.
     const int pixelSize = std::clamp(static_cast<int>(std::lround(shownSize)), 1, 512);
     if (!pixels_ || pixelSize != pixelSize_ || tight_) renderPixels(pixelSize, false);
     if (!pixels_) return false;

@@ -32,7 +32,8 @@ public:
     // From now on `name` means the font file `path` (relative paths are in the resource folder).
     void alias(const std::string& name, const std::string& path) { aliases_[name] = path; }
     // A pixel font drawn on a grid: its glyphs are whole pixels at `designSize` and its multiples
-    // only, so texts in it are drawn at those sizes alone (0: an outline font, drawn at any size).
+    // only, so a text shown within a few per cent of such a size is drawn at it, crisp; at any
+    // other size it is drawn at its size, like an outline font (0: an outline font).
     // `name` is a font name or file, as texts give it.
     void setPixelGrid(const std::string& name, int designSize);
     int pixelGrid(const std::string& path) const;

@@ -76,11 +76,12 @@ TEST_F(GalleryOlder, EachTextTouchesItsCrossAtItsReferencePoint) {
         const Cross& c = kCrosses[i];
         const int x = 80 + 120 * (i % 3), y = 140 + 80 * (i / 3);
         // A band of 5 pixels around the cross is left out: glyphs may reach a pixel or three past
-        // their text's box.
-        const bool left = p.count(x - 40, y - 36, x - 5, y + 36, white) > 0;
-        const bool right = p.count(x + 5, y - 36, x + 40, y + 36, white) > 0;
-        const bool above = p.count(x - 40, y - 36, x + 40, y - 5, white) > 0;
-        const bool below = p.count(x - 40, y + 5, x + 40, y + 36, white) > 0;
+        // their text's box. 30 pixels to either side hold part of any text there and none of the
+        // level bar's label beside the last cross.
+        const bool left = p.count(x - 30, y - 36, x - 5, y + 36, white) > 0;
+        const bool right = p.count(x + 5, y - 36, x + 30, y + 36, white) > 0;
+        const bool above = p.count(x - 30, y - 36, x + 30, y - 5, white) > 0;
+        const bool below = p.count(x - 30, y + 5, x + 30, y + 36, white) > 0;
         EXPECT_EQ(left, c.ax > 0) << c.point;
         EXPECT_EQ(right, c.ax < 1) << c.point;
         EXPECT_EQ(above, c.ay > 0) << c.point;

@@ -31,7 +31,7 @@ platform::EngineOptions options() {
 }
 
 mv::TablePtr textStyle(double size, bool shadowed) {
-    auto style = mv::record({{"font", ZAVRU_RESOURCE_DIR "/assets/Fonts/Tiny5-Regular.woff"},
+    auto style = mv::record({{"font", ZAVRU_RESOURCE_DIR "/assets/Fonts/Galmuri7Zero-Regular.ttf"},
                              {"size", size},
                              {"color", mv::list({1, 1, 1, 1})}});
     if (shadowed) {

@@ -202,7 +202,7 @@ TEST(AssetFiles, EverySoundOfTheCatalogueDecodesAndNothingElseLiesInTheFolder) {
 
 TEST(AssetFiles, ThePixelFontAndTheSystemFontOpenAndDrawText) {
     ASSERT_EQ(TTF_Init(), 0);
-    for (const std::string& path : {kRoot + "assets/Fonts/Tiny5-Regular.woff",
+    for (const std::string& path : {kRoot + "assets/Fonts/Galmuri7Zero-Regular.ttf",
                                     std::string("/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf")}) {
         TTF_Font* font = TTF_OpenFont(path.c_str(), 12);
         ASSERT_TRUE(font) << path << ": " << TTF_GetError();
@@ -212,7 +212,7 @@ TEST(AssetFiles, ThePixelFontAndTheSystemFontOpenAndDrawText) {
         SDL_FreeSurface(s);
         TTF_CloseFont(font);
     }
-    EXPECT_TRUE(std::filesystem::exists(kRoot + "assets/Fonts/Tiny5-OFL.txt"));
+    EXPECT_TRUE(std::filesystem::exists(kRoot + "assets/Fonts/Galmuri7-OFL.txt"));
     TTF_Quit();
 }
 

@@ -9,6 +9,7 @@
 #include "platform/display/Text.h"
 
 #include <bit>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <set>
 #include <string>
@@ -165,17 +166,17 @@ TEST(ApplicationFonts, TheGamesFontNamesReachTheFontFiles) {
     platform::EngineOptions options;
     options.resourceDir = ZAVRU_RESOURCE_DIR;
     platform::Engine engine(options);
-    EXPECT_EQ(engine.fonts()->resolve("minecraftia").find("Tiny5"), std::string::npos)
+    EXPECT_EQ(engine.fonts()->resolve("minecraftia").find("Galmuri7"), std::string::npos)
         << "before the configuration the name is unknown";
     engine.require("config");
     const std::string file = engine.fonts()->resolve("minecraftia");
-    EXPECT_NE(file.find("Tiny5-Regular.woff"), std::string::npos) << file;
+    EXPECT_NE(file.find("Galmuri7Zero-Regular.ttf"), std::string::npos) << file;
     EXPECT_NE(engine.fonts()->get(file, 16), nullptr) << "the font file opens";
 }
 
 // The pixel font at the sizes the screens give it, shown at the window's 2 pixels per unit and inside
-// the popups' 1.25 scale: every pixel of a glyph is whole (no blended edges), and the digits keep
-// apart from the letters they resemble.
+// the popups' 1.25 scale: shown at a multiple of its 8-pixel grid every pixel of a glyph is whole (no
+// blended edges), and at every size the digits keep apart from the letters they resemble.
 TEST(ApplicationFonts, ThePixelFontDrawsWholePixelsAndKeepsDigitsAndLettersApart) {
     platform::EngineOptions options;
     options.resourceDir = ZAVRU_RESOURCE_DIR;
@@ -207,7 +208,10 @@ TEST(ApplicationFonts, ThePixelFontDrawsWholePixelsAndKeepsDigitsAndLettersApart
             if (row.find('#') != std::string::npos) rows.push_back(row);
         }
         group->removeSelf();
-        EXPECT_EQ(grey, 0) << "'" << letter << "' at " << size << " shown at " << scale * 2 << " px a unit";
+        if (std::fmod(size * scale * 2, 8) == 0) {
+            EXPECT_EQ(grey, 0) << "'" << letter << "' at " << size << " shown at " << scale * 2
+                               << " px a unit";
+        }
         std::size_t first = std::string::npos, last = 0;
         for (const auto& r : rows) {
             first = std::min(first, r.find('#'));

@@ -173,7 +173,7 @@ TEST_F(Render, ATextShownLargerThanItsLayoutSizeKeepsItsLastGlyphs) {
     Engine engine;  // 2 pixels per unit: laid out at 8, drawn at 16
     TextOptions o;
     o.text = "counter";
-    o.font = ZAVRU_RESOURCE_DIR "/assets/Fonts/Tiny5-Regular.woff";
+    o.font = ZAVRU_RESOURCE_DIR "/assets/Fonts/Galmuri7Zero-Regular.ttf";
     o.fontSize = 8;
     auto text = engine.display().newText(o);
     text->anchorX = 0;
