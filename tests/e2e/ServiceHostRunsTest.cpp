@@ -68,9 +68,11 @@ TEST(ServiceHostRuns, TheFirstHomeOfALaunchShowsTheServedHomeScreenInterstitial)
                   0)
             << output;
         // Served, the home finds the document; alone, its default rules may draw a network it lacks.
-        if (!serviceUrl.empty())
-            EXPECT_EQ(output.find("Trying to display interstitial with no network enabled"), std::string::npos)
+        if (!serviceUrl.empty()) {
+            EXPECT_EQ(output.find("Trying to display interstitial with no network enabled"),
+                      std::string::npos)
                 << output;
+        }
         const testing_support::Picture picture(documents + "/end.png");
         EXPECT_NE(picture.surface, nullptr);
         if (!picture.surface) return 0.0;
