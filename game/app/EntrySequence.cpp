@@ -144,24 +144,38 @@ std::pair<std::string, std::string> restoredSavesAlert(const std::vector<Restore
 
 namespace {
 
-// Shows the alert once, at the first frame on which the first screen is the current one.
+// Shows the restorations the player has not seen in one alert at the first frame on which the first
+// screen is the current one, and those found later (a document read by a later screen) at the first
+// frame after that with no alert up. Each stays on the disk until its alert is answered.
 void tellRestoredSavesOnFirstScreen(platform::Engine& engine) {
-    auto step = std::make_shared<std::size_t>(0);
-    *step = engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, step](double) {
-        if (*step == 0 || engine.scenes().currentSceneName() != homeScreenZekFile) return;
-        const std::size_t id = std::exchange(*step, 0);
-        engine.defer([&engine, id] { engine.removeFrameStep(id); });
-        std::vector<RestoredSave> saves;
-        if (const auto store = mvlibrary::MVTableToFile::of(engine)) {
-            for (const auto& r : store->restorations())
-                saves.push_back({r.fileName, r.restored, r.copyTime});
+    struct Telling {
+        bool firstScreen = false, storeRecordNoted = false;
+        std::size_t told = 0;
+    };
+    auto telling = std::make_shared<Telling>();
+    engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, telling](double) {
+        const auto store = mvlibrary::MVTableToFile::of(engine);
+        if (!store) return;
+        if (!telling->storeRecordNoted) {
+            if (const auto& record = engine.store().recordRestoration())
+                store->noteRestoration({"store-account.json", record->restored, record->copyTime});
+            telling->storeRecordNoted = true;
         }
-        if (const auto& record = engine.store().recordRestoration())
-            saves.push_back({"store-account.json", record->restored, record->copyTime});
+        if (!telling->firstScreen && engine.scenes().currentSceneName() != homeScreenZekFile) return;
+        telling->firstScreen = true;
+        const auto& restorations = store->restorations();
+        if (restorations.size() <= telling->told || engine.nativeUI().currentAlert()) return;
+        std::vector<RestoredSave> saves;
+        for (std::size_t i = telling->told; i < restorations.size(); ++i)
+            saves.push_back({restorations[i].fileName, restorations[i].restored, restorations[i].copyTime});
+        const std::size_t upTo = telling->told = restorations.size();
         const auto [title, message] = restoredSavesAlert(saves);
-        if (message.empty()) return;
         platform::print(engine, title + ": " + message);
-        engine.nativeUI().showAlert(title, message, {"OK"}, [](const mv::TablePtr&) {});
+        const std::weak_ptr<mvlibrary::MVTableToFile> weak = store;
+        engine.nativeUI().showAlert(title, message, {"OK"}, [weak, upTo](const mv::TablePtr& answer) {
+            const auto s = weak.lock();
+            if (s && answer && answer->string("action") == "clicked") s->seen(upTo);
+        });
     });
 }
 

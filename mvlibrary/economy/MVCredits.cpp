@@ -28,9 +28,10 @@ bool MVCredits::usableBalances(const mv::Value& record) {
     if (!record.isTable()) return false;
     bool usable = true;
     record.table()->forEach([&](const mv::Value&, const mv::Value& balance) {
-        // Whole numbers from 0 to 2^53: every one of them is exact in a double, and none is owed.
-        const double n = balance.isNumber() ? balance.number() : -1;
-        usable = usable && std::isfinite(n) && n >= 0 && n <= kLargestBalance && std::floor(n) == n;
+        // Whole numbers up to 2^53 either side of 0: every one of them is exact in a double. A balance
+        // below 0 is one a removal left (nothing floors them), and stays as it was saved.
+        const double n = balance.isNumber() ? balance.number() : NAN;
+        usable = usable && std::isfinite(n) && std::fabs(n) <= kLargestBalance && std::floor(n) == n;
     });
     return usable;
 }
@@ -39,8 +40,10 @@ const mv::TablePtr& MVCredits::balances() {
     if (balances_) return balances_;
     // A balance no one can have makes the whole document damaged: it is kept aside and the last good
     // copy taken, else the starting balances.
-    const mv::Value saved =
-        file_->readRecord(std::string(kFileName), platform::Folder::Documents, std::nullopt, &usableBalances);
+    // Every save holds the starting balances: an empty document was emptied from outside.
+    const mv::Value saved = file_->readRecord(
+        std::string(kFileName), platform::Folder::Documents, std::nullopt, &usableBalances,
+        starting_ && !starting_->empty() ? MVTableToFile::Empty::Damage : MVTableToFile::Empty::Allowed);
     balances_ = saved.isTable() ? saved.table() : mv::table();
     return balances_;
 }

@@ -48,7 +48,10 @@ MVProducts::MVProducts(MVTableToFilePtr file, MVCreditsPtr credits, mv::TablePtr
       report_(std::move(report)) {
     mv::check(file_ != nullptr, "ERROR : MVProducts : no JSON file store");
     mv::check(credits_ != nullptr, "ERROR : MVProducts : no credits");
-    const mv::Value saved = file_->readRecord(std::string(kFileName), platform::Folder::Documents);
+    // Written empty until the first purchase; counts are never taken out again.
+    const mv::Value saved =
+        file_->readRecord(std::string(kFileName), platform::Folder::Documents, std::nullopt, nullptr,
+                          MVTableToFile::Empty::DamageAfterEntries);
     counts_ = saved.isTable() ? saved.table() : mv::table();
     bool damaged = false;
     for (const mv::Value& name : counts_->keys()) {

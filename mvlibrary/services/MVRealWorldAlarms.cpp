@@ -3,6 +3,7 @@
 #include "mvlibrary/core/MVTable.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Print.h"
+#include "platform/io/Files.h"
 #include "platform/time/Clock.h"
 
 #include <algorithm>
@@ -117,6 +118,9 @@ void MVRealWorldAlarms::load() {
     }
     std::stable_sort(schedule_.begin(), schedule_.end(),
                      [](const RealWorldAlarm& a, const RealWorldAlarm& b) { return a.time < b.time; });
+    // Written from the first start on, so that its first change keeps a last good copy, as every
+    // document's does.
+    if (!platform::files::exists(file_->path(filename_, platform::Folder::Documents))) (void)save();
     arm();
 }
 

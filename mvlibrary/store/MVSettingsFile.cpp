@@ -13,7 +13,9 @@ namespace mvlibrary {
 MVSettingsFile::MVSettingsFile(MVTableToFilePtr file, mv::TablePtr fallbacks)
     : file_(std::move(file)), fallbacks_(std::move(fallbacks)) {
     mv::check(file_ != nullptr, "ERROR : MVSettingsFile : no JSON file store");
-    const mv::Value saved = file_->readRecord(std::string(kFileName), platform::Folder::Documents);
+    // Its first save holds the data version already: an empty one was emptied from outside.
+    const mv::Value saved = file_->readRecord(std::string(kFileName), platform::Folder::Documents,
+                                              std::nullopt, nullptr, MVTableToFile::Empty::Damage);
     record_ = saved.isTable() ? saved.table() : mv::table();
 }
 

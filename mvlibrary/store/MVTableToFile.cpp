@@ -7,11 +7,13 @@
 #include "platform/core/Print.h"
 #include "platform/time/Clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <map>
 #include <utility>
 
 namespace mvlibrary {
@@ -32,6 +34,71 @@ bool isRecord(const mv::Value& v) {
     v.table()->forEach(
         [&](const mv::Value& key, const mv::Value&) { onlyText = onlyText && key.isString(); });
     return onlyText;
+}
+
+// A jointly written version carries, in the document itself, which joint write it belongs to: its
+// generation (above that of every version its members had before), the other members, and its time.
+// A document without one is older than any joint write.
+constexpr std::string_view kTagKey = "~joint";
+
+struct Tag {
+    double generation = 0;
+    std::vector<std::string> with;
+    double time = 0;
+};
+
+bool isList(const mv::TablePtr& t) {
+    return t->length() > 0 && t->length() == t->count();
+}
+
+// Takes the tag out of a decoded document, leaving what its owner reads.
+std::optional<Tag> takeTag(mv::Value& document) {
+    if (!document.isTable()) return std::nullopt;
+    const mv::TablePtr& t = document.table();
+    mv::TablePtr tag;
+    if (isList(t)) {
+        const mv::TablePtr last = t->table(static_cast<double>(t->length()));
+        if (!last || last->count() != 1 || !last->table(std::string(kTagKey))) return std::nullopt;
+        tag = last->table(std::string(kTagKey));
+        t->removeLast();
+    } else {
+        tag = t->table(std::string(kTagKey));
+        if (!tag) return std::nullopt;
+        t->set(std::string(kTagKey), mv::Value());
+    }
+    Tag out{tag->number("generation", 0), {}, tag->number("time", 0)};
+    if (const mv::TablePtr with = tag->table("with"))
+        for (const mv::Value& name : with->items())
+            if (name.isString()) out.with.push_back(name.string());
+    return out;
+}
+
+// The document's text with its tag: a record holds it as one more field, a list as its last item.
+std::string taggedText(const mv::Value& record, const Tag& tag) {
+    const mv::TablePtr with = mv::table();
+    for (const std::string& name : tag.with)
+        with->append(name);
+    const mv::Value value(
+        mv::record({{"generation", tag.generation}, {"with", mv::Value(with)}, {"time", tag.time}}));
+    const mv::TablePtr source = record.tableOr(nullptr);
+    if (!source) return mv::json::encode(record);
+    const mv::TablePtr copy = mv::table();
+    source->forEach([&](const mv::Value& k, const mv::Value& v) { copy->set(k, v); });
+    if (isList(source)) {
+        copy->append(mv::Value(mv::record({{std::string(kTagKey), value}})));
+    } else {
+        copy->set(std::string(kTagKey), value);
+    }
+    return mv::json::encode(mv::Value(copy));
+}
+
+// A document's text decoded, without its tag.
+std::optional<mv::Value> decodeDocument(std::string_view text, std::optional<Tag>* tag = nullptr) {
+    auto value = mv::json::decode(text);
+    if (!value) return std::nullopt;
+    auto taken = takeTag(*value);
+    if (tag) *tag = std::move(taken);
+    return value;
 }
 
 const char* folderLabel(platform::Folder folder) {
@@ -98,7 +165,7 @@ std::optional<mv::Value> MVTableToFile::readDecoded(const std::string& path, con
                                                     bool recordOnly, bool& damaged) {
     const auto text = readText(path, name, damaged);
     if (!text) return std::nullopt;
-    auto value = mv::json::decode(*text);
+    auto value = decodeDocument(*text);
     if (!value) {
         damaged = true;
         fail("File '" + name + "' is not a JSON file.");
@@ -153,12 +220,194 @@ void MVTableToFile::reportUnusableFolder(platform::Folder directory) {
 
 mv::Value MVTableToFile::read(const std::string& fileName, platform::Folder directory,
                               const std::optional<DefaultFile>& defaultFile) {
-    return readAs(fileName, directory, defaultFile, false, nullptr);
+    return readAs(fileName, directory, defaultFile, false, nullptr, Empty::Allowed);
 }
 
 mv::Value MVTableToFile::readRecord(const std::string& fileName, platform::Folder directory,
-                                    const std::optional<DefaultFile>& defaultFile, const Usable& usable) {
-    return readAs(fileName, directory, defaultFile, true, usable);
+                                    const std::optional<DefaultFile>& defaultFile, const Usable& usable,
+                                    Empty empty) {
+    return readAs(fileName, directory, defaultFile, true, usable, empty);
+}
+
+double MVTableToFile::clockNow() const {
+    return now_ ? now_() : static_cast<double>(std::time(nullptr));
+}
+
+void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
+    if (directory == platform::Folder::Resource) return;
+    struct Version {
+        std::string text;
+        Tag tag;
+        bool current = false;
+    };
+    // Each document's versions that decode, newest joint write first (the current one first of equals).
+    std::map<std::string, std::vector<Version>> documents;
+    std::set<std::string> joint;  // documents written together with others
+    const std::string copiesPath = path(std::string(kCopiesRecord), directory);
+    const auto copiesText = platform::files::read(copiesPath);
+    auto copies = copiesText ? mv::json::decode(*copiesText) : std::nullopt;
+    const mv::TablePtr copied = copies && copies->isTable() ? copies->table() : nullptr;
+    std::function<void(const std::string&)> gather = [&](const std::string& name) {
+        if (documents.count(name)) return;
+        std::vector<Version>& versions = documents[name];
+        std::string file;
+        try {
+            file = path(name, directory);
+        } catch (const mv::Error&) {
+            return;  // a name no document of the folder can have
+        }
+        auto add = [&](const std::optional<std::string>& text, bool current, double time) {
+            std::optional<Tag> tag;
+            if (!text || !decodeDocument(*text, &tag)) return;
+            for (const Version& v : versions)
+                if (v.text == *text) return;
+            Tag t = tag.value_or(Tag{});
+            if (t.time == 0) t.time = time;
+            versions.push_back({*text, std::move(t), current});
+        };
+        const std::string side = file + std::string(kSideSuffix), good = file + std::string(kGoodSuffix);
+        add(platform::files::read(file), true, inClockTime(platform::files::modifiedTime(file)));
+        // A single write cut off before its rename is the newest version of a document lost meanwhile.
+        if (versions.empty())
+            add(platform::files::read(side), false, inClockTime(platform::files::modifiedTime(side)));
+        // Of one joint write's versions the last good copy is the later: the joint write's own text, or
+        // a change made alone after it.
+        add(platform::files::read(good), false, inClockTime(platform::files::modifiedTime(good)));
+        if (const mv::TablePtr entry = copied ? copied->table(name) : nullptr;
+            entry && entry->get("text").isString())
+            add(entry->string("text"), false, entry->number("time", 0));
+        std::stable_sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
+            return a.tag.generation > b.tag.generation;
+        });
+        for (const Version& v : versions) {
+            if (v.tag.generation > 0) joint.insert(name);
+            for (const std::string& other : v.tag.with) {
+                joint.insert(other);
+                gather(other);
+            }
+        }
+    };
+    const std::string folder = platform::files::parent(copiesPath);
+    const std::string json = ".json";
+    for (const std::string& name : platform::files::list(folder)) {
+        if (name.size() <= json.size() || name.compare(name.size() - json.size(), json.size(), json) != 0 ||
+            name == kCopiesRecord || name == kJointRecord || name == kNoticeRecord)
+            continue;
+        gather(name);
+    }
+
+    // The newest versions every member can give: a version whose joint write a member cannot give
+    // (damaged with the record of copies, or put back from an older moment) gives way to an older one.
+    std::map<std::string, std::size_t> chosen;
+    auto generationOf = [&](const std::string& name) {
+        const std::vector<Version>& versions = documents[name];
+        return versions.empty() ? 0.0 : versions[chosen[name]].tag.generation;
+    };
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (const std::string& name : joint) {
+            const std::vector<Version>& versions = documents[name];
+            std::size_t& c = chosen[name];
+            if (c >= versions.size()) continue;
+            const Tag& tag = versions[c].tag;
+            const bool inStep = std::all_of(tag.with.begin(), tag.with.end(), [&](const std::string& other) {
+                return generationOf(other) >= tag.generation;
+            });
+            if (inStep) continue;
+            // Versions of the same joint write are no better; without an older one the document keeps
+            // what it has.
+            std::size_t older = c + 1;
+            while (older < versions.size() && versions[older].tag.generation >= tag.generation)
+                ++older;
+            if (older < versions.size()) {
+                c = older;
+                moved = true;
+            }
+        }
+    }
+
+    bool copiesChanged = false;
+    for (const std::string& name : joint) {
+        const std::vector<Version>& versions = documents[name];
+        if (versions.empty() || versions[chosen[name]].current) continue;
+        const Version& version = versions[chosen[name]];
+        const std::string file = path(name, directory);
+        if (platform::files::exists(file) && !keepAside(file, name)) continue;
+        // Noted first: once the version is in place nothing else would tell of the damage.
+        remember({name, true, version.tag.time});
+        if (attemptWrite(version.text, file, name, directory) == Attempt::Done)
+            fail("Restored '" + name + "' in step with the documents written with it.");
+        // A joint write given up must not come back through its copy.
+        const mv::TablePtr entry = copied ? copied->table(name) : nullptr;
+        std::optional<Tag> entryTag;
+        if (entry && entry->get("text").isString() && decodeDocument(entry->string("text"), &entryTag) &&
+            entryTag && entryTag->generation > version.tag.generation) {
+            copied->set(name, mv::Value());
+            copiesChanged = true;
+        }
+    }
+    if (copiesChanged) {
+        const platform::IoStatus s = platform::files::writeAtomically(copiesPath, mv::json::encode(*copies));
+        if (!s.ok()) fail("Failed to write '%s'", std::string(kCopiesRecord), s);
+    }
+}
+
+double MVTableToFile::inClockTime(std::optional<double> fileTime) const {
+    if (!fileTime) return 0;
+    // A file's time is real time; the joint writes' copies carry the store's clock, which a set clock
+    // moves away from it.
+    return now_ ? *fileTime + (now_() - static_cast<double>(std::time(nullptr))) : *fileTime;
+}
+
+void MVTableToFile::noteRestoration(Restoration restoration) {
+    if (restoration.restored) restoration.copyTime = inClockTime(restoration.copyTime);
+    remember(std::move(restoration));
+}
+
+void MVTableToFile::remember(Restoration restoration, bool carried) {
+    restorations_.push_back(std::move(restoration));
+    if (keepNotice_ && carried) writeNotice();
+}
+
+void MVTableToFile::writeNotice() {
+    const std::string notice = path(std::string(kNoticeRecord), platform::Folder::Documents);
+    if (seen_ >= restorations_.size()) {
+        const platform::IoStatus s = platform::files::remove(notice);
+        if (!s.ok() && platform::files::exists(notice))
+            fail("Failed to remove '%s'", std::string(kNoticeRecord), s);
+        return;
+    }
+    const mv::TablePtr list = mv::table();
+    for (std::size_t i = seen_; i < restorations_.size(); ++i) {
+        const Restoration& r = restorations_[i];
+        list->append(mv::Value(
+            mv::record({{"fileName", r.fileName}, {"restored", r.restored}, {"copyTime", r.copyTime}})));
+    }
+    const platform::IoStatus s = platform::files::writeAtomically(notice, mv::json::encode(mv::Value(list)));
+    if (!s.ok()) fail("Failed to write '%s'", std::string(kNoticeRecord), s);
+}
+
+void MVTableToFile::keepNotice() {
+    keepNotice_ = true;
+    const std::string notice = path(std::string(kNoticeRecord), platform::Folder::Documents);
+    const auto text = platform::files::read(notice);
+    const auto list = text ? mv::json::decode(*text) : std::nullopt;
+    std::vector<Restoration> earlier;
+    if (list && list->isTable()) {
+        for (const mv::Value& item : list->table()->items()) {
+            const mv::TablePtr r = item.tableOr(nullptr);
+            if (r && r->get("fileName").isString())
+                earlier.push_back({r->string("fileName"), r->boolean("restored"), r->number("copyTime", 0)});
+        }
+    } else if (text) {
+        fail("File '" + std::string(kNoticeRecord) + "' is not a JSON file.");
+    }
+    restorations_.insert(restorations_.begin(), earlier.begin(), earlier.end());
+}
+
+void MVTableToFile::seen(std::size_t count) {
+    seen_ = std::max(seen_, std::min(count, restorations_.size()));
+    if (keepNotice_) writeNotice();
 }
 
 std::string MVTableToFile::fingerprint(std::string_view text) {
@@ -179,7 +428,7 @@ std::optional<MVTableToFile::Copy> MVTableToFile::lastGoodCopy(const std::string
     const std::string good = path(fileName, directory) + std::string(kGoodSuffix);
     const auto goodText = platform::files::read(good);
     std::optional<Copy> fromGood, fromJoint;
-    if (goodText) fromGood = Copy{mv::Value(), *goodText, platform::files::modifiedTime(good).value_or(0)};
+    if (goodText) fromGood = Copy{mv::Value(), *goodText, inClockTime(platform::files::modifiedTime(good))};
 
     const auto copiesText = platform::files::read(path(std::string(kCopiesRecord), directory));
     const auto copies = copiesText ? mv::json::decode(*copiesText) : std::nullopt;
@@ -195,7 +444,7 @@ std::optional<MVTableToFile::Copy> MVTableToFile::lastGoodCopy(const std::string
     if (jointIsNewer) std::swap(order[0], order[1]);
     for (std::optional<Copy>* candidate : order) {
         if (!*candidate) continue;
-        auto value = mv::json::decode((*candidate)->text);
+        auto value = decodeDocument((*candidate)->text);
         if (!value || (recordOnly && !isRecord(*value)) || (usable && !usable(*value))) continue;
         (*candidate)->value = std::move(*value);
         return std::move(**candidate);
@@ -231,17 +480,28 @@ void MVTableToFile::cleanUp(platform::Folder directory) {
 
 mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder directory,
                                 const std::optional<DefaultFile>& defaultFile, bool recordOnly,
-                                const Usable& usable) {
+                                const Usable& given, Empty empty) {
     // The resource folder is never written: nothing there is moved, recovered or copied in.
     const bool writable = directory != platform::Folder::Resource;
     const std::string file = path(fileName, directory);
     if (writable) completeJointWrite(directory);
 
+    // A copy stands in for a document only if it holds what the document must.
+    const Usable usable = empty == Empty::Allowed ? given : [&given](const mv::Value& v) {
+        return (!v.isTable() || !v.table()->empty()) && (!given || given(v));
+    };
     bool damaged = false;
     auto found = readDecoded(file, fileName, recordOnly, damaged);
-    if (found && usable && !usable(*found)) {
+    if (found && given && !given(*found)) {
         damaged = true;
         fail("File '" + fileName + "' holds values that cannot be used.");
+        found.reset();
+    } else if (found && empty != Empty::Allowed && found->isTable() && found->table()->empty() &&
+               (empty == Empty::Damage ||
+                (writable && lastGoodCopy(fileName, directory, recordOnly, usable)))) {
+        // Emptied from outside: what it held is in a copy, or nowhere.
+        damaged = true;
+        fail("File '" + fileName + "' is empty.");
         found.reset();
     }
     if (!damaged) {
@@ -263,7 +523,7 @@ mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder di
     if (writable) {
         // A complete side file is a write that was cut off before its rename: it is the newest record.
         if (const auto text = platform::files::read(side)) {
-            auto value = mv::json::decode(*text);
+            auto value = decodeDocument(*text);
             if (value && (!recordOnly || isRecord(*value)) && (!usable || usable(*value))) {
                 if (!mayReplace) return std::move(*value);
                 const platform::IoStatus s = platform::files::rename(side, file, true);
@@ -278,12 +538,14 @@ mv::Value MVTableToFile::readAs(const std::string& fileName, platform::Folder di
         }
         // A missing document with a copy beside it was lost, not never made.
         if (auto copy = lastGoodCopy(fileName, directory, recordOnly, usable)) {
+            // Noted first: once the copy is in place nothing else would tell of the damage.
+            remember({fileName, true, copy->time});
             if (mayReplace) attemptWrite(copy->text, file, fileName, directory);
             fail("Restored '" + fileName + "' from its last good copy.");
-            restorations_.push_back({fileName, true, copy->time});
             return std::move(copy->value);
         }
-        if (damaged) restorations_.push_back({fileName, false, 0});
+        // A damaged document left in place is found again by the next start: nothing to carry.
+        if (damaged) remember({fileName, false, 0}, mayReplace);
     }
 
     if (defaultFile) {
@@ -373,11 +635,17 @@ MVTableToFile::Attempt MVTableToFile::attemptWrite(const std::string& text, cons
 
 namespace {
 
-// Whether the document already holds exactly this text: writing it again would only cost its flushes
-// and make its last good copy the same text, losing the older one.
-bool holds(const std::string& file, const std::string& text) {
+// Whether the document already holds what `text` says (its tag aside): writing it again would only
+// cost its flushes and make its last good copy the same, losing the older one. `tag` answers the tag
+// the document carries.
+bool holds(const std::string& file, const std::string& text, std::optional<Tag>& tag) {
+    tag.reset();
     const auto current = platform::files::read(file);
-    return current && *current == text;
+    if (!current) return false;
+    if (*current == text) return true;
+    // A text of its own (an older writer's, a hand's) is written over in the store's form.
+    const auto value = decodeDocument(*current, &tag);
+    return value && tag && mv::json::encode(*value) == text;
 }
 
 }  // namespace
@@ -398,7 +666,13 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
     if (held(file, fileName)) return false;
     // An unfinished joint write would put its older text back over this one at the next load.
     if (!completeJointWrite(directory)) return false;
-    if (holds(file, text)) return true;
+    std::optional<Tag> tag;
+    if (holds(file, text, tag)) return true;
+    if (tag) {
+        // Still the joint write's version, changed since: it stays in step with the other members.
+        tag->time = clockNow();
+        text = taggedText(record, *tag);
+    }
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         switch (attemptWrite(text, file, fileName, directory)) {
         case Attempt::Done:
@@ -450,9 +724,21 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
         names->append(d.fileName);
     }
     bool unchanged = true;
-    for (std::size_t i = 0; i < texts.size() && unchanged; ++i)
-        unchanged = holds(files[i], texts[i]);
+    double generation = 1;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        std::optional<Tag> tag;
+        unchanged = holds(files[i], texts[i], tag) && unchanged;
+        if (tag) generation = std::max(generation, tag->generation + 1);
+    }
     if (unchanged) return true;
+    const double now = clockNow();
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        // Each member names the others: any one of them tells which versions belong together.
+        Tag tag{generation, {}, now};
+        for (const Document& other : documents)
+            if (other.fileName != documents[i].fileName) tag.with.push_back(other.fileName);
+        texts[i] = taggedText(documents[i].record, tag);
+    }
     {
         // What this write gives each document goes with it, so that a member damaged later comes back
         // as this write left it, in step with the others.
@@ -461,7 +747,6 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
         const auto old = platform::files::read(copiesPath);
         auto decoded = old ? mv::json::decode(*old) : std::nullopt;
         const mv::TablePtr copies = decoded && decoded->isTable() ? decoded->table() : mv::table();
-        const double now = now_ ? now_() : static_cast<double>(std::time(nullptr));
         for (std::size_t i = 0; i < documents.size(); ++i) {
             const auto before = platform::files::read(files[i]);
             copies->set(documents[i].fileName,
@@ -577,6 +862,10 @@ const platform::RegisterModule registration("mvlibrary.MVTableToFile", [](platfo
     // A joint write cut off after its commit is finished before anyone reads a document; what killed
     // writes left unfinished goes.
     if (store->completeJointWrite(platform::Folder::Documents)) store->cleanUp(platform::Folder::Documents);
+    // Damage found at this start is told, at this start or, cut off before, at the next.
+    store->keepNotice();
+    // Documents written together are brought back from one moment before anyone reads one of them.
+    store->keepJointWritesInStep(platform::Folder::Documents);
     engine.globals().set("MVTableToFile", mv::Value(store));
     return mv::Value(store);
 });

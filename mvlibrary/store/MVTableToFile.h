@@ -89,6 +89,10 @@ public:
     };
     // Whether a decoded record holds values its owner can use; one that does not counts as damaged.
     using Usable = std::function<bool(const mv::Value& record)>;
+    // What an empty record ({} or []) is to its owner: something it writes itself, damage (its owner
+    // writes entries from the first save on), or damage while a copy beside it holds entries (its
+    // owner writes it empty until the first entry, and never empties it again).
+    enum class Empty { Allowed, Damage, DamageAfterEntries };
 
     using Report = std::function<void(const std::string& description)>;
 
@@ -116,7 +120,7 @@ public:
     mv::Value readRecord(const std::string& fileName = std::string(kDefaultFileName),
                          platform::Folder directory = platform::Folder::Documents,
                          const std::optional<DefaultFile>& defaultFile = std::nullopt,
-                         const Usable& usable = nullptr);
+                         const Usable& usable = nullptr, Empty empty = Empty::Allowed);
 
     // Saves the record safely. Answers whether the document now holds it; on false the previous
     // document is untouched. Writing nil stops with an assertion.
@@ -136,14 +140,34 @@ public:
     // document that decoded but held values no one can use. Answers whether the copy was made.
     bool keepCopyAside(const std::string& fileName, platform::Folder directory = platform::Folder::Documents);
 
+    // Brings documents written together back to one moment: each version of a member of a joint write
+    // carries its generation and the other members, and where a member cannot give a version's
+    // generation (damaged along with the record of copies, or put back from an older moment), that
+    // version gives way to its last good copy, and so on until every member can give what the others
+    // need. Documents not written in step are kept aside and noted as restored. Runs before anyone
+    // reads a document.
+    void keepJointWritesInStep(platform::Folder directory = platform::Folder::Documents);
+
     // Removes what killed writes left in the folder once they are known dead: side files of joint
     // writes with no commit record, unfinished copies.
     void cleanUp(platform::Folder directory = platform::Folder::Documents);
 
     // The documents restored (or not) since the store was made, in the order they were found, with
-    // those other stores noted (the database, the platform store's record).
+    // those other stores noted (the database, the platform store's record), after those of earlier
+    // starts the player has not seen (see keepNotice()).
     const std::vector<Restoration>& restorations() const { return restorations_; }
-    void noteRestoration(Restoration restoration) { restorations_.push_back(std::move(restoration)); }
+    // Notes a restoration of another store; `copyTime` is the copy file's modification time, kept in
+    // the time of the store's clock like every other.
+    void noteRestoration(Restoration restoration);
+
+    // Holds the restorations the player has not seen yet, so that a start cut off before telling them
+    // tells them at the next start.
+    static constexpr std::string_view kNoticeRecord = "MVTableToFile-restored.json";
+    // From now on every restoration is on the disk before the document it restores is written, until
+    // seen(); the restorations of earlier starts that were never seen are taken in first.
+    void keepNotice();
+    // The player has seen the first `count` restorations: they are no longer carried.
+    void seen(std::size_t count);
 
     // A short fingerprint of a text, as the copies record keeps it.
     static std::string fingerprint(std::string_view text);
@@ -153,7 +177,8 @@ public:
 
 private:
     mv::Value readAs(const std::string& fileName, platform::Folder directory,
-                     const std::optional<DefaultFile>& defaultFile, bool recordOnly, const Usable& usable);
+                     const std::optional<DefaultFile>& defaultFile, bool recordOnly, const Usable& usable,
+                     Empty empty);
     struct Copy {
         mv::Value value;
         std::string text;
@@ -198,7 +223,16 @@ private:
     std::set<std::string> held_;         // paths of damaged documents that could not be kept aside
     std::set<std::string> toldHeld_;     // of those, the ones whose refused write was reported
     std::set<std::string> toldFolders_;  // folder and reason of each unusable folder reported
+    // Adds a restoration, on the disk first when the notice is kept and it is `carried`.
+    void remember(Restoration restoration, bool carried = true);
+    void writeNotice();
+    double clockNow() const;
+    // A file's modification time (real time) in the time of the store's clock; 0 for none.
+    double inClockTime(std::optional<double> fileTime) const;
+
     std::vector<Restoration> restorations_;
+    bool keepNotice_ = false;
+    std::size_t seen_ = 0;  // restorations the player has seen
 };
 
 using MVTableToFilePtr = std::shared_ptr<MVTableToFile>;

@@ -25,7 +25,14 @@ LocalNotifications::LocalNotifications(std::string file, const WallClock& clock)
     const auto text = files::read(file_);
     if (!text) return;
     const auto doc = mv::json::decode(*text);
-    if (!doc || !doc->isTable()) return;
+    if (!doc || !doc->isTable()) {
+        // Damaged: kept for a look under the first free name before the next save replaces it.
+        unsigned long long n = 1;
+        while (files::exists(file_ + "-damaged-" + std::to_string(n)))
+            ++n;
+        (void)files::rename(file_, file_ + "-damaged-" + std::to_string(n), true);
+        return;
+    }
     const auto& root = doc->table();
     nextId_ = std::max<std::int64_t>(1, static_cast<std::int64_t>(root->number("nextId", 1)));
     if (const auto list = root->table("pending")) {

@@ -172,6 +172,17 @@ IoStatus writableFolder(const std::string& path) {
     if (::stat(path.c_str(), &st) != 0) return IoStatus::fromErrno(IoStep::Open);
     if (!S_ISDIR(st.st_mode)) return IoStatus::failure(IoStep::Open, ENOTDIR, std::strerror(ENOTDIR));
     if (::access(path.c_str(), W_OK | X_OK) != 0) return IoStatus::fromErrno(IoStep::Open);
+    // The permissions can allow what the disk refuses (one the kernel made read-only after an error):
+    // only making a file tells. A file without a name leaves nothing behind, whatever happens next.
+    int fd = ::open(path.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
+        // A file system without such files: a named one, removed at once.
+        const std::string probe = path + "/.writable-" + std::to_string(::getpid());
+        fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
+        if (fd >= 0) ::unlink(probe.c_str());
+    }
+    if (fd < 0) return IoStatus::fromErrno(IoStep::Open);
+    ::close(fd);
     return {};
 }
 

@@ -74,7 +74,8 @@ IoStatus writeAtomically(const std::string& path, std::string_view data);
 IoStatus remove(const std::string& path);
 bool exists(const std::string& path);
 bool isFolder(const std::string& path);
-// Whether files can be made in the folder: ok, or why not (missing, not a folder, not writable).
+// Whether files can be made in the folder, tried by making one: ok, or why not (missing, not a folder,
+// not writable, a disk that refuses writes).
 IoStatus writableFolder(const std::string& path);
 IoStatus syncFile(const std::string& path);
 IoStatus syncFolder(const std::string& path);

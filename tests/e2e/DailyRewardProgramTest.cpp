@@ -28,9 +28,16 @@ int runAt(const std::string& clock, const std::string& documents, const std::str
                                        output, logs);
 }
 
+// The document as its owner reads it: without the item that names its joint write.
 mv::Value document(const testing_support::TempDir& documents, const std::string& name) {
     const auto text = platform::files::read(documents / name);
-    return text ? mv::json::decode(*text).value_or(mv::Value()) : mv::Value();
+    mv::Value doc = text ? mv::json::decode(*text).value_or(mv::Value()) : mv::Value();
+    const mv::TablePtr list = doc.tableOr(nullptr);
+    if (list && list->length() > 0) {
+        const mv::TablePtr last = list->table(static_cast<double>(list->length()));
+        if (last && last->has("~joint")) list->removeLast();
+    }
+    return doc;
 }
 
 std::string streak(const testing_support::TempDir& documents) {

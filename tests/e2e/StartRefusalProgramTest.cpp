@@ -4,10 +4,14 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
+#include <sys/mount.h>
 
 namespace {
 
@@ -48,6 +52,26 @@ TEST(StartRefusalProgram, SaysWhyOnceAndStopsWithCodeOne) {
         std::getline(in, kept);
     }
     EXPECT_EQ(kept, "not a folder") << "the file in the way is left as it was";
+}
+
+TEST(StartRefusalProgram, AFolderOnADiskThatRefusesWritesIsToldAsOneThatCannotBeUsed) {
+    // A disk with an inode for its folder and one for the lock of an earlier launch, and none for a save:
+    // the permissions allow writing, the disk refuses it, as one the kernel made read-only after an error.
+    const testing_support::TempDir dir;
+    const std::string disk = dir / "disk";
+    std::filesystem::create_directories(disk);
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=2,mode=0700") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno)
+                     << "); this test needs root";
+    { std::ofstream(disk + "/zavru.lock"); }
+    std::string output;
+    const int exit =
+        testing_support::runProgram(kProgram + " --headless --frames 5 --documents " + disk, "", output, dir);
+    const auto left = std::distance(std::filesystem::directory_iterator(disk), {});
+    ::umount2(disk.c_str(), MNT_DETACH);
+    EXPECT_EQ(exit, 1);
+    EXPECT_EQ(output, "zavru: the saves cannot be kept in " + disk + ": No space left on device\n");
+    EXPECT_EQ(left, 1) << "nothing but the lock";
 }
 
 }  // namespace

@@ -225,9 +225,12 @@ TEST(DailyReward, AWaitingStreakWhoseScheduleIsLostBecomesClaimable) {
         manager->gameObject_stop();
     }
     ASSERT_TRUE(platform::files::write(documents / "dailyrewardalarms.json", "[{\"notif").ok());
-    // Lost with its copies: with them the schedule would come back with the claim.
-    ASSERT_TRUE(platform::files::remove(documents / "dailyrewardalarms.json-good").ok() ||
-                !platform::files::exists(documents / "dailyrewardalarms.json-good"));
+    // Lost with its copies: with them the schedule would come back with the claim. Without the copies
+    // of the claim's other documents the claim cannot be undone either.
+    for (const char* copy :
+         {"dailyrewardalarms.json-good", "MVCreditsFile.json-good", "MVSettingsFile.json-good"})
+        ASSERT_TRUE(platform::files::remove(documents / copy).ok() ||
+                    !platform::files::exists(documents / copy));
     ASSERT_TRUE(platform::files::remove(documents / "MVTableToFile-copies.json").ok());
     DailyRewardRig rig(localTime(2024, 6, 12, 19), documents.path());
     const auto manager = rig.manager();

@@ -112,6 +112,7 @@ struct DailyRewardRig {
         const mv::Value list = onDisk("dailyrewardalarms.json");
         if (!list.isTable()) return out;
         for (const mv::Value& a : list.table()->items()) {
+            if (a.table()->has("~joint")) continue;  // which joint write the schedule belongs to
             const mv::TablePtr n = a.table()->table("notification");
             out.push_back((n ? n->get(2).toString() : "?") + "@" +
                           std::to_string(static_cast<long long>(a.table()->number("time"))));

@@ -1,6 +1,7 @@
 #include "mvlibrary/economy/MVCredits.h"
 
 #include "mvlibrary/EconomyRig.h"
+#include "mvlibrary/store/MVSettingsFile.h"
 #include "platform/input/Input.h"
 
 #include <gtest/gtest.h>
@@ -88,7 +89,8 @@ TEST(Credits, ADocumentThatIsNoJsonIsKeptAsideAndTheStartingBalancesComeBack) {
 }
 
 TEST(Credits, ABalanceNoOneCanHaveMakesTheDocumentDamagedAndTheLastGoodCopyComesBack) {
-    for (const char* balance : {R"("lots")", "-5", "1e300", "2.5", "9007199254740994", "{}"}) {
+    for (const char* balance :
+         {R"("lots")", "-2.5", "1e300", "2.5", "9007199254740994", "-9007199254740994", "{}"}) {
         const testing_support::TempDir documents;
         {
             testing_support::EconomyRig rig(documents.path());
@@ -107,11 +109,29 @@ TEST(Credits, ABalanceNoOneCanHaveMakesTheDocumentDamagedAndTheLastGoodCopyComes
         EXPECT_EQ(credits->addCredits("kCreditHardCurrency", 2), 11) << balance;
         ASSERT_FALSE(rig.hits().empty());
     }
-    // 2^53 itself is a balance.
-    testing_support::EconomyRig rig;
-    rig.put(rig.doc(kDoc), R"({"kCreditSoftCurrency": 9007199254740992})");
-    EXPECT_EQ(rig.credits()->getCredits("kCreditSoftCurrency"), 9007199254740992.0);
-    EXPECT_FALSE(platform::files::exists(rig.doc(kDoc + "-damaged-1")));
+}
+
+TEST(Credits, ANegativeOrZeroWholeBalanceInTheFileStaysAsItIs) {
+    // What a removal beyond the balance saved is read back as such, without a word.
+    for (const double balance : {-20.0, 0.0, 9007199254740992.0, -9007199254740992.0}) {
+        testing_support::EconomyRig rig;
+        rig.put(rig.doc(kDoc), R"({"kCreditSoftCurrency": )" + mv::json::encode(mv::Value(balance)) + "}");
+        EXPECT_EQ(rig.credits()->getCredits("kCreditSoftCurrency"), balance);
+        EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), balance);
+        EXPECT_FALSE(platform::files::exists(rig.doc(kDoc + "-damaged-1"))) << balance;
+        EXPECT_TRUE(mvlibrary::MVTableToFile::of(rig.engine)->restorations().empty()) << balance;
+    }
+}
+
+TEST(Credits, ABalanceRemovedBelowZeroIsReadBackByTheNextLaunch) {
+    const testing_support::TempDir documents;
+    {
+        testing_support::EconomyRig rig(documents.path());
+        EXPECT_EQ(rig.credits()->removeCredits("kCreditSoftCurrency", 520), -20);
+    }
+    testing_support::EconomyRig rig(documents.path());
+    EXPECT_EQ(rig.credits()->getCredits("kCreditSoftCurrency"), -20);
+    EXPECT_TRUE(mvlibrary::MVTableToFile::of(rig.engine)->restorations().empty());
 }
 
 TEST(Credits, AFailedSaveIsAnsweredAndTheBalanceStaysInMemory) {
@@ -134,6 +154,51 @@ TEST(Credits, WithoutStartingBalancesEveryCreditStartsAtZeroWithAWarning) {
     for (const std::string& line : *rig.printed)
         warned = warned || line == "WARNING : MVCredits : init - MVCreditsConfig not found!";
     EXPECT_TRUE(warned);
+}
+
+}  // namespace
+
+namespace {
+
+// Balances, counts and settings are never emptied by their owners: emptied from outside, each comes back
+// from its copy rather than starting again.
+TEST(EmptiedSaves, ComeBackFromTheirLastGoodCopy) {
+    for (const char* empty : {"{}", "[]"}) {
+        for (const std::string file : {"MVCreditsFile.json", "MVProductsFile.json", "MVSettingsFile.json"}) {
+            SCOPED_TRACE(file + " " + empty);
+            const testing_support::TempDir documents;
+            {
+                testing_support::EconomyRig rig(documents.path());
+                const auto products = rig.products();
+                for (int i = 0; i < 2; ++i)
+                    ASSERT_TRUE(products->buyProduct(products->getProduct("kGemForCoins")));
+                const auto settings = mvlibrary::MVSettingsFile::of(rig.engine);
+                ASSERT_TRUE(settings->write("firstPlay", false));
+                ASSERT_TRUE(settings->write("kLevel", 7));
+            }
+            ASSERT_TRUE(platform::files::write(documents / file, empty).ok());
+            testing_support::EconomyRig rig(documents.path());
+            const auto products = rig.products();
+            const double coins = rig.credits()->getCredits("kCreditSoftCurrency");
+            const double bought = products->getPurchaseCount(products->getProduct("kGemForCoins"));
+            const mv::Value firstPlay = mvlibrary::MVSettingsFile::of(rig.engine)->read("firstPlay");
+            EXPECT_EQ(coins, 494);
+            EXPECT_EQ(bought, 2);
+            EXPECT_EQ(firstPlay, mv::Value(false));
+            EXPECT_EQ(rig.text(documents / (file + "-damaged-1")), empty);
+            ASSERT_EQ(mvlibrary::MVTableToFile::of(rig.engine)->restorations().size(), 1u);
+            EXPECT_TRUE(mvlibrary::MVTableToFile::of(rig.engine)->restorations()[0].restored);
+        }
+    }
+}
+
+TEST(EmptiedSaves, ProductsWrittenEmptyBeforeAnyPurchaseStayAsTheyAre) {
+    const testing_support::TempDir documents;
+    ASSERT_TRUE(platform::files::write(documents / "MVProductsFile.json", "[]").ok());
+    testing_support::EconomyRig rig(documents.path());
+    EXPECT_EQ(rig.products()->getPurchaseCount(rig.products()->getProduct("kGemForCoins")), 0);
+    EXPECT_TRUE(mvlibrary::MVTableToFile::of(rig.engine)->restorations().empty());
+    EXPECT_FALSE(platform::files::exists(documents / "MVProductsFile.json-damaged-1"));
 }
 
 }  // namespace

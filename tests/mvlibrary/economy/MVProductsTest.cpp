@@ -172,6 +172,8 @@ TEST(Products, CountsAreReadBackAtTheNextLoadAndDamagedOnesStartAgain) {
     const std::string damaged =
         R"({"kGemForCoins": {"purchaseCount": "two"}, "kProductRevive": {"purchaseCount": 3}})";
     ASSERT_TRUE(platform::files::write(documents / kCounts, damaged).ok());
+    // Damaged with the copy of the purchase: no version of the purchase's moment is left to take.
+    ASSERT_TRUE(platform::files::remove(documents / "MVTableToFile-copies.json").ok());
     testing_support::EconomyRig rig(documents.path());
     const auto products = rig.products();
     EXPECT_EQ(products->getPurchaseCount(products->getProduct("kGemForCoins")), 0);

@@ -400,9 +400,10 @@ TEST(PlayerOnDevices, OtherAudioAtLaunchSilencesBothSwitchesOnIosOnly) {
         const char* settings;
         bool bgm, sfx, ambient;
     } cases[] = {
-        {"desktop", false, "{}", true, true, false},
+        // Settings without either switch (never empty: their first save holds the data version).
+        {"desktop", false, R"({"MVVersionNumber": 1})", true, true, false},
         {"desktop", false, R"({"kMVBgmEnabled": false})", false, true, false},
-        {"desktop", true, "{}", true, true, false},  // only iOS reports other audio
+        {"desktop", true, R"({"MVVersionNumber": 1})", true, true, false},  // only iOS reports other audio
         {"iphone", false, R"({"kMVSfxEnabled": false})", true, false, true},
         {"ipad", true, R"({"kMVBgmEnabled": true, "kMVSfxEnabled": true})", false, false, true},
     };

@@ -240,6 +240,29 @@ TEST(RealWorldAlarms, TheScheduleLivesInItsFileAcrossStartsAndLaunches) {
     EXPECT_EQ(platform::files::read(later.store.doc("dailyrewardalarms.json")).value_or(""), "[]");
 }
 
+TEST(RealWorldAlarms, TheFirstStartWritesTheScheduleSoItsFirstChangeKeepsALastGoodCopy) {
+    testing_support::TempDir documents;
+    {
+        AlarmRig rig(documents.path());
+        auto alarms = rig.alarms("dailyrewardalarms.json");
+        alarms->gameObject_start();
+        EXPECT_EQ(platform::files::read(rig.store.doc("dailyrewardalarms.json")).value_or("<none>"), "[]");
+        alarms->newAbsoluteAlarm("kA", kT0 + 40);
+        EXPECT_EQ(platform::files::read(rig.store.doc("dailyrewardalarms.json-good")).value_or("<none>"),
+                  "[]");
+        alarms->newAbsoluteAlarm("kB", kT0 + 50);
+    }
+    ASSERT_TRUE(platform::files::write(documents / "dailyrewardalarms.json", "[{\"notif").ok());
+    AlarmRig later(documents.path());
+    auto alarms = later.alarms("dailyrewardalarms.json");
+    alarms->gameObject_start();
+    ASSERT_EQ(alarms->schedule().size(), 1u) << "the version before the last change";
+    const auto& restored = mvlibrary::MVTableToFile::of(later.engine)->restorations();
+    ASSERT_EQ(restored.size(), 1u) << "and the player is told";
+    EXPECT_EQ(restored[0].fileName, "dailyrewardalarms.json");
+    EXPECT_TRUE(restored[0].restored);
+}
+
 TEST(RealWorldAlarms, AScheduleFileThatCannotBeUsedGivesAnEmptyScheduleAndIsKept) {
     struct Case {
         const char* text;

@@ -114,33 +114,21 @@ TEST_F(Settings, ADamagedDocumentStartsEmptyAndSurvivesBesideTheNewOne) {
     EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), damaged);
 }
 
-TEST(SettingsDocument, ValidJsonThatIsNoObjectIsKeptAsideLikeAnyDamagedDocument) {
-    struct Case {
-        const char* text;
-        bool damaged;
-    };
-    const Case cases[] = {
-        {"42", true},   {"\"str\"", true}, {"true", true}, {"[1,2]", true},
-        {"null", true}, {"{}", false},     {"[]", false},  // an empty record is written as []
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+TEST(SettingsDocument, ValidJsonThatIsNoObjectOrEmptyIsKeptAsideLikeAnyDamagedDocument) {
+    // Never written empty: its first save holds the data version. (An empty record is written as [].)
+    for (const char* text : {"42", "\"str\"", "true", "[1,2]", "null", "{}", "[]"}) {
+        SCOPED_TRACE(text);
         testing_support::StoreRig rig;
-        rig.put(rig.doc(kDoc), c.text);
+        rig.put(rig.doc(kDoc), text);
         const auto settings = MVSettingsFile::of(rig.engine);
         ASSERT_NE(settings, nullptr);
         EXPECT_TRUE(settings->get()->empty());
         ASSERT_TRUE(settings->write("firstPlay", false));
         EXPECT_EQ(rig.onDisk(kDoc).table()->get("firstPlay"), mv::Value(false));
-        if (c.damaged) {
-            EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), c.text) << "the old document survives";
-            ASSERT_EQ(rig.hits().size(), 2u);
-            EXPECT_EQ(rig.hits()[1],
-                      "MVTableToFile: Kept the unusable file '" + kDoc + "' as '" + kDoc + "-damaged-1'.");
-        } else {
-            EXPECT_FALSE(platform::files::exists(rig.doc(kDoc + "-damaged-1")));
-            EXPECT_TRUE(rig.hits().empty());
-        }
+        EXPECT_EQ(rig.text(rig.doc(kDoc + "-damaged-1")), text) << "the old document survives";
+        ASSERT_EQ(rig.hits().size(), 2u);
+        EXPECT_EQ(rig.hits()[1],
+                  "MVTableToFile: Kept the unusable file '" + kDoc + "' as '" + kDoc + "-damaged-1'.");
     }
 }
 
@@ -167,7 +155,7 @@ TEST(SettingsDocument, ADamagedDocumentThatCannotBeKeptAsideIsNeverSavedOver) {
 
     const auto settings = MVSettingsFile::of(rig.engine);
     EXPECT_TRUE(settings->get()->empty()) << "the program goes on, from an empty record";
-    ASSERT_EQ(rig.hits().size(), 2u);
+    ASSERT_EQ(rig.hits().size(), 2u) << rig.hits().back();
     EXPECT_EQ(rig.hits()[1].rfind(
                   "MVTableToFile: Failed to keep the unusable file '" + kDoc + "' aside. Code 36", 0),
               0u)

@@ -6,6 +6,7 @@
 #include "platform/core/Json.h"
 #include "platform/time/Clock.h"
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -26,6 +27,12 @@ double readAtNextStart(testing_support::StoreRig& rig, const std::string& name,
                        const MVTableToFile::Usable& usable = nullptr) {
     const auto store = std::make_shared<MVTableToFile>(rig.engine.folders(), nullptr);
     const mv::Value v = store->readRecord(name, platform::Folder::Documents, std::nullopt, usable);
+    return v.isTable() ? v.table()->number("n", -1) : -1;
+}
+
+// The n of a file as it lies on the disk (whatever else a joint write put beside it), or -1.
+double nOnDisk(const testing_support::StoreRig& rig, const std::string& name) {
+    const mv::Value v = rig.onDisk(name);
     return v.isTable() ? v.table()->number("n", -1) : -1;
 }
 
@@ -74,12 +81,12 @@ TEST(LastGoodCopy, WritingWhatTheDocumentsAlreadyHoldChangesNothingOnTheDisk) {
     EXPECT_TRUE(store->write(rec(2), kA));
     EXPECT_TRUE(store->writeJoint({{rec(2), kB}, {rec(2), kC}}));
     EXPECT_EQ(rig.text(rig.doc(kA + kGood)), R"({"n":1})") << "the older version stays the copy";
-    EXPECT_EQ(rig.text(rig.doc(kB + kGood)), R"({"n":1})");
+    EXPECT_EQ(nOnDisk(rig, kB + kGood), 1);
     EXPECT_EQ(rig.text(rig.doc(std::string(MVTableToFile::kCopiesRecord))), copies);
 
     EXPECT_TRUE(store->writeJoint({{rec(2), kB}, {rec(3), kC}})) << "one member changed: written together";
-    EXPECT_EQ(rig.text(rig.doc(kB + kGood)), R"({"n":2})");
-    EXPECT_EQ(rig.text(rig.doc(kC)), R"({"n":3})");
+    EXPECT_EQ(nOnDisk(rig, kB + kGood), 2);
+    EXPECT_EQ(nOnDisk(rig, kC), 3);
 }
 
 TEST(LastGoodCopy, WithoutAUsableCopyNothingIsRestoredAndThatIsNoted) {
@@ -98,6 +105,40 @@ TEST(LastGoodCopy, WithoutAUsableCopyNothingIsRestoredAndThatIsNoted) {
     rig.put(rig.doc(kA + kGood), R"({"n":1})");
     ASSERT_TRUE(store->write(rec(3), kA));
     EXPECT_EQ(rig.text(rig.doc(kA + kGood)), R"({"n":1})");
+}
+
+TEST(LastGoodCopy, AnEmptiedDocumentIsDamageToAnOwnerThatNeverEmptiesIt) {
+    using Empty = MVTableToFile::Empty;
+    struct Case {
+        const char* what;
+        Empty empty;
+        bool withCopy;
+        const char* text;
+        double expected;  // n read, 0 for the empty record answered as it is, -1 for none
+        int restorations;
+    } cases[] = {
+        {"{} to an owner that writes entries from the start", Empty::Damage, true, "{}", 1, 1},
+        {"[] to an owner that writes entries from the start", Empty::Damage, true, "[]", 1, 1},
+        {"emptied with no copy: told it starts again", Empty::Damage, false, "{}", -1, 1},
+        {"emptied after entries were written", Empty::DamageAfterEntries, true, "[]", 1, 1},
+        {"empty before the first entry", Empty::DamageAfterEntries, false, "[]", 0, 0},
+        {"an owner that empties it itself", Empty::Allowed, true, "{}", 0, 0},
+    };
+    for (const Case& c : cases) {
+        testing_support::StoreRig rig;
+        const auto store = MVTableToFile::of(rig.engine);
+        if (c.withCopy) {
+            ASSERT_TRUE(store->write(rec(1), kA));
+            ASSERT_TRUE(store->write(rec(2), kA));
+        }
+        rig.put(rig.doc(kA), c.text);
+        const auto next = std::make_shared<MVTableToFile>(rig.engine.folders(), nullptr);
+        const mv::Value read =
+            next->readRecord(kA, platform::Folder::Documents, std::nullopt, nullptr, c.empty);
+        EXPECT_EQ(read.isTable() ? read.table()->number("n", 0) : -1, c.expected) << c.what;
+        EXPECT_EQ(next->restorations().size(), static_cast<std::size_t>(c.restorations)) << c.what;
+        EXPECT_EQ(platform::files::exists(rig.doc(kA + "-damaged-1")), c.restorations > 0) << c.what;
+    }
 }
 
 TEST(LastGoodCopy, DocumentsWrittenTogetherComeBackFromTheSameMoment) {
@@ -182,6 +223,197 @@ TEST(LastGoodCopy, AJointWriteStampsItsCopiesWithTheEnginesWallClock) {
         const mv::TablePtr copy = copies->table()->table(name);
         ASSERT_TRUE(copy) << name;
         EXPECT_EQ(copy->number("time"), 1780315200) << name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// A start cut off between a restoration and its alert tells it at the next start, until it is seen.
+TEST(RestorationNotice, StaysOnTheDiskFromBeforeTheRestoredWriteUntilSeen) {
+    testing_support::StoreRig rig;
+    const auto store = MVTableToFile::of(rig.engine);
+    ASSERT_TRUE(store->write(rec(1), kA));
+    ASSERT_TRUE(store->write(rec(2), kA));
+    rig.put(rig.doc(kA), "{oops");
+    const std::string notice = rig.doc(std::string(MVTableToFile::kNoticeRecord));
+    auto startOf = [&] {
+        auto s = std::make_shared<MVTableToFile>(rig.engine.folders(), nullptr);
+        s->keepNotice();
+        return s;
+    };
+    {
+        const auto first = startOf();
+        EXPECT_EQ(first->readRecord(kA).table()->number("n"), 1);
+        ASSERT_EQ(first->restorations().size(), 1u);
+        // Cut off here: no alert was answered.
+    }
+    ASSERT_TRUE(platform::files::exists(notice));
+    const auto second = startOf();
+    EXPECT_EQ(second->readRecord(kA).table()->number("n"), 1) << "sound now";
+    ASSERT_EQ(second->restorations().size(), 1u) << "the earlier start's, still to tell";
+    EXPECT_EQ(second->restorations()[0].fileName, kA);
+    EXPECT_TRUE(second->restorations()[0].restored);
+    EXPECT_GT(second->restorations()[0].copyTime, 0);
+    second->noteRestoration({"saves.sqlite", false, 0});
+    second->seen(1);
+    ASSERT_TRUE(platform::files::exists(notice)) << "the database's is not seen yet";
+    const auto third = startOf();
+    ASSERT_EQ(third->restorations().size(), 1u);
+    EXPECT_EQ(third->restorations()[0].fileName, "saves.sqlite");
+    third->seen(1);
+    EXPECT_FALSE(platform::files::exists(notice));
+    EXPECT_TRUE(startOf()->restorations().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// The record of copies lost with a member, or a member put back from another moment: the members of a
+// joint write come back from one moment, the newest every one of them can give.
+TEST(JointWritesInStep, MembersComeBackFromTheNewestMomentEveryOneCanGive) {
+    static const std::string kCopies(MVTableToFile::kCopiesRecord);
+    struct Case {
+        const char* what;
+        std::function<void(testing_support::StoreRig&, MVTableToFile&)> history;
+        std::vector<std::string> damaged;  // cut to half
+        std::vector<double> expected;      // n of A, B, C at the next start (-1: none)
+        std::vector<std::string> restored;
+    } cases[] = {
+        {"the payer damaged with the copies",
+         [](auto&, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.write(rec(1), kB));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
+         },
+         {kA, kCopies},
+         {1, 1, -1},
+         {kA, kB}},
+        {"the member changed alone since damaged with the copies: its copy is in step",
+         [](auto&, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.write(rec(1), kB));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
+             ASSERT_TRUE(s.write(rec(3), kB));
+         },
+         {kB, kCopies},
+         {2, 2, -1},
+         {kB}},
+        {"a later joint write with another member: only that one is undone",
+         [](auto&, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.write(rec(1), kB));
+             ASSERT_TRUE(s.write(rec(1), kC));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
+             ASSERT_TRUE(s.writeJoint({{rec(3), kB}, {rec(3), kC}}));
+         },
+         {kC, kCopies},
+         {2, 2, 1},
+         {kB, kC}},
+        {"a member put back from before the joint write, the copies whole: brought forward",
+         [](testing_support::StoreRig& rig, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.write(rec(1), kB));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
+             rig.put(rig.doc(kA), R"({"n":1})");
+         },
+         {},
+         {2, 2, -1},
+         {kA}},
+        {"nothing damaged",
+         [](auto&, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
+             ASSERT_TRUE(s.writeJoint({{rec(3), kB}, {rec(3), kC}}));
+             ASSERT_TRUE(s.write(rec(4), kA));
+         },
+         {},
+         {4, 3, 3},
+         {}},
+        {"documents and copies of an earlier version, without generations",
+         [](testing_support::StoreRig& rig, MVTableToFile&) {
+             rig.put(rig.doc(kA), R"({"n":2})");
+             rig.put(rig.doc(kA + kGood), R"({"n":1})");
+             rig.put(rig.doc(kB), R"({"n":1})");
+             rig.put(rig.doc(kCopies), R"({"A.json":{"before":"","text":"{\"n\":2}","time":5}})");
+         },
+         {},
+         {2, 1, -1},
+         {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::StoreRig rig;
+        c.history(rig, *MVTableToFile::of(rig.engine));
+        for (const std::string& name : c.damaged) {
+            const std::string text = rig.text(rig.doc(name));
+            rig.put(rig.doc(name), text.substr(0, text.size() / 2));
+        }
+        const std::string before = rig.text(rig.doc(kA)) + rig.text(rig.doc(kB)) + rig.text(rig.doc(kC));
+        const auto next = std::make_shared<MVTableToFile>(rig.engine.folders(), nullptr);
+        next->keepJointWritesInStep();
+        std::vector<double> got;
+        for (const std::string& name : {kA, kB, kC}) {
+            const mv::Value v = next->readRecord(name);
+            got.push_back(v.isTable() ? v.table()->number("n", -1) : -1);
+        }
+        EXPECT_EQ(got, c.expected);
+        std::vector<std::string> restored;
+        for (const auto& r : next->restorations())
+            restored.push_back(r.fileName);
+        EXPECT_EQ(restored, c.restored);
+        if (c.restored.empty()) {
+            EXPECT_EQ(rig.text(rig.doc(kA)) + rig.text(rig.doc(kB)) + rig.text(rig.doc(kC)), before)
+                << "nothing written";
+        }
+        // A later start finds them in step.
+        const auto later = std::make_shared<MVTableToFile>(rig.engine.folders(), nullptr);
+        later->keepJointWritesInStep();
+        EXPECT_TRUE(later->restorations().empty());
+    }
+}
+
+TEST(JointWritesInStep, AListDocumentCarriesItsJointWriteAndReadsAsTheListItWas) {
+    testing_support::StoreRig rig;
+    const auto store = MVTableToFile::of(rig.engine);
+    const mv::Value list(mv::list({rec(7), rec(8)}));
+    ASSERT_TRUE(store->write(mv::Value(mv::list({rec(7)})), "L.json"));
+    ASSERT_TRUE(store->write(rec(1), kA));
+    ASSERT_TRUE(store->writeJoint({{list, "L.json"}, {rec(2), kA}}));
+    EXPECT_EQ(mv::json::encode(store->read("L.json")), mv::json::encode(list));
+    EXPECT_EQ(store->readRecord(kA).table()->count(), 1u) << "the owner reads only its own fields";
+    rig.put(rig.doc(kA), "{");
+    rig.put(rig.doc(std::string(MVTableToFile::kCopiesRecord)), "{");
+    const auto next = std::make_shared<MVTableToFile>(rig.engine.folders(), nullptr);
+    next->keepJointWritesInStep();
+    EXPECT_EQ(next->read("L.json").table()->length(), 1u) << "the list goes back with the record";
+    EXPECT_EQ(next->readRecord(kA).table()->number("n"), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// With a set clock, a restoration tells the time of its copy in that clock, whichever copy it took.
+TEST(LastGoodCopy, TheTimeOfEveryCopyIsToldInTheEnginesClock) {
+    for (const bool joint : {false, true}) {
+        SCOPED_TRACE(joint ? "the copy of a joint write" : "a last good copy");
+        testing_support::StoreRig rig;
+        const double set = std::floor(rig.engine.wallClock().now()) + 40 * 86400.0;
+        rig.engine.wallClock().pin(set);
+        const auto store = MVTableToFile::of(rig.engine);
+        ASSERT_TRUE(store->write(rec(1), kA));
+        if (joint) {
+            ASSERT_TRUE(store->writeJoint({{rec(2), kA}, {rec(2), kB}}));
+        } else {
+            ASSERT_TRUE(store->write(rec(2), kA));
+        }
+        rig.put(rig.doc(kA), "{");
+        ASSERT_TRUE(store->readRecord(kA).isTable());
+        ASSERT_EQ(store->restorations().size(), 1u);
+        EXPECT_NEAR(store->restorations()[0].copyTime, set, 60);
     }
 }
 

@@ -96,6 +96,11 @@ TEST_F(LocalNotificationsTest, DamagedFileStartsEmptyAndUnwritableCustomIsRefuse
     EXPECT_TRUE(n.pending().empty());
     n.scheduleAfter(1, nullptr);
     EXPECT_EQ(LocalNotifications(file, clock).pending().size(), 1u);
+    EXPECT_EQ(platform::files::read(file + "-damaged-1").value_or(""), "{\"pending\": [ broken")
+        << "the damaged file is kept, not saved over";
+    ASSERT_TRUE(platform::files::write(file, "42").ok());
+    LocalNotifications(file, clock).scheduleAfter(1, nullptr);
+    EXPECT_EQ(platform::files::read(file + "-damaged-2").value_or(""), "42");
 }
 
 TEST_F(LocalNotificationsTest, DeliveryListenerMayScheduleTheNextOne) {

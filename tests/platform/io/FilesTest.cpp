@@ -5,12 +5,14 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iterator>
 #include <optional>
 #include <pwd.h>
 #include <string>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -341,6 +343,24 @@ TEST(Folders, AFolderThatCannotBeMadeOrWrittenSaysWhyWithTheRealFailure) {
         if (!got) GTEST_SKIP() << "cannot run as an account that file permissions bind";
         EXPECT_EQ(*got, std::to_string(c.code));
     }
+}
+
+TEST(Folders, AFolderWhosePermissionsAllowWhatItsDiskRefusesIsNotUsable) {
+    // A disk of one inode, its own folder's: every permission allows a new file, and none can be made,
+    // as on a disk the kernel made read-only after an error.
+    testing_support::TempDir dir;
+    const std::string disk = dir / "disk";
+    ASSERT_TRUE(files::makeFolders(disk).ok());
+    if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=1m,nr_inodes=1,mode=0700") != 0)
+        GTEST_SKIP() << "a tmpfs cannot be mounted here (" << std::strerror(errno)
+                     << "); this test needs root";
+    ASSERT_EQ(::access(disk.c_str(), W_OK | X_OK), 0);
+    Folders folders({.documentsDir = disk});
+    const IoStatus s = folders.usable(Folder::Documents);
+    ::umount2(disk.c_str(), MNT_DETACH);
+    EXPECT_EQ(s.code, ENOSPC) << s.reason;
+    EXPECT_EQ(files::writableFolder(dir.path()).code, 0) << "a folder that takes files is usable";
+    EXPECT_EQ(files::list(dir.path()).size(), 1u) << "and the try leaves nothing behind";
 }
 
 TEST(Folders, ResourceFolderIsBesideTheProgramThenInTheInstallPrefixThenTheSourceTree) {
