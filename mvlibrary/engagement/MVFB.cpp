@@ -534,6 +534,9 @@ bool MVFB::processResponseDataWithFilters(const RequestPtr& request, const mv::T
                                           const mv::TablePtr& filters) {
     if (event->get("isError") == mv::Value(true)) return true;
     const mv::Value raw = event->get("response");
+    ++request->pages;
+    if (raw.isString()) request->pagedBytes += raw.string().size();
+    if (request->pagedBytes > kMaxPagedBytes) return stopPaging(event, "too long");
     mv::TablePtr record;
     if (raw.isString()) record = mv::json::decode(raw.string()).value_or(mv::Value()).tableOr(nullptr);
     if (!record) record = raw.tableOr(nullptr);
@@ -561,7 +564,14 @@ bool MVFB::processResponseDataWithFilters(const RequestPtr& request, const mv::T
         const mv::Value next = paging ? paging->get("next") : mv::Value();
         // A "next" elsewhere than on the graph service ends the paging with what was gathered.
         if (next.isString() && next.string().rfind(graphBaseUrl_, 0) == 0 && !graphBaseUrl_.empty()) {
-            request->path = next.string().substr(graphBaseUrl_.size()) + "&";
+            const auto unjoined = [](std::string_view path) {
+                return path.ends_with('&') ? path.substr(0, path.size() - 1) : path;
+            };
+            request->pagedPaths.emplace(unjoined(request->path));
+            const std::string_view nextPath = std::string_view(next.string()).substr(graphBaseUrl_.size());
+            if (request->pagedPaths.contains(unjoined(nextPath))) return stopPaging(event, "repeated");
+            if (request->pages >= kMaxPages) return stopPaging(event, "too many pages");
+            request->path = std::string(nextPath) + "&";
             request->cleanbuffer = false;
             current_ = nullptr;
             makeRequest(request);
@@ -572,6 +582,15 @@ bool MVFB::processResponseDataWithFilters(const RequestPtr& request, const mv::T
     // The gathered data now belongs to this answer; a later request starts a buffer of its own.
     responseDataBuffer_ = mv::table();
     event->set("response", record);
+    return true;
+}
+
+bool MVFB::stopPaging(const mv::TablePtr& event, const char* why) {
+    // What was gathered is dropped with the answer: a list cut short would pass for the whole one.
+    responseDataBuffer_ = mv::table();
+    event->set("isError", true);
+    event->set("response", std::string("Paging stopped: ") + why);
+    say(std::string("MVFB: paging stopped: ") + why);
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -88,6 +89,11 @@ public:
     static constexpr std::string_view kDidLoginKey = "kMVFBDidLogin";
     static constexpr double kDefaultTimeoutMs = 300000;
     static constexpr std::string_view kDefaultGraphBaseUrl = "https://graph.facebook.com/";
+    // A paged answer is gathered in memory from a served list that may never end: past this many
+    // pages or bytes of answer text, or at a next link to a page already answered, the request
+    // fails instead.
+    static constexpr int kMaxPages = 100;
+    static constexpr std::size_t kMaxPagedBytes = 4u << 20;
 
     // Request kinds; each waits for one type of plug-in event.
     enum Kind { FB_NONE = 0, FB_LOGIN = 1, FB_LOGOUT = 2, FB_REQUEST = 3, FB_SHOW_DIALOG = 4 };
@@ -113,6 +119,11 @@ public:
         std::string analytics;
         int permissionLogins = 0;  // logins made for its missing permissions
         std::shared_ptr<PausableTimer> timeoutTimer;
+        // Paging so far: the pages answered, the bytes of their texts, and the paths they came from
+        // (without the "&" added to a next link).
+        int pages = 0;
+        std::size_t pagedBytes = 0;
+        std::set<std::string, std::less<>> pagedPaths;
     };
     using RequestPtr = std::shared_ptr<Request>;
 
@@ -202,6 +213,8 @@ private:
     bool process(const RequestPtr& request, const mv::TablePtr& event);
     bool processResponseDataWithFilters(const RequestPtr& request, const mv::TablePtr& event,
                                         const mv::TablePtr& filters);
+    // Ends a paged request as failed; answers that it is finished.
+    bool stopPaging(const mv::TablePtr& event, const char* why);
     void loginFirst(std::string_view operation, std::function<void(const mv::Value& loginEvent)> then);
     bool loginFirstFailed(std::string_view operation, const mv::Value& loginEvent) const;
     void downloadPicture(const Options& options, const mv::TablePtr& address);

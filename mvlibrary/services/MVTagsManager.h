@@ -2,10 +2,11 @@
 // The tuning tables: typed lookups of named tables in a remote tag-manager container, falling back
 // to default documents shipped with the game, so that no remote value of the wrong type reaches it.
 //
-// MVGTM is the thin wrapper over the native tag-manager module (absent on the desktop: every lookup
-// then gives the defaults). MVTagsManager reads the defaults once, at its first lookup, and answers
-// tables as read-only views whose keys, order and length are those of the default table; every read
-// of a view tests the remote value's type against the default's and falls back, with an error hit.
+// MVGTM is the thin wrapper over the native tag-manager module (absent on a desktop run without a
+// service host: every lookup then gives the defaults). MVTagsManager reads the defaults once, at its
+// first lookup, and answers tables as read-only views whose keys, order and length are those of the
+// default table; every read of a view tests the remote value's type against the default's and falls
+// back, with an error hit.
 //
 // Modules: "mvlibrary.MVNatives.MVGTM" (over the platform's native module "MVNTagsManager", the
 // container chosen by the global MVStore and the record "MVConfig.MVTagsManagerConfig") and

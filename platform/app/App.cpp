@@ -5,6 +5,7 @@
 #include "platform/device/AnalyticsLog.h"
 #include "platform/device/NativeUI.h"
 #include "platform/device/SocialGraph.h"
+#include "platform/device/TagManagerNative.h"
 #include "platform/display/Renderer.h"
 #include "platform/input/Input.h"
 #include "platform/input/InputScript.h"
@@ -170,6 +171,9 @@ int runProgram(const CommandLine& cl, const std::string& resourceDir,
     // The social SDK talks to the graph of the service host; without a host there is none.
     if (const std::string graph = socialGraphUrl(engine.options().serviceUrl); !graph.empty())
         installSocialSdk(engine, graph);
+    // The tuning containers come from the service host too; without one the shipped defaults rule.
+    if (const std::string tags = tagContainersUrl(engine.options().serviceUrl); !tags.empty())
+        installTagManager(engine, tags);
 
     try {
         engine.input().applyFirstFrameStoreEvents(kFrameMs);

@@ -177,6 +177,33 @@ TEST(SocialProgram, AServiceHostThatIsNotRunningGivesAFailedLoginAndTheProgramRu
     EXPECT_EQ(settings->get("kMVFBDidLogin"), mv::Value(false));
 }
 
+// A graph whose permission answer names itself as its next page: the login fails after two pages and
+// the program runs on.
+TEST(SocialProgram, APermissionAnswerThatPagesToItselfFailsTheLoginAndTheProgramRunsOn) {
+    const testing_support::TempDir dir;
+    testing_support::LoopbackServer host;
+    host.on("/graph/login", {.body = R"({"access_token":"tok"})", .contentType = "application/json"});
+    host.on("/graph/me/permissions",
+            {.body = R"({"data":[{"permission":"public_profile","status":"granted"}],"paging":{"next":")" +
+                     host.url("/graph/me/permissions?after=A") + R"("}})",
+             .contentType = "application/json"});
+    std::string after, later;
+    const Outcome r =
+        runGame(dir, host.url(""), kOpenSettings, 6,
+                {{3800, pressLogin()},
+                 {5000, [&](platform::Engine& e) { after = rowOf(e); }},
+                 {5900, [&](platform::Engine& e) { later = std::to_string(e.frameCount() > 340); }}});
+    EXPECT_EQ(r.rc, 0);
+    EXPECT_EQ(after, "Log in to Facebook|Login");
+    EXPECT_EQ(later, "1") << "frames go on after the failure";
+    std::size_t pages = 0;
+    for (const auto& request : host.requests())
+        pages += request.path == "/graph/me/permissions";
+    EXPECT_EQ(pages, 2u) << "the first page, then its next once";
+    EXPECT_TRUE(has(r.printed, "MVFB: paging stopped: repeated")) << ::testing::PrintToString(r.printed);
+    EXPECT_FALSE(has(logged(dir / "D/hits.jsonl", "sendEventHit"), "MV-FacebookService|Just Connected"));
+}
+
 // What the social client fetches and posts, one step after another, each answered by the host's graph:
 // the friends who play, the scores before and after a post, a picture, the app requests before and
 // after a deletion, and a share post.

@@ -4,6 +4,7 @@
 #include "platform/device/NativeUI.h"
 #include "platform/time/Clock.h"
 
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <stdexcept>
 #include <string>
@@ -148,6 +149,117 @@ TEST(SocialClient, ANextLinkOffTheGraphServiceEndsThePagingWithWhatWasGathered) 
     rig.fb->getScore(withCallback(scores));
     rig.fireAnswer(R"({"data":[{"score":5}],"paging":{"next":"https://elsewhere.example/me/scores?p=2"}})");
     EXPECT_EQ(scores.values, Lines{R"([{"score":5}])"});
+    EXPECT_EQ(rig.fb->currentRequest(), nullptr);
+}
+
+// A permission answer whose next link names `next` (after the graph's address), with `pad` bytes of padding.
+std::string permissionPage(const std::string& next, std::size_t pad = 0) {
+    return R"({"data":[{"permission":"public_profile","status":"granted","pad":")" + std::string(pad, 'x') +
+           R"("}])" +
+           (next.empty() ? "" : R"(,"paging":{"next":"https://graph.facebook.com/)" + next + R"("})") + "}";
+}
+
+// getPermissions past the answer cached at the login.
+MVFB::Options fetchedAnew(Received& r) {
+    MVFB::Options o = withCallback(r);
+    o.invalidateCache = true;
+    return o;
+}
+
+const char* const kStopped = R"({"isError":true,"response":"Paging stopped: %s","type":"request"})";
+
+std::string stopped(const char* why) {
+    char text[128];
+    std::snprintf(text, sizeof text, kStopped, why);
+    return text;
+}
+
+TEST(SocialClient, ANextLinkToAPageAlreadyAnsweredFailsTheRequestAndTheLineGoesOn) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> nexts;  // each page's next link
+        std::size_t requests;
+    } cases[] = {
+        {"its own address", {"me/permissions"}, 1},
+        {"its own address again", {"me/permissions?after=A", "me/permissions?after=A"}, 2},
+        {"back to the first page", {"me/permissions?after=A", "me/permissions?after=B", "me/permissions"}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SocialRig rig;
+        rig.logIn();
+        Received permissions, profile;
+        rig.fb->getPermissions(fetchedAnew(permissions));
+        rig.fb->getUserInfo(withCallback(profile));
+        for (const std::string& next : c.nexts)
+            rig.fireAnswer(permissionPage(next));
+        EXPECT_EQ(permissions.values, Lines{stopped("repeated")});
+        EXPECT_TRUE(rig.saidExactly("MVFB: paging stopped: repeated"));
+        const Lines calls = rig.calls();
+        ASSERT_EQ(calls.size(), c.requests + 1);
+        EXPECT_EQ(calls.back(), "request me -") << "the next request is served";
+    }
+}
+
+TEST(SocialClient, PagingStopsAtTheBoundOfPages) {
+    for (const int pages : {MVFB::kMaxPages, MVFB::kMaxPages + 1}) {
+        SCOPED_TRACE(pages);
+        SocialRig rig;
+        rig.logIn();
+        Received permissions;
+        rig.fb->getPermissions(fetchedAnew(permissions));
+        for (int i = 1; i <= pages && permissions.values.empty(); ++i)
+            rig.fireAnswer(permissionPage(i < pages ? "me/permissions?after=" + std::to_string(i) : ""));
+        EXPECT_EQ(rig.calls().size(), static_cast<std::size_t>(MVFB::kMaxPages));
+        ASSERT_EQ(permissions.values.size(), 1u);
+        if (pages == MVFB::kMaxPages) {
+            const auto answer = mv::json::decode(permissions.values[0]);
+            ASSERT_TRUE(answer && answer->isTable());
+            EXPECT_EQ(answer->table()->table("response")->table("data")->length(),
+                      static_cast<std::size_t>(pages))
+                << "every page's entry is gathered";
+        } else {
+            EXPECT_EQ(permissions.values[0], stopped("too many pages"));
+        }
+        EXPECT_EQ(rig.fb->currentRequest(), nullptr);
+    }
+}
+
+TEST(SocialClient, PagingStopsAtTheBoundOfBytes) {
+    struct Case {
+        std::size_t pad;
+        std::size_t pages;
+        bool stops;
+    } cases[] = {
+        {MVFB::kMaxPagedBytes / 2, 2, true},
+        {MVFB::kMaxPagedBytes + 1, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pad);
+        SocialRig rig;
+        rig.logIn();
+        Received permissions;
+        rig.fb->getPermissions(fetchedAnew(permissions));
+        for (std::size_t i = 1; i <= c.pages; ++i)
+            rig.fireAnswer(
+                permissionPage(i < c.pages ? "me/permissions?after=" + std::to_string(i) : "", c.pad));
+        EXPECT_EQ(rig.calls().size(), c.pages);
+        ASSERT_EQ(permissions.values.size(), 1u);
+        EXPECT_EQ(permissions.values[0] == stopped("too long"), c.stops);
+        EXPECT_EQ(rig.fb->currentRequest(), nullptr);
+    }
+}
+
+TEST(SocialClient, ALoginWhosePermissionAnswerPagesWithoutEndFails) {
+    SocialRig rig;
+    Received login;
+    rig.fb->login(withCallback(login));
+    rig.fireLogin();
+    for (int i = 0; i < 5 && login.values.empty(); ++i)
+        rig.fireAnswer(permissionPage("me/permissions?after=A"));
+    EXPECT_EQ(login.values, Lines{R"({"isError":true})"});
+    EXPECT_EQ(rig.calls(), (Lines{"login public_profile", "request me/permissions GET",
+                                  "request me/permissions?after=A& GET"}));
     EXPECT_EQ(rig.fb->currentRequest(), nullptr);
 }
 

@@ -1,6 +1,7 @@
 // The tag manager as the program loads it: the wrapper over the platform's native module (absent on
-// the desktop, a recording stand-in here), its container chosen by the global store record, the
-// defaults read from the resource folder, and the error hits sent through the analytics facade.
+// a desktop run without a service host, a recording stand-in here), its container chosen by the
+// global store record, the defaults read from the resource folder, and the error hits sent through
+// the analytics facade.
 
 #include "mvlibrary/services/MVTagsManager.h"
 #include "mvlibrary/services/ServicesRig.h"
