@@ -82,7 +82,7 @@ TEST(ServiceHostTags, AServedContainerSetsTheFirstWavesDuration) {
     const TempDir dir;
     // The shipped waves with a first wave of 3 s instead of 12 s; the container serves only them.
     const auto shipped =
-        mv::json::decode(platform::files::read(ZAVRU_SOURCE_DIR "/DefaultTagsData/Waves.json").value_or(""));
+        mv::json::decode(platform::files::read(ZAVRU_RESOURCE_DIR "/DefaultTagsData/Waves.json").value_or(""));
     ASSERT_TRUE(shipped && shipped->isTable());
     const mv::TablePtr waves = shipped->table()->table("waves");
     ASSERT_EQ(waves->table("progression")->table(1)->number("duration"), 12000);
