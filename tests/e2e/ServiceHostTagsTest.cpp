@@ -53,7 +53,7 @@ Outcome play(const TempDir& dir, const std::string& name, const std::string& ser
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return out;
     Printed printed;
-    out.rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    out.rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         printed = capturePrints(engine);
         game::runEntrySequence(engine);
         engine.scenes().gotoScene(std::string(game::gameScreenZekFile));
@@ -81,8 +81,8 @@ Outcome play(const TempDir& dir, const std::string& name, const std::string& ser
 TEST(ServiceHostTags, AServedContainerSetsTheFirstWavesDuration) {
     const TempDir dir;
     // The shipped waves with a first wave of 3 s instead of 12 s; the container serves only them.
-    const auto shipped =
-        mv::json::decode(platform::files::read(ZAVRU_RESOURCE_DIR "/DefaultTagsData/Waves.json").value_or(""));
+    const auto shipped = mv::json::decode(
+        platform::files::read(ZAVRU_RESOURCE_DIR "/DefaultTagsData/Waves.json").value_or(""));
     ASSERT_TRUE(shipped && shipped->isTable());
     const mv::TablePtr waves = shipped->table()->table("waves");
     ASSERT_EQ(waves->table("progression")->table(1)->number("duration"), 12000);

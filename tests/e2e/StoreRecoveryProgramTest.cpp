@@ -39,7 +39,7 @@ Launch launch(const testing_support::TempDir& dir,
     const auto parsed = platform::parseCommandLine(args);
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return l;
-    l.exit = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    l.exit = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         capturePrints(engine);
         game_run_rig::actAtFrames(engine, actions);
