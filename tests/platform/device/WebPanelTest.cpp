@@ -53,8 +53,10 @@ TEST(WebPanelScript, AWebEventFollowsALinkOrFailsTheLoadOfThePanelOnScreen) {
     });
     engine.input().play(*script);
     engine.runFrames(4);
-    EXPECT_EQ(seen, (std::vector<std::string>{"loaded page.html 0.000000 ", "link vexa:close 0.000000 ",
-                                              " page.html -1009.000000 offline"}));
+    // The panel names no folder to find its page in: the load fails at once, as a missing file.
+    EXPECT_EQ(seen, (std::vector<std::string>{"loaded page.html 0.000000 ",
+                                              " page.html -1100.000000 The requested URL was not found on this server.",
+                                              "link vexa:close 0.000000 ", " page.html -1009.000000 offline"}));
     EXPECT_EQ(engine.nativeUI().webPanelUrl(id), "page.html") << "the listener refused the link";
 
     const std::pair<const char*, const char*> bad[] = {
@@ -223,7 +225,7 @@ TEST(WebPanelPages, AWebPageIsRequestedAndDrawnWithItsPicturesAndItsOwnHostOnly)
         << "the page is shown in the window, not the browser";
     EXPECT_EQ(rig.pixel(240, 44 + 20), 0x2040C0FFu);
     EXPECT_EQ(rig.pixel(10, 44 + 40 + 10), 0xF0C000FFu);
-    EXPECT_EQ(rig.engine->webPages().page(id)->images.size(), 1u) << "no picture from another host";
+    EXPECT_EQ(rig.engine->webPages().page(id)->pictures.size(), 1u) << "no picture from another host";
     EXPECT_EQ(server.requests().size(), 2u);
 
     rig.engine->nativeUI().followLink(id, server.url("/more/next"));
