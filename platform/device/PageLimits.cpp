@@ -125,12 +125,11 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits) {
             (!tag.empty() && tag.back() == '/'))
             continue;
         // Elements that an element of their kind closes: a run of them does not nest.
-        if (!open.empty()) {
-            const std::string_view top = open.back();
-            const bool cell = isOneOf(name, {"td", "th"}) && isOneOf(top, {"td", "th"});
-            const bool same = isOneOf(name, {"p", "li", "dt", "dd", "option", "tr"}) && equalsNoCase(name, top);
-            if (cell || same) pop();
-        }
+        if (isOneOf(name, {"tr", "td", "th"}))
+            while (!open.empty() && isOneOf(open.back(), {"td", "th"}))
+                pop();
+        if (!open.empty() && isOneOf(name, {"p", "li", "dt", "dd", "option", "tr"}) && equalsNoCase(name, open.back()))
+            pop();
         open.push_back(name);
         if (equalsNoCase(name, "table") && ++tables > limits.maxTableDepth)
             return "tables nested deeper than " + std::to_string(limits.maxTableDepth);
@@ -140,10 +139,11 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits) {
     return {};
 }
 
-std::shared_ptr<SDL_Surface> decodePicture(std::string_view bytes, int maxSide, std::uint64_t maxPixels) {
-    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return nullptr;
+Picture decodePicture(std::string_view bytes, int maxSide, std::uint64_t maxPixels) {
+    Picture none(nullptr, SDL_FreeSurface);
+    if (bytes.empty() || bytes.size() > static_cast<std::size_t>(INT32_MAX)) return none;
     SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return nullptr;
+    if (!rw) return none;
     const bool png = IMG_isPNG(rw) != 0, jpeg = IMG_isJPG(rw) != 0;
     const auto [w, h] = declaredPictureSize(bytes);
     const auto fits = [&](long pw, long ph) {
@@ -152,16 +152,15 @@ std::shared_ptr<SDL_Surface> decodePicture(std::string_view bytes, int maxSide, 
     };
     if ((!png && !jpeg) || !fits(w, h)) {
         SDL_RWclose(rw);
-        return nullptr;
+        return none;
     }
     SDL_Surface* decoded = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
     SDL_RWclose(rw);
-    if (!decoded) return nullptr;
+    if (!decoded) return none;
     SDL_Surface* argb = nullptr;
     if (fits(decoded->w, decoded->h)) argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
     SDL_FreeSurface(decoded);
-    if (!argb) return nullptr;
-    return std::shared_ptr<SDL_Surface>(argb, SDL_FreeSurface);
+    return Picture(argb, SDL_FreeSurface);
 }
 
 }  // namespace platform

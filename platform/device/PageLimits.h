@@ -42,6 +42,8 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits);
 
 // A PNG or JPEG picture decoded into ARGB8888 (straight alpha); null when it is neither, or declares
 // a size beyond `maxSide` along a side or `maxPixels` in all.
-std::shared_ptr<SDL_Surface> decodePicture(std::string_view bytes, int maxSide, std::uint64_t maxPixels);
+// Safe to call on any thread.
+using Picture = std::unique_ptr<SDL_Surface, void (*)(SDL_Surface*)>;
+Picture decodePicture(std::string_view bytes, int maxSide, std::uint64_t maxPixels);
 
 }  // namespace platform

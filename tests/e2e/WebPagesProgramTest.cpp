@@ -141,7 +141,7 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
             const bool show = page && drawn;
             drawn = page != nullptr;
             if (step == Step::Interstitial && show) {
-                interstitialImages = page->images.size();
+                interstitialImages = page->pictures.size();
                 engine.screenshot(dir / "interstitial.png");
                 engine.input().touch("began", s.screenRight - 10, s.screenTop + 10);
                 engine.input().touch("ended", s.screenRight - 10, s.screenTop + 10);
@@ -154,7 +154,7 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
                     step = Step::MoreGames;
                 }
             } else if (step == Step::MoreGames && show) {
-                moreGamesImages = page->images.size();
+                moreGamesImages = page->pictures.size();
                 moreGamesAddress = page->address;
                 engine.screenshot(dir / "moregames.png");
                 step = Step::Done;
