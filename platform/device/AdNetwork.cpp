@@ -245,7 +245,8 @@ bool AdNetwork::showFullScreen(const std::shared_ptr<ServedAd>& ad, FullScreen h
                            }));
 
     for (const auto& texture : ad->textures) {
-        auto image = std::make_shared<Image>(texture, texture->width(), texture->height(), display.textureFilter);
+        auto image =
+            std::make_shared<Image>(texture, texture->width(), texture->height(), display.textureFilter);
         group->insert(image);
         // The picture fits the window, its proportions kept.
         const double scale = std::min(w / image->width(), h / image->height());

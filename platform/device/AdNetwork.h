@@ -14,9 +14,9 @@
 // whose images are paths on the same host ("seconds" only for a video: its length; "width" and
 // "height" only for a banner, in content units). Every image is downloaded and read as a picture
 // before the ad counts as loaded, on a worker thread and within the limits of a web page's pictures
-// (PageLimits: a picture that declares a larger size is not an ad). A host that answers anything but 200 has no fill; an answer that
-// is not such a description, or an image that cannot be had or read, is not an ad; no answer within
-// 10 s is a time-out. Each of these is a failed load for the network's caller, printed once as
+// (PageLimits: a picture that declares a larger size is not an ad). A host that answers anything but 200 has
+// no fill; an answer that is not such a description, or an image that cannot be had or read, is not an ad; no
+// answer within 10 s is a time-out. Each of these is a failed load for the network's caller, printed once as
 // "AdNetwork: <network> <kind>: <reason>". Without a service address nothing is asked and every load
 // fails; no other host is ever contacted (an image path is a plain relative path on the host).
 //

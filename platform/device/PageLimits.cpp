@@ -11,12 +11,14 @@ namespace {
 
 bool equalsNoCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
-    return std::any_of(names.begin(), names.end(), [name](std::string_view n) { return equalsNoCase(name, n); });
+    return std::any_of(names.begin(), names.end(),
+                       [name](std::string_view n) { return equalsNoCase(name, n); });
 }
 
 std::size_t findNoCase(std::string_view text, std::string_view what, std::size_t from) {
@@ -38,7 +40,8 @@ long numberAttribute(std::string_view tag, std::string_view name) {
             ++i;
         if (i >= tag.size() || tag[i] != '=') continue;
         ++i;
-        while (i < tag.size() && (std::isspace(static_cast<unsigned char>(tag[i])) || tag[i] == '"' || tag[i] == '\''))
+        while (i < tag.size() &&
+               (std::isspace(static_cast<unsigned char>(tag[i])) || tag[i] == '"' || tag[i] == '\''))
             ++i;
         long value = 0;
         for (; i < tag.size() && std::isdigit(static_cast<unsigned char>(tag[i])); ++i)
@@ -110,7 +113,8 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits) {
                 }
             continue;
         }
-        if (++elements > limits.maxElements) return "more than " + std::to_string(limits.maxElements) + " elements";
+        if (++elements > limits.maxElements)
+            return "more than " + std::to_string(limits.maxElements) + " elements";
         for (const std::string_view span : {std::string_view("colspan"), std::string_view("rowspan")})
             if (numberAttribute(tag, span) > limits.maxSpan)
                 return std::string(span) + " beyond " + std::to_string(limits.maxSpan);
@@ -120,15 +124,16 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits) {
             i = end == std::string_view::npos ? html.size() : end;
             continue;
         }
-        if (isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "param",
-                           "source", "track", "wbr"}) ||
+        if (isOneOf(name, {"area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta",
+                           "param", "source", "track", "wbr"}) ||
             (!tag.empty() && tag.back() == '/'))
             continue;
         // Elements that an element of their kind closes: a run of them does not nest.
         if (isOneOf(name, {"tr", "td", "th"}))
             while (!open.empty() && isOneOf(open.back(), {"td", "th"}))
                 pop();
-        if (!open.empty() && isOneOf(name, {"p", "li", "dt", "dd", "option", "tr"}) && equalsNoCase(name, open.back()))
+        if (!open.empty() && isOneOf(name, {"p", "li", "dt", "dd", "option", "tr"}) &&
+            equalsNoCase(name, open.back()))
             pop();
         open.push_back(name);
         if (equalsNoCase(name, "table") && ++tables > limits.maxTableDepth)

@@ -38,7 +38,8 @@ public:
 class Reader {
 public:
     explicit Reader(std::string_view in) : in_(in) {}
-    template <typename T> T get() {
+    template <typename T>
+    T get() {
         T v{};
         if (!take(&v, sizeof v)) ok = false;
         return v;
@@ -255,7 +256,8 @@ const std::string& PageRenderer::program() {
 
 PageRenderer::PageRenderer(const PageRequest& request)
     : out_(encodePageRequest(request)),
-      deadline_(std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(1, request.limits.timeMs))) {
+      deadline_(std::chrono::steady_clock::now() +
+                std::chrono::milliseconds(std::max(1, request.limits.timeMs))) {
     int pair[2];
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
         finish({.error = "the page renderer could not start"});
@@ -306,10 +308,12 @@ std::optional<PageResult> PageRenderer::poll(int waitMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
     // The most a result may hold: the largest picture and its links.
-    constexpr std::size_t kMaxResult = std::size_t{HtmlPage::kMaxPixels} * HtmlPage::kMaxPixels * 4 + (16u << 20);
+    constexpr std::size_t kMaxResult =
+        std::size_t{HtmlPage::kMaxPixels} * HtmlPage::kMaxPixels * 4 + (16u << 20);
     while (!result_) {
         while (sent_ < out_.size()) {
-            const ssize_t n = send(fd_, out_.data() + sent_, out_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
+            const ssize_t n =
+                send(fd_, out_.data() + sent_, out_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
             if (n > 0) {
                 sent_ += static_cast<std::size_t>(n);
             } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
@@ -347,7 +351,8 @@ std::optional<PageResult> PageRenderer::poll(int waitMs) {
         }
         if (now >= until) return std::nullopt;
         pollfd p{fd_, static_cast<short>(POLLIN | (shut_ ? 0 : POLLOUT)), 0};
-        const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(std::min(until, deadline_) - now);
+        const auto wait =
+            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(until, deadline_) - now);
         ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(1, wait.count())));
     }
     return result_;

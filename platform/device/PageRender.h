@@ -37,8 +37,8 @@ struct PageRequest {
 };
 
 struct PageResult {
-    std::string error;  // why the page was refused; empty when it was laid out
-    std::vector<std::string> images;  // Scan: what the page asks for, resolved
+    std::string error;                     // why the page was refused; empty when it was laid out
+    std::vector<std::string> images;       // Scan: what the page asks for, resolved
     std::shared_ptr<SDL_Surface> picture;  // Draw: ARGB8888, straight alpha
     std::vector<HtmlPage::Link> links;     // Draw: in CSS pixels
     std::vector<std::string> drawn;        // Draw: the pictures decoded and drawn

@@ -119,7 +119,8 @@ void WebPages::start(std::int64_t id, State& state, const std::string& address) 
     // Nothing to load, or no host to load it from: without a connection a web view fails the load.
     const bool connected = !engine_.options().serviceUrl.empty();
     if (address.empty()) {
-        if (!connected) return fail(id, state, kNotConnected, "There is no connection to load the page from.");
+        if (!connected)
+            return fail(id, state, kNotConnected, "There is no connection to load the page from.");
         state.serial = nextSerial_++;
         state.loading = std::make_unique<Load>();
         state.loading->html = "";

@@ -19,7 +19,8 @@ std::string repeat(const std::string& s, int n) {
 }
 
 // `depth` elements of that kind, each inside the one before.
-std::string nested(const std::string& open, const std::string& close, int depth, const std::string& core = "x") {
+std::string nested(const std::string& open, const std::string& close, int depth,
+                   const std::string& core = "x") {
     return "<body>" + repeat(open, depth) + core + repeat(close, depth) + "</body>";
 }
 
@@ -102,11 +103,13 @@ TEST(PageLimits, MarkupBeyondALimitIsRefusedBeforeAnyParserSeesIt) {
 
 TEST(PageRenderer, APageThatCrashesTheLayoutEngineEndsTheRendererNotTheProgram) {
     // Deep enough to exhaust the layout engine's stack.
-    const PageResult result = renderedApart(nested("<table><tr><td>", "</td></tr></table>", 10000), unbounded());
+    const PageResult result =
+        renderedApart(nested("<table><tr><td>", "</td></tr></table>", 10000), unbounded());
     EXPECT_FALSE(result.error.empty());
     EXPECT_FALSE(result.picture);
     // The next page draws as ever.
-    const PageResult next = renderedApart(R"(<body style="margin:0;background:#ff0000"></body>)", PageLimits{});
+    const PageResult next =
+        renderedApart(R"(<body style="margin:0;background:#ff0000"></body>)", PageLimits{});
     ASSERT_TRUE(next.error.empty()) << next.error;
     ASSERT_TRUE(next.picture);
     EXPECT_EQ(next.picture->w, 200);
@@ -132,9 +135,10 @@ TEST(PageRenderer, APageThatStallsTheLayoutIsKilledAtItsDeadlineWithoutHoldingTh
 TEST(PageRenderer, APageThatFillsTheMemoryFailsWithinTheRenderersLimit) {
     PageLimits limits = unbounded();
     limits.memoryBytes = std::size_t{256} << 20;
-    const PageResult result = renderedApart(
-        R"(<table><tr><td colspan="1000000000" rowspan="1000000000">a</td></tr></table>)", limits);
-    EXPECT_FALSE(result.error.empty());
+    // The layout engine would take some gigabytes for this cell.
+    const PageResult result =
+        renderedApart(R"(<table><tr><td colspan="1000000000">a</td></tr></table>)", limits);
+    EXPECT_NE(result.error.find("more memory"), std::string::npos) << result.error;
 }
 
 TEST(PageRender, ThePicturesOfAPageShareOnePixelBudget) {
@@ -144,8 +148,9 @@ TEST(PageRender, ThePicturesOfAPageShareOnePixelBudget) {
     request.height = 40;
     request.limits.maxPicturePixels = 64 * 64 * 2;
     const std::string picture = pngOf(64, 64);
-    for (const char* html : {R"(<img src="a.png"><img src="b.png"><img src="c.png">)",
-                             R"html(<div style="background-image:url(a.png)"></div><div style="background:url(b.png)">
+    for (const char* html :
+         {R"(<img src="a.png"><img src="b.png"><img src="c.png">)",
+          R"html(<div style="background-image:url(a.png)"></div><div style="background:url(b.png)">
                                 </div><div style="background-image:url(c.png)"></div>)html"}) {
         request.html = html;
         request.pictures = {{"a.png", picture}, {"b.png", picture}};
