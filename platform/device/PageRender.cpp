@@ -7,10 +7,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
-#include <poll.h>
 #include <spawn.h>
-#include <sys/socket.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 extern char** environ;
@@ -254,36 +255,51 @@ const std::string& PageRenderer::program() {
     return found;
 }
 
+namespace {
+
+// An anonymous file in memory: the request is written to it whole before the renderer starts, and the
+// renderer writes its whole result to another, so neither side ever waits on the other's reading.
+int memoryFile(const char* name) {
+    return static_cast<int>(memfd_create(name, MFD_CLOEXEC));
+}
+
+}  // namespace
+
 PageRenderer::PageRenderer(const PageRequest& request)
-    : out_(encodePageRequest(request)),
-      deadline_(std::chrono::steady_clock::now() +
+    : deadline_(std::chrono::steady_clock::now() +
                 std::chrono::milliseconds(std::max(1, request.limits.timeMs))) {
-    int pair[2];
-    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) {
-        finish({.error = "the page renderer could not start"});
-        return;
+    const int in = memoryFile("page-request");
+    out_ = memoryFile("page-result");
+    const std::string bytes = encodePageRequest(request);
+    bool written = in >= 0 && out_ >= 0;
+    for (std::size_t at = 0; written && at < bytes.size();) {
+        const ssize_t n = write(in, bytes.data() + at, bytes.size() - at);
+        if (n <= 0 && errno != EINTR) written = false;
+        if (n > 0) at += static_cast<std::size_t>(n);
     }
+    // The renderer reads the request from its start (the offset is shared with it).
+    if (written) written = lseek(in, 0, SEEK_SET) == 0;
     // The CPU limit is a second bound behind the deadline, in whole seconds.
     const std::string memory = std::to_string(request.limits.memoryBytes);
     const std::string cpu = std::to_string(std::max(1, (request.limits.timeMs + 999) / 1000));
     const std::string& path = program();
     char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(memory.c_str()),
                     const_cast<char*>(cpu.c_str()), nullptr};
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 0);
-    posix_spawn_file_actions_adddup2(&actions, pair[1], 1);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const int spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    close(pair[1]);
-    fd_ = pair[0];
+    int spawned = -1;
+    if (written) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in, 0);
+        posix_spawn_file_actions_adddup2(&actions, out_, 1);
+        posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+        spawned = posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv, environ);
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    if (in >= 0) close(in);
     if (spawned != 0) {
         pid_ = -1;
         finish({.error = "the page renderer could not start"});
-        return;
     }
-    fcntl(fd_, F_SETFL, fcntl(fd_, F_GETFL) | O_NONBLOCK);
 }
 
 PageRenderer::~PageRenderer() {
@@ -297,10 +313,8 @@ void PageRenderer::finish(PageResult result) {
         }
         pid_ = -1;
     }
-    if (fd_ >= 0) close(fd_);
-    fd_ = -1;
-    out_.clear();
-    in_.clear();
+    if (out_ >= 0) close(out_);
+    out_ = -1;
     result_ = std::move(result);
 }
 
@@ -308,52 +322,34 @@ std::optional<PageResult> PageRenderer::poll(int waitMs) {
     using Clock = std::chrono::steady_clock;
     const Clock::time_point until = Clock::now() + std::chrono::milliseconds(std::max(0, waitMs));
     // The most a result may hold: the largest picture and its links.
-    constexpr std::size_t kMaxResult =
-        std::size_t{HtmlPage::kMaxPixels} * HtmlPage::kMaxPixels * 4 + (16u << 20);
+    constexpr off_t kMaxResult = off_t{HtmlPage::kMaxPixels} * HtmlPage::kMaxPixels * 4 + (16 << 20);
     while (!result_) {
-        while (sent_ < out_.size()) {
-            const ssize_t n =
-                send(fd_, out_.data() + sent_, out_.size() - sent_, MSG_NOSIGNAL | MSG_DONTWAIT);
-            if (n > 0) {
-                sent_ += static_cast<std::size_t>(n);
-            } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) {
-                break;
-            } else {
-                sent_ = out_.size();  // the renderer stopped reading: its answer, if any, tells why
+        int status = 0;
+        const pid_t ended = waitpid(pid_, &status, WNOHANG);
+        if (ended == pid_) {
+            pid_ = -1;
+            // A whole result, or the renderer ended before it (a crash, a limit).
+            std::optional<PageResult> decoded;
+            struct stat file {};
+            if (WIFEXITED(status) && fstat(out_, &file) == 0 && file.st_size <= kMaxResult) {
+                std::string bytes(static_cast<std::size_t>(file.st_size), '\0');
+                if (pread(out_, bytes.data(), bytes.size(), 0) == static_cast<ssize_t>(bytes.size()))
+                    decoded = decodePageResult(bytes);
             }
-        }
-        if (sent_ == out_.size() && !shut_) {
-            shutdown(fd_, SHUT_WR);
-            shut_ = true;
-        }
-        char buffer[1 << 16];
-        for (;;) {
-            const ssize_t n = recv(fd_, buffer, sizeof buffer, MSG_DONTWAIT);
-            if (n > 0) {
-                in_.append(buffer, static_cast<std::size_t>(n));
-                if (in_.size() > kMaxResult) {
-                    finish({.error = "the page renderer answered too much"});
-                    break;
-                }
-                continue;
-            }
-            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) break;
-            // The end of the answer: a whole one, or the renderer ended before it (a crash, a limit).
-            auto decoded = decodePageResult(in_);
             finish(decoded ? std::move(*decoded) : PageResult{.error = "the page could not be laid out"});
             break;
         }
-        if (result_) break;
+        if (ended < 0 && errno != EINTR) {
+            finish({.error = "the page could not be laid out"});
+            break;
+        }
         const Clock::time_point now = Clock::now();
         if (now >= deadline_) {
             finish({.error = "the page took too long to lay out"});
             break;
         }
         if (now >= until) return std::nullopt;
-        pollfd p{fd_, static_cast<short>(POLLIN | (shut_ ? 0 : POLLOUT)), 0};
-        const auto wait =
-            std::chrono::duration_cast<std::chrono::milliseconds>(std::min(until, deadline_) - now);
-        ::poll(&p, 1, static_cast<int>(std::max<std::int64_t>(1, wait.count())));
+        std::this_thread::sleep_for(std::min<Clock::duration>(std::chrono::milliseconds(1), until - now));
     }
     return result_;
 }

@@ -3,9 +3,9 @@
 // that a page that crashes the layout engine, loops in it or fills the memory ends that process, not
 // the game. The renderer runs with the page's limits on its address space and CPU time; the game
 // gives it a wall-clock deadline too and kills it past it (a process that hangs uses no CPU time).
-// The page, its pictures (as served) and its size go to the renderer over a socket; the images the
-// page asks for, or its drawn picture and link areas, come back the same way. The exchange moves on
-// without blocking, once a frame, unless the caller chooses to wait.
+// The page, its pictures (as served) and its size go to the renderer in a file in memory; the images
+// the page asks for, or its drawn picture and link areas, come back the same way once it has ended.
+// The caller looks for the end without blocking, once a frame, unless it chooses to wait.
 
 #include "platform/device/HtmlPage.h"
 #include "platform/device/PageLimits.h"
@@ -73,10 +73,7 @@ private:
     void finish(PageResult result);
 
     pid_t pid_ = -1;
-    int fd_ = -1;
-    std::string out_, in_;
-    std::size_t sent_ = 0;
-    bool shut_ = false;
+    int out_ = -1;  // the file the renderer writes its result to
     std::chrono::steady_clock::time_point deadline_;
     std::optional<PageResult> result_;
 };

@@ -190,8 +190,8 @@ TEST(AdNetworkFailures, EveryWayAHostFailsIsAFailedLoadWithItsReason) {
          "not an ad"},
         {"outside the host's paths", 200, R"({"ad": "video", "seconds": 2, "images": ["../a.png"]})",
          "not an ad"},
-        {"a picture that claims a huge size", 200, R"({"ad": "video", "seconds": 2, "images": ["m/huge.png"]})",
-         "not an ad"},
+        {"a picture that claims a huge size", 200,
+         R"({"ad": "video", "seconds": 2, "images": ["m/huge.png"]})", "not an ad"},
         {"a picture wider than a page's", 200, R"({"ad": "video", "seconds": 2, "images": ["m/wide.png"]})",
          "not an ad"},
     };
