@@ -45,7 +45,7 @@ struct WebPages::Load {
     bool drawing = false;  // the renderer draws the page (else it learns the page's images)
 };
 
-WebPages::WebPages(Engine& engine) : engine_(engine) {
+WebPages::WebPages(Engine& engine) : engine_(engine), waitsForLayout_(engine.headless()) {
     engine_.nativeUI().setPagesDrawn(true);
 }
 
@@ -245,7 +245,7 @@ void WebPages::render(std::int64_t id, State& state, bool draw) {
     if (draw) request.pictures = std::move(state.loading->pictures);
     state.loading->drawing = draw;
     state.loading->renderer = std::make_unique<PageRenderer>(request);
-    if (engine_.headless()) rendered(id, limits_.timeMs + kHeadlessWaitSlackMs);
+    if (waitsForLayout_) rendered(id, limits_.timeMs + kHeadlessWaitSlackMs);
 }
 
 void WebPages::rendered(std::int64_t id, int waitMs) {

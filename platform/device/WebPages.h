@@ -58,6 +58,9 @@ public:
     // What a page may cost; the loads that start later keep to the new limits.
     void setLimits(const PageLimits& limits) { limits_ = limits; }
     const PageLimits& limits() const { return limits_; }
+    // Whether the frame that starts a layout waits for it (headless runs do, so that they repeat);
+    // otherwise a later frame finds it done.
+    void setWaitsForLayout(bool waits) { waitsForLayout_ = waits; }
 
     // The file path a "file://" address names (query and fragment cut off, escapes decoded); none
     // when it is malformed.
@@ -90,6 +93,7 @@ private:
     std::map<std::int64_t, State> states_;
     std::uint64_t nextSerial_ = 1, nextVersion_ = 1;
     PageLimits limits_;
+    bool waitsForLayout_;
 };
 
 }  // namespace platform

@@ -12,9 +12,11 @@
 #include "support/TempDir.h"
 
 #include <SDL_image.h>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -309,6 +311,40 @@ TEST(WebPanelPages, APageBeyondItsLimitsFailsItsLoadAndTheNextPageShows) {
     const auto id = rig.open("fine.html", "TemporaryDirectory", frameOf(0, 0, 200, 100));
     rig.engine->runFrame();
     ASSERT_NE(rig.engine->webPages().page(id), nullptr);
+    EXPECT_EQ(rig.pixel(100, 50), 0x00FF00FFu);
+}
+
+TEST(WebPanelPages, AFrameLoopThatDoesNotWaitKeepsRunningWhileAPageIsLaidOut) {
+    PageRig rig;
+    PageLimits limits = rig.engine->webPages().limits();
+    limits.timeMs = 1000;
+    rig.engine->webPages().setLimits(limits);
+    rig.engine->webPages().setWaitsForLayout(false);
+    const std::string temp = rig.engine->folders().path(Folder::Temporary);
+    std::string stall = "<style>";
+    for (int i = 0; i < 40; ++i)
+        stall += "div ";
+    stall += "{color:red}</style><body>";
+    for (int i = 0; i < 50; ++i)
+        stall += "<div>";
+    ASSERT_TRUE(files::write(temp + "/stall.html", stall + "x</body>"));
+    ASSERT_TRUE(files::write(temp + "/fine.html", "<body style='margin:0;background:#00ff00'></body>"));
+    const auto id = rig.open("stall.html", "TemporaryDirectory", frameOf(0, 0, 200, 100));
+    int frames = 0;
+    for (; frames < 100000 && rig.events.size() < 2; ++frames) {
+        rig.engine->runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(frames, 2) << "frames went on while the page was laid out";
+    EXPECT_EQ(rig.events.back(), "error " + std::to_string(WebPages::kPageBeyondLimits));
+    // A page that is fine arrives some frames later.
+    rig.engine->nativeUI().followLink(id, "fine.html");
+    for (int i = 0; i < 100000 && !rig.engine->webPages().page(id); ++i) {
+        rig.engine->runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(rig.engine->webPages().page(id), nullptr);
+    rig.engine->runFrame();
     EXPECT_EQ(rig.pixel(100, 50), 0x00FF00FFu);
 }
 
