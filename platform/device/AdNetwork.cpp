@@ -3,6 +3,7 @@
 #include "platform/app/Engine.h"
 #include "platform/core/Print.h"
 #include "platform/device/NativeModules.h"
+#include "platform/device/PageLimits.h"
 #include "platform/display/Display.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Image.h"
@@ -12,8 +13,10 @@
 #include "platform/io/Http.h"
 #include "platform/time/Clock.h"
 
+#include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <future>
 
 namespace platform {
 
@@ -48,6 +51,14 @@ struct AdNetwork::Pending {
     std::shared_ptr<ServedAd> ad;
     std::vector<std::string> paths;  // the images on the host
     std::size_t next = 0;
+    std::uint64_t pixels = 0;  // of the pictures read so far
+};
+
+// A downloaded picture being read on a worker thread.
+struct AdNetwork::Decoding {
+    std::shared_ptr<Pending> p;
+    std::string file;
+    std::future<Picture> picture;
 };
 
 // The full-screen ad on show.
@@ -155,17 +166,56 @@ void AdNetwork::downloadNext(const std::shared_ptr<Pending>& p) {
         if (!self) return;
         if (reply.isError && reply.status < 0) return self->fail(p, "no answer (" + reply.response + ")");
         if (reply.isError || reply.status != 200) return self->fail(p, "not an ad");
-        auto texture = self->engine_.textures().load(file);
-        // Decoded now, the picture lives in the ad's texture: the file is not needed again.
-        const bool decoded = texture && texture->surface();
+        self->decode(p, file);
+    });
+}
+
+void AdNetwork::decode(const std::shared_ptr<Pending>& p, const std::string& file) {
+    // The pictures of one ad are held to the limits of one web page's, and read away from the
+    // frame loop; the size a file declares is checked before its pixels are allocated.
+    const PageLimits limits;
+    const std::uint64_t left = limits.maxPicturePixels > p->pixels ? limits.maxPicturePixels - p->pixels : 0;
+    auto decoding = std::make_unique<Decoding>();
+    decoding->p = p;
+    decoding->file = file;
+    decoding->picture = std::async(std::launch::async, [file, side = limits.maxPictureSide, left] {
+        auto bytes = files::read(file, nullptr, kMaxReplyBytes);
+        // Read now, the picture lives in the ad's texture: the file is not needed again.
         std::error_code ignored;
         std::filesystem::remove(file, ignored);
-        if (!decoded) return self->fail(p, "not an ad");
-        p->ad->images.push_back(file);
-        p->ad->textures.push_back(std::move(texture));
-        ++p->next;
-        self->downloadNext(p);
+        return bytes ? decodePicture(*bytes, side, left) : Picture(nullptr, SDL_FreeSurface);
     });
+    // A headless run takes the picture in the frame its download arrived in, so it repeats.
+    if (engine_.headless()) return decoded(*decoding);
+    decoding_.push_back(std::move(decoding));
+    if (!decodeStepId_) {
+        const std::weak_ptr<AdNetwork> weak = weak_from_this();
+        decodeStepId_ = engine_.addFrameStep(FramePhase::EnterFrame, [weak](double) {
+            auto self = weak.lock();
+            if (!self) return;
+            std::vector<std::unique_ptr<Decoding>> ready;
+            for (auto it = self->decoding_.begin(); it != self->decoding_.end();) {
+                if ((*it)->picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+                    ready.push_back(std::move(*it));
+                    it = self->decoding_.erase(it);
+                } else {
+                    ++it;
+                }
+            }
+            for (auto& d : ready)
+                self->decoded(*d);
+        });
+    }
+}
+
+void AdNetwork::decoded(Decoding& d) {
+    Picture picture = d.picture.get();
+    if (!picture) return fail(d.p, "not an ad");
+    d.p->pixels += static_cast<std::uint64_t>(picture->w) * static_cast<std::uint64_t>(picture->h);
+    d.p->ad->images.push_back(d.file);
+    d.p->ad->textures.push_back(std::make_shared<Texture>(picture.release()));
+    ++d.p->next;
+    downloadNext(d.p);
 }
 
 bool AdNetwork::showFullScreen(const std::shared_ptr<ServedAd>& ad, FullScreen how) {
@@ -194,9 +244,10 @@ bool AdNetwork::showFullScreen(const std::shared_ptr<ServedAd>& ad, FullScreen h
                                return true;
                            }));
 
-    for (const std::string& file : ad->images) {
-        auto image = display.newImage(file, group);
-        if (!image) continue;
+    for (const auto& texture : ad->textures) {
+        auto image =
+            std::make_shared<Image>(texture, texture->width(), texture->height(), display.textureFilter);
+        group->insert(image);
         // The picture fits the window, its proportions kept.
         const double scale = std::min(w / image->width(), h / image->height());
         image->xScale = image->yScale = scale;
@@ -296,7 +347,8 @@ std::shared_ptr<Group> AdNetwork::showBanner(const std::shared_ptr<ServedAd>& ad
     if (!ad || ad->images.empty()) return nullptr;
     DisplayFactory& display = engine_.display();
     auto group = display.newGroup(engine_.stage().get());
-    auto image = display.newImage(ad->images.front(), ad->width, ad->height, group.get());
+    auto image = std::make_shared<Image>(ad->textures.front(), ad->width, ad->height, display.textureFilter);
+    group->insert(image);
     if (image) {
         image->anchorX = image->anchorY = 0;
         image->x = x;

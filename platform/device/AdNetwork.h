@@ -13,9 +13,10 @@
 //   {"ad": kind, "images": ["adnetwork/media/a.png", ...], "seconds": 6, "width": 320, "height": 50}
 // whose images are paths on the same host ("seconds" only for a video: its length; "width" and
 // "height" only for a banner, in content units). Every image is downloaded and read as a picture
-// before the ad counts as loaded. A host that answers anything but 200 has no fill; an answer that
-// is not such a description, or an image that cannot be had or read, is not an ad; no answer within
-// 10 s is a time-out. Each of these is a failed load for the network's caller, printed once as
+// before the ad counts as loaded, on a worker thread and within the limits of a web page's pictures
+// (PageLimits: a picture that declares a larger size is not an ad). A host that answers anything but 200 has
+// no fill; an answer that is not such a description, or an image that cannot be had or read, is not an ad; no
+// answer within 10 s is a time-out. Each of these is a failed load for the network's caller, printed once as
 // "AdNetwork: <network> <kind>: <reason>". Without a service address nothing is asked and every load
 // fails; no other host is ever contacted (an image path is a plain relative path on the host).
 //
@@ -87,6 +88,9 @@ public:
 private:
     struct Screen;
     struct Pending;
+    struct Decoding;
+    void decode(const std::shared_ptr<Pending>& p, const std::string& file);
+    void decoded(Decoding& d);
     void fail(const std::shared_ptr<Pending>& p, const std::string& reason);
     void described(const std::shared_ptr<Pending>& p, const mv::Value& description);
     void downloadNext(const std::shared_ptr<Pending>& p);
@@ -100,6 +104,8 @@ private:
     std::unique_ptr<Screen> screen_;
     std::size_t stepId_ = 0;
     std::uint64_t serial_ = 0;
+    std::vector<std::unique_ptr<Decoding>> decoding_;
+    std::size_t decodeStepId_ = 0;
 };
 
 // Offers the desktop's ad network under the names of the native ad modules, the advertising plug-in

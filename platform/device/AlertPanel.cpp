@@ -72,7 +72,7 @@ void AlertPanel::updateWebPanel() {
         webFrame_.reset();
         webAddress_.reset();
         webImage_.reset();
-        html_.reset();
+        links_.clear();
         pageVersion_ = 0;
         webShown_ = 0;
     }
@@ -115,17 +115,13 @@ void AlertPanel::showPage(std::int64_t id) {
     const mv::TablePtr frame = ui_.webPanelFrame(id);
     const double x = frame ? frame->number("x") : 0, y = frame ? frame->number("y") : 0;
     const double w = frame ? frame->number("width") : 0, h = frame ? frame->number("height") : 0;
-    // A popup without a background lets the screen show where its page paints nothing.
-    const mv::Value background = frame ? frame->get("hasBackground") : mv::Value();
-    const bool opaque = background.isNil() || background.truthy();
     if (webImage_) webImage_->removeSelf();
     webImage_.reset();
-    html_.reset();
-    const int cssWidth = static_cast<int>(std::lround(w)), cssHeight = static_cast<int>(std::lround(h));
-    if (cssWidth < 1 || cssHeight < 1) return;
-    html_ = std::make_unique<HtmlPage>(page.html, page.address, cssWidth, cssHeight, page.images);
-    SDL_Surface* pixels = html_->draw(screen_().scale, opaque);
+    links_.clear();
+    if (w < 1 || h < 1 || !page.picture) return;
+    SDL_Surface* pixels = SDL_DuplicateSurface(page.picture.get());
     if (!pixels) return;
+    links_ = page.links;
     webImage_ = std::make_shared<Image>(std::make_shared<Texture>(pixels), w, h, TextureFilter::Linear);
     webImage_->anchorX = webImage_->anchorY = 0;
     webImage_->x = x;
@@ -136,11 +132,15 @@ void AlertPanel::showPage(std::int64_t id) {
     // A click on a link follows it; every touch on the page stays the page's.
     webImage_->addEventListener("touch", mv::Value([this, id, x, y](mv::Args a) {
                                     const auto event = mv::arg(a, 0).tableOr(nullptr);
-                                    if (!event || event->string("phase") != "ended" || !html_) return true;
-                                    const std::string link =
-                                        html_->linkAt(static_cast<int>(std::floor(event->number("x") - x)),
-                                                      static_cast<int>(std::floor(event->number("y") - y)));
-                                    if (!link.empty()) ui_.followLink(id, link);
+                                    if (!event || event->string("phase") != "ended") return true;
+                                    const double px = event->number("x") - x, py = event->number("y") - y;
+                                    // The link drawn last lies on top.
+                                    for (auto link = links_.rbegin(); link != links_.rend(); ++link)
+                                        if (px >= link->x && py >= link->y && px < link->x + link->width &&
+                                            py < link->y + link->height) {
+                                            ui_.followLink(id, link->url);
+                                            break;
+                                        }
                                     return true;
                                 }));
     webImage_->addEventListener("tap", mv::Value([](mv::Args) { return true; }));

@@ -4,8 +4,8 @@
 // (Escape) to cancel. While it shows, a dimming layer over the whole screen takes every touch, and
 // the input layer offers it keys before the program's key listeners. It also draws the activity
 // indicator: a turning ring over a layer that takes every touch, below the alert; and the web panel on
-// screen, below both: its page as WebPages loaded it, drawn by HtmlPage at the picture's resolution, a
-// click on a link following that link (the panel's listener decides); until a page is ready, a filled
+// screen, below both: its page as WebPages loaded and drew it at the picture's resolution, a click on
+// a link's area following that link (the panel's listener decides); until a page is ready, a filled
 // frame showing the panel's address.
 
 #include "platform/device/HtmlPage.h"
@@ -78,7 +78,7 @@ private:
     std::int64_t webShown_ = 0;
     const WebPages* pages_ = nullptr;
     std::shared_ptr<Image> webImage_;
-    std::unique_ptr<HtmlPage> html_;  // the page drawn, kept for its links
+    std::vector<HtmlPage::Link> links_;  // of the page drawn
     std::uint64_t pageVersion_ = 0;
 };
 

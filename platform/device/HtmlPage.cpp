@@ -1,5 +1,7 @@
 #include "platform/device/HtmlPage.h"
 
+#include "platform/device/PageLimits.h"
+
 #include <SDL_image.h>
 #include <algorithm>
 #include <cairo-ft.h>
@@ -147,29 +149,6 @@ cairo_surface_t* cairoImage(SDL_Surface* image) {
     SDL_UnlockSurface(image);
     cairo_surface_mark_dirty(out);
     return out;
-}
-
-// The picture size a PNG or JPEG file declares, read before decoding so that a small file claiming a
-// huge picture is refused before its pixels are allocated. {0, 0} when no size is found.
-std::pair<long, long> declaredSize(const std::string& b) {
-    const auto byte = [&b](std::size_t i) { return static_cast<unsigned char>(b[i]); };
-    const auto be16 = [&](std::size_t i) { return (long{byte(i)} << 8) | byte(i + 1); };
-    if (b.size() >= 24 && b.compare(0, 8, "\x89PNG\r\n\x1a\n") == 0 && b.compare(12, 4, "IHDR") == 0)
-        return {(be16(16) << 16) | be16(18), (be16(20) << 16) | be16(22)};
-    // JPEG: walk the segments up to a start-of-frame marker.
-    std::size_t i = 2;
-    while (i + 9 < b.size()) {
-        if (byte(i) != 0xFF) return {0, 0};
-        const unsigned char marker = byte(i + 1);
-        if (marker == 0xFF) {
-            ++i;
-            continue;
-        }
-        if (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC)
-            return {be16(i + 7), be16(i + 5)};
-        i += 2 + static_cast<std::size_t>(be16(i + 2));
-    }
-    return {0, 0};
 }
 
 bool hasScheme(const std::string& s) {
@@ -494,10 +473,13 @@ private:
     std::vector<litehtml::position> clips_;
 };
 
-HtmlPage::HtmlPage(const std::string& html, std::string baseUrl, int width, int height, Images images)
+HtmlPage::HtmlPage(const std::string& html, std::string baseUrl, int width, int height, Images images,
+                   const PageLimits& limits)
     : width_(std::clamp(width, 1, kMaxPixels)), height_(std::clamp(height, 1, kMaxPixels)) {
     container_ = std::make_unique<Container>(std::move(baseUrl), width_, height_, std::move(images));
-    container_->load(html);
+    // Markup beyond the limits never reaches the parser, whose recursion it could exhaust.
+    error_ = markupOverLimits(html, limits);
+    if (error_.empty()) container_->load(html);
 }
 
 HtmlPage::~HtmlPage() = default;
@@ -545,6 +527,23 @@ SDL_Surface* HtmlPage::draw(double scale, bool background) const {
         }
     }
     SDL_UnlockSurface(out);
+    return out;
+}
+
+std::vector<HtmlPage::Link> HtmlPage::links() const {
+    std::vector<Link> out;
+    auto& doc = container_->document_;
+    if (!doc || !doc->root()) return out;
+    for (const auto& anchor : doc->root()->select_all("a")) {
+        const char* href = anchor->get_attr("href");
+        if (!href || !*href) continue;
+        const std::string url = resolve(href, container_->base_);
+        litehtml::position::vector boxes;
+        anchor->get_inline_boxes(boxes);
+        if (boxes.empty()) boxes.push_back(anchor->get_placement());
+        for (const auto& box : boxes)
+            if (box.width > 0 && box.height > 0) out.push_back({box.x, box.y, box.width, box.height, url});
+    }
     return out;
 }
 
@@ -604,28 +603,7 @@ std::string HtmlPage::resolve(const std::string& href, const std::string& base) 
 }
 
 std::shared_ptr<SDL_Surface> HtmlPage::decodeImage(const std::string& bytes) {
-    if (bytes.empty()) return nullptr;
-    SDL_RWops* rw = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
-    if (!rw) return nullptr;
-    const bool png = IMG_isPNG(rw) != 0, jpeg = IMG_isJPG(rw) != 0;
-    if (!png && !jpeg) {
-        SDL_RWclose(rw);
-        return nullptr;
-    }
-    const auto [w, h] = declaredSize(bytes);
-    if (w <= 0 || h <= 0 || w > kMaxPixels || h > kMaxPixels) {
-        SDL_RWclose(rw);
-        return nullptr;
-    }
-    SDL_Surface* decoded = png ? IMG_LoadPNG_RW(rw) : IMG_LoadJPG_RW(rw);
-    SDL_RWclose(rw);
-    if (!decoded) return nullptr;
-    SDL_Surface* argb = nullptr;
-    if (decoded->w <= kMaxPixels && decoded->h <= kMaxPixels)
-        argb = SDL_ConvertSurfaceFormat(decoded, SDL_PIXELFORMAT_ARGB8888, 0);
-    SDL_FreeSurface(decoded);
-    if (!argb) return nullptr;
-    return std::shared_ptr<SDL_Surface>(argb, SDL_FreeSurface);
+    return decodePicture(bytes, kMaxPixels, std::uint64_t{kMaxPixels} * kMaxPixels);
 }
 
 }  // namespace platform

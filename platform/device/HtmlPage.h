@@ -7,6 +7,8 @@
 // Units: the page is laid out in CSS pixels, one per content unit of the panel; it is drawn at
 // `scale` picture pixels per CSS pixel so the panel is as sharp as the rest of the window.
 
+#include "platform/device/PageLimits.h"
+
 #include <SDL.h>
 #include <map>
 #include <memory>
@@ -28,7 +30,9 @@ public:
     // Lays the page out `width` CSS pixels wide for a viewport `height` high. `baseUrl` is the address
     // the page came from ("file:///…/page.html" or "http://host/path"); relative addresses of its
     // links and images are resolved against it.
-    HtmlPage(const std::string& html, std::string baseUrl, int width, int height, Images images = {});
+    // Markup beyond `limits` is not laid out: the page is empty and error() says why.
+    HtmlPage(const std::string& html, std::string baseUrl, int width, int height, Images images = {},
+             const PageLimits& limits = {});
     ~HtmlPage();
     HtmlPage(const HtmlPage&) = delete;
     HtmlPage& operator=(const HtmlPage&) = delete;
@@ -45,6 +49,17 @@ public:
     // Null when the size is out of bounds.
     SDL_Surface* draw(double scale, bool background) const;
 
+    // Why the page was not laid out; empty when it was.
+    const std::string& error() const { return error_; }
+
+    // A link's area in CSS pixels and its address, resolved.
+    struct Link {
+        int x = 0, y = 0, width = 0, height = 0;
+        std::string url;
+    };
+    // The areas of the page's links, in document order (a later one lies above an earlier one).
+    std::vector<Link> links() const;
+
     // The address of the link at (x, y) in CSS pixels, resolved; empty when there is none.
     std::string linkAt(int x, int y);
 
@@ -59,6 +74,7 @@ private:
     class Container;
     std::unique_ptr<Container> container_;
     int width_, height_;
+    std::string error_;
 };
 
 }  // namespace platform

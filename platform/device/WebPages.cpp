@@ -2,6 +2,8 @@
 
 #include "platform/app/Engine.h"
 #include "platform/device/NativeUI.h"
+#include "platform/device/PageRender.h"
+#include "platform/display/Renderer.h"
 #include "platform/io/Files.h"
 #include "platform/io/Http.h"
 
@@ -30,15 +32,20 @@ bool hasScheme(const std::string& s) {
 
 }  // namespace
 
+// A headless run waits this much past the renderer's deadline, which ends the wait in any case.
+constexpr int kHeadlessWaitSlackMs = 1000;
+
 struct WebPages::Load {
     std::string address;
     std::optional<std::string> html;
-    HtmlPage::Images images;
+    std::vector<std::pair<std::string, std::string>> pictures;  // {address, file bytes}
     std::size_t pendingImages = 0;
     std::vector<std::int64_t> requests;
+    std::unique_ptr<PageRenderer> renderer;
+    bool drawing = false;  // the renderer draws the page (else it learns the page's images)
 };
 
-WebPages::WebPages(Engine& engine) : engine_(engine) {
+WebPages::WebPages(Engine& engine) : engine_(engine), waitsForLayout_(engine.headless()) {
     engine_.nativeUI().setPagesDrawn(true);
 }
 
@@ -99,51 +106,69 @@ void WebPages::update() {
         if (!fresh && it->second.shown == address) continue;
         start(id, it->second, address);
     }
+    for (const std::int64_t id : open)
+        rendered(id, 0);
 }
 
 void WebPages::start(std::int64_t id, State& state, const std::string& address) {
     state.shown = address;
+    if (state.loading)
+        for (const std::int64_t request : state.loading->requests)
+            engine_.http().cancel(request);
+    state.loading.reset();
+    // Nothing to load, or no host to load it from: without a connection a web view fails the load.
+    const bool connected = !engine_.options().serviceUrl.empty();
     if (address.empty()) {
-        // Nothing to load: an empty page.
-        state.loading.reset();
-        state.ready = Page{"", "", {}, nextVersion_++};
-        return;
+        if (!connected)
+            return fail(id, state, kNotConnected, "There is no connection to load the page from.");
+        state.serial = nextSerial_++;
+        state.loading = std::make_unique<Load>();
+        state.loading->html = "";
+        return render(id, state, true);
     }
     std::string location;
     if (isWeb(address)) {
         if (!mayFetch(state, address)) {
             // Not the service host: the desktop's browser takes it.
             engine_.services().openUrl(address);
+            if (!connected) fail(id, state, kNotConnected, "There is no connection to load the page from.");
             return;
         }
         location = address;
     } else if (startsWith(address, "file://")) {
         const auto path = filePath(address);
-        if (!path || !mayRead(state, id, *path)) return;
+        if (!path || !mayRead(state, id, *path))
+            return fail(id, state, kFileDoesNotExist, "The requested URL was not found on this server.");
         location = address;
     } else if (!hasScheme(address)) {
         const auto folder = folderFromName(engine_.nativeUI().webPanelBaseDirectory(id));
-        if (!folder) return;
         const std::string name = address.substr(0, address.find_first_of("?#"));
-        if (name.empty()) return;
         std::string path;
-        try {
-            path = engine_.folders().path(name, *folder);
-        } catch (const std::exception&) {
-            return;  // a name that leaves its folder
+        if (folder && !name.empty()) {
+            try {
+                path = engine_.folders().path(name, *folder);
+            } catch (const std::exception&) {
+                path.clear();  // a name that leaves its folder
+            }
         }
-        if (!inside(path, engine_.folders().path(*folder))) return;
+        if (path.empty() || !inside(path, engine_.folders().path(*folder)))
+            return fail(id, state, kFileDoesNotExist, "The requested URL was not found on this server.");
         location = "file://" + path;
     } else {
-        return;
+        return fail(id, state, kUnsupportedUrl, "unsupported URL");
     }
-    if (state.loading)
-        for (const std::int64_t request : state.loading->requests)
-            engine_.http().cancel(request);
     state.serial = nextSerial_++;
     state.loading = std::make_unique<Load>();
     state.loading->address = location;
     fetch(id, state.serial, location, true);
+}
+
+void WebPages::fail(std::int64_t id, State& state, int code, const std::string& message) {
+    if (state.loading)
+        for (const std::int64_t request : state.loading->requests)
+            engine_.http().cancel(request);
+    state.loading.reset();
+    engine_.nativeUI().failWebLoad(id, code, message);
 }
 
 bool WebPages::mayRead(const State&, std::int64_t id, const std::string& path) const {
@@ -190,48 +215,79 @@ void WebPages::arrived(std::int64_t id, std::uint64_t serial, const std::string&
     if (it == states_.end() || it->second.serial != serial || !it->second.loading) return;
     State& state = it->second;
     if (!page) {
-        if (body)
-            if (auto image = HtmlPage::decodeImage(*body)) state.loading->images[address] = std::move(image);
+        // Decoded by the renderer, with the page.
+        if (body) state.loading->pictures.emplace_back(address, std::move(*body));
         if (state.loading->pendingImages > 0) --state.loading->pendingImages;
         finishIfDone(id, state);
         return;
     }
-    if (!body) {
-        state.loading.reset();
-        engine_.nativeUI().failWebLoad(id,
-                                       startsWith(address, "file://") ? kFileDoesNotExist : kCannotConnect,
-                                       error.empty() ? "The page could not be loaded." : error);
-        return;
-    }
+    if (!body)
+        return fail(id, state, startsWith(address, "file://") ? kFileDoesNotExist : kCannotConnect,
+                    error.empty() ? "The page could not be loaded." : error);
     state.loading->html = std::move(*body);
     // The page is laid out once to learn which images it asks for.
+    render(id, state, false);
+}
+
+void WebPages::render(std::int64_t id, State& state, bool draw) {
     const mv::TablePtr frame = engine_.nativeUI().webPanelFrame(id);
-    const int width = frame && frame->number("width") > 0 ? static_cast<int>(frame->number("width")) : 320;
-    const int height = frame && frame->number("height") > 0 ? static_cast<int>(frame->number("height")) : 480;
+    PageRequest request;
+    request.kind = draw ? PageRequest::Kind::Draw : PageRequest::Kind::Scan;
+    request.html = *state.loading->html;
+    request.baseUrl = state.loading->address;
+    request.width = frame && frame->number("width") > 0 ? static_cast<int>(frame->number("width")) : 320;
+    request.height = frame && frame->number("height") > 0 ? static_cast<int>(frame->number("height")) : 480;
+    request.scale = engine_.screen().scale;
+    // A popup without a background lets the screen show where its page paints nothing.
+    const mv::Value background = frame ? frame->get("hasBackground") : mv::Value();
+    request.background = background.isNil() || background.truthy();
+    request.limits = limits_;
+    if (draw) request.pictures = std::move(state.loading->pictures);
+    state.loading->drawing = draw;
+    state.loading->renderer = std::make_unique<PageRenderer>(request);
+    if (waitsForLayout_) rendered(id, limits_.timeMs + kHeadlessWaitSlackMs);
+}
+
+void WebPages::rendered(std::int64_t id, int waitMs) {
+    auto it = states_.find(id);
+    if (it == states_.end() || !it->second.loading || !it->second.loading->renderer) return;
+    State& state = it->second;
+    std::optional<PageResult> result = state.loading->renderer->poll(waitMs);
+    if (!result) return;
+    state.loading->renderer.reset();
+    if (!result->error.empty())
+        return fail(id, state, kPageBeyondLimits, "The page could not be shown: " + result->error + ".");
+    if (state.loading->drawing) {
+        state.ready = Page{state.loading->address, std::move(result->picture), std::move(result->links),
+                           std::move(result->drawn), nextVersion_++};
+        state.loading.reset();
+        return;
+    }
     std::vector<std::string> wanted;
-    const HtmlPage layout(*state.loading->html, address, width, height);
-    for (const std::string& image : layout.imageAddresses()) {
+    for (const std::string& image : result->images) {
         if (const auto path = filePath(image)) {
             if (mayRead(state, id, *path)) wanted.push_back(image);
         } else if (mayFetch(state, image)) {
             wanted.push_back(image);
         }
     }
+    const std::uint64_t serial = state.serial;
     state.loading->pendingImages = wanted.size();
     for (const std::string& image : wanted) {
         fetch(id, serial, image, false);
         // A file arrives at once and may have finished the page.
         auto again = states_.find(id);
-        if (again == states_.end() || again->second.serial != serial || !again->second.loading) return;
+        if (again == states_.end() || again->second.serial != serial || !again->second.loading ||
+            again->second.loading->renderer)
+            return;
     }
     finishIfDone(id, state);
 }
 
-void WebPages::finishIfDone(std::int64_t, State& state) {
-    if (!state.loading || !state.loading->html || state.loading->pendingImages > 0) return;
-    state.ready = Page{state.loading->address, std::move(*state.loading->html),
-                       std::move(state.loading->images), nextVersion_++};
-    state.loading.reset();
+void WebPages::finishIfDone(std::int64_t id, State& state) {
+    if (!state.loading || !state.loading->html || state.loading->pendingImages > 0 || state.loading->renderer)
+        return;
+    render(id, state, true);
 }
 
 }  // namespace platform

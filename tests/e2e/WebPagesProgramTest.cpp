@@ -12,10 +12,12 @@
 #include "platform/app/Engine.h"
 #include "platform/app/Scenes.h"
 #include "platform/device/NativeUI.h"
+#include "platform/device/PageLimits.h"
 #include "platform/device/WebPages.h"
 #include "platform/input/Input.h"
 #include "platform/io/Files.h"
 #include "platform/io/Http.h"
+#include "platform/time/Clock.h"
 #include "support/Picture.h"
 #include "support/TempDir.h"
 
@@ -141,7 +143,7 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
             const bool show = page && drawn;
             drawn = page != nullptr;
             if (step == Step::Interstitial && show) {
-                interstitialImages = page->images.size();
+                interstitialImages = page->pictures.size();
                 engine.screenshot(dir / "interstitial.png");
                 engine.input().touch("began", s.screenRight - 10, s.screenTop + 10);
                 engine.input().touch("ended", s.screenRight - 10, s.screenTop + 10);
@@ -154,7 +156,7 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
                     step = Step::MoreGames;
                 }
             } else if (step == Step::MoreGames && show) {
-                moreGamesImages = page->images.size();
+                moreGamesImages = page->pictures.size();
                 moreGamesAddress = page->address;
                 engine.screenshot(dir / "moregames.png");
                 step = Step::Done;
@@ -185,6 +187,128 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
     // The ZAVRU tile's sky.
     EXPECT_GT(moreGames.count(0, 2 * 60, 960, 640, [](SDL_Color c) { return near(c, 120, 180, 230); }), 1000)
         << "the page's picture";
+}
+
+// Presses the home's more-games button; false while the home is not there.
+bool pressMoreGames(platform::Engine& engine) {
+    const auto content = home(engine);
+    if (!content || !content->moreGamesButton) return false;
+    const auto b = content->moreGamesButton->contentBounds();
+    engine.input().touch("began", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    engine.input().touch("ended", (b.xMin + b.xMax) / 2, (b.yMin + b.yMax) / 2);
+    return true;
+}
+
+std::string repeat(const std::string& s, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i)
+        out += s;
+    return out;
+}
+
+TEST(WebPagesProgram, HostilePagesFailTheirLoadsAndTheGameRunsOn) {
+    const testing_support::TempDir dir, temporary, root;
+    std::filesystem::copy(ZAVRU_SOURCE_DIR "/services", root.path(),
+                          std::filesystem::copy_options::recursive);
+    // The home's interstitial would exhaust the layout engine's stack; the more-games page would hold
+    // it for minutes (a long descendant selector over deep elements).
+    ASSERT_TRUE(platform::files::write(root / "interstitial/index.html",
+                                       "<body>" + repeat("<table><tr><td>", 10000) + "</body>")
+                    .ok());
+    ASSERT_TRUE(platform::files::write(root / "moregames/index.html", "<style>" + repeat("div ", 40) +
+                                                                          "{color:red}</style><body>" +
+                                                                          repeat("<div>", 50) + "x</body>")
+                    .ok());
+    const ServiceHost host(root.path());
+    ASSERT_FALSE(host.url.empty()) << "the service host did not start";
+    for (const char* store : {"and", "ios", "amz"})
+        ASSERT_TRUE(
+            platform::files::write(root / ("ads/zavru-ads-" + std::string(store) + ".json"), adsDocument())
+                .ok());
+    const OwnTemporaryFolder ownTemporary(temporary.path());
+    const std::string documents = dir / "D";
+    std::filesystem::create_directories(documents);
+    ASSERT_TRUE(platform::files::write(documents + "/MVSettingsFile.json", R"({"firstPlay": false})").ok());
+
+    const std::vector<std::string_view> args = {"--headless",  "--seconds",     "8",
+                                                "--documents", documents,       "--size",
+                                                "960x640",     "--service-url", host.url};
+    const auto parsed = platform::parseCommandLine(args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    enum class Step { Interstitial, Closing, MoreGames, Done } step = Step::Interstitial;
+    int shownFrames = 0;
+    bool anyPage = false, alert = false;
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+        // The stalling page meets its deadline soon; the deep one reaches the layout engine, in the
+        // renderer process.
+        platform::PageLimits limits = engine.webPages().limits();
+        limits.timeMs = 300;
+        limits.maxDepth = limits.maxTableDepth = 1 << 30;
+        engine.webPages().setLimits(limits);
+        game::runEntrySequence(engine);
+        const auto ads = engine.globals().get("MVAds").as<mvlibrary::ads::MVAds>();
+        for (int i = 0; ads && !ads->documentHandled() && i < 250; ++i)
+            engine.http().poll(20);
+        engine.addFrameStep(platform::FramePhase::EnterFrame, [&](double) {
+            const std::int64_t panel = engine.nativeUI().topWebPanel();
+            if (panel && engine.webPages().page(panel)) anyPage = true;
+            if (engine.nativeUI().currentAlert()) alert = true;
+            if (step != Step::Done) engine.http().poll(20);
+            const auto s = mvlibrary::screen::currentScreen(engine);
+            // The interstitial's panel stays without a page until its close button is pressed.
+            if (step == Step::Interstitial && panel && ++shownFrames == 30) {
+                engine.input().touch("began", s.screenRight - 10, s.screenTop + 10);
+                engine.input().touch("ended", s.screenRight - 10, s.screenTop + 10);
+                step = Step::Closing;
+            } else if (step == Step::Closing && panel == 0 && pressMoreGames(engine)) {
+                step = Step::MoreGames;
+                shownFrames = 0;
+            } else if (step == Step::MoreGames && panel) {
+                shownFrames = 1;
+            } else if (step == Step::MoreGames && shownFrames && panel == 0) {
+                // The more-games page closed itself after its failed load.
+                step = Step::Done;
+            }
+        });
+    });
+    EXPECT_EQ(rc, 0);
+    EXPECT_EQ(step, Step::Done);
+    EXPECT_FALSE(anyPage) << "neither page was shown";
+    EXPECT_FALSE(alert) << "a page beyond its limits is no lost connection";
+}
+
+TEST(WebPagesProgram, MoreGamesWithoutAServiceHostShowsTheConnectionErrorAndCloses) {
+    const testing_support::TempDir dir;
+    const std::string documents = dir / "D";
+    std::filesystem::create_directories(documents);
+    const std::vector<std::string_view> args = {"--headless", "--seconds", "4", "--documents", documents};
+    const auto parsed = platform::parseCommandLine(args);
+    ASSERT_TRUE(parsed.options) << parsed.error;
+    std::optional<platform::Alert> alert;
+    double openedMs = -1, closedMs = -1;
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+        game::runEntrySequence(engine);
+        engine.addFrameStep(platform::FramePhase::EnterFrame, [&](double) {
+            const std::int64_t panel = engine.nativeUI().topWebPanel();
+            if (openedMs < 0) {
+                if (panel)
+                    openedMs = engine.clock().nowMs();
+                else
+                    pressMoreGames(engine);
+            } else if (closedMs < 0 && panel == 0) {
+                closedMs = engine.clock().nowMs();
+            }
+            if (const platform::Alert* a = engine.nativeUI().currentAlert(); a && !alert) alert = *a;
+        });
+    });
+    EXPECT_EQ(rc, 0);
+    ASSERT_TRUE(alert) << "no alert";
+    EXPECT_EQ(alert->title, "Error");
+    EXPECT_FALSE(alert->message.empty());
+    EXPECT_EQ(alert->buttons, std::vector<std::string>{"Ok"});
+    ASSERT_GE(openedMs, 0);
+    ASSERT_GE(closedMs, 0) << "the page stayed open";
+    EXPECT_NEAR(closedMs - openedMs, 1000, 100);
 }
 
 }  // namespace

@@ -458,7 +458,7 @@ TEST(WebBanner, ThePlatformsPluginFetchesItsAdFromTheServiceHostAndThePopupDraws
         rig.frames(1);
         rig.engine.http().poll(5);
         if (const std::int64_t panel = rig.manager->webPanel())
-            if (const auto* p = rig.engine.webPages().page(panel); p && !p->images.empty()) page = p;
+            if (const auto* p = rig.engine.webPages().page(panel); p && !p->pictures.empty()) page = p;
     }
     ASSERT_TRUE(page) << "the banner's page and its picture arrive";
     EXPECT_TRUE(rig.manager->locks().empty()) << "the plug-in answered loaded";

@@ -12,6 +12,7 @@
 #include "support/LoopbackServer.h"
 #include "support/TempDir.h"
 
+#include <SDL_image.h>
 #include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
@@ -27,6 +28,20 @@ using testing_support::LoopbackServer;
 
 std::string picture(const char* name) {
     return *files::read(std::string(ZAVRU_SOURCE_DIR "/services/adnetwork/media/") + name);
+}
+
+// A real picture of that size, as a PNG file.
+std::string pngOf(int w, int h) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, 0xFF2080C0);
+    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
+    IMG_SavePNG_RW(s, out, 0);
+    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
+    SDL_RWseek(out, 0, RW_SEEK_SET);
+    SDL_RWread(out, bytes.data(), 1, bytes.size());
+    SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    return bytes;
 }
 
 struct Rig {
@@ -47,6 +62,12 @@ struct Rig {
         installAdNetwork(*engine, timeoutSeconds);
         server.on("/m/a.png", {.body = picture("video-1.png"), .contentType = "image/png"});
         server.on("/m/b.png", {.body = picture("video-2.png"), .contentType = "image/png"});
+        // A small file that claims 60000 x 60000 pixels (14.4 GB decoded).
+        std::string huge = picture("video-1.png");
+        const unsigned char side[8] = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
+        huge.replace(16, 8, reinterpret_cast<const char*>(side), 8);
+        server.on("/m/huge.png", {.body = huge, .contentType = "image/png"});
+        server.on("/m/wide.png", {.body = pngOf(4097, 1), .contentType = "image/png"});
     }
     void serve(const std::string& network, const std::string& kind, const std::string& body,
                int status = 200) {
@@ -168,6 +189,10 @@ TEST(AdNetworkFailures, EveryWayAHostFailsIsAFailedLoadWithItsReason) {
         {"another host", 200, R"({"ad": "video", "seconds": 2, "images": ["http://example.org/a.png"]})",
          "not an ad"},
         {"outside the host's paths", 200, R"({"ad": "video", "seconds": 2, "images": ["../a.png"]})",
+         "not an ad"},
+        {"a picture that claims a huge size", 200,
+         R"({"ad": "video", "seconds": 2, "images": ["m/huge.png"]})", "not an ad"},
+        {"a picture wider than a page's", 200, R"({"ad": "video", "seconds": 2, "images": ["m/wide.png"]})",
          "not an ad"},
     };
     for (const Case& c : cases) {

@@ -1,6 +1,7 @@
 #include "platform/app/Engine.h"
 #include "platform/device/AlertPanel.h"
 #include "platform/device/NativeUI.h"
+#include "platform/device/PageLimits.h"
 #include "platform/device/WebPages.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/input/Input.h"
@@ -11,9 +12,11 @@
 #include "support/TempDir.h"
 
 #include <SDL_image.h>
+#include <chrono>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace platform;
@@ -53,8 +56,11 @@ TEST(WebPanelScript, AWebEventFollowsALinkOrFailsTheLoadOfThePanelOnScreen) {
     });
     engine.input().play(*script);
     engine.runFrames(4);
-    EXPECT_EQ(seen, (std::vector<std::string>{"loaded page.html 0.000000 ", "link vexa:close 0.000000 ",
-                                              " page.html -1009.000000 offline"}));
+    // The panel names no folder to find its page in: the load fails at once, as a missing file.
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        "loaded page.html 0.000000 ",
+                        " page.html -1100.000000 The requested URL was not found on this server.",
+                        "link vexa:close 0.000000 ", " page.html -1009.000000 offline"}));
     EXPECT_EQ(engine.nativeUI().webPanelUrl(id), "page.html") << "the listener refused the link";
 
     const std::pair<const char*, const char*> bad[] = {
@@ -223,7 +229,7 @@ TEST(WebPanelPages, AWebPageIsRequestedAndDrawnWithItsPicturesAndItsOwnHostOnly)
         << "the page is shown in the window, not the browser";
     EXPECT_EQ(rig.pixel(240, 44 + 20), 0x2040C0FFu);
     EXPECT_EQ(rig.pixel(10, 44 + 40 + 10), 0xF0C000FFu);
-    EXPECT_EQ(rig.engine->webPages().page(id)->images.size(), 1u) << "no picture from another host";
+    EXPECT_EQ(rig.engine->webPages().page(id)->pictures.size(), 1u) << "no picture from another host";
     EXPECT_EQ(server.requests().size(), 2u);
 
     rig.engine->nativeUI().followLink(id, server.url("/more/next"));
@@ -263,6 +269,95 @@ TEST(WebPanelPages, AHostThatDoesNotAnswerFailsTheLoad) {
     }
     EXPECT_EQ(rig.events.back(), "error " + std::to_string(WebPages::kCannotConnect));
     EXPECT_EQ(rig.engine->webPages().page(id), nullptr);
+}
+
+TEST(WebPanelPages, APageBeyondItsLimitsFailsItsLoadAndTheNextPageShows) {
+    PageRig rig;
+    PageLimits limits = rig.engine->webPages().limits();
+    limits.timeMs = 300;  // the stalling page meets its deadline soon
+    rig.engine->webPages().setLimits(limits);
+    const std::string temp = rig.engine->folders().path(Folder::Temporary);
+    const auto repeat = [](const std::string& s, int n) {
+        std::string out;
+        for (int i = 0; i < n; ++i)
+            out += s;
+        return out;
+    };
+    std::string huge = pngOf(2, 2, 0xFF000000);
+    const unsigned char side[8] = {0, 0, 0x10, 0, 0, 0, 0x10, 0};  // claims 4096 x 4096
+    huge.replace(16, 8, reinterpret_cast<const char*>(side), 8);
+    ASSERT_TRUE(files::write(temp + "/big.png", huge));
+    const std::pair<std::string, std::string> pages[] = {
+        {"crash", "<body>" + repeat("<table><tr><td>", 10000) + "</body>"},
+        {"stall",
+         "<style>" + repeat("div ", 40) + "{color:red}</style><body>" + repeat("<div>", 50) + "x</body>"},
+        {"span", R"(<table><tr><td colspan="1000000000" rowspan="1000000000">a</td></tr></table>)"},
+        {"pictures",
+         R"html(<img src="big.png?1"><img src="big.png?2"><div style="background:url(big.png?3)">)html"},
+    };
+    for (const auto& [name, html] : pages) {
+        ASSERT_TRUE(files::write(temp + "/" + name + ".html", html));
+        rig.events.clear();
+        const auto id = rig.open(name + ".html", "TemporaryDirectory", frameOf(0, 0, 200, 100));
+        rig.engine->runFrames(2);  // the load, then its answer
+        EXPECT_EQ(rig.engine->webPages().page(id), nullptr) << name;
+        EXPECT_EQ(rig.events,
+                  (std::vector<std::string>{"loaded " + name + ".html",
+                                            "error " + std::to_string(WebPages::kPageBeyondLimits)}))
+            << name;
+        rig.engine->nativeUI().closeWebPanel(id);
+    }
+    ASSERT_TRUE(files::write(temp + "/fine.html", "<body style='margin:0;background:#00ff00'></body>"));
+    const auto id = rig.open("fine.html", "TemporaryDirectory", frameOf(0, 0, 200, 100));
+    rig.engine->runFrame();
+    ASSERT_NE(rig.engine->webPages().page(id), nullptr);
+    EXPECT_EQ(rig.pixel(100, 50), 0x00FF00FFu);
+}
+
+TEST(WebPanelPages, AFrameLoopThatDoesNotWaitKeepsRunningWhileAPageIsLaidOut) {
+    PageRig rig;
+    PageLimits limits = rig.engine->webPages().limits();
+    limits.timeMs = 1000;
+    rig.engine->webPages().setLimits(limits);
+    rig.engine->webPages().setWaitsForLayout(false);
+    const std::string temp = rig.engine->folders().path(Folder::Temporary);
+    std::string stall = "<style>";
+    for (int i = 0; i < 40; ++i)
+        stall += "div ";
+    stall += "{color:red}</style><body>";
+    for (int i = 0; i < 50; ++i)
+        stall += "<div>";
+    ASSERT_TRUE(files::write(temp + "/stall.html", stall + "x</body>"));
+    ASSERT_TRUE(files::write(temp + "/fine.html", "<body style='margin:0;background:#00ff00'></body>"));
+    const auto id = rig.open("stall.html", "TemporaryDirectory", frameOf(0, 0, 200, 100));
+    int frames = 0;
+    for (; frames < 100000 && rig.events.size() < 2; ++frames) {
+        rig.engine->runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_GT(frames, 2) << "frames went on while the page was laid out";
+    EXPECT_EQ(rig.events.back(), "error " + std::to_string(WebPages::kPageBeyondLimits));
+    // A page that is fine arrives some frames later.
+    rig.engine->nativeUI().followLink(id, "fine.html");
+    for (int i = 0; i < 100000 && !rig.engine->webPages().page(id); ++i) {
+        rig.engine->runFrame();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    ASSERT_NE(rig.engine->webPages().page(id), nullptr);
+    rig.engine->runFrame();
+    EXPECT_EQ(rig.pixel(100, 50), 0x00FF00FFu);
+}
+
+TEST(WebPanelPages, WithoutAServiceHostAPanelWithNoPageFailsAsWithoutAConnection) {
+    PageRig rig;
+    for (const std::string address : {"", "https://example.org/moregames/"}) {
+        rig.events.clear();
+        const auto id = rig.open(address, "", frameOf(0, 44, 480, 276));
+        rig.engine->runFrames(2);
+        EXPECT_EQ(rig.events.back(), "error " + std::to_string(WebPages::kNotConnected)) << address;
+        EXPECT_EQ(rig.engine->webPages().page(id), nullptr);
+        rig.engine->nativeUI().closeWebPanel(id);
+    }
 }
 
 }  // namespace
