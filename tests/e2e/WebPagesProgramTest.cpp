@@ -238,7 +238,7 @@ TEST(WebPagesProgram, HostilePagesFailTheirLoadsAndTheGameRunsOn) {
     enum class Step { Interstitial, Closing, MoreGames, Done } step = Step::Interstitial;
     int shownFrames = 0;
     bool anyPage = false, alert = false;
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         // The stalling page meets its deadline soon; the deep one reaches the layout engine, in the
         // renderer process.
         platform::PageLimits limits = engine.webPages().limits();
@@ -286,7 +286,7 @@ TEST(WebPagesProgram, MoreGamesWithoutAServiceHostShowsTheConnectionErrorAndClos
     ASSERT_TRUE(parsed.options) << parsed.error;
     std::optional<platform::Alert> alert;
     double openedMs = -1, closedMs = -1;
-    const int rc = platform::runProgram(*parsed.options, ZAVRU_SOURCE_DIR, [&](platform::Engine& engine) {
+    const int rc = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
         game::runEntrySequence(engine);
         engine.addFrameStep(platform::FramePhase::EnterFrame, [&](double) {
             const std::int64_t panel = engine.nativeUI().topWebPanel();
