@@ -80,14 +80,16 @@ Draw padlockDraw(bool open) {
 }
 
 // The experience bar: a plate for the level number on the left, the channel that the fill stretches
-// over from 29 units left of the centre to the right end.
-Draw levelbarBg() {
-    return [](Canvas& c) {
-        const double w = c.width(), h = c.height();
-        c.roundRect(1, 1, w - 2, h - 2, 4, pal::darkGrey);
-        c.roundRect(2, 2, 44, h - 4, 3, pal::steel);
-        c.rect(50, 3, w - 53, h - 6, pal::black);
-        c.rect(50, 3, w - 53, 1, shade(pal::black, 1.3));
+// over from 29 units left of the centre to the right end. With `inset`, the bar is drawn that much
+// shorter at each end (the channel still holds the whole fill), so that it can lie across a frame
+// narrower than its picture with its ends on the frame's edges.
+Draw levelbarBg(int inset = 0) {
+    return [inset](Canvas& c) {
+        const double w = c.width(), h = c.height(), x = 1 + inset, right = w - 1 - inset;
+        c.roundRect(x, 1, right - x, h - 2, 4, pal::darkGrey);
+        c.roundRect(x + 1, 2, 45 - x, h - 4, 3, pal::steel);
+        c.rect(50, 3, right - 52, h - 6, pal::black);
+        c.rect(50, 3, right - 52, 1, shade(pal::black, 1.3));
     };
 }
 Draw levelbarFill() {
@@ -662,7 +664,7 @@ std::vector<Sheet> menuSheets() {
         at(trimmed("header", 78, 16, 0, 0, 78, 15, plate("", pal::purple, 1)), 232, 122);
         at(trimmed("icon_coinpack1", 24, 18, 0, 0, 23, 18, pile(false, 1)), 336, 238);
         at(frame("icon_gempack1", 26, 20, pile(true, 1)), 386, 230);
-        at(trimmed("levelbar_bg", 158, 16, 0, 0, 158, 15, levelbarBg()), 0, 208);
+        at(trimmed("levelbar_bg", 158, 16, 0, 0, 158, 15, levelbarBg(3)), 0, 208);
         at(soft(trimmed("levelbar_fill", 4, 10, 0, 2, 4, 15, levelbarFill())), 160, 208);
         at(trimmed("levelbar_frame", 152, 56, 0, 0, 152, 55, levelbarFrame()), 232, 0);
         at(frame("padlock_open", 10, 14, padlockDraw(true)), 310, 242);
