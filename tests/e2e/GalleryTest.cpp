@@ -93,4 +93,67 @@ TEST(Gallery, APageIsOpenedByNumberOrNameAndAnUnknownOneIsRefused) {
     EXPECT_NE(output.find("no page 99"), std::string::npos) << output;
 }
 
+// The index lists every page on the screen, in two columns: 1 to 9 on the left, the rest on the right.
+TEST(Gallery, TheIndexListsEveryPageOnTheScreen) {
+    testing_support::TempDir dir;
+    std::string output;
+    const std::string shot = dir / "index.png";
+    ASSERT_EQ(run("--headless --frames 3 --page 1 --screenshot " + shot, output, dir), 0) << output;
+    const Picture picture(shot);
+    ASSERT_NE(picture.surface, nullptr);
+    const auto entry = [](SDL_Color c) { return c.r > 190 && c.b > 230 && c.r < 240; };
+    // The lines of entries in the columns x0 <= x < x1 (pixels) above the page's label, and the lowest
+    // entry's bottom.
+    const auto lines = [&](int x0, int x1, int& bottom) {
+        int n = 0;
+        bool in = false;
+        for (int y = 100; y < 570; ++y) {
+            const bool lettered = picture.count(x0, y, x1, y + 1, entry) > 0;
+            n += lettered && !in;
+            in = lettered;
+            if (lettered) bottom = y;
+        }
+        return n;
+    };
+    int left = 0, right = 0;
+    EXPECT_EQ(lines(100, 470, left), 9);
+    EXPECT_EQ(lines(470, 900, right), 8);
+    EXPECT_LT(std::max(left, right), 540) << "the last entries well clear of the label";
+}
+
+// Every page's number and name stand on a plate of their own, near the bottom in the middle: over
+// the city of page 6 as over the list of page 5, whose rows run down the left edge.
+TEST(Gallery, ThePageLabelStandsOnItsPlateClearOfThePage) {
+    for (const char* page : {"5", "6"}) {
+        SCOPED_TRACE(page);
+        testing_support::TempDir dir;
+        std::string output;
+        const std::string shot = dir / "page.png";
+        ASSERT_EQ(
+            run(std::string("--headless --frames 40 --page ") + page + " --screenshot " + shot, output, dir),
+            0)
+            << output;
+        const Picture picture(shot);
+        ASSERT_NE(picture.surface, nullptr);
+        const auto label = [](SDL_Color c) { return c.r == 204 && c.g == 217 && c.b == 242; };
+        const auto plate = [](SDL_Color c) { return c.r == 13 && c.g == 13 && c.b == 20; };
+        int x0 = picture.surface->w, x1 = 0, y0 = picture.surface->h, y1 = 0;
+        for (int y = picture.surface->h - 80; y < picture.surface->h; ++y)
+            for (int x = 0; x < picture.surface->w; ++x)
+                if (label(picture.at(x, y))) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y + 1);
+                }
+        ASSERT_LT(x0, x1) << "no label";
+        EXPECT_GT(x0, 200) << "right of the list's rows";
+        const int box = (x1 - x0 + 4) * (y1 - y0 + 4);
+        EXPECT_EQ(
+            picture.count(x0 - 2, y0 - 2, x1 + 2, y1 + 2, [&](SDL_Color c) { return label(c) || plate(c); }),
+            box)
+            << "only the label's letters and its plate";
+    }
+}
+
 }  // namespace

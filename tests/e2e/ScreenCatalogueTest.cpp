@@ -47,6 +47,7 @@ TEST_P(ScreenCatalogue, EveryScreenOfTheRunLooksLikeItsReference) {
                      << "/diff; after a deliberate change: make screens-update";
     EXPECT_NE(output.find(" 0 of "), std::string::npos) << toolLines(output);
     EXPECT_TRUE(fs::exists(out + "/contact-sheet.png"));
+    EXPECT_EQ(output.find(": frame "), std::string::npos) << "the gallery pages' readouts are not printed";
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, ScreenCatalogue, testing::Values("loop", "power-ups", "later", "gallery"),

@@ -193,6 +193,7 @@ bool play(const Catalogue& catalogue, const Run& run, const std::string& sourceD
             calls.gotoSceneWithLoading = nullptr;
             calls.playSound = nullptr;
             game::runEntrySequence(engine, calls);
+            gallery::printReadouts(false);  // the pictures are what the catalogue takes
             shown = std::make_unique<gallery::Gallery>(engine, run.screens.front().page);
             engine.addFrameStep(platform::FramePhase::Input, [&](double) {
                 for (std::size_t i = 1; i < run.screens.size(); ++i)
