@@ -3,8 +3,13 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -154,6 +159,58 @@ TEST(Gallery, ThePageLabelStandsOnItsPlateClearOfThePage) {
             box)
             << "only the label's letters and its plate";
     }
+}
+
+// The game's flags answer for the gallery itself: --version and --help print and exit, naming it.
+TEST(Gallery, VersionAndHelpNameTheGalleryAndStartNothing) {
+    testing_support::TempDir dir;
+    std::string output;
+    ASSERT_EQ(run("--version", output, dir), 0) << output;
+    EXPECT_EQ(output.rfind("zavru-gallery ", 0), 0u) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+    ASSERT_EQ(run("--help", output, dir), 0) << output;
+    EXPECT_EQ(output.rfind("Usage: zavru-gallery ", 0), 0u) << output;
+    EXPECT_NE(output.find("--page"), std::string::npos) << output;
+}
+
+// Fullscreen on a bare X server (no window manager to make a window fullscreen): the window covers
+// the screen and shows the whole page, letterboxed, not a corner of it zoomed. Needs Xvfb.
+TEST(Gallery, FullscreenWithoutAWindowManagerShowsTheWholePage) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+    testing_support::TempDir dir;
+    // A display number of its own, written once the server takes connections.
+    const std::string pidFile = dir / "xvfb.pid", displayFile = dir / "display";
+    ASSERT_EQ(std::system(("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + displayFile +
+                           " >/dev/null 2>&1 & echo $! >" + pidFile)
+                              .c_str()),
+              0);
+    std::string display;
+    for (int i = 0; i < 100 && display.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(displayFile);
+        std::getline(in, display);
+    }
+    std::string output;
+    const std::string shot = dir / "fullscreen.png";
+    // The X and GL libraries keep allocations to the end that the leak checker would count as ours.
+    const int rc = testing_support::runProgram(
+        "env DISPLAY=:" + display +
+            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + kGallery,
+        "--fullscreen --page 2 --frames 20 --screenshot " + shot, output, dir);
+    std::system(("kill $(cat " + pidFile + ")").c_str());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    ASSERT_EQ(rc, 0) << output;
+    const Picture picture(shot);
+    ASSERT_NE(picture.surface, nullptr);
+    ASSERT_EQ(picture.surface->w, 1280);
+    ASSERT_EQ(picture.surface->h, 1024);
+    // 1280 x 853 of page under black bands of 85 rows: the page's dark blue fills most of the screen,
+    // its title stands at the top middle and the label at the bottom middle.
+    const auto pageBlue = [](SDL_Color c) { return c.r == 26 && c.g == 31 && c.b == 46; };
+    EXPECT_GT(picture.count(0, 0, 1280, 1024, pageBlue), 1280 * 1024 * 6 / 10);
+    EXPECT_TRUE(pageBlue(picture.at(10, 100))) << "the page's top left corner";
+    EXPECT_TRUE(pageBlue(picture.at(1270, 930))) << "the page's bottom right corner";
+    EXPECT_GT(picture.count(540, 130, 740, 170, light), 50) << "the title";
 }
 
 }  // namespace
