@@ -148,8 +148,8 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args) {
     return {c, {}};
 }
 
-std::string usage() {
-    return R"(Usage: zavru [options]
+std::string usage(std::string_view program) {
+    return "Usage: " + std::string(program) + R"( [options]
 
   --headless                 no window and no sound device: a virtual clock, as fast as possible
   --frames N                 stop after N frames

@@ -43,7 +43,7 @@ ParsedCommandLine parseCommandLine(std::span<const std::string_view> args);
 inline constexpr std::string_view kHelpHint = "Try 'zavru --help'.";
 inline constexpr int kBadValueExit = 2;
 
-// The --help text.
-std::string usage();
+// The --help text of `program`, which takes these options.
+std::string usage(std::string_view program = "zavru");
 
 }  // namespace platform

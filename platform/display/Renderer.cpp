@@ -273,9 +273,21 @@ std::unique_ptr<Renderer> Renderer::window(const std::string& title, int pw, int
                                            std::string& error) {
     std::unique_ptr<Renderer> r(new Renderer());
     Uint32 flags = SDL_WINDOW_RESIZABLE;
-    if (fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    r->window_ =
-        SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, pw, ph, flags);
+    int x = SDL_WINDOWPOS_CENTERED, y = SDL_WINDOWPOS_CENTERED;
+    SDL_DisplayMode desktop;
+    if (fullscreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+        // Made as large as the screen and at its corner: a fullscreen window is the window manager's
+        // doing, and without one (a bare X server) the window keeps the size it was made with while
+        // SDL reports the screen's, so a window of the requested size would show the picture laid
+        // out for the screen zoomed in one corner.
+        if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+            x = y = 0;
+            pw = desktop.w;
+            ph = desktop.h;
+        }
+    }
+    r->window_ = SDL_CreateWindow(title.c_str(), x, y, pw, ph, flags);
     if (!r->window_) {
         error = SDL_GetError();
         return nullptr;

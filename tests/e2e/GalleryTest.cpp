@@ -3,8 +3,13 @@
 #include "support/TempDir.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -91,6 +96,121 @@ TEST(Gallery, APageIsOpenedByNumberOrNameAndAnUnknownOneIsRefused) {
     EXPECT_GT(a.at(690, 210).r, 200) << "the red padlock of page 2";
     EXPECT_EQ(run("--headless --frames 3 --page 99", output, dir), 2);
     EXPECT_NE(output.find("no page 99"), std::string::npos) << output;
+}
+
+// The index lists every page on the screen, in two columns: 1 to 9 on the left, the rest on the right.
+TEST(Gallery, TheIndexListsEveryPageOnTheScreen) {
+    testing_support::TempDir dir;
+    std::string output;
+    const std::string shot = dir / "index.png";
+    ASSERT_EQ(run("--headless --frames 3 --page 1 --screenshot " + shot, output, dir), 0) << output;
+    const Picture picture(shot);
+    ASSERT_NE(picture.surface, nullptr);
+    const auto entry = [](SDL_Color c) { return c.r > 190 && c.b > 230 && c.r < 240; };
+    // The lines of entries in the columns x0 <= x < x1 (pixels) above the page's label, and the lowest
+    // entry's bottom.
+    const auto lines = [&](int x0, int x1, int& bottom) {
+        int n = 0;
+        bool in = false;
+        for (int y = 100; y < 570; ++y) {
+            const bool lettered = picture.count(x0, y, x1, y + 1, entry) > 0;
+            n += lettered && !in;
+            in = lettered;
+            if (lettered) bottom = y;
+        }
+        return n;
+    };
+    int left = 0, right = 0;
+    EXPECT_EQ(lines(100, 470, left), 9);
+    EXPECT_EQ(lines(470, 900, right), 8);
+    EXPECT_LT(std::max(left, right), 540) << "the last entries well clear of the label";
+}
+
+// Every page's number and name stand on a plate of their own, near the bottom in the middle: over
+// the city of page 6 as over the list of page 5, whose rows run down the left edge.
+TEST(Gallery, ThePageLabelStandsOnItsPlateClearOfThePage) {
+    for (const char* page : {"5", "6"}) {
+        SCOPED_TRACE(page);
+        testing_support::TempDir dir;
+        std::string output;
+        const std::string shot = dir / "page.png";
+        ASSERT_EQ(
+            run(std::string("--headless --frames 40 --page ") + page + " --screenshot " + shot, output, dir),
+            0)
+            << output;
+        const Picture picture(shot);
+        ASSERT_NE(picture.surface, nullptr);
+        const auto label = [](SDL_Color c) { return c.r == 204 && c.g == 217 && c.b == 242; };
+        const auto plate = [](SDL_Color c) { return c.r == 13 && c.g == 13 && c.b == 20; };
+        int x0 = picture.surface->w, x1 = 0, y0 = picture.surface->h, y1 = 0;
+        for (int y = picture.surface->h - 80; y < picture.surface->h; ++y)
+            for (int x = 0; x < picture.surface->w; ++x)
+                if (label(picture.at(x, y))) {
+                    x0 = std::min(x0, x);
+                    x1 = std::max(x1, x + 1);
+                    y0 = std::min(y0, y);
+                    y1 = std::max(y1, y + 1);
+                }
+        ASSERT_LT(x0, x1) << "no label";
+        EXPECT_GT(x0, 200) << "right of the list's rows";
+        const int box = (x1 - x0 + 4) * (y1 - y0 + 4);
+        EXPECT_EQ(
+            picture.count(x0 - 2, y0 - 2, x1 + 2, y1 + 2, [&](SDL_Color c) { return label(c) || plate(c); }),
+            box)
+            << "only the label's letters and its plate";
+    }
+}
+
+// The game's flags answer for the gallery itself: --version and --help print and exit, naming it.
+TEST(Gallery, VersionAndHelpNameTheGalleryAndStartNothing) {
+    testing_support::TempDir dir;
+    std::string output;
+    ASSERT_EQ(run("--version", output, dir), 0) << output;
+    EXPECT_EQ(output.rfind("zavru-gallery ", 0), 0u) << output;
+    EXPECT_EQ(output.find('\n'), output.size() - 1) << "one line: " << output;
+    ASSERT_EQ(run("--help", output, dir), 0) << output;
+    EXPECT_EQ(output.rfind("Usage: zavru-gallery ", 0), 0u) << output;
+    EXPECT_NE(output.find("--page"), std::string::npos) << output;
+}
+
+// Fullscreen on a bare X server (no window manager to make a window fullscreen): the window covers
+// the screen and shows the whole page, letterboxed, not a corner of it zoomed. Needs Xvfb.
+TEST(Gallery, FullscreenWithoutAWindowManagerShowsTheWholePage) {
+    if (std::system("command -v Xvfb >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Xvfb";
+    testing_support::TempDir dir;
+    // A display number of its own, written once the server takes connections.
+    const std::string pidFile = dir / "xvfb.pid", displayFile = dir / "display";
+    ASSERT_EQ(std::system(("Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>" + displayFile +
+                           " >/dev/null 2>&1 & echo $! >" + pidFile)
+                              .c_str()),
+              0);
+    std::string display;
+    for (int i = 0; i < 100 && display.empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::ifstream in(displayFile);
+        std::getline(in, display);
+    }
+    std::string output;
+    const std::string shot = dir / "fullscreen.png";
+    // The X and GL libraries keep allocations to the end that the leak checker would count as ours.
+    const int rc = testing_support::runProgram(
+        "env DISPLAY=:" + display +
+            " SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0 " + kGallery,
+        "--fullscreen --page 2 --frames 20 --screenshot " + shot, output, dir);
+    std::system(("kill $(cat " + pidFile + ")").c_str());
+    ASSERT_FALSE(display.empty()) << "Xvfb did not start";
+    ASSERT_EQ(rc, 0) << output;
+    const Picture picture(shot);
+    ASSERT_NE(picture.surface, nullptr);
+    ASSERT_EQ(picture.surface->w, 1280);
+    ASSERT_EQ(picture.surface->h, 1024);
+    // 1280 x 853 of page under black bands of 85 rows: the page's dark blue fills most of the screen,
+    // its title stands at the top middle and the label at the bottom middle.
+    const auto pageBlue = [](SDL_Color c) { return c.r == 26 && c.g == 31 && c.b == 46; };
+    EXPECT_GT(picture.count(0, 0, 1280, 1024, pageBlue), 1280 * 1024 * 6 / 10);
+    EXPECT_TRUE(pageBlue(picture.at(10, 100))) << "the page's top left corner";
+    EXPECT_TRUE(pageBlue(picture.at(1270, 930))) << "the page's bottom right corner";
+    EXPECT_GT(picture.count(540, 130, 740, 170, light), 50) << "the title";
 }
 
 }  // namespace

@@ -258,7 +258,7 @@ Sheet gameSheet() {
     add(frame("obstacle_bottom", 46, 22, obstacleCap(false)));
     for (const VehicleModel& m : vehicleModels())
         for (int i = 0; i < m.frames; ++i)
-            add(frame(m.prefix + "_" + std::to_string(i + 1), m.width, m.height, vehicleDraw(m, i)));
+            add(frame(m.prefix + "_" + std::to_string(i + 1), m.width, m.pictureHeight(), vehicleDraw(m, i)));
     for (const DroneModel& m : droneModels())
         for (int i = 0; i < m.frames; ++i)
             add(frame(m.prefix + "_" + std::to_string(i + 1), m.width, m.height, droneDraw(m, i)));

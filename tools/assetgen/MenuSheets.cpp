@@ -80,14 +80,16 @@ Draw padlockDraw(bool open) {
 }
 
 // The experience bar: a plate for the level number on the left, the channel that the fill stretches
-// over from 29 units left of the centre to the right end.
-Draw levelbarBg() {
-    return [](Canvas& c) {
-        const double w = c.width(), h = c.height();
-        c.roundRect(1, 1, w - 2, h - 2, 4, pal::darkGrey);
-        c.roundRect(2, 2, 44, h - 4, 3, pal::steel);
-        c.rect(50, 3, w - 53, h - 6, pal::black);
-        c.rect(50, 3, w - 53, 1, shade(pal::black, 1.3));
+// over from 29 units left of the centre to the right end. With `inset`, the bar is drawn that much
+// shorter at each end (the channel still holds the whole fill), so that it can lie across a frame
+// narrower than its picture with its ends on the frame's edges.
+Draw levelbarBg(int inset = 0) {
+    return [inset](Canvas& c) {
+        const double w = c.width(), h = c.height(), x = 1 + inset, right = w - 1 - inset;
+        c.roundRect(x, 1, right - x, h - 2, 4, pal::darkGrey);
+        c.roundRect(x + 1, 2, 45 - x, h - 4, 3, pal::steel);
+        c.rect(50, 3, right - 52, h - 6, pal::black);
+        c.rect(50, 3, right - 52, 1, shade(pal::black, 1.3));
     };
 }
 Draw levelbarFill() {
@@ -108,20 +110,28 @@ Draw notification(double r) {
             c.rect(cx - 2, cy - 2, 2, 2, pal::pink);
     };
 }
+// One upgrade pip. The pips stand 7.5 units apart, each this 13-unit frame centred on its place, so
+// the lit shape keeps to the middle 5 units: neighbours never overlap, and a row of N frames shows N
+// separate slots. Drawn additively, faint when empty and bright when full, over the groove below.
+constexpr int kPipLeft = 4, kPipWidth = 5, kPipTop = 12, kPipHeight = 14;
 Draw upgradeBar() {
     return [](Canvas& c) {
-        const double w = c.width(), h = c.height();
-        c.roundRect(1, 1, w - 3, h - 2, 2, pal::darkGreen);
-        c.roundRect(2, 2, w - 5, h - 5, 2, pal::green);
-        c.rect(3, 3, 2, h - 8, pal::lime);
+        c.rect(kPipLeft, kPipTop, kPipWidth, kPipHeight, pal::lime);
+        c.rect(kPipLeft, kPipTop, kPipWidth, 2, mix(pal::lime, pal::white, 0.6));
+        c.rect(kPipLeft + 1, kPipTop + 2, 1, kPipHeight - 3, mix(pal::lime, pal::white, 0.4));
+        c.rect(kPipLeft, kPipTop + kPipHeight - 2, kPipWidth, 2, pal::green);
     };
 }
+// The plate under the pips: a black groove, centred as the pips' row is, long enough for five pips
+// and just taller than one, so every pip, empty or full, reads as a slot in it.
 Draw upgradeBg() {
     return [](Canvas& c) {
         const double w = c.width(), h = c.height();
         slot(c, 1, 1, w - 3, h - 2, pal::darkGrey);
-        for (int i = 0; i < 5; ++i)
-            c.rect(5 + i * 14, 5, 11, h - 11, shade(pal::darkGrey, 0.7));
+        const double grooveW = 43, grooveH = 16, gx = 38.5 - grooveW / 2, gy = 18 - grooveH / 2;
+        c.rect(gx - 1, gy - 1, grooveW + 2, grooveH + 2, shade(pal::darkGrey, 0.6));
+        c.rect(gx, gy, grooveW, grooveH, pal::black);
+        c.rect(gx - 1, gy + grooveH, grooveW + 2, 1, shade(pal::darkGrey, 1.3));
     };
 }
 Draw tallSlot(Color base) {
@@ -594,7 +604,7 @@ std::vector<Sheet> menuSheets() {
         s.frames.push_back(
             trimmed("slot_upgrade", 92, 220, 0, 0, 92, 219, tallSlot(shade(pal::boxFill, 1.3))));
         s.frames.push_back(trimmed("star", 30, 30, 0, 0, 29, 30, starDraw()));
-        s.frames.push_back(trimmed("upgrade_bar", 14, 38, 0, 0, 13, 38, upgradeBar()));
+        s.frames.push_back(soft(trimmed("upgrade_bar", 14, 38, 0, 0, 13, 38, upgradeBar())));
         s.frames.push_back(trimmed("upgrade_bg", 78, 36, 0, 0, 77, 36, upgradeBg()));
         sheets.push_back(std::move(s));
     }
@@ -619,7 +629,7 @@ std::vector<Sheet> menuSheets() {
         s.frames.push_back(frame("padlock", 32, 40, padlockDraw(false)));
         s.frames.push_back(
             trimmed("slot_change", 136, 230, 0, 0, 135, 230, tallSlot(shade(pal::boxFill, 1.3))));
-        s.frames.push_back(trimmed("upgrade_bar", 14, 38, 0, 0, 13, 38, upgradeBar()));
+        s.frames.push_back(soft(trimmed("upgrade_bar", 14, 38, 0, 0, 13, 38, upgradeBar())));
         s.frames.push_back(trimmed("upgrade_bg", 78, 36, 0, 0, 77, 36, upgradeBg()));
         sheets.push_back(std::move(s));
     }
@@ -654,7 +664,7 @@ std::vector<Sheet> menuSheets() {
         at(trimmed("header", 78, 16, 0, 0, 78, 15, plate("", pal::purple, 1)), 232, 122);
         at(trimmed("icon_coinpack1", 24, 18, 0, 0, 23, 18, pile(false, 1)), 336, 238);
         at(frame("icon_gempack1", 26, 20, pile(true, 1)), 386, 230);
-        at(trimmed("levelbar_bg", 158, 16, 0, 0, 158, 15, levelbarBg()), 0, 208);
+        at(trimmed("levelbar_bg", 158, 16, 0, 0, 158, 15, levelbarBg(3)), 0, 208);
         at(soft(trimmed("levelbar_fill", 4, 10, 0, 2, 4, 15, levelbarFill())), 160, 208);
         at(trimmed("levelbar_frame", 152, 56, 0, 0, 152, 55, levelbarFrame()), 232, 0);
         at(frame("padlock_open", 10, 14, padlockDraw(true)), 310, 242);

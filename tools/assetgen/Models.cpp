@@ -47,10 +47,12 @@ Family enemyFamily(int line) {
     }
 }
 
-// Chopper drawn in the units of a 42 x 28 model around its centre, stretched to the canvas.
+// Chopper drawn in the units of a 42 x 28 model around its centre, stretched to the canvas less its
+// margin rows above and below.
 class ChopperPen {
 public:
-    explicit ChopperPen(Canvas& c) : c_(c), sx_(c.width() / 42.0), sy_(c.height() / 28.0) {}
+    explicit ChopperPen(Canvas& c, int margin = 0)
+        : c_(c), sx_(c.width() / 42.0), sy_((c.height() - 2 * margin) / 28.0) {}
     Pt p(double x, double y) const { return {c_.width() / 2.0 + x * sx_, c_.height() / 2.0 + y * sy_}; }
     void poly(std::vector<Pt> pts, Color col) {
         for (Pt& q : pts)
@@ -67,18 +69,24 @@ public:
         c_.ellipse(a.x, a.y, rx * sx_, ry * sy_, col);
     }
     Canvas& canvas() { return c_; }
+    double sy() const { return sy_; }
 
 private:
     Canvas& c_;
     double sx_, sy_;
 };
 
-void drawRotor(ChopperPen& pen, int frame, Color blade) {
+// `lift`: how much higher the blades turn, so that they reach over the outline's top.
+void drawRotor(ChopperPen& pen, int frame, Color blade, double lift) {
     static constexpr double kHalf[] = {19.5, 12, 4};
     const double half = kHalf[frame % 3];
-    pen.rect(-1 - half, -13, 2 * half + 2, 2, blade);
-    pen.rect(-2, -13.5, 4, 3, pal::darkGrey);  // hub
+    pen.rect(-1 - half, -13 - lift, 2 * half + 2, 2, blade);
+    pen.rect(-2, -13.5 - lift, 4, 3 + lift, pal::darkGrey);  // hub
 }
+
+// The outline of the chopper reaches 14.5 units below its centre and 13.5 above; the physics adds
+// a skin of 0.3 content units (a quarter unit before the game's scale) around it.
+constexpr double kOutlineBottom = 14.5, kSkin = 0.25;
 
 void drawTailRotor(ChopperPen& pen, int frame) {
     const Pt c = pen.p(-17.5, -6);
@@ -98,18 +106,29 @@ void drawTailRotor(ChopperPen& pen, int frame) {
     cv.rect(x - 0.5, y - 0.5, 2, 2, pal::darkGrey);
 }
 
-void drawChopper(Canvas& c, const Family& f, int level, int frame, bool enemy) {
-    ChopperPen pen(c);
+// With a margin (the player's choppers), the skids, the fin and the rotor reach into it, past the
+// outline and its skin.
+void drawChopper(Canvas& c, const Family& f, int level, int frame, bool enemy, int margin = 0) {
+    ChopperPen pen(c, margin);
+    const double lift = margin > 0 ? 1 : 0;
     // tail boom and fin, behind the body
     pen.poly({{-19, -7.5}, {-4, -2}, {-4, 3.5}, {-18, -3.5}}, f.dark);
     pen.poly({{-19, -7.5}, {-4, -2}, {-4, -0.5}, {-18.5, -5.5}}, f.body);
-    pen.poly({{-21, -12}, {-17, -12}, {-14.5, -2.5}, {-20.5, -2.5}}, f.dark);
-    pen.poly({{-20.5, -11}, {-18.5, -11}, {-17, -4}, {-20, -4}}, f.accent);
+    pen.poly({{-21, -12 - 2 * lift}, {-17, -12 - 2 * lift}, {-14.5, -2.5}, {-20.5, -2.5}}, f.dark);
+    pen.poly({{-20.5, -11 - 2 * lift}, {-18.5, -11 - 2 * lift}, {-17, -4}, {-20, -4}}, f.accent);
     if (level >= 3) pen.poly({{-14, -4}, {-9, -9}, {-7, -9}, {-9, -3}}, f.dark);  // dorsal fin
     // skids
     pen.rect(-1, 10, 1.5, 3.5, pal::darkGrey);
     pen.rect(10, 10, 1.5, 3.5, pal::darkGrey);
-    pen.rect(-5, 12.5, 20, 1.6, pal::steel);
+    if (margin > 0) {
+        // The bar's underside on the outline's lowest edge and its skin, to the next whole pixel.
+        const Pt a = pen.p(-5, 12.5);
+        const double bottom = std::ceil(c.height() / 2.0 + (kOutlineBottom + kSkin) * pen.sy());
+        c.rect(std::round(a.x), std::round(a.y), std::round(pen.p(15, 0).x) - std::round(a.x),
+               bottom - std::round(a.y), pal::steel);
+    } else {
+        pen.rect(-5, 12.5, 20, 1.6, pal::steel);
+    }
     pen.rect(14, 11.5, 2, 1.6, pal::steel);
     // body
     pen.ellipse(5, 4.5, 14.5, 8.5, f.dark);
@@ -140,7 +159,7 @@ void drawChopper(Canvas& c, const Family& f, int level, int frame, bool enemy) {
         pen.rect(-12, 0, 4, 1.5, f.accent);
     }
     drawTailRotor(pen, frame);
-    drawRotor(pen, frame, enemy ? pal::grey : pal::lightGrey);
+    drawRotor(pen, frame, enemy ? pal::grey : pal::lightGrey, lift);
 }
 
 // The special model: a round bird in a propeller cap, flapping.
@@ -210,6 +229,7 @@ std::vector<VehicleModel> vehicleModels() {
             m.height = kHeights[line][level - 1];
             m.line = line;
             m.level = level;
+            m.margin = 1;
             out.push_back(m);
         }
     out.push_back({"kPlayerSpecial", "player_special", 40, 26, 3, false, 4, 1});
@@ -266,19 +286,19 @@ std::vector<BulletModel> bulletModels() {
     return out;
 }
 
-Draw chopperIcon(int line, int level, int i) {
-    return [line, level, i](Canvas& c) {
+Draw chopperIcon(int line, int level, int i, int margin) {
+    return [line, level, i, margin](Canvas& c) {
         if (line == 4)
             drawBird(c, i % 3);
         else
-            drawChopper(c, playerFamily(line, level), level, i, false);
+            drawChopper(c, playerFamily(line, level), level, i, false, margin);
     };
 }
 
 Draw vehicleDraw(const VehicleModel& m, int i) {
     return [m, i](Canvas& c) {
         if (!m.enemy) {
-            chopperIcon(m.line, m.level, i)(c);
+            chopperIcon(m.line, m.level, i, m.margin)(c);
             return;
         }
         const Family f = enemyFamily(m.line);

@@ -17,6 +17,10 @@ struct VehicleModel {
     bool enemy = false;
     int line = 0;   // colour family: 0..3 the player lines A-D, 4 the special; enemies 0..4 (A-E)
     int level = 1;  // 1..4, meaner with each
+    // Rows of picture above and below the model's height (which its outline spans), where the skids
+    // and the rotor reach past the outline: what the player sees touching is what touches.
+    int margin = 0;
+    int pictureHeight() const { return height + 2 * margin; }
 };
 
 struct DroneModel {
@@ -38,14 +42,17 @@ std::vector<BulletModel> bulletModels();
 
 std::vector<std::string> frameNames(const std::string& prefix, int frames);
 
-// A vehicle's picture in animation frame i (0-based), facing right for the player, left for enemies.
+// A vehicle's picture in animation frame i (0-based), facing right for the player, left for enemies,
+// on a canvas of width x pictureHeight().
 Draw vehicleDraw(const VehicleModel& m, int i);
-// The chopper of a player line (0..3 for A-D, 4 the special) at any size, for icons.
-Draw chopperIcon(int line, int level, int i);
+// The chopper of a player line (0..3 for A-D, 4 the special) at any size, for icons; with a margin,
+// as the run's picture of vehicleDraw.
+Draw chopperIcon(int line, int level, int i, int margin = 0);
 Draw droneDraw(const DroneModel& m, int i);
 Draw bulletDraw(const BulletModel& m);
 
-// Convex pieces (3 to 8 vertices) covering the picture, in units around the picture's centre.
+// Convex pieces (3 to 8 vertices) covering the vehicle, in units around the picture's centre; a
+// player chopper's picture in turn covers them, with the physics' skin of a quarter unit.
 std::vector<std::vector<Pt>> vehicleShape(const VehicleModel& m);
 
 // The numbers that follow the pictures, in art units around the picture's centre (before the game's

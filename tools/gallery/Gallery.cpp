@@ -22,11 +22,20 @@ std::shared_ptr<platform::Text> newReadout(platform::Engine& engine, platform::G
     return readout;
 }
 
+namespace {
+bool printing = true;
+}  // namespace
+
+void printReadouts(bool on) {
+    printing = on;
+}
+
 void showReadout(std::string& last, const std::string& readout, const std::weak_ptr<platform::Text>& text,
                  const char* name, const mv::Value& frameEvent) {
     if (readout == last) return;
     last = readout;
     if (const auto t = text.lock()) t->setText(readout);
+    if (!printing) return;
     std::printf("%s: frame %lld %s\n", name, static_cast<long long>(frameEvent.table()->number("frame")),
                 readout.c_str());
     std::fflush(stdout);
@@ -95,25 +104,30 @@ public:
         : Content(stack), number_(number), fadeIn_(fadeIn) {}
 
     static std::shared_ptr<mvlibrary::ContentModule> module(const Page& page, bool fadeIn) {
-        return mvlibrary::ContentModule::from(
-            [&page, fadeIn](const std::shared_ptr<mvlibrary::MVContentStack>& stack,
-                            mv::Args) -> mvlibrary::ContentPtr {
-                platform::Engine& engine = stack->engine();
-                auto content =
-                    addContentFeatures(engine, std::make_shared<PageContent>(stack, page.number, fadeIn));
-                page.build(engine, *content);
-                // The page's number and name, in the corner, on every page.
-                const auto style = mvlibrary::MVStyle::of(engine);
-                content->insert(style->newText(mv::record(
-                    {{"style",
-                      mv::record(
-                          {{"font", "minecraftia"}, {"size", 8}, {"color", mv::list({0.6, 0.65, 0.75, 1})}})},
-                     {"label", std::to_string(page.number) + "  " + page.name},
-                     {"referencePoint", "bottomLeft"},
-                     {"x", engine.globals().number("screenLeft", 0) + 6},
-                     {"y", engine.globals().number("screenBottom", 320) - 4}})));
-                return content;
-            });
+        return mvlibrary::ContentModule::from([&page, fadeIn](
+                                                  const std::shared_ptr<mvlibrary::MVContentStack>& stack,
+                                                  mv::Args) -> mvlibrary::ContentPtr {
+            platform::Engine& engine = stack->engine();
+            auto content =
+                addContentFeatures(engine, std::make_shared<PageContent>(stack, page.number, fadeIn));
+            page.build(engine, *content);
+            // The page's number and name on every page, near the bottom in the middle (clear of the
+            // lists at the left and the scroll bars along the edges), on a dark plate that keeps it
+            // readable over any picture.
+            const auto style = mvlibrary::MVStyle::of(engine);
+            auto label =
+                style->newText(mv::record({{"style", mv::record({{"font", "minecraftia"},
+                                                                 {"size", 8},
+                                                                 {"color", mv::list({0.8, 0.85, 0.95, 1})}})},
+                                           {"label", std::to_string(page.number) + "  " + page.name},
+                                           {"x", engine.globals().number("centerX", 240)},
+                                           {"y", engine.globals().number("screenBottom", 320) - 18}}));
+            auto plate = engine.display().newRect(label->x, label->y, label->contentWidth() + 8,
+                                                  label->contentHeight() + 2, content.get());
+            plate->setFillColor(0.05, 0.05, 0.08);
+            content->insert(label);
+            return content;
+        });
     }
 
 protected:

@@ -57,11 +57,13 @@ inline constexpr const char* kResultsInfo = "assets.ContentGameOverLevelWin.Cont
 std::shared_ptr<platform::Text> newReadout(platform::Engine& engine, platform::Group& page, double x,
                                            double y);
 
-// A page's readout when it differs from `last` (which becomes it): shown in `text` and printed at once
-// as "<name>: frame N <readout>", N the frame number of the enter-frame event, for whoever reads the
-// output of a headless run.
+// A page's readout when it differs from `last` (which becomes it): shown in `text` and, unless printing
+// is off, printed at once as "<name>: frame N <readout>", N the frame number of the enter-frame event,
+// for whoever reads the output of a headless run.
 void showReadout(std::string& last, const std::string& readout, const std::weak_ptr<platform::Text>& text,
                  const char* name, const mv::Value& frameEvent);
+// Whether showReadout prints (on at start). A program that only takes the pages' pictures turns it off.
+void printReadouts(bool on);
 
 // Half a second on, once the page has faded in: `bar` fills to 70 % and then levels up to 2 (the
 // level-up waits for the fill), unless the bar has gone by then.

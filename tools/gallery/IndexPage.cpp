@@ -1,5 +1,6 @@
 // Page 1: the list of pages.
 
+#include "game/common/MenuStyles/MenuStyles.h"
 #include "mvlibrary/ui/MVStyle.h"
 #include "platform/app/Engine.h"
 #include "tools/gallery/Gallery.h"
@@ -22,14 +23,18 @@ void buildIndexPage(platform::Engine& engine, platform::Group& page) {
     const double cx = engine.globals().number("centerX", 240);
     page.insert(pageBackground(engine, mv::list({0.1, 0.12, 0.18, 1})));
     page.insert(style->newText(mv::record({{"style", heading}, {"label", "GALLERY"}, {"x", cx}, {"y", 30}})));
-    double y = 70;
-    for (const Page& p : pages()) {
-        page.insert(style->newText(mv::record({{"style", entry},
+    // Two columns, so that every page fits on the screen.
+    const auto& all = pages();
+    const std::size_t rows = (all.size() + 1) / 2;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Page& p = all[i];
+        auto line = style->newText(mv::record({{"style", entry},
                                                {"label", std::to_string(p.number) + "  " + p.name},
                                                {"referencePoint", "centerLeft"},
-                                               {"x", cx - 100},
-                                               {"y", y}})));
-        y += 18;
+                                               {"x", cx - 170 + (i < rows ? 0 : 180)},
+                                               {"y", 70 + 18 * static_cast<double>(i % rows)}}));
+        game::menuStyles::holdLettersToAnchor(*line);
+        page.insert(line);
     }
 }
 

@@ -38,10 +38,14 @@ int main(int argc, char** argv) {
         return 2;
     }
     if (parsed.options->help) {
-        std::fputs(platform::usage().c_str(), stdout);
+        std::fputs(platform::usage("zavru-gallery").c_str(), stdout);
         std::puts("  --page N|NAME        the gallery page to open first (number keys 1-9 switch pages)");
         for (const auto& p : gallery::pages())
             std::printf("      %d  %s\n", p.number, p.name.c_str());
+        return 0;
+    }
+    if (parsed.options->version) {
+        std::puts("zavru-gallery " ZAVRU_VERSION);
         return 0;
     }
     std::unique_ptr<gallery::Gallery> shown;

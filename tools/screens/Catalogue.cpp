@@ -61,15 +61,9 @@ std::optional<Catalogue> parseCatalogue(const std::string& text, const std::stri
     }
     const mv::TablePtr& t = doc->table();
     Catalogue c;
-    if (!parseSize(t->string("size", "960x640"), c.width, c.height) ||
-        !parseSize(t->string("reference", "480x320"), c.referenceWidth, c.referenceHeight) ||
-        c.width % c.referenceWidth != 0 || c.height % c.referenceHeight != 0) {
-        error = "size and reference must be WIDTHxHEIGHT, the size a whole multiple of the reference";
+    if (!parseSize(t->string("size", "960x640"), c.width, c.height)) {
+        error = "the size must be WIDTHxHEIGHT";
         return std::nullopt;
-    }
-    if (const auto tol = t->table("tolerance")) {
-        c.channel = static_cast<int>(tol->number("channel", c.channel));
-        c.share = tol->number("share", c.share);
     }
     const std::string clock = t->string("clock");
     const auto runs = t->table("runs");
@@ -200,6 +194,7 @@ bool play(const Catalogue& catalogue, const Run& run, const std::string& sourceD
             calls.gotoSceneWithLoading = nullptr;
             calls.playSound = nullptr;
             game::runEntrySequence(engine, calls);
+            gallery::printReadouts(false);  // the pictures are what the catalogue takes
             shown = std::make_unique<gallery::Gallery>(engine, run.screens.front().page);
             engine.addFrameStep(platform::FramePhase::Input, [&](double) {
                 for (std::size_t i = 1; i < run.screens.size(); ++i)

@@ -3,8 +3,7 @@
 // fresh documents (or a copy of a committed documents folder), seeded, headless, with an input
 // script, and in each run the frames whose pictures are the screens.
 //
-// {"size": "960x640", "reference": "480x320", "clock": "2026-03-02T10:00:00",
-//  "tolerance": {"channel": 24, "share": 0.0002},
+// {"size": "960x640", "clock": "2026-03-02T10:00:00",
 //  "runs": [{"name": "loop", "input": "tests/e2e/scripts/loop.json", "seed": 1,
 //            "documents": "docs/screens/documents/later", "clock": "...",
 //            "screens": [{"name": "home", "frame": 170}, ...]},
@@ -17,8 +16,9 @@
 // the frame-timed touches, from 1), so that a re-recorded script keeps its screens.
 // A screen's picture is its frame as drawn, the picture `zavru --screenshot-every` writes for that
 // frame. In the gallery, each screen's page opens on the frame after the screen before it. A screen's
-// `ignore` boxes [x, y, width, height], in the reference's pixels, are left out of its comparison: parts
-// that show the machine rather than the game, such as a memory readout.
+// reference is its picture as it was, at the same size; the two must match exactly, except in the
+// screen's `ignore` boxes [x, y, width, height] (in pixels): parts that show the machine rather than the
+// game, such as a memory readout.
 
 #include <SDL.h>
 #include <optional>
@@ -45,15 +45,12 @@ struct Run {
 };
 
 struct Catalogue {
-    int width = 960, height = 640;  // of the screens' pictures
-    int referenceWidth = 480, referenceHeight = 320;
-    int channel = 24;
-    double share = 0.0002;
+    int width = 960, height = 640;  // of the screens' pictures and their references
     std::vector<Run> runs;
 };
 
 // The catalogue in `text`; nothing, with `error` set, when it is not one (a screen without a name or
-// frame, two screens of one name, frames out of order within a run, sizes that do not divide); the
+// frame, two screens of one name, frames out of order within a run, a bad size); the
 // scripts of touch moments are read from `sourceDir`.
 std::optional<Catalogue> parseCatalogue(const std::string& text, const std::string& sourceDir,
                                         std::string& error);

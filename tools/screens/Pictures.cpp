@@ -22,16 +22,13 @@ void fill(SDL_Surface& s, int x, int y, int w, int h, SDL_Color c) {
     SDL_FillRect(&s, &r, SDL_MapRGBA(s.format, c.r, c.g, c.b, c.a));
 }
 
-int channelDifference(const Uint8* a, const Uint8* b) {
-    int most = 0;
-    for (int c = 0; c < 3; ++c)
-        most = std::max(most, std::abs(int(a[c]) - int(b[c])));
-    return most;
+bool differ(const Uint8* a, const Uint8* b) {
+    return a[0] != b[0] || a[1] != b[1] || a[2] != b[2] || a[3] != b[3];
 }
 
 }  // namespace
 
-bool Tolerance::ignored(int x, int y) const {
+bool Mask::ignored(int x, int y) const {
     for (const SDL_Rect& r : ignore)
         if (x >= r.x && x < r.x + r.w && y >= r.y && y < r.y + r.h) return true;
     return false;
@@ -73,22 +70,22 @@ Surface shrink(const SDL_Surface& picture, int width, int height) {
     return out;
 }
 
-Comparison compare(const SDL_Surface& picture, const SDL_Surface& reference, const Tolerance& t) {
+Comparison compare(const SDL_Surface& picture, const SDL_Surface& reference, const Mask& mask) {
     Comparison out;
     out.sameSize = picture.w == reference.w && picture.h == reference.h;
     if (!out.sameSize) return out;
     for (int y = 0; y < picture.h; ++y) {
         const Uint8 *a = row(picture, y), *b = row(reference, y);
         for (int x = 0; x < picture.w; ++x) {
-            if (t.ignored(x, y)) continue;
+            if (mask.ignored(x, y)) continue;
             ++out.pixels;
-            out.differing += channelDifference(a + x * 4, b + x * 4) > t.channel;
+            out.differing += differ(a + x * 4, b + x * 4);
         }
     }
     return out;
 }
 
-Surface differencePicture(const SDL_Surface& picture, const SDL_Surface& reference, const Tolerance& t) {
+Surface differencePicture(const SDL_Surface& picture, const SDL_Surface& reference, const Mask& mask) {
     const int w = std::max(picture.w, reference.w), h = std::max(picture.h, reference.h);
     Surface out = blank(2 * w, h);
     if (!out) return nullptr;
@@ -102,8 +99,7 @@ Surface differencePicture(const SDL_Surface& picture, const SDL_Surface& referen
         const Uint8* b = sameSize ? row(reference, y) : nullptr;
         Uint8* to = row(*out, y) + w * 4;
         for (int x = 0; x < picture.w; ++x) {
-            const bool differs =
-                !t.ignored(x, y) && (!b || channelDifference(a + x * 4, b + x * 4) > t.channel);
+            const bool differs = !mask.ignored(x, y) && (!b || differ(a + x * 4, b + x * 4));
             for (int c = 0; c < 3; ++c)
                 to[x * 4 + c] = differs ? (c == 0 ? 255 : 0) : a[x * 4 + c] / 3;
             to[x * 4 + 3] = 255;

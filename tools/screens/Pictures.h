@@ -1,6 +1,6 @@
 #pragma once
-// The catalogue's picture work over plain SDL surfaces: shrinking a screen to its reference size,
-// comparing it with its reference, the difference picture, and the contact sheet of every screen.
+// The catalogue's picture work over plain SDL surfaces: comparing a screen with its reference pixel
+// for pixel, the difference picture, and the contact sheet of every screen.
 
 #include <SDL.h>
 #include <memory>
@@ -24,26 +24,23 @@ bool save(const SDL_Surface& picture, const std::string& path, std::string& erro
 // always shrinks to the same pixels. Null when the sizes are not whole multiples.
 Surface shrink(const SDL_Surface& picture, int width, int height);
 
-struct Tolerance {
-    int channel = 0;     // a pixel differs when a colour channel moves by more than this
-    double share = 0.0;  // a screen differs when more than this share of its pixels differ
-    // Boxes left out of the comparison: what shows the machine rather than the game (a memory readout).
+// Boxes left out of a comparison: what shows the machine rather than the game (a memory readout).
+// A run draws the same pixels every time, so everything else must match exactly.
+struct Mask {
     std::vector<SDL_Rect> ignore;
     bool ignored(int x, int y) const;
 };
 
 struct Comparison {
     bool sameSize = false;
-    long differing = 0;
-    long pixels = 0;  // the pixels compared
-    bool within(const Tolerance& t) const {
-        return sameSize && static_cast<double>(differing) <= t.share * static_cast<double>(pixels);
-    }
+    long differing = 0;  // pixels of another colour or alpha, outside the mask
+    long pixels = 0;     // the pixels compared
+    bool same() const { return sameSize && differing == 0; }
 };
 
-Comparison compare(const SDL_Surface& picture, const SDL_Surface& reference, const Tolerance& t);
+Comparison compare(const SDL_Surface& picture, const SDL_Surface& reference, const Mask& mask);
 // The reference on the left; on the right the new picture, dimmed, with its differing pixels red.
-Surface differencePicture(const SDL_Surface& picture, const SDL_Surface& reference, const Tolerance& t);
+Surface differencePicture(const SDL_Surface& picture, const SDL_Surface& reference, const Mask& mask);
 
 struct Thumbnail {
     std::string label;

@@ -5,7 +5,8 @@
 //   zavru-screens [--catalogue FILE] [--out DIR] [--only RUN,...] [--no-run] [--check DIR | --update DIR]
 //
 // Exit codes: 0 done (and every screen like its reference), 1 a run failed, a picture is missing or a
-// screen differs from its reference, 2 a bad command line or catalogue.
+// screen differs from its reference, 2 a bad command line or catalogue. A screen is like its reference
+// when every pixel outside its ignored boxes is the same.
 
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
@@ -33,8 +34,9 @@ constexpr const char* kUsage =
     "  --out DIR         where the pictures and contact-sheet.png go (default build/screens)\n"
     "  --only RUN,...    play and look at only these runs of the catalogue\n"
     "  --no-run          take the pictures already in --out instead of playing\n"
-    "  --check DIR       compare every screen with DIR/<screen>.png; differences go to --out/diff/\n"
-    "  --update DIR      write every screen as its new reference DIR/<screen>.png\n";
+    "  --check DIR       compare every screen with DIR/<screen>.png, pixel for pixel outside its ignored\n"
+    "                    boxes; differences go to --out/diff/\n"
+    "  --update DIR      write every screen that differs from DIR/<screen>.png as its new reference\n";
 
 struct Options {
     std::string catalogue = ZAVRU_SOURCE_DIR "/docs/screens/catalogue.json";
@@ -53,12 +55,6 @@ std::string labelFont() {
     const auto text = platform::files::read(ZAVRU_RESOURCE_DIR "/assets/Fonts/fonts.json");
     const auto doc = text ? mv::json::decode(*text) : std::nullopt;
     return doc && doc->isTable() ? doc->table()->string("default") : std::string();
-}
-
-std::string percent(double share) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.2f %%", share * 100);
-    return buf;
 }
 
 }  // namespace
@@ -166,18 +162,25 @@ int main(int argc, char** argv) {
         failed = true;
     }
 
-    int differing = 0, updated = 0;
+    int differing = 0, updated = 0, unchanged = 0;
     for (const Shot& s : shots) {
         if (!s.picture) continue;
-        const screens::Surface small =
-            screens::shrink(*s.picture, catalogue->referenceWidth, catalogue->referenceHeight);
+        const screens::Mask mask{s.screen->ignore};
         if (!o.update.empty()) {
-            fs::create_directories(o.update, ec);
-            if (!screens::save(*small, (fs::path(o.update) / (s.screen->name + ".png")).string(), error)) {
-                std::fprintf(stderr, "zavru-screens: %s\n", error.c_str());
-                failed = true;
+            // A reference that the picture matches stays as it is, masked parts and all, so that an
+            // update after no change changes no file.
+            const std::string refPath = (fs::path(o.update) / (s.screen->name + ".png")).string();
+            const screens::Surface old = screens::load(refPath);
+            if (old && screens::compare(*s.picture, *old, mask).same()) {
+                ++unchanged;
+            } else {
+                fs::create_directories(o.update, ec);
+                if (!screens::save(*s.picture, refPath, error)) {
+                    std::fprintf(stderr, "zavru-screens: %s\n", error.c_str());
+                    failed = true;
+                }
+                ++updated;
             }
-            ++updated;
         }
         if (o.check.empty()) continue;
         const std::string refPath = (fs::path(o.check) / (s.screen->name + ".png")).string();
@@ -188,28 +191,24 @@ int main(int argc, char** argv) {
             ++differing;
             continue;
         }
-        const screens::Tolerance tolerance{catalogue->channel, catalogue->share, s.screen->ignore};
-        const auto c = screens::compare(*small, *reference, tolerance);
-        if (c.within(tolerance)) continue;
+        const auto c = screens::compare(*s.picture, *reference, mask);
+        if (c.same()) continue;
         ++differing;
         fs::create_directories(fs::path(o.out) / "diff", ec);
         std::string diffPath = (fs::path(o.out) / "diff" / (s.screen->name + ".png")).string();
-        const auto diff = screens::differencePicture(*small, *reference, tolerance);
+        const auto diff = screens::differencePicture(*s.picture, *reference, mask);
         if (!diff || !screens::save(*diff, diffPath, error))
             diffPath = "no difference picture (" + error + ")";
         if (!c.sameSize)
             std::fprintf(
                 stderr,
                 "zavru-screens: screen %s differs from its reference: %d x %d against %d x %d; see %s\n",
-                s.screen->name.c_str(), small->w, small->h, reference->w, reference->h, diffPath.c_str());
+                s.screen->name.c_str(), s.picture->w, s.picture->h, reference->w, reference->h,
+                diffPath.c_str());
         else
-            std::fprintf(
-                stderr,
-                "zavru-screens: screen %s differs from its reference: %ld of %ld pixels (%s, at most %s "
-                "allowed); see %s\n",
-                s.screen->name.c_str(), c.differing, c.pixels,
-                percent(static_cast<double>(c.differing) / static_cast<double>(c.pixels)).c_str(),
-                percent(tolerance.share).c_str(), diffPath.c_str());
+            std::fprintf(stderr,
+                         "zavru-screens: screen %s differs from its reference: %ld of %ld pixels; see %s\n",
+                         s.screen->name.c_str(), c.differing, c.pixels, diffPath.c_str());
     }
     // A reference of a screen the catalogue no longer lists would never be looked at again.
     if (!o.update.empty() && o.only.empty())
@@ -223,7 +222,8 @@ int main(int argc, char** argv) {
     std::printf("zavru-screens: %zu screens in %s, contact sheet %s\n", shots.size(), o.out.c_str(),
                 sheetPath.c_str());
     if (!o.update.empty())
-        std::printf("zavru-screens: %d references written to %s\n", updated, o.update.c_str());
+        std::printf("zavru-screens: %d references written to %s, %d unchanged\n", updated, o.update.c_str(),
+                    unchanged);
     if (!o.check.empty())
         std::printf("zavru-screens: %d of %zu screens differ from their references in %s\n", differing,
                     shots.size(), o.check.c_str());

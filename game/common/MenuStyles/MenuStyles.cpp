@@ -1,5 +1,7 @@
 #include "game/common/MenuStyles/MenuStyles.h"
 
+#include "mvlibrary/ui/MVText.h"
+
 namespace game::menuStyles {
 
 namespace {
@@ -62,6 +64,14 @@ mv::TablePtr button(const Sheet& sheet, const std::string& idle, const std::stri
         style->set("labelYOffset", -1);
     }
     return style;
+}
+
+void holdLettersToAnchor(platform::DisplayObject& text) {
+    auto* shadowed = dynamic_cast<mvlibrary::ShadowText*>(&text);
+    if (!shadowed) return;
+    if (shadowed->main()) shadowed->main()->anchorX = text.anchorX;
+    for (const auto& copy : shadowed->textShadows())
+        copy->anchorX = text.anchorX;
 }
 
 }  // namespace game::menuStyles

@@ -5,6 +5,10 @@
 
 #include "platform/core/Value.h"
 
+namespace platform {
+class DisplayObject;
+}
+
 #include <string>
 
 namespace game::menuStyles {
@@ -24,5 +28,12 @@ mv::TablePtr white();
 // A button of two frames; with a label font size, the label is white, 1 right and 1 up.
 mv::TablePtr button(const Sheet& sheet, const std::string& idle, const std::string& pressed,
                     double labelSize = 0);
+
+// Holds a shadowed text's letters to its anchor. The pixel font draws at the whole multiple of its
+// design size nearest to the text's size, so the letters may run wider than the text's box; the texts
+// inside then spread from their middle. Anchored like the text, they start at its left edge (anchor 0)
+// or end at its right edge (anchor 1), so texts of several sizes keep one column. Call after setting
+// anchorX; other display objects are left as they are.
+void holdLettersToAnchor(platform::DisplayObject& text);
 
 }  // namespace game::menuStyles

@@ -146,6 +146,7 @@ void FacebookConnector::onUserInfo(const mv::Value& info) {
         mv::record({{"style", styleOf(stylesheet_, "text", "Facebook")},
                     {"label", name.empty() ? "Log in to Facebook" : "Logged in as: " + name}}));
     userName->anchorX = 0;
+    menuStyles::holdLettersToAnchor(*userName);
     userName->x = -94;
     userName->y = -1;
     if (userName->width() > 0) userName->xScale = std::min(1.0, kNameWidth / userName->width());
@@ -177,6 +178,7 @@ ContentSettings::Row ContentSettings::checkBox(platform::Engine& engine, const s
     row.group->y = y;
     auto text = style->newText(mv::record({{"style", styleOf(sheet_, "text", "Default")}, {"label", label}}));
     text->anchorX = 0;
+    menuStyles::holdLettersToAnchor(*text);
     text->x = -94;
     text->y = -1;
     row.group->insert(text);

@@ -4,6 +4,7 @@
 #include "game/common/Backgrounds/Backgrounds.h"
 #include "game/common/CreditButton/CreditButton.h"
 #include "game/common/GameSounds/GameSounds.h"
+#include "game/common/MenuStyles/MenuStyles.h"
 #include "game/common/Util/Util.h"
 #include "game/run/end/ResultsStyles.h"
 #include "mvlibrary/ads/MVAds.h"
@@ -32,6 +33,7 @@ constexpr const char* kDefaultDataModule =
     "Screens.ContentGameOverLevelWin.ContentGameOverLevelWinDefaultData";
 constexpr double kLockMargin = 8;
 constexpr double kFrameLineOffset = 20;  // the total and the high score, above and below the bar
+constexpr double kColumn = 88;           // the titles' left and the amounts' right column, from the centre
 constexpr double kPopInMs = 200, kPopInScale = 4, kCountMs = 500, kCountTick = 10;
 constexpr double kStepPauseMs = 300, kLinePauseMs = 500, kSkipTickMs = 30;
 // Tags of what skipping cuts short.
@@ -108,10 +110,13 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
     header->y = boxTop + 8;
     insert(header);
 
-    const double left = cx - 92, right = cx + 92;
+    // The columns of titles and amounts, clear of the bar frame's rim (its inner edge lies 91.25
+    // units either side of the centre).
+    const double left = cx - kColumn, right = cx + kColumn;
     const auto title = [&](platform::Group& into, const char* styleName, const std::string& label, double y) {
         auto t = style->newText(mv::record({{"style", styleOf(sheet, "text", styleName)}, {"label", label}}));
         t->anchorX = 0;
+        menuStyles::holdLettersToAnchor(*t);
         t->x = left;
         t->y = y;
         into.insert(t);
@@ -125,6 +130,7 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
         t->stringFormat = "%d";
         t->setValue(value);
         t->anchorX = 1;
+        menuStyles::holdLettersToAnchor(*t);
         t->x = x;
         t->y = y;
         into.insert(t);
@@ -143,12 +149,14 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
     const auto lineTitle = [&](platform::Group& into, const std::string& label) {
         auto t = style->newText(mv::record({{"style", styleOf(sheet, "text", "Default")}, {"label", label}}));
         t->anchorX = 0;
+        menuStyles::holdLettersToAnchor(*t);
         t->x = left - cx;
         into.insert(t);
     };
     const auto lineLabel = [&](platform::Group& into, const std::string& label) {
         auto t = style->newText(mv::record({{"style", styleOf(sheet, "text", "Default")}, {"label", label}}));
         t->anchorX = 1;
+        menuStyles::holdLettersToAnchor(*t);
         t->x = right - cx;
         into.insert(t);
     };
@@ -189,7 +197,8 @@ void ContentGameOverLevelWin::build(platform::Engine& engine) {
     // The bar's left end, left of where its fill begins, holds the level label.
     auto lv = style->newText(mv::record({{"style", styleOf(sheet, "text", "PlayerLevel")}, {"label", "Lv"}}));
     lv->anchorX = 0;
-    lv->x = barLeft + 7;
+    menuStyles::holdLettersToAnchor(*lv);
+    lv->x = barLeft + 10;
     lv->y = expBar->y;
     insert(lv);
     levelNumber = amount(*this, "PlayerLevel", shownLevel_, barLeft + 57, expBar->y);

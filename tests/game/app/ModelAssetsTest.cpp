@@ -3,6 +3,9 @@
 #include "game/app/assets/SheetInfo.h"
 #include "platform/app/Engine.h"
 
+#include <SDL.h>
+#include <SDL_image.h>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <string>
@@ -71,15 +74,61 @@ TEST_F(ModelAssets, EveryVehicleAndDroneAnimatesOverFramesOfTheGameSheet) {
     }
 }
 
-TEST_F(ModelAssets, PlayerChoppersHaveTheSizesOfTheirShapes) {
+// A chopper's outline is 42 to 53 units wide and 26 to 28 high; in every frame of its animation the
+// picture reaches down past the outline's lowest edge, by the physics' skin (0.3 content units, a
+// quarter unit before the game's scale), wherever that edge lies: the skids that the player sees
+// touching a column's cap are what touches it.
+TEST_F(ModelAssets, PlayerChoppersPicturesCoverTheirOutlinesLowestEdge) {
+    const mv::TablePtr physics =
+        engine.require("assets.ScreenGame.Game-shapes").table()->get("physicsData")(1.0).table();
+    SDL_Surface* loaded = IMG_Load(ZAVRU_SOURCE_DIR "/assets/ScreenGame/ScreenGame-sheet.png");
+    ASSERT_NE(loaded, nullptr);
+    SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
+    SDL_FreeSurface(loaded);
+    ASSERT_NE(sheet, nullptr);
+    const auto opaque = [&](int x, int y) {
+        return static_cast<const Uint8*>(sheet->pixels)[y * sheet->pitch + x * 4 + 3] > 127;
+    };
     for (const char* k : kPlayers) {
         if (std::string(k) == "kPlayerSpecial") continue;
-        const mv::TablePtr f = frameOf(models->table("vehicleImages")->table(k)->items()[0]);
-        EXPECT_GE(f->number("width"), 42) << k;
-        EXPECT_LE(f->number("width"), 53) << k;
-        EXPECT_GE(f->number("height"), 26) << k;
-        EXPECT_LE(f->number("height"), 28) << k;
+        SCOPED_TRACE(k);
+        double left = 1e9, right = -1e9, top = 1e9, bottom = -1e9;
+        for (const mv::Value& piece : physics->table("data")->table(k)->items()) {
+            const auto& v = piece.table()->table("shape")->items();
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2) {
+                left = std::min(left, v[i].number());
+                right = std::max(right, v[i].number());
+                top = std::min(top, v[i + 1].number());
+                bottom = std::max(bottom, v[i + 1].number());
+            }
+        }
+        EXPECT_GE(right - left, 42);
+        EXPECT_LE(right - left, 53);
+        EXPECT_GE(bottom - top, 26);
+        EXPECT_LE(bottom - top, 28);
+        // The lowest edge's ends.
+        double edgeLeft = 1e9, edgeRight = -1e9;
+        for (const mv::Value& piece : physics->table("data")->table(k)->items()) {
+            const auto& v = piece.table()->table("shape")->items();
+            for (std::size_t i = 0; i + 1 < v.size(); i += 2)
+                if (v[i + 1].number() == bottom) {
+                    edgeLeft = std::min(edgeLeft, v[i].number());
+                    edgeRight = std::max(edgeRight, v[i].number());
+                }
+        }
+        for (const mv::Value& name : models->table("vehicleImages")->table(k)->items()) {
+            const mv::TablePtr f = frameOf(name);
+            const int fx = static_cast<int>(f->number("x")), fy = static_cast<int>(f->number("y"));
+            const double cx = f->number("width") / 2, cy = f->number("height") / 2;
+            for (int x = static_cast<int>(std::ceil(cx + edgeLeft)); x < cx + edgeRight; ++x) {
+                int lowest = -1;
+                for (int y = 0; y < f->number("height"); ++y)
+                    if (opaque(fx + x, fy + y)) lowest = y;
+                EXPECT_GE(lowest + 1 - cy, bottom + 0.25) << name.toString() << " at x " << x - cx;
+            }
+        }
     }
+    SDL_FreeSurface(sheet);
 }
 
 TEST_F(ModelAssets, EveryBulletHasOneFrameAndEveryIconNamesAFrameOfTheIconsSheet) {

@@ -26,6 +26,7 @@
 #include "mvlibrary/ui/MVText.h"
 #include "platform/device/NativeUI.h"
 #include "platform/io/Database.h"
+#include "support/Picture.h"
 
 #include <string>
 #include <vector>
@@ -150,6 +151,35 @@ protected:
         return buttons.empty() ? nullptr : buttons.front();
     }
 };
+
+// The slots that a row of upgrade pips shows on screen, and how many of them are lit: along the row's
+// middle line across the markers' frames, the runs of pixels brighter than the bar's black groove, and those
+// bright green.
+struct Slots {
+    int shown = 0, lit = 0;
+};
+Slots slotsOnScreen(platform::Engine& engine, const platform::DisplayObject& pips, const std::string& path) {
+    Slots out;
+    engine.runFrame();
+    if (!engine.screenshot(path)) return out;
+    const testing_support::Picture picture(path);
+    if (!picture.surface) return out;
+    const auto s = mvlibrary::screen::currentScreen(engine);
+    const double scale = picture.surface->w / s.screenWidth;
+    const platform::Bounds b = pips.contentBounds();
+    const int y = static_cast<int>(((b.yMin + b.yMax) / 2 - s.screenTop) * scale);
+    bool inSlot = false, inLit = false;
+    for (int x = static_cast<int>((b.xMin - s.screenLeft) * scale); x < (b.xMax - s.screenLeft) * scale;
+         ++x) {
+        const SDL_Color c = picture.at(x, y);
+        const bool slot = c.g > 24, lit = c.g > 120 && c.g > c.r && c.g > c.b;
+        out.shown += slot && !inSlot;
+        out.lit += lit && !inLit;
+        inSlot = slot;
+        inLit = lit;
+    }
+    return out;
+}
 
 // ------------------------------------------------------------------------------------------ pre-game
 
@@ -657,6 +687,36 @@ TEST_F(LoadoutTest, ASelectTheSavedGameRefusesStaysOnThePageAndSaysSo) {
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->title, "Not saved");
     EXPECT_NE(alert->message.find("could not be saved"), std::string::npos) << alert->message;
+}
+
+// At every level, in the slot and on the item page, a row of pips shows one slot per level of the
+// item with exactly the reached levels lit: a weapon of five levels and a chopper of four.
+TEST_F(LoadoutTest, TheUpgradePipsShowOneSlotPerLevelWithTheReachedOnesLit) {
+    const std::string path = documents.path() + "/pips.png";
+    equip("kVehicleRed");
+    const auto cell = slot(*openPreGame(), 1);
+    const auto weaponPage = pageOf(*openSelection("weapon"), "kWeaponMachineGun");
+    ASSERT_NE(cell->upgradeBar, nullptr);
+    ASSERT_NE(weaponPage, nullptr);
+    std::vector<std::shared_ptr<mvlibrary::LevelIndicator>> pagePips;
+    collect(*weaponPage, pagePips);
+    ASSERT_EQ(pagePips.size(), 1u);
+    // The page covers the pre-game screen: each row is looked at with the other screen hidden.
+    const auto preGame = stack->peekContent(1), selection = stack->peekContent(0);
+    for (const auto& [pips, screen, other] : {std::tuple{cell->upgradeBar, preGame, selection},
+                                              std::tuple{pagePips.front(), selection, preGame}}) {
+        const int maxLevel = static_cast<int>(pips->markers.size());
+        SCOPED_TRACE(screen == preGame ? "pre-game slot" : "item page");
+        ASSERT_GE(maxLevel, 4);
+        screen->isVisible = true;
+        other->isVisible = false;
+        for (int level = 1; level <= maxLevel; ++level) {
+            pips->setLevel(level);
+            const Slots shown = slotsOnScreen(engine, *pips, path);
+            EXPECT_EQ(shown.shown, maxLevel) << "at level " << level;
+            EXPECT_EQ(shown.lit, level) << "at level " << level;
+        }
+    }
 }
 
 }  // namespace

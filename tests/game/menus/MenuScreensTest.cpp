@@ -18,6 +18,7 @@
 #include "mvlibrary/ui/MVStateButton.h"
 #include "platform/app/Scenes.h"
 #include "platform/device/SystemInfo.h"
+#include "support/Picture.h"
 
 #include <string>
 #include <vector>
@@ -338,6 +339,35 @@ TEST_F(SettingsTest, TheSocialRowFollowsTheService) {
     centre->notify(mv::Value(mv::list({"kFacebookService", "userInfo"})),
                    mv::Value(mv::record({{"name", "Ada"}})));
     EXPECT_EQ(row->userName->text(), "Logged in as: Ada");
+}
+
+// Seen on screen: the labels of the three switches and the social row's name label start on one
+// column, 94 units left of the centre, whatever their sizes.
+TEST_F(SettingsTest, TheRowsLabelsStartOnOneColumn) {
+    const auto settings = open();
+    const std::string path = documents.path() + "/settings.png";
+    engine.runFrame();
+    ASSERT_TRUE(engine.screenshot(path));
+    const testing_support::Picture picture(path);
+    ASSERT_NE(picture.surface, nullptr);
+    const auto s = mvlibrary::screen::currentScreen(engine);
+    const double scale = picture.surface->w / s.screenWidth;
+    const auto lettering = [](SDL_Color c) { return c.r > 200 && c.g > 200 && c.b > 200; };
+    for (const auto& [row, y] :
+         {std::pair{"Music", settings->bgmGroup.group->y}, std::pair{"Sound", settings->sfxGroup.group->y},
+          std::pair{"Alerts", settings->notificationGroup.group->y},
+          std::pair{"social", settings->facebookConnector->y}}) {
+        const int y0 = static_cast<int>((y - 6 - s.screenTop) * scale),
+                  y1 = static_cast<int>((y + 5 - s.screenTop) * scale);
+        double left = 1e9;
+        for (int x = static_cast<int>((s.centerX - 110 - s.screenLeft) * scale); x < picture.surface->w / 2;
+             ++x)
+            if (picture.count(x, y0, x + 1, y1, lettering) > 0) {
+                left = x / scale + s.screenLeft;
+                break;
+            }
+        EXPECT_NEAR(left, s.centerX - 94, 1) << row;
+    }
 }
 
 TEST_F(SettingsTest, TwoQuickHomePressesCloseOnce) {

@@ -6,6 +6,7 @@
 #include "game/run/end/ContentLevelUp.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVScreenDimensions.h"
+#include "support/Picture.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -208,6 +209,59 @@ TEST_F(ResultsTest, TheTotalAndTheHighScoreStandInsideTheBarFrameClearOfTheBar) 
     EXPECT_LE(total.yMax, bar.yMin);
     EXPECT_GE(high.yMin, bar.yMax);
     EXPECT_LE(high.yMax, frameBottom);
+}
+
+// Seen on screen once every line is in: the titles' letters start on one column and the amounts' end
+// on another, both clear of the bar frame's rim, and the bar's ends lie on the frame's, not beyond.
+TEST_F(SequenceTest, TitlesAndAmountsKeepTheirColumnsInsideTheFrameAndTheBarEndsOnIt) {
+    open(paramsOf(1, 1));
+    runUntilWaiting(700);
+    ASSERT_EQ(results->step(), Step::Waiting);
+    const std::string path = rig.documents + "/results.png";
+    ASSERT_TRUE(rig.engine.screenshot(path));
+    const testing_support::Picture picture(path);
+    ASSERT_NE(picture.surface, nullptr);
+    const auto s = mvlibrary::screen::currentScreen(rig.engine);
+    const double scale = picture.surface->w / s.screenWidth;
+    const auto px = [&](double x) { return static_cast<int>((x - s.screenLeft) * scale); };
+    const auto py = [&](double y) { return static_cast<int>((y - s.screenTop) * scale); };
+    // White or yellow letters (not their black shadow, nor the box's light rim); the first and last
+    // such column of a line.
+    const auto lettering = [](SDL_Color c) { return c.r > 200 && c.g > 180 && (c.b > 220 || c.b < 80); };
+    const auto edges = [&](double y) {
+        std::pair<double, double> out{1e9, -1e9};
+        for (int x = px(s.centerX - 110); x < px(s.centerX + 110); ++x)
+            if (picture.count(x, py(y - 5), x + 1, py(y + 5), lettering) > 0) {
+                out.first = std::min(out.first, x / scale + s.screenLeft);
+                out.second = std::max(out.second, (x + 1) / scale + s.screenLeft);
+            }
+        return out;
+    };
+    const double frameInner = 91.25;  // the rim's inner edge, either side of the centre
+    const struct {
+        const char* line;
+        double y;
+        bool amount;  // the coin lines end in their coin
+    } lines[] = {{"score", results->scoreLine->y, true},  {"bonus", results->bonusLine->y, true},
+                 {"total", results->totalText->y, true},  {"highscore", results->highScoreText->y, true},
+                 {"coins", results->coinsLine->y, false}, {"coin bonus", results->coinBonusLine->y, false}};
+    const auto first = edges(lines[0].y);
+    for (const auto& l : lines) {
+        const auto [x0, x1] = edges(l.y);
+        EXPECT_NEAR(x0, first.first, 0.5) << l.line << ": the title's left edge";
+        EXPECT_GT(x0, s.centerX - frameInner + 1) << l.line;
+        if (!l.amount) continue;
+        // A larger size ends its last letter with a wider gap and a longer shadow.
+        EXPECT_NEAR(x1, first.second, 1.5) << l.line << ": the amount's right edge";
+        EXPECT_LT(x1, s.centerX + frameInner - 1) << l.line;
+    }
+    // Just outside the frame's ends, the bar's row shows the box as the rows above it do.
+    for (const double x : {s.centerX - 96, s.centerX + 96}) {
+        const SDL_Color onBar = picture.at(px(x), py(s.centerY)),
+                        above = picture.at(px(x), py(s.centerY - 20));
+        EXPECT_EQ(std::tuple(onBar.r, onBar.g, onBar.b), std::tuple(above.r, above.g, above.b))
+            << x - s.centerX;
+    }
 }
 
 TEST_F(ResultsTest, TwoLevelsShowTwoOverlaysInTurn) {
