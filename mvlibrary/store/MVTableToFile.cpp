@@ -37,14 +37,14 @@ bool isRecord(const mv::Value& v) {
 }
 
 // A jointly written version carries, in the document itself, which joint write it belongs to: its
-// generation (above that of every version its members had before), the other members, and its time.
-// A document without one is older than any joint write.
+// generation (above that of every version its members had before) and the other members. A document
+// without one is older than any joint write. Nothing of the moment goes in, so that runs of one script
+// write the same files.
 constexpr std::string_view kTagKey = "~joint";
 
 struct Tag {
     double generation = 0;
     std::vector<std::string> with;
-    double time = 0;
 };
 
 bool isList(const mv::TablePtr& t) {
@@ -66,7 +66,7 @@ std::optional<Tag> takeTag(mv::Value& document) {
         if (!tag) return std::nullopt;
         t->set(std::string(kTagKey), mv::Value());
     }
-    Tag out{tag->number("generation", 0), {}, tag->number("time", 0)};
+    Tag out{tag->number("generation", 0), {}};
     if (const mv::TablePtr with = tag->table("with"))
         for (const mv::Value& name : with->items())
             if (name.isString()) out.with.push_back(name.string());
@@ -78,8 +78,7 @@ std::string taggedText(const mv::Value& record, const Tag& tag) {
     const mv::TablePtr with = mv::table();
     for (const std::string& name : tag.with)
         with->append(name);
-    const mv::Value value(
-        mv::record({{"generation", tag.generation}, {"with", mv::Value(with)}, {"time", tag.time}}));
+    const mv::Value value(mv::record({{"generation", tag.generation}, {"with", mv::Value(with)}}));
     const mv::TablePtr source = record.tableOr(nullptr);
     if (!source) return mv::json::encode(record);
     const mv::TablePtr copy = mv::table();
@@ -239,6 +238,7 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         std::string text;
         Tag tag;
         bool current = false;
+        double time = 0;  // when it was written, in the store's clock
     };
     // Each document's versions that decode, newest joint write first (the current one first of equals).
     std::map<std::string, std::vector<Version>> documents;
@@ -261,9 +261,7 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
             if (!text || !decodeDocument(*text, &tag)) return;
             for (const Version& v : versions)
                 if (v.text == *text) return;
-            Tag t = tag.value_or(Tag{});
-            if (t.time == 0) t.time = time;
-            versions.push_back({*text, std::move(t), current});
+            versions.push_back({*text, tag.value_or(Tag{}), current, time});
         };
         const std::string side = file + std::string(kSideSuffix), good = file + std::string(kGoodSuffix);
         add(platform::files::read(file), true, inClockTime(platform::files::modifiedTime(file)));
@@ -334,7 +332,7 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         const std::string file = path(name, directory);
         if (platform::files::exists(file) && !keepAside(file, name)) continue;
         // Noted first: once the version is in place nothing else would tell of the damage.
-        remember({name, true, version.tag.time});
+        remember({name, true, version.time});
         if (attemptWrite(version.text, file, name, directory) == Attempt::Done)
             fail("Restored '" + name + "' in step with the documents written with it.");
         // A joint write given up must not come back through its copy.
@@ -668,11 +666,8 @@ bool MVTableToFile::write(const mv::Value& record, const std::string& fileName, 
     if (!completeJointWrite(directory)) return false;
     std::optional<Tag> tag;
     if (holds(file, text, tag)) return true;
-    if (tag) {
-        // Still the joint write's version, changed since: it stays in step with the other members.
-        tag->time = clockNow();
-        text = taggedText(record, *tag);
-    }
+    // Still the joint write's version, changed since: it stays in step with the other members.
+    if (tag) text = taggedText(record, *tag);
     for (int attempt = 0; attempt < kAttempts; ++attempt) {
         switch (attemptWrite(text, file, fileName, directory)) {
         case Attempt::Done:
@@ -734,7 +729,7 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
     const double now = clockNow();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // Each member names the others: any one of them tells which versions belong together.
-        Tag tag{generation, {}, now};
+        Tag tag{generation, {}};
         for (const Document& other : documents)
             if (other.fileName != documents[i].fileName) tag.with.push_back(other.fileName);
         texts[i] = taggedText(documents[i].record, tag);
