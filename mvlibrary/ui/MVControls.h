@@ -5,8 +5,8 @@
 // "controls"; the global `controls` once the style factory has loaded).
 
 #include "platform/core/Value.h"
-#include "platform/input/Controls.h"
 #include "platform/display/Display.h"
+#include "platform/input/Controls.h"
 
 #include <memory>
 #include <optional>

@@ -47,14 +47,16 @@ TEST(RegisteredModules, TheListNamesEveryOneAndNoOther) {
     for (const std::string& name : registered)
         if (!listed.count(name)) missing += "`" + name + "`, ";
     for (const std::string& name : listed)
-        if (std::find(registered.begin(), registered.end(), name) == registered.end()) extra += "`" + name + "`, ";
+        if (std::find(registered.begin(), registered.end(), name) == registered.end())
+            extra += "`" + name + "`, ";
     EXPECT_TRUE(missing.empty()) << "registered but not listed in docs/MODULES.md: " << missing;
     EXPECT_TRUE(extra.empty()) << "listed in docs/MODULES.md but not registered: " << extra;
 }
 
 TEST(RegisteredModules, OnlyTheListSectionCounts) {
     // A name mentioned elsewhere in the document does not count as listed.
-    const std::string doc = "# M\nSee `mvlibrary.MVShop` here.\n\n## Registered modules\n- a: `A`, `B`.\n\n## Module index\n`C`\n";
+    const std::string doc = "# M\nSee `mvlibrary.MVShop` here.\n\n## Registered modules\n- a: `A`, "
+                            "`B`.\n\n## Module index\n`C`\n";
     EXPECT_EQ(listedNames(doc), (std::set<std::string>{"A", "B"}));
 }
 

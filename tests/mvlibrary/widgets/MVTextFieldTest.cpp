@@ -2,9 +2,9 @@
 
 #include "platform/app/Engine.h"
 #include "platform/device/NativeUI.h"
+#include "platform/device/TextBoxView.h"
 #include "platform/display/DisplayFactory.h"
 #include "platform/display/Text.h"
-#include "platform/device/TextBoxView.h"
 #include "platform/input/Input.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
 #pragma once
 // A planted store-floor module that loads the toolkit's module by name.
-void loadIt(platform::Engine& engine) { requireLibrary(engine, "High"); }
+void loadIt(platform::Engine& engine) {
+    requireLibrary(engine, "High");
+}

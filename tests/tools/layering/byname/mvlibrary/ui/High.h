@@ -1,3 +1,4 @@
 #pragma once
 // A planted module on the toolkit's floor.
-static const platform::RegisterModule registration("mvlibrary.High", [](platform::Engine&) { return mv::Value(); });
+static const platform::RegisterModule registration("mvlibrary.High",
+                                                   [](platform::Engine&) { return mv::Value(); });
