@@ -108,15 +108,18 @@ TEST(Gallery, TheIndexListsEveryPageOnTheScreen) {
     ASSERT_NE(picture.surface, nullptr);
     const auto entry = [](SDL_Color c) { return c.r > 190 && c.b > 230 && c.r < 240; };
     // The lines of entries in the columns x0 <= x < x1 (pixels) above the page's label, and the lowest
-    // entry's bottom.
+    // entry's bottom. A gap of a few pixels inside a line (a letter's dot above its stem) is no new line.
     const auto lines = [&](int x0, int x1, int& bottom) {
-        int n = 0;
-        bool in = false;
+        int n = 0, blank = 99;
         for (int y = 100; y < 570; ++y) {
             const bool lettered = picture.count(x0, y, x1, y + 1, entry) > 0;
-            n += lettered && !in;
-            in = lettered;
-            if (lettered) bottom = y;
+            if (lettered) {
+                n += blank > 4;
+                bottom = y;
+                blank = 0;
+            } else {
+                ++blank;
+            }
         }
         return n;
     };

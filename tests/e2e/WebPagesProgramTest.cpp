@@ -92,6 +92,16 @@ std::string adsDocument() {
                "types": {"interstitials": {"HomeScreen": {"prob": 1, "networks": ["html_interstitial"]}}}})";
 }
 
+// A copy of the committed service documents in `root`, every store's ads document being that one.
+void serveCopyWithAdsDocument(const testing_support::TempDir& root) {
+    std::filesystem::copy(ZAVRU_SOURCE_DIR "/services", root.path(),
+                          std::filesystem::copy_options::recursive);
+    for (const char* store : {"and", "ios", "amz"})
+        ASSERT_TRUE(
+            platform::files::write(root / ("ads/zavru-ads-" + std::string(store) + ".json"), adsDocument())
+                .ok());
+}
+
 std::shared_ptr<game::ContentHome> home(platform::Engine& engine) {
     const auto scene = std::dynamic_pointer_cast<game::ScreenHome>(engine.scenes().currentScene());
     const auto stack = scene ? scene->contentStack : nullptr;
@@ -104,14 +114,9 @@ bool near(SDL_Color c, int r, int g, int b) {
 
 TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPages) {
     const testing_support::TempDir dir, temporary, root;
-    std::filesystem::copy(ZAVRU_SOURCE_DIR "/services", root.path(),
-                          std::filesystem::copy_options::recursive);
+    serveCopyWithAdsDocument(root);
     const ServiceHost host(root.path());
     ASSERT_FALSE(host.url.empty()) << "the service host did not start";
-    for (const char* store : {"and", "ios", "amz"})
-        ASSERT_TRUE(
-            platform::files::write(root / ("ads/zavru-ads-" + std::string(store) + ".json"), adsDocument())
-                .ok());
     const OwnTemporaryFolder ownTemporary(temporary.path());
     const std::string documents = dir / "D";
     std::filesystem::create_directories(documents);
@@ -208,8 +213,7 @@ std::string repeat(const std::string& s, int n) {
 
 TEST(WebPagesProgram, HostilePagesFailTheirLoadsAndTheGameRunsOn) {
     const testing_support::TempDir dir, temporary, root;
-    std::filesystem::copy(ZAVRU_SOURCE_DIR "/services", root.path(),
-                          std::filesystem::copy_options::recursive);
+    serveCopyWithAdsDocument(root);
     // The home's interstitial would exhaust the layout engine's stack; the more-games page would hold
     // it for minutes (a long descendant selector over deep elements).
     ASSERT_TRUE(platform::files::write(root / "interstitial/index.html",
@@ -221,10 +225,6 @@ TEST(WebPagesProgram, HostilePagesFailTheirLoadsAndTheGameRunsOn) {
                     .ok());
     const ServiceHost host(root.path());
     ASSERT_FALSE(host.url.empty()) << "the service host did not start";
-    for (const char* store : {"and", "ios", "amz"})
-        ASSERT_TRUE(
-            platform::files::write(root / ("ads/zavru-ads-" + std::string(store) + ".json"), adsDocument())
-                .ok());
     const OwnTemporaryFolder ownTemporary(temporary.path());
     const std::string documents = dir / "D";
     std::filesystem::create_directories(documents);

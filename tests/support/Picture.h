@@ -3,11 +3,26 @@
 
 #include <SDL.h>
 #include <SDL_image.h>
+#include <cstdio>
 #include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace testing_support {
+
+// A picture of one colour as the bytes of a PNG file, for a test's own server or folder to serve.
+inline std::string pngOf(int w, int h, Uint32 argb = 0xFF2080C0) {
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+    SDL_FillRect(s, nullptr, argb);
+    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
+    IMG_SavePNG_RW(s, out, 0);
+    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
+    SDL_RWseek(out, 0, RW_SEEK_SET);
+    SDL_RWread(out, bytes.data(), 1, bytes.size());
+    SDL_RWclose(out);
+    SDL_FreeSurface(s);
+    return bytes;
+}
 
 class Picture {
 public:

@@ -81,7 +81,7 @@ TEST_F(ModelAssets, EveryVehicleAndDroneAnimatesOverFramesOfTheGameSheet) {
 TEST_F(ModelAssets, PlayerChoppersPicturesCoverTheirOutlinesLowestEdge) {
     const mv::TablePtr physics =
         engine.require("assets.ScreenGame.Game-shapes").table()->get("physicsData")(1.0).table();
-    SDL_Surface* loaded = IMG_Load(ZAVRU_SOURCE_DIR "/assets/ScreenGame/ScreenGame-sheet.png");
+    SDL_Surface* loaded = IMG_Load(ZAVRU_RESOURCE_DIR "/assets/ScreenGame/ScreenGame-sheet.png");
     ASSERT_NE(loaded, nullptr);
     SDL_Surface* sheet = SDL_ConvertSurfaceFormat(loaded, SDL_PIXELFORMAT_RGBA32, 0);
     SDL_FreeSurface(loaded);

@@ -10,6 +10,7 @@
 #include "platform/io/Files.h"
 #include "platform/io/Http.h"
 #include "support/LoopbackServer.h"
+#include "support/Picture.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -426,26 +427,13 @@ namespace {
 
 using testing_support::LoopbackServer;
 
-// A picture of one colour, as a PNG file.
-std::string pngOf(int w, int h, Uint32 argb) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, argb);
-    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
-    IMG_SavePNG_RW(s, out, 0);
-    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
-    SDL_RWseek(out, 0, RW_SEEK_SET);
-    SDL_RWread(out, bytes.data(), 1, bytes.size());
-    SDL_RWclose(out);
-    SDL_FreeSurface(s);
-    return bytes;
-}
-
 TEST(WebBanner, ThePlatformsPluginFetchesItsAdFromTheServiceHostAndThePopupDrawsIt) {
     LoopbackServer server;
     server.on("/mediation/mediated_houseads.json",
               {.body = R"({"imageUrl": "house.png", "adUrl": "https://ads.example/house"})",
                .contentType = "application/json"});
-    server.on("/mediation/house.png", {.body = pngOf(320, 50, 0xFFFF8000), .contentType = "image/png"});
+    server.on("/mediation/house.png",
+              {.body = testing_support::pngOf(320, 50, 0xFFFF8000), .contentType = "image/png"});
     Banners rig(false, {}, {}, server.url(""));
     rig.add("mediated_houseads", R"("weight": 1)");
     EXPECT_EQ(rig.count("Warning :: MVAds :: Couldn't load module for network \tmediated_houseads"), 0u);

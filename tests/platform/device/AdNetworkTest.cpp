@@ -10,6 +10,7 @@
 #include "platform/input/Input.h"
 #include "platform/io/Files.h"
 #include "support/LoopbackServer.h"
+#include "support/Picture.h"
 #include "support/TempDir.h"
 
 #include <SDL_image.h>
@@ -28,20 +29,6 @@ using testing_support::LoopbackServer;
 
 std::string picture(const char* name) {
     return *files::read(std::string(ZAVRU_SOURCE_DIR "/services/adnetwork/media/") + name);
-}
-
-// A real picture of that size, as a PNG file.
-std::string pngOf(int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, 0xFF2080C0);
-    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
-    IMG_SavePNG_RW(s, out, 0);
-    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
-    SDL_RWseek(out, 0, RW_SEEK_SET);
-    SDL_RWread(out, bytes.data(), 1, bytes.size());
-    SDL_RWclose(out);
-    SDL_FreeSurface(s);
-    return bytes;
 }
 
 struct Rig {
@@ -67,7 +54,7 @@ struct Rig {
         const unsigned char side[8] = {0, 0, 0xEA, 0x60, 0, 0, 0xEA, 0x60};
         huge.replace(16, 8, reinterpret_cast<const char*>(side), 8);
         server.on("/m/huge.png", {.body = huge, .contentType = "image/png"});
-        server.on("/m/wide.png", {.body = pngOf(4097, 1), .contentType = "image/png"});
+        server.on("/m/wide.png", {.body = testing_support::pngOf(4097, 1), .contentType = "image/png"});
     }
     void serve(const std::string& network, const std::string& kind, const std::string& body,
                int status = 200) {

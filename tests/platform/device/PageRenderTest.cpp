@@ -1,6 +1,7 @@
 #include "platform/device/PageRender.h"
 
 #include "platform/device/PageLimits.h"
+#include "support/Picture.h"
 
 #include <SDL_image.h>
 #include <gtest/gtest.h>
@@ -22,20 +23,6 @@ std::string repeat(const std::string& s, int n) {
 std::string nested(const std::string& open, const std::string& close, int depth,
                    const std::string& core = "x") {
     return "<body>" + repeat(open, depth) + core + repeat(close, depth) + "</body>";
-}
-
-// A picture of one colour, as a PNG file.
-std::string pngOf(int w, int h) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, 0xFF2080C0);
-    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
-    IMG_SavePNG_RW(s, out, 0);
-    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
-    SDL_RWseek(out, 0, RW_SEEK_SET);
-    SDL_RWread(out, bytes.data(), 1, bytes.size());
-    SDL_RWclose(out);
-    SDL_FreeSurface(s);
-    return bytes;
 }
 
 // Limits that let any markup through to the layout engine, so that only the renderer process
@@ -147,7 +134,7 @@ TEST(PageRender, ThePicturesOfAPageShareOnePixelBudget) {
     request.width = 100;
     request.height = 40;
     request.limits.maxPicturePixels = 64 * 64 * 2;
-    const std::string picture = pngOf(64, 64);
+    const std::string picture = testing_support::pngOf(64, 64);
     for (const char* html :
          {R"(<img src="a.png"><img src="b.png"><img src="c.png">)",
           R"html(<div style="background-image:url(a.png)"></div><div style="background:url(b.png)">
@@ -163,7 +150,7 @@ TEST(PageRender, ThePicturesOfAPageShareOnePixelBudget) {
         EXPECT_FALSE(result.picture);
     }
     // A small file that only claims a huge picture counts what it claims.
-    std::string claims = pngOf(2, 2);
+    std::string claims = testing_support::pngOf(2, 2);
     const unsigned char big[8] = {0, 0, 0x0F, 0xA0, 0, 0, 0x0F, 0xA0};  // 4000 x 4000
     claims.replace(16, 8, reinterpret_cast<const char*>(big), 8);
     request.pictures = {{"a.png", claims}};
@@ -179,7 +166,7 @@ TEST(PageRender, AResultCrossesTheProcessesWhole) {
     request.width = 120;
     request.height = 60;
     request.scale = 2;
-    request.pictures = {{"http://127.0.0.1:9/pages/p.png", pngOf(3, 3)}};
+    request.pictures = {{"http://127.0.0.1:9/pages/p.png", testing_support::pngOf(3, 3)}};
     const PageResult direct = renderPage(request);
     ASSERT_TRUE(direct.picture);
     const auto bytes = encodePageResult(direct);

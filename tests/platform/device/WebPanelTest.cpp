@@ -9,6 +9,7 @@
 #include "platform/io/Files.h"
 #include "platform/io/Http.h"
 #include "support/LoopbackServer.h"
+#include "support/Picture.h"
 #include "support/TempDir.h"
 
 #include <SDL_image.h>
@@ -96,20 +97,6 @@ namespace {
 
 using testing_support::LoopbackServer;
 
-// A picture of one colour, as a PNG file.
-std::string pngOf(int w, int h, Uint32 argb) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, argb);
-    SDL_RWops* out = SDL_RWFromFP(tmpfile(), SDL_TRUE);
-    IMG_SavePNG_RW(s, out, 0);
-    std::string bytes(static_cast<std::size_t>(SDL_RWtell(out)), '\0');
-    SDL_RWseek(out, 0, RW_SEEK_SET);
-    SDL_RWread(out, bytes.data(), 1, bytes.size());
-    SDL_RWclose(out);
-    SDL_FreeSurface(s);
-    return bytes;
-}
-
 struct PageRig {
     testing_support::TempDir documents;
     std::unique_ptr<Engine> engine;
@@ -162,7 +149,7 @@ TEST(WebPanelPages, APageOfThePanelsFolderIsDrawnInItsPlaceAndItsLinksFollowClic
                              R"(<body style="margin:0;background:#ffffff">
                 <a href="second.html" style="display:block;width:100px;height:60px;background:#e01020"></a>
                 <img src="dot.png" width="50" height="50"></body>)"));
-    ASSERT_TRUE(files::write(temp + "/dot.png", pngOf(2, 2, 0xFF10A030)));
+    ASSERT_TRUE(files::write(temp + "/dot.png", testing_support::pngOf(2, 2, 0xFF10A030)));
     const auto id = rig.open("card.html?17", "TemporaryDirectory", frameOf(40, 30, 300, 200));
     rig.engine->runFrame();
     ASSERT_NE(rig.engine->webPages().page(id), nullptr) << "a local page is ready in the frame it is opened";
@@ -218,7 +205,8 @@ TEST(WebPanelPages, AWebPageIsRequestedAndDrawnWithItsPicturesAndItsOwnHostOnly)
     server.on("/more/", {.body = R"(<body style="margin:0"><div style="height:40px;background:#2040c0"></div>
         <img src="pic.png" width="20" height="20"><img src="http://localhost:1/far.png"></body>)",
                          .contentType = "text/html"});
-    server.on("/more/pic.png", {.body = pngOf(1, 1, 0xFFF0C000), .contentType = "image/png"});
+    server.on("/more/pic.png",
+              {.body = testing_support::pngOf(1, 1, 0xFFF0C000), .contentType = "image/png"});
     server.on("/more/next",
               {.body = "<body style='margin:0;background:#00ff00'></body>", .contentType = "text/html"});
     PageRig rig(server.url(""));
@@ -283,7 +271,7 @@ TEST(WebPanelPages, APageBeyondItsLimitsFailsItsLoadAndTheNextPageShows) {
             out += s;
         return out;
     };
-    std::string huge = pngOf(2, 2, 0xFF000000);
+    std::string huge = testing_support::pngOf(2, 2, 0xFF000000);
     const unsigned char side[8] = {0, 0, 0x10, 0, 0, 0, 0x10, 0};  // claims 4096 x 4096
     huge.replace(16, 8, reinterpret_cast<const char*>(side), 8);
     ASSERT_TRUE(files::write(temp + "/big.png", huge));

@@ -228,10 +228,12 @@ TEST_F(SequenceTest, TitlesAndAmountsKeepTheirColumnsInsideTheFrameAndTheBarEnds
     // White or yellow letters (not their black shadow, nor the box's light rim); the first and last
     // such column of a line.
     const auto lettering = [](SDL_Color c) { return c.r > 200 && c.g > 180 && (c.b > 220 || c.b < 80); };
-    const auto edges = [&](double y) {
+    // The band of a line is its text's whole height, so every letter's top and bottom count.
+    const auto edges = [&](const platform::DisplayObject& line) {
+        const platform::Bounds b = line.contentBounds();
         std::pair<double, double> out{1e9, -1e9};
         for (int x = px(s.centerX - 110); x < px(s.centerX + 110); ++x)
-            if (picture.count(x, py(y - 5), x + 1, py(y + 5), lettering) > 0) {
+            if (picture.count(x, py(b.yMin), x + 1, py(b.yMax) + 1, lettering) > 0) {
                 out.first = std::min(out.first, x / scale + s.screenLeft);
                 out.second = std::max(out.second, (x + 1) / scale + s.screenLeft);
             }
@@ -240,14 +242,14 @@ TEST_F(SequenceTest, TitlesAndAmountsKeepTheirColumnsInsideTheFrameAndTheBarEnds
     const double frameInner = 91.25;  // the rim's inner edge, either side of the centre
     const struct {
         const char* line;
-        double y;
+        const platform::DisplayObject& text;
         bool amount;  // the coin lines end in their coin
-    } lines[] = {{"score", results->scoreLine->y, true},  {"bonus", results->bonusLine->y, true},
-                 {"total", results->totalText->y, true},  {"highscore", results->highScoreText->y, true},
-                 {"coins", results->coinsLine->y, false}, {"coin bonus", results->coinBonusLine->y, false}};
-    const auto first = edges(lines[0].y);
+    } lines[] = {{"score", *results->scoreLine, true},  {"bonus", *results->bonusLine, true},
+                 {"total", *results->totalText, true},  {"highscore", *results->highScoreText, true},
+                 {"coins", *results->coinsLine, false}, {"coin bonus", *results->coinBonusLine, false}};
+    const auto first = edges(lines[0].text);
     for (const auto& l : lines) {
-        const auto [x0, x1] = edges(l.y);
+        const auto [x0, x1] = edges(l.text);
         EXPECT_NEAR(x0, first.first, 0.5) << l.line << ": the title's left edge";
         EXPECT_GT(x0, s.centerX - frameInner + 1) << l.line;
         if (!l.amount) continue;
