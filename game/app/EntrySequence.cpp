@@ -157,8 +157,10 @@ void tellRestoredSavesOnFirstScreen(platform::Engine& engine) {
         const auto store = mvlibrary::MVTableToFile::of(engine);
         if (!store) return;
         if (!telling->storeRecordNoted) {
-            if (const auto& record = engine.store().recordRestoration())
+            if (const auto& record = engine.store().recordRestoration()) {
                 store->noteRestoration({"store-account.json", record->restored, record->copyTime});
+                engine.store().restorationNoted();  // the file store's notice holds it from here
+            }
             telling->storeRecordNoted = true;
         }
         if (!telling->firstScreen && engine.scenes().currentSceneName() != homeScreenZekFile) return;

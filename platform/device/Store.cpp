@@ -83,9 +83,25 @@ double systemSeconds() {
 
 }  // namespace
 
+void Store::noteOnDisk(const RecordRestoration& r) {
+    restoration_ = r;
+    (void)files::writeAtomically(
+        file_ + "-restored",
+        mv::json::encode(mv::record({{"restored", r.restored}, {"copyTime", r.copyTime}})));
+}
+
+void Store::restorationNoted() {
+    files::remove(file_ + "-restored");
+}
+
 mv::TablePtr Store::readRecord() {
     const std::string side = file_ + "-new", good = file_ + "-good";
     const bool present = files::exists(file_);
+    // A restoration an earlier launch made but never passed on is still to be told.
+    if (const auto note = mv::json::decode(files::read(file_ + "-restored").value_or(""));
+        note && note->isTable() && note->table()->get("restored").isBoolean())
+        restoration_ =
+            RecordRestoration{note->table()->boolean("restored"), note->table()->number("copyTime")};
     if (mv::TablePtr d = recordOf(files::read(file_))) {
         // A side file beside a sound record is a save that never finished: nothing was charged on it.
         files::remove(side);
@@ -109,14 +125,14 @@ mv::TablePtr Store::readRecord() {
     if (!present && !files::exists(good)) return nullptr;
     const auto goodText = files::read(good);
     if (mv::TablePtr d = recordOf(goodText)) {
-        restoration_ = RecordRestoration{true, files::modifiedTime(good).value_or(0)};
+        noteOnDisk(RecordRestoration{true, files::modifiedTime(good).value_or(0)});
         (void)files::writeAtomically(file_, *goodText);
         // The lost record was one save newer, which may have counted one more launch: the next launch
         // must not give its transaction identifiers again.
         d->set("launch", d->number("launch") + 1);
         return d;
     }
-    restoration_ = RecordRestoration{};
+    noteOnDisk(RecordRestoration{});
     // Told once: the record starts again on the disk, so the next launch finds a sound one.
     const mv::TablePtr fresh = emptyRecord();
     (void)files::writeAtomically(file_, mv::json::encode(fresh));

@@ -118,10 +118,15 @@ public:
         bool restored = false;
         double copyTime = 0;  // seconds since the epoch
     };
-    // What this launch found of a damaged account file; nothing when it was sound or never made.
+    // What this launch, or an earlier one whose restoration was never passed on, found of a damaged
+    // account file; nothing when it was sound or never made. The restoration is kept on the disk
+    // (name + "-restored") from before the restored record is written until `restorationNoted`.
     const std::optional<RecordRestoration>& recordRestoration() const { return restoration_; }
+    // The restoration has reached whoever tells the player: its note on the disk goes.
+    void restorationNoted();
 
 private:
+    void noteOnDisk(const RecordRestoration& r);
     const StoreProduct* find(const std::string& id) const;
     bool isConsumable(const std::string& id) const;
     // Queues the transaction for the listener, under a new identifier unless it has one.

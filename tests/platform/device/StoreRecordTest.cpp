@@ -73,13 +73,45 @@ TEST(StoreRecord, ARecordLostWithItsCopyIsToldOnceAndStartsAgainOnTheDisk) {
     ASSERT_TRUE(platform::files::write(file, "{\"own").ok());
     ASSERT_TRUE(platform::files::write(file + "-good", "[]").ok());
     {
-        const Store store(file);
+        Store store(file);
         ASSERT_TRUE(store.recordRestoration());
         EXPECT_FALSE(store.recordRestoration()->restored);
+        store.restorationNoted();
     }
     const Store again(file);
     EXPECT_FALSE(again.recordRestoration()) << "told once";
     EXPECT_FALSE(again.owns("noads"));
+}
+
+// A launch that ends before its restoration reached the player (killed at once) leaves it to the next,
+// which finds a sound record and still reports what was restored, until it is noted.
+TEST(StoreRecord, ARestorationNeverPassedOnIsReportedByTheNextLaunch) {
+    for (const bool copyUsable : {true, false}) {
+        SCOPED_TRACE(copyUsable ? "restored from its copy" : "lost with its copy");
+        testing_support::TempDir dir;
+        const std::string file = dir / "store.json";
+        launch(file, "noads");
+        launch(file, "coins");
+        ASSERT_TRUE(platform::files::write(file, "{\"own").ok());
+        if (!copyUsable) {
+            ASSERT_TRUE(platform::files::write(file + "-good", "[]").ok());
+        }
+        double copyTime = 0;
+        {
+            const Store killed(file);
+            ASSERT_TRUE(killed.recordRestoration());
+            copyTime = killed.recordRestoration()->copyTime;
+        }
+        {
+            Store next(file);
+            ASSERT_TRUE(next.recordRestoration());
+            EXPECT_EQ(next.recordRestoration()->restored, copyUsable);
+            EXPECT_EQ(next.recordRestoration()->copyTime, copyTime);
+            EXPECT_EQ(next.owns("noads"), copyUsable);
+            next.restorationNoted();
+        }
+        EXPECT_FALSE(Store(file).recordRestoration()) << "noted, so told no more";
+    }
 }
 
 TEST(StoreRecord, IdentifiersDoNotRepeatAfterAnOlderRecordIsPutBackOrTheCounterIsAtItsLimit) {
