@@ -25,6 +25,16 @@ namespace {
 
 const std::string kProgram = ZAVRU_BINARY_DIR "/apps/zavru/zavru";
 
+// Answers the first alert with "1" as soon as it can be up, then opens the pre-game screen, whose daily
+// popup claims.
+constexpr const char* kClaimScript = R"({"events": [
+    {"time": 2500, "type": "key", "phase": "down", "keyName": "1"},
+    {"time": 2550, "type": "key", "phase": "up", "keyName": "1"},
+    {"time": 3000, "type": "touch", "phase": "began", "x": 240, "y": 200},
+    {"time": 3050, "type": "touch", "phase": "ended", "x": 240, "y": 200},
+    {"time": 4000, "type": "touch", "phase": "began", "x": 444, "y": 184},
+    {"time": 4050, "type": "touch", "phase": "ended", "x": 444, "y": 184}]})";
+
 // Nine seconds from noon of `day`: the script's taps open the pre-game screen, whose daily popup claims.
 int run(const std::string& day, const std::string& documents, const std::string& script, std::string& output,
         const std::string& log, const std::string& limit = "--seconds 9") {
@@ -84,14 +94,7 @@ void layOutALaterLaunch(const std::string& documents, const testing_support::Tem
     ASSERT_TRUE(platform::files::write(documents + "/MVProductsFile.json",
                                        R"({"kProductRevive": {"purchaseCount": 2}})")
                     .ok());
-    ASSERT_TRUE(platform::files::write(logs / "claim.json", R"({"events": [
-        {"time": 2500, "type": "key", "phase": "down", "keyName": "1"},
-        {"time": 2550, "type": "key", "phase": "up", "keyName": "1"},
-        {"time": 3000, "type": "touch", "phase": "began", "x": 240, "y": 200},
-        {"time": 3050, "type": "touch", "phase": "ended", "x": 240, "y": 200},
-        {"time": 4000, "type": "touch", "phase": "began", "x": 444, "y": 184},
-        {"time": 4050, "type": "touch", "phase": "ended", "x": 444, "y": 184}]})")
-                    .ok());
+    ASSERT_TRUE(platform::files::write(logs / "claim.json", kClaimScript).ok());
 }
 
 // Two files of the claim damaged together, the record of copies one of them: the claim's documents
@@ -191,14 +194,7 @@ TEST(RecoveryProgram, EachDamagedSaveComesBackFromItsLastGoodCopyAndTheDailyRewa
             .ok());
     // The alert is answered with "1" as soon as it can be up; the taps come after it.
     const std::string script = logs / "claim.json";
-    ASSERT_TRUE(platform::files::write(script, R"({"events": [
-        {"time": 2500, "type": "key", "phase": "down", "keyName": "1"},
-        {"time": 2550, "type": "key", "phase": "up", "keyName": "1"},
-        {"time": 3000, "type": "touch", "phase": "began", "x": 240, "y": 200},
-        {"time": 3050, "type": "touch", "phase": "ended", "x": 240, "y": 200},
-        {"time": 4000, "type": "touch", "phase": "began", "x": 444, "y": 184},
-        {"time": 4050, "type": "touch", "phase": "ended", "x": 444, "y": 184}]})")
-                    .ok());
+    ASSERT_TRUE(platform::files::write(script, kClaimScript).ok());
     std::string output;
     ASSERT_EQ(run("2024-10-27", played.path(), script, output, logs / "played.txt"), 0) << output;
     const std::string claimed = progress(played.path());

@@ -102,6 +102,20 @@ void serveCopyWithAdsDocument(const testing_support::TempDir& root) {
                 .ok());
 }
 
+// A documents folder of a player past the first play (so the home asks for its interstitial at once),
+// and the program's options for a headless run of 8 s on it against `url`.
+std::string notFirstPlayDocuments(const testing_support::TempDir& dir) {
+    const std::string documents = dir / "D";
+    std::filesystem::create_directories(documents);
+    EXPECT_TRUE(platform::files::write(documents + "/MVSettingsFile.json", R"({"firstPlay": false})").ok());
+    return documents;
+}
+
+std::vector<std::string_view> eightSecondsOn(const std::string& documents, const std::string& url) {
+    return {"--headless", "--seconds",     "8", "--documents", documents, "--size",
+            "960x640",    "--service-url", url};
+}
+
 std::shared_ptr<game::ContentHome> home(platform::Engine& engine) {
     const auto scene = std::dynamic_pointer_cast<game::ScreenHome>(engine.scenes().currentScene());
     const auto stack = scene ? scene->contentStack : nullptr;
@@ -118,14 +132,8 @@ TEST(WebPagesProgram, TheHomesHtmlInterstitialAndTheMoreGamesPageShowTheServedPa
     const ServiceHost host(root.path());
     ASSERT_FALSE(host.url.empty()) << "the service host did not start";
     const OwnTemporaryFolder ownTemporary(temporary.path());
-    const std::string documents = dir / "D";
-    std::filesystem::create_directories(documents);
-    // Not the first play: the home asks for its interstitial at once.
-    ASSERT_TRUE(platform::files::write(documents + "/MVSettingsFile.json", R"({"firstPlay": false})").ok());
-
-    const std::vector<std::string_view> args = {"--headless",  "--seconds",     "8",
-                                                "--documents", documents,       "--size",
-                                                "960x640",     "--service-url", host.url};
+    const std::string documents = notFirstPlayDocuments(dir);
+    const std::vector<std::string_view> args = eightSecondsOn(documents, host.url);
     const auto parsed = platform::parseCommandLine(args);
     ASSERT_TRUE(parsed.options) << parsed.error;
     enum class Step { Interstitial, Closing, MoreGames, Done } step = Step::Interstitial;
@@ -226,13 +234,8 @@ TEST(WebPagesProgram, HostilePagesFailTheirLoadsAndTheGameRunsOn) {
     const ServiceHost host(root.path());
     ASSERT_FALSE(host.url.empty()) << "the service host did not start";
     const OwnTemporaryFolder ownTemporary(temporary.path());
-    const std::string documents = dir / "D";
-    std::filesystem::create_directories(documents);
-    ASSERT_TRUE(platform::files::write(documents + "/MVSettingsFile.json", R"({"firstPlay": false})").ok());
-
-    const std::vector<std::string_view> args = {"--headless",  "--seconds",     "8",
-                                                "--documents", documents,       "--size",
-                                                "960x640",     "--service-url", host.url};
+    const std::string documents = notFirstPlayDocuments(dir);
+    const std::vector<std::string_view> args = eightSecondsOn(documents, host.url);
     const auto parsed = platform::parseCommandLine(args);
     ASSERT_TRUE(parsed.options) << parsed.error;
     enum class Step { Interstitial, Closing, MoreGames, Done } step = Step::Interstitial;
