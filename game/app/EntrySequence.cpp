@@ -151,10 +151,12 @@ void tellRestoredSavesOnFirstScreen(platform::Engine& engine) {
     struct Telling {
         bool firstScreen = false, storeRecordNoted = false;
         std::size_t told = 0;
+        std::weak_ptr<mvlibrary::MVTableToFile> store;  // looked up once, not every frame
     };
     auto telling = std::make_shared<Telling>();
+    telling->store = mvlibrary::MVTableToFile::of(engine);
     engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, telling](double) {
-        const auto store = mvlibrary::MVTableToFile::of(engine);
+        const auto store = telling->store.lock();
         if (!store) return;
         if (!telling->storeRecordNoted) {
             if (const auto& record = engine.store().recordRestoration()) {

@@ -1,5 +1,7 @@
 #include "platform/device/PageLimits.h"
 
+#include "platform/core/AsciiCase.h"
+
 #include <SDL_image.h>
 #include <algorithm>
 #include <array>
@@ -9,21 +11,14 @@
 namespace platform {
 namespace {
 
-bool equalsNoCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
-
 bool isOneOf(std::string_view name, std::initializer_list<std::string_view> names) {
     return std::any_of(names.begin(), names.end(),
-                       [name](std::string_view n) { return equalsNoCase(name, n); });
+                       [name](std::string_view n) { return equalsIgnoringCase(name, n); });
 }
 
 std::size_t findNoCase(std::string_view text, std::string_view what, std::size_t from) {
     for (std::size_t i = from; i + what.size() <= text.size(); ++i)
-        if (equalsNoCase(text.substr(i, what.size()), what)) return i;
+        if (equalsIgnoringCase(text.substr(i, what.size()), what)) return i;
     return std::string_view::npos;
 }
 
@@ -79,7 +74,7 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits) {
     std::size_t elements = 0;
     int tables = 0;
     const auto pop = [&] {
-        if (equalsNoCase(open.back(), "table")) --tables;
+        if (equalsIgnoringCase(open.back(), "table")) --tables;
         open.pop_back();
     };
     std::size_t i = 0;
@@ -106,7 +101,7 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits) {
         if (closing) {
             // An end tag closes the nearest open element of its name and all inside it.
             for (std::size_t k = open.size(); k-- > 0;)
-                if (equalsNoCase(open[k], name)) {
+                if (equalsIgnoringCase(open[k], name)) {
                     while (open.size() > k)
                         pop();
                     break;
@@ -133,10 +128,10 @@ std::string markupOverLimits(std::string_view html, const PageLimits& limits) {
             while (!open.empty() && isOneOf(open.back(), {"td", "th"}))
                 pop();
         if (!open.empty() && isOneOf(name, {"p", "li", "dt", "dd", "option", "tr"}) &&
-            equalsNoCase(name, open.back()))
+            equalsIgnoringCase(name, open.back()))
             pop();
         open.push_back(name);
-        if (equalsNoCase(name, "table") && ++tables > limits.maxTableDepth)
+        if (equalsIgnoringCase(name, "table") && ++tables > limits.maxTableDepth)
             return "tables nested deeper than " + std::to_string(limits.maxTableDepth);
         if (open.size() > static_cast<std::size_t>(limits.maxDepth))
             return "elements nested deeper than " + std::to_string(limits.maxDepth);

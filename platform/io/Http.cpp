@@ -1,5 +1,6 @@
 #include "platform/io/Http.h"
 
+#include "platform/core/AsciiCase.h"
 #include "platform/core/Events.h"
 #include "platform/core/Json.h"
 #include "platform/io/Files.h"
@@ -12,13 +13,6 @@
 
 namespace platform {
 namespace {
-
-bool sameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) ==
-                      std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 std::string trim(std::string_view s) {
     while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -65,7 +59,7 @@ std::string originOf(const std::string& url) {
 
 std::optional<std::string> HttpReply::header(std::string_view name) const {
     for (const auto& [k, v] : headers)
-        if (sameName(k, name)) return v;
+        if (equalsIgnoringCase(k, name)) return v;
     return std::nullopt;
 }
 
