@@ -350,6 +350,13 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
     }
 }
 
+double MVTableToFile::generation(const std::string& fileName, platform::Folder directory) {
+    const auto text = platform::files::read(path(fileName, directory));
+    std::optional<Tag> tag;
+    if (!text || !decodeDocument(*text, &tag) || !tag) return 0;
+    return tag->generation;
+}
+
 double MVTableToFile::inClockTime(std::optional<double> fileTime) const {
     if (!fileTime) return 0;
     // A file's time is real time; the joint writes' copies carry the store's clock, which a set clock

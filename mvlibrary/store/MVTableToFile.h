@@ -147,6 +147,11 @@ public:
     // need. Documents not written in step are kept aside and noted as restored. Runs before anyone
     // reads a document.
     void keepJointWritesInStep(platform::Folder directory = platform::Folder::Documents);
+    // The generation of the joint write whose version the document holds now (0 for a document no joint
+    // write gave, or none). A change written in a joint write is in a version of one of its members
+    // exactly while that member's generation is above the one it had before the write: what lies outside
+    // the documents (a store's charge, a saved game) can tell from it whether a restore took it back.
+    double generation(const std::string& fileName, platform::Folder directory = platform::Folder::Documents);
 
     // Removes what killed writes left in the folder once they are known dead: side files of joint
     // writes with no commit record, unfinished copies.

@@ -8,7 +8,7 @@ using mvlibrary::MVTableToFile;
 
 namespace {
 
-const std::string kA = "A.json", kB = "B.json";
+const std::string kA = "A.json", kB = "B.json", kC = "C.json";
 const std::string kJoint(MVTableToFile::kJointSuffix);
 const std::string kRecord(MVTableToFile::kJointRecord);
 
@@ -95,6 +95,29 @@ TEST(JointWrite, KeepingACopyAsideLeavesTheDocumentAndTakesTheNextFreeNumber) {
     EXPECT_EQ(rig.text(rig.doc(kA + "-damaged-2")), R"({"n":"x"})");
     EXPECT_EQ(rig.text(rig.doc(kA + "-damaged-1")), "older");
     EXPECT_EQ(rig.text(rig.doc(kA)), R"({"n":"x"})");
+}
+
+// What lies outside the documents tells by the generation whether a joint write's change is still in.
+TEST(JointWrite, AMembersGenerationRisesWithEachJointWriteAndFallsBackWithARestore) {
+    testing_support::StoreRig rig;
+    auto store = MVTableToFile::of(rig.engine);
+    EXPECT_EQ(store->generation(kA), 0) << "no document";
+    ASSERT_TRUE(store->write(rec(1), kA));
+    EXPECT_EQ(store->generation(kA), 0) << "written alone";
+    const double before = store->generation(kA);
+    ASSERT_TRUE(store->writeJoint({{rec(2), kA}, {rec(2), kB}}));
+    const double paid = store->generation(kA);
+    EXPECT_GT(paid, before);
+    EXPECT_EQ(store->generation(kB), paid);
+    ASSERT_TRUE(store->write(rec(3), kA));
+    EXPECT_EQ(store->generation(kA), paid) << "a change alone keeps its joint write";
+    ASSERT_TRUE(store->writeJoint({{rec(4), kB}, {rec(4), kC}}));
+    EXPECT_GT(store->generation(kB), paid);
+    EXPECT_EQ(store->generation(kA), paid) << "not a member";
+
+    // Put back from before the first joint write: the payment is no longer in.
+    rig.put(rig.doc(kA), R"({"n":1})");
+    EXPECT_EQ(store->generation(kA), before);
 }
 
 }  // namespace
