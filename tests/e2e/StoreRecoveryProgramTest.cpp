@@ -185,6 +185,39 @@ TEST(StoreRecoveryProgram, APackOrAnUnlockTakenBackByARestoreIsGrantedOrPaidOnce
     EXPECT_TRUE(unlockedVehicle(unlock / "D/saves.sqlite", "kVehicleYellow"));
 }
 
+// A new player's first upgrade makes the purchases' document: credits and the record of copies damaged
+// together bring the coins back from before it, and the upgrade goes with them.
+TEST(StoreRecoveryProgram, AFirstUpgradeTakenBackByARestoreIsUndoneWithItsCoins) {
+    const testing_support::TempDir dir;
+    ASSERT_EQ(launch(dir, {{20,
+                            [](platform::Engine& e) {
+                                const auto item = game::GameItemsData::of(e)->item("kVehicleRed");
+                                ASSERT_TRUE(item->upgradable()->upgrade(mv::Value("currency")));
+                            }}})
+                  .exit,
+              0);
+    const auto level = [&dir] {
+        const mv::TablePtr counts = game_run_rig::document(dir, "MVProductsFile.json");
+        const mv::TablePtr red = counts ? counts->table("kVehicleRedUpgradable") : nullptr;
+        const mv::TablePtr credits = game_run_rig::document(dir, "MVCreditsFile.json");
+        return std::to_string(static_cast<long long>(credits ? credits->number("kCreditSoftCurrency") : -1)) +
+               " coins, level " +
+               std::to_string(static_cast<long long>(1 + (red ? red->number("purchaseCount") : 0)));
+    };
+    ASSERT_EQ(level(), "100 coins, level 2");
+    for (const std::string name : {"MVCreditsFile.json", "MVTableToFile-copies.json"}) {
+        const std::string file = dir / ("D/" + name);
+        const std::string text = platform::files::read(file).value_or("");
+        ASSERT_TRUE(platform::files::write(file, text.substr(0, text.size() / 2)).ok());
+    }
+    const Launch after = launch(dir);
+    EXPECT_EQ(level(), "500 coins, level 1");
+    EXPECT_EQ(after.alerts.size(), 1u) << testing::PrintToString(after.alerts);
+    const Launch next = launch(dir);
+    EXPECT_EQ(level(), "500 coins, level 1");
+    EXPECT_TRUE(next.alerts.empty()) << testing::PrintToString(next.alerts);
+}
+
 // The chopper equipped in the saved-games database of the folder.
 std::string equipped(const std::string& path) {
     try {
