@@ -248,10 +248,23 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
     // Each document's versions that decode, newest joint write first (the current one first of equals).
     std::map<std::string, std::vector<Version>> documents;
     std::set<std::string> joint;  // documents written together with others
+    // The record of copies and its version before the last joint write: together they give each
+    // member the texts of its last two joint writes, so a member damaged along with the record still
+    // comes back as a later joint write of other documents left it.
+    struct Copies {
+        std::string name, path;
+        mv::TablePtr record;
+        bool changed = false;
+    };
     const std::string copiesPath = path(std::string(kCopiesRecord), directory);
-    const auto copiesText = platform::files::read(copiesPath);
-    auto copies = copiesText ? mv::json::decode(*copiesText) : std::nullopt;
-    const mv::TablePtr copied = copies && copies->isTable() ? copies->table() : nullptr;
+    std::vector<Copies> copiesRecords;
+    for (const std::string_view suffix : {std::string_view(), kGoodSuffix}) {
+        const std::string file = copiesPath + std::string(suffix);
+        const auto text = platform::files::read(file);
+        const auto decoded = text ? mv::json::decode(*text) : std::nullopt;
+        copiesRecords.push_back({std::string(kCopiesRecord) + std::string(suffix), file,
+                                 decoded && decoded->isTable() ? decoded->table() : nullptr});
+    }
     std::function<void(const std::string&)> gather = [&](const std::string& name) {
         if (documents.count(name)) return;
         std::vector<Version>& versions = documents[name];
@@ -276,9 +289,10 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         // Of one joint write's versions the last good copy is the later: the joint write's own text, or
         // a change made alone after it.
         add(platform::files::read(good), false, inClockTime(platform::files::modifiedTime(good)));
-        if (const mv::TablePtr entry = copied ? copied->table(name) : nullptr;
-            entry && entry->get("text").isString())
-            add(entry->string("text"), false, entry->number("time", 0));
+        for (const Copies& c : copiesRecords)
+            if (const mv::TablePtr entry = c.record ? c.record->table(name) : nullptr;
+                entry && entry->get("text").isString())
+                add(entry->string("text"), false, entry->number("time", 0));
         std::stable_sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
             return a.tag.generation > b.tag.generation;
         });
@@ -331,7 +345,6 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         }
     }
 
-    bool copiesChanged = false;
     for (const std::string& name : joint) {
         const std::vector<Version>& versions = documents[name];
         if (versions.empty() || versions[chosen[name]].current) continue;
@@ -351,17 +364,21 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
             fail("Restored '" + name + "' in step with the documents written with it.");
         }
         // A joint write given up must not come back through its copy.
-        const mv::TablePtr entry = copied ? copied->table(name) : nullptr;
-        std::optional<Tag> entryTag;
-        if (entry && entry->get("text").isString() && decodeDocument(entry->string("text"), &entryTag) &&
-            entryTag && entryTag->generation > version.tag.generation) {
-            copied->set(name, mv::Value());
-            copiesChanged = true;
+        for (Copies& c : copiesRecords) {
+            const mv::TablePtr entry = c.record ? c.record->table(name) : nullptr;
+            std::optional<Tag> entryTag;
+            if (entry && entry->get("text").isString() && decodeDocument(entry->string("text"), &entryTag) &&
+                entryTag && entryTag->generation > version.tag.generation) {
+                c.record->set(name, mv::Value());
+                c.changed = true;
+            }
         }
     }
-    if (copiesChanged) {
-        const platform::IoStatus s = platform::files::writeAtomically(copiesPath, mv::json::encode(*copies));
-        if (!s.ok()) fail("Failed to write '%s'", std::string(kCopiesRecord), s);
+    for (const Copies& c : copiesRecords) {
+        if (!c.changed) continue;
+        const platform::IoStatus s =
+            platform::files::writeAtomically(c.path, mv::json::encode(mv::Value(c.record)));
+        if (!s.ok()) fail("Failed to write '%s'", c.name, s);
     }
 }
 
@@ -834,7 +851,7 @@ bool MVTableToFile::completeJointWrite(platform::Folder directory) {
         }
         // A side file already renamed by an earlier, interrupted completion is gone: nothing to do.
         if (!platform::files::exists(file + suffix)) continue;
-        if (name.string() != kCopiesRecord) keepGoodCopy(file, name.string());
+        keepGoodCopy(file, name.string());
         const platform::IoStatus s = platform::files::rename(file + suffix, file, false);
         if (!s.ok()) {
             fail("Failed to rename '%s'", name.string() + suffix, s);
