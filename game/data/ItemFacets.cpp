@@ -206,10 +206,9 @@ void ItemUnlockable::payAgainIfTakenBack() {
     const auto products = mvlibrary::MVProducts::of(engine_);
     if (!products) return;
     if (!products->hasEnoughChargedCredits(product_)) {
-        // The credits were lost and started again, or spent below the price since the moment they
-        // came back to. Charging later, at whatever moment the balance allows, would take coins the
-        // player cannot tell from what else they buy: the item stays unlocked, and `true` ends the
-        // checks.
+        // The credits were lost and started again, or came back poorer than the price. Charging it
+        // later, whenever the balance allows, would take coins at a moment the player could not tie
+        // to this item: it stays unlocked, unpaid, and `true` ends the checks.
         if (changeSet(true, "the unpaid unlock"))
             platform::print(engine_, "GameItem: the payment for '" + key() +
                                          "' was taken back by a restore and cannot be made again; the item "
