@@ -354,7 +354,8 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
         if (!transactionId.empty()) {
             granted = table::shallowcopy(granted_);
             granted->set(transactionId, productId);
-            alongside.push_back({document(granted, settled_), std::string(kFileName)});
+            // What was granted is kept for good, whatever moment the other documents come back to.
+            alongside.push_back({document(granted, settled_), std::string(kFileName), true});
         }
         if (!products.buyProductWith(product, true, alongside)) {
             const std::string text = "ERROR : MVShop : transactionComplete - the purchase of " + productId +
