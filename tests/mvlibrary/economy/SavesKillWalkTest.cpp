@@ -179,10 +179,9 @@ TEST(RestoreKillWalk, EveryKillOfARestoringLaunchLeavesBalancesOfOneMomentAndThe
             const auto products = rig.products();
             const auto file = mvlibrary::MVTableToFile::of(rig.engine);
             const auto& told = file->restorations();
-            const auto creditsTold = std::find_if(told.begin(), told.end(), [](const auto& r) {
+            EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const auto& r) {
                 return r.fileName == "MVCreditsFile.json" && r.restored;
-            });
-            EXPECT_NE(creditsTold, told.end()) << "the restored credits are still to be told";
+            })) << "the restored credits are still to be told";
             const bool storeTold = rig.engine.store().recordRestoration().has_value() ||
                                    std::any_of(told.begin(), told.end(), [](const auto& r) {
                                        return r.fileName == "store-account.json";
