@@ -146,7 +146,9 @@ struct KillWalk {
         bool stop = false;
         for (int first = 1; !stop && first <= limit + 1; first += kAtOnce) {
             struct Run {
-                std::string folder, told;
+                std::string folder;
+                // The checker's process, what the killed child told, then what the checker found.
+                std::vector<std::string> told;
                 pid_t pid = -1;
                 int in = -1;
                 int status = 0;
@@ -175,15 +177,22 @@ struct KillWalk {
             }
             for (Run& run : runs) {
                 if (run.in < 0) continue;
+                std::string heard;
                 char buffer[4096];
                 for (ssize_t got; (got = ::read(run.in, buffer, sizeof buffer)) != 0;) {
-                    if (got > 0) run.told.append(buffer, static_cast<std::size_t>(got));
+                    if (got > 0) heard.append(buffer, static_cast<std::size_t>(got));
                     if (got < 0 && errno != EINTR) break;
                 }
                 ::close(run.in);
                 if (run.pid > 0) ::waitpid(run.pid, &run.status, 0);
-            }
-            while (::waitpid(-1, nullptr, WNOHANG) > 0) {
+                // Each part ended by a NUL.
+                for (std::size_t at = 0, end; (end = heard.find('\0', at)) != std::string::npos; at = end + 1)
+                    run.told.push_back(heard.substr(at, end - at));
+                // Its own child until its parent died; ours since.
+                if (!run.told.empty()) {
+                    ::waitpid(static_cast<pid_t>(std::atoll(run.told.front().c_str())), nullptr, 0);
+                    run.told.erase(run.told.begin());
+                }
             }
             for (int i = 0; i < kAtOnce && !stop; ++i) {
                 const Run& run = runs[static_cast<std::size_t>(i)];
@@ -192,12 +201,8 @@ struct KillWalk {
                     ADD_FAILURE() << "run " << first + i << ": no child";
                     break;
                 }
-                // What the killed child told, then what its checker found, each ended by a NUL.
-                std::vector<std::string> parts;
-                for (std::size_t at = 0, end; (end = run.told.find('\0', at)) != std::string::npos;
-                     at = end + 1)
-                    parts.push_back(run.told.substr(at, end - at));
-                const std::string told = parts.empty() ? run.told : parts.front();
+                const std::vector<std::string>& parts = run.told;
+                const std::string told = parts.empty() ? std::string() : parts.front();
                 const bool killed = WIFSIGNALED(run.status) && WTERMSIG(run.status) == SIGKILL;
                 const bool finished = WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0;
                 if (!killed && !finished) {
@@ -275,6 +280,8 @@ private:
             ::_exit(0);
         }
         ::close(ends[0]);
+        kill_walk::child.out = out;
+        kill_walk::tell(std::to_string(checker) + '\0');
         kill_walk::child = {target, 0, countFromStart, out, folder + "/", {}, ends[1]};
         platform::files::setCallWatcher(kill_walk::watcher);
         try {

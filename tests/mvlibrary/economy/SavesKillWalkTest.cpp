@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <ostream>
 #include <string>
 
 namespace {
@@ -51,6 +52,10 @@ struct CoinsCase {
     const char* name;
     int earlier;  // purchases made before the walked one
 };
+
+void PrintTo(const CoinsCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CoinsPurchaseKillWalk : public testing::TestWithParam<CoinsCase> {};
 
