@@ -71,13 +71,10 @@ enum class Call {
     MakeFolder,  // a folder made
     Look,        // a name looked up, or a folder listed
 };
-// Whether the call can change what lies on the disk (a look or a read never does).
-constexpr bool changesDisk(Call call) {
-    return call != Call::Open && call != Call::Look;
-}
 // Told of every file call of this process (nothing when null, the default), with the path it names;
-// a write or flush of an open File names none (its open came before). For tests only: one that stops
-// the process at a chosen call shows what the disk holds when a program dies there.
+// a write or flush of an open File names none (its open came before). For tests only, set while no
+// other thread uses files: one that stops the process at a chosen call shows what the disk holds when
+// a program dies there.
 using CallWatcher = void (*)(Call call, const std::string& path);
 void setCallWatcher(CallWatcher watcher);
 
