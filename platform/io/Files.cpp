@@ -14,6 +14,17 @@
 
 namespace platform {
 
+namespace {
+
+files::CallWatcher callWatcher = nullptr;
+const std::string noPath;
+
+inline void watch(files::Call call, const std::string& path = noPath) {
+    if (callWatcher) callWatcher(call, path);
+}
+
+}  // namespace
+
 IoStatus IoStatus::fromErrno(IoStep step) {
     const int code = errno;
     if (code == 0) return failure(step, -1, "Unk");
@@ -49,6 +60,7 @@ File File::open(const std::string& path, Mode mode, IoStatus& status) {
     const int flags = mode == Mode::Read    ? O_RDONLY
                       : mode == Mode::Write ? (O_WRONLY | O_CREAT | O_TRUNC)
                                             : (O_WRONLY | O_CREAT | O_APPEND);
+    watch(mode == Mode::Read ? files::Call::Open : files::Call::Create, path);
     const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
     if (fd < 0) {
         status = IoStatus::fromErrno(IoStep::Open);
@@ -85,6 +97,7 @@ IoStatus File::readAll(std::string& out, std::size_t maxBytes) {
 
 IoStatus File::write(std::string_view data) {
     while (!data.empty()) {
+        watch(files::Call::Write);
         const ssize_t n = ::write(fd_, data.data(), data.size());
         if (n < 0) {
             if (errno == EINTR) continue;
@@ -96,6 +109,7 @@ IoStatus File::write(std::string_view data) {
 }
 
 IoStatus File::sync() {
+    watch(files::Call::Sync);
     if (::fsync(fd_) != 0) return IoStatus::fromErrno(IoStep::Sync);
     return {};
 }
@@ -108,6 +122,10 @@ IoStatus File::close() {
 }
 
 namespace files {
+
+void setCallWatcher(CallWatcher watcher) {
+    callWatcher = watcher;
+}
 
 std::optional<std::string> read(const std::string& path, IoStatus* status, std::size_t maxBytes) {
     IoStatus s;
@@ -141,6 +159,7 @@ IoStatus append(const std::string& path, std::string_view data) {
 }
 
 IoStatus rename(const std::string& from, const std::string& to, bool sync) {
+    watch(Call::Rename, to);
     if (::rename(from.c_str(), to.c_str()) != 0) return IoStatus::fromErrno(IoStep::Rename);
     return sync ? syncFolder(parent(to)) : IoStatus{};
 }
@@ -153,21 +172,25 @@ IoStatus writeAtomically(const std::string& path, std::string_view data) {
 }
 
 IoStatus remove(const std::string& path) {
+    watch(Call::Remove, path);
     if (::unlink(path.c_str()) != 0) return IoStatus::fromErrno(IoStep::Remove);
     return {};
 }
 
 bool exists(const std::string& path) {
+    watch(Call::Look, path);
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
 }
 
 bool isFolder(const std::string& path) {
+    watch(Call::Look, path);
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
 IoStatus writableFolder(const std::string& path) {
+    watch(Call::Look, path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return IoStatus::fromErrno(IoStep::Open);
     if (!S_ISDIR(st.st_mode)) return IoStatus::failure(IoStep::Open, ENOTDIR, std::strerror(ENOTDIR));
@@ -178,8 +201,12 @@ IoStatus writableFolder(const std::string& path) {
     if (fd < 0 && (errno == EOPNOTSUPP || errno == EISDIR || errno == EINVAL)) {
         // A file system without such files: a named one, removed at once.
         const std::string probe = path + "/.writable-" + std::to_string(::getpid());
+        watch(Call::Create, probe);
         fd = ::open(probe.c_str(), O_CREAT | O_WRONLY | O_TRUNC | O_CLOEXEC, 0600);
-        if (fd >= 0) ::unlink(probe.c_str());
+        if (fd >= 0) {
+            watch(Call::Remove, probe);
+            ::unlink(probe.c_str());
+        }
     }
     if (fd < 0) return IoStatus::fromErrno(IoStep::Open);
     ::close(fd);
@@ -187,6 +214,7 @@ IoStatus writableFolder(const std::string& path) {
 }
 
 IoStatus syncFile(const std::string& path) {
+    watch(Call::Sync, path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return IoStatus::fromErrno(IoStep::Open);
     IoStatus s;
@@ -196,6 +224,7 @@ IoStatus syncFile(const std::string& path) {
 }
 
 IoStatus syncFolder(const std::string& path) {
+    watch(Call::Sync, path);
     const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return IoStatus::fromErrno(IoStep::Open);
     IoStatus s;
@@ -210,6 +239,7 @@ IoStatus makeFolders(const std::string& path) {
     while (pos != std::string::npos) {
         pos = path.find('/', pos + 1);
         const std::string part = path.substr(0, pos);
+        watch(Call::MakeFolder, part);
         if (::mkdir(part.c_str(), 0755) != 0) {
             // An existing folder may answer other than EEXIST (a read-only disk, say): only a
             // part that is not there as a folder stops the walk, with the failure that stopped it.
@@ -230,24 +260,29 @@ IoStatus copy(const std::string& from, const std::string& to) {
 
 IoStatus keepCopy(const std::string& from, const std::string& to) {
     const std::string side = to + "-new";
+    watch(Call::Remove, side);
     ::unlink(side.c_str());
     IoStatus s;
+    watch(Call::Link, side);
     if (::link(from.c_str(), side.c_str()) != 0) {
         // No second names here (or not across this pair): a flushed copy does the same.
         s = copy(from, side);
         if (s.ok()) s = syncFile(side);
         if (!s.ok()) {
+            watch(Call::Remove, side);
             ::unlink(side.c_str());
             return s;
         }
     }
     s = rename(side, to);
     // A rename between two names of one file does nothing: the side name would stay.
+    watch(Call::Remove, side);
     ::unlink(side.c_str());
     return s;
 }
 
 std::optional<double> modifiedTime(const std::string& path) {
+    watch(Call::Look, path);
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) return std::nullopt;
     return static_cast<double>(st.st_mtim.tv_sec) + static_cast<double>(st.st_mtim.tv_nsec) / 1e9;
@@ -255,6 +290,7 @@ std::optional<double> modifiedTime(const std::string& path) {
 
 std::vector<std::string> list(const std::string& folder) {
     std::vector<std::string> names;
+    watch(Call::Look, folder);
     DIR* dir = ::opendir(folder.c_str());
     if (!dir) return names;
     while (const dirent* entry = ::readdir(dir)) {

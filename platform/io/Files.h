@@ -58,6 +58,26 @@ private:
 
 namespace files {
 
+// The calls below that reach the disk, as a test that watches them sees them: each is told just
+// before the system call it names is made.
+enum class Call {
+    Open,        // a file opened to read
+    Create,      // a file opened to write (created, or truncated) or to append
+    Write,       // bytes written to an open file
+    Sync,        // a file's or a folder's data flushed
+    Rename,      // a name moved over another
+    Link,        // a second name made for a file
+    Remove,      // a name removed
+    MakeFolder,  // a folder made
+    Look,        // a name looked up, or a folder listed
+};
+// Told of every file call of this process (nothing when null, the default), with the path it names;
+// a write or flush of an open File names none (its open came before). For tests only, set while no
+// other thread uses files: one that stops the process at a chosen call shows what the disk holds when
+// a program dies there.
+using CallWatcher = void (*)(Call call, const std::string& path);
+void setCallWatcher(CallWatcher watcher);
+
 // The whole text of a file; nothing when it cannot be opened or read, or holds more than `maxBytes`
 // (status says why).
 std::optional<std::string> read(const std::string& path, IoStatus* status = nullptr,
