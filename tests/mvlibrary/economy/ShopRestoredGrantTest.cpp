@@ -169,4 +169,112 @@ TEST(ShopRestoredGrants, EachPaidPackIsHeldOnceInWhateverMomentTheDocumentsCameB
     }
 }
 
+TEST(ShopRestoredGrants, CreditsLostWithNoCopyGetEveryPaidPackAgain) {
+    // Started again from the starting balances, the credits hold no grant: each the store charged for
+    // is given again, as the player paid for it.
+    struct Case {
+        const char* name;
+        std::function<void(const std::string& documents)> lose;
+    };
+    const Case cases[] = {
+        {"removed",
+         [](const std::string& d) { ASSERT_TRUE(platform::files::remove(d + "/" + kCredits).ok()); }},
+        {"damaged", [](const std::string& d) { halve(d + "/" + kCredits); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing_support::TempDir documents;
+        {
+            StoreShop rig(documents.path());
+            rig.engine.runFrame();
+            buyAndConsume(rig);
+            buyAndConsume(rig);
+            ASSERT_EQ(rig.coins(), 80500);
+        }
+        c.lose(documents.path());
+        ASSERT_TRUE(platform::files::remove(documents / (kCredits + "-good")).ok());
+        ASSERT_TRUE(platform::files::remove(documents / kCopies).ok());
+        const Launch later = launch(documents.path());
+        EXPECT_EQ(later.coins, 80500) << "the starting 500 and both packs";
+        EXPECT_EQ(later.onDisk, 80500);
+        EXPECT_EQ(later.count, 2) << "the counts kept theirs";
+        EXPECT_EQ(later.charged, 2);
+        EXPECT_EQ(launch(documents.path()).coins, 80500);
+    }
+}
+
+TEST(ShopRestoredGrants, AGrantThatCannotBeGivenAgainIsTriedAtTheNextStart) {
+    testing_support::TempDir documents;
+    {
+        StoreShop rig(documents.path());
+        rig.engine.runFrame();
+        buyAndConsume(rig);
+    }
+    halve(documents / kCredits);
+    halve(documents / kCopies);
+    std::filesystem::create_directories(documents / (kCredits + "-joint/in-the-way"));
+    {
+        StoreShop rig(documents.path());
+        EXPECT_EQ(rig.coins(), 500);
+        EXPECT_EQ(rig.balanceOnDisk("kCreditSoftCurrency"), 500);
+        ASSERT_FALSE(rig.errorHits().empty());
+        EXPECT_NE(rig.errorHits().back().find("tried at the next start"), std::string::npos)
+            << rig.errorHits().back();
+        EXPECT_EQ(rig.alert(), "none");
+    }
+    std::filesystem::remove_all(documents / (kCredits + "-joint"));
+    const Launch later = launch(documents.path());
+    EXPECT_EQ(later.coins, 40500);
+    EXPECT_EQ(later.onDisk, 40500);
+    EXPECT_EQ(launch(documents.path()).coins, 40500);
+}
+
+// Decodes a document, drops some of its fields and writes it back as plain JSON.
+void dropFields(const std::string& path, const std::vector<std::string>& fields) {
+    auto doc = mv::json::decode(platform::files::read(path).value_or(""));
+    ASSERT_TRUE(doc && doc->isTable()) << path;
+    for (const std::string& f : fields)
+        doc->table()->set(f, mv::Value());
+    ASSERT_TRUE(platform::files::write(path, mv::json::encode(*doc)).ok()) << path;
+}
+
+TEST(ShopRestoredGrants, AnOlderShopDocumentWithoutGenerationsWorksAsBeforeAndIsNeverGrantedAgain) {
+    // The moment a pack was granted, before the store heard of it, as an older build left it: the
+    // shop's document without generations, the credits written alone (generation 0), no copies.
+    testing_support::TempDir first, documents;
+    {
+        StoreShop rig(first.path());
+        mvlibrary::NotificationCentre::defaultCentre(rig.engine)
+            ->registerListener(mvlibrary::kNotificationDidBuy, mv::Value([&](mv::Args) -> mv::Value {
+                                   snapshot(first.path(), documents.path());
+                                   return {};
+                               }));
+        rig.engine.runFrame();
+        rig.buyPack();
+        rig.engine.runFrames(3);
+    }
+    dropFields(documents / kLedger, {"paidIn", "countedIn"});
+    dropFields(documents / kCredits, {"~joint"});
+    ASSERT_TRUE(platform::files::remove(documents / kCopies).ok());
+
+    StoreShop rig(documents.path());
+    EXPECT_EQ(rig.s->grantedTransactions()->count(), 1u);
+    EXPECT_EQ(rig.coins(), 40500) << "not granted again at the start";
+    EXPECT_TRUE(rig.engine.store().owns(kPack));
+    rig.engine.runFrames(3);
+    EXPECT_TRUE(rig.take().empty()) << "delivered again, known, only consumed";
+    EXPECT_EQ(rig.coins(), 40500);
+    EXPECT_FALSE(rig.engine.store().owns(kPack));
+    EXPECT_EQ(rig.s->grantedTransactions()->count(), 0u);
+    EXPECT_EQ(rig.s->settledTransactions()->count(), 1u);
+
+    buyAndConsume(rig);
+    EXPECT_EQ(rig.coins(), 80500);
+    const mv::Value ledger = rig.onDisk(kLedger);
+    ASSERT_TRUE(ledger.isTable());
+    EXPECT_EQ(ledger.table()->table("settled")->count(), 2u);
+    EXPECT_EQ(ledger.table()->table("paidIn")->count(), 1u) << "only the new grant has one";
+    EXPECT_EQ(launch(documents.path()).coins, 80500);
+}
+
 }  // namespace
