@@ -64,7 +64,7 @@ void MVShop::grantTakenBack() {
         if (grant.credits) paidIn->set(tid, credits + 1);
         if (grant.count) countedIn->set(tid, counts + 1);
         grants.push_back(grant);
-        names += (names.empty() ? "" : ", ") + tid.toString();
+        names += (names.empty() ? "" : ", ") + productId.toString();
     };
     granted_->forEach(check);
     settled_->forEach(check);
@@ -72,16 +72,16 @@ void MVShop::grantTakenBack() {
     // No alert of its own: the player was told of the restore.
     if (!services_.products->grantAgain(
             grants, {{document(granted_, settled_, paidIn, countedIn), std::string(kFileName)}})) {
-        const std::string text = "ERROR : MVShop : the store purchases " + names +
-                                 " a restore took back could not be granted again; they are tried at the "
-                                 "next start.";
+        const std::string text = "ERROR : MVShop : the store purchases a restore took back (" + names +
+                                 ") could not be granted again; they are tried at the next start.";
         platform::print(engine_, text);
         if (services_.analytics) services_.analytics->sendErrorHit(text);
         return;
     }
     paidIn_ = paidIn;
     countedIn_ = countedIn;
-    platform::print(engine_, "MVShop : granted again the store purchases a restore took back: " + names);
+    platform::print(engine_,
+                    "MVShop : granted again the store purchases a restore took back (" + names + ")");
 }
 
 std::shared_ptr<MVShop> MVShop::of(platform::Engine& engine) {

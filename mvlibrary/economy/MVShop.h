@@ -12,16 +12,16 @@
 // back from an older moment delivers again what it still lists, and a delivered transaction found in
 // the document is only finished and consumed, whatever the store's record says. A grant that cannot
 // be written leaves the transaction unfinished, for the store to deliver again, and a second request
-// for that product grants that transaction instead of buying again.
+// for that product grants that transaction instead of buying again. Every purchase the player asked
+// for that cannot be saved says so in an alert: what was not saved and that it can be tried again.
 //
 // The document also keeps, for each grant, the joint-write generation the credits and the counts
 // have from it on ("paidIn", "countedIn": {transaction: generation}). A restore (or a document put
 // back by hand) that takes a grant back after the store forgot it leaves them below that: when the
-// shop starts, every such grant is given again, once, its credits and count (whichever was taken
+// shop starts, every such grant is given again, once, its credits or count (whichever was taken
 // back), in one joint write that moves its generations too; one that cannot be written is tried at
 // the next start. Credits started again from nothing (generation 0) get every such grant again: the
-// player paid for each. Grants recorded without generations are not checked. Every purchase the player asked
-// for that cannot be saved says so in an alert: what was not saved and that it can be tried again.
+// player paid for each. Grants recorded without generations are not checked.
 
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVProducts.h"
