@@ -45,6 +45,9 @@ constexpr std::string_view kTagKey = "~joint";
 struct Tag {
     double generation = 0;
     std::vector<std::string> with;
+    // The joint write made the document: before this generation there was none, and a member brought
+    // back to before it holds nothing.
+    bool made = false;
 };
 
 bool isList(const mv::TablePtr& t) {
@@ -66,7 +69,7 @@ std::optional<Tag> takeTag(mv::Value& document) {
         if (!tag) return std::nullopt;
         t->set(std::string(kTagKey), mv::Value());
     }
-    Tag out{tag->number("generation", 0), {}};
+    Tag out{tag->number("generation", 0), {}, tag->boolean("made")};
     if (const mv::TablePtr with = tag->table("with"))
         for (const mv::Value& name : with->items())
             if (name.isString()) out.with.push_back(name.string());
@@ -78,15 +81,16 @@ std::string taggedText(const mv::Value& record, const Tag& tag) {
     const mv::TablePtr with = mv::table();
     for (const std::string& name : tag.with)
         with->append(name);
-    const mv::Value value(mv::record({{"generation", tag.generation}, {"with", mv::Value(with)}}));
+    const mv::TablePtr value = mv::record({{"generation", tag.generation}, {"with", mv::Value(with)}});
+    if (tag.made) value->set("made", true);
     const mv::TablePtr source = record.tableOr(nullptr);
     if (!source) return mv::json::encode(record);
     const mv::TablePtr copy = mv::table();
     source->forEach([&](const mv::Value& k, const mv::Value& v) { copy->set(k, v); });
     if (isList(source)) {
-        copy->append(mv::Value(mv::record({{std::string(kTagKey), value}})));
+        copy->append(mv::Value(mv::record({{std::string(kTagKey), mv::Value(value)}})));
     } else {
-        copy->set(std::string(kTagKey), value);
+        copy->set(std::string(kTagKey), mv::Value(value));
     }
     return mv::json::encode(mv::Value(copy));
 }
@@ -238,15 +242,29 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         std::string text;
         Tag tag;
         bool current = false;
-        double time = 0;  // when it was written, in the store's clock
+        double time = 0;    // when it was written, in the store's clock
+        bool none = false;  // the moment before the joint write that made the document
     };
     // Each document's versions that decode, newest joint write first (the current one first of equals).
     std::map<std::string, std::vector<Version>> documents;
     std::set<std::string> joint;  // documents written together with others
+    // The record of copies and its version before the last joint write: together they give each
+    // member the texts of its last two joint writes, so a member damaged along with the record still
+    // comes back as a later joint write of other documents left it.
+    struct Copies {
+        std::string name, path;
+        mv::TablePtr record;
+        bool changed = false;
+    };
     const std::string copiesPath = path(std::string(kCopiesRecord), directory);
-    const auto copiesText = platform::files::read(copiesPath);
-    auto copies = copiesText ? mv::json::decode(*copiesText) : std::nullopt;
-    const mv::TablePtr copied = copies && copies->isTable() ? copies->table() : nullptr;
+    std::vector<Copies> copiesRecords;
+    for (const std::string_view suffix : {std::string_view(), kGoodSuffix}) {
+        const std::string file = copiesPath + std::string(suffix);
+        const auto text = platform::files::read(file);
+        const auto decoded = text ? mv::json::decode(*text) : std::nullopt;
+        copiesRecords.push_back({std::string(kCopiesRecord) + std::string(suffix), file,
+                                 decoded && decoded->isTable() ? decoded->table() : nullptr});
+    }
     std::function<void(const std::string&)> gather = [&](const std::string& name) {
         if (documents.count(name)) return;
         std::vector<Version>& versions = documents[name];
@@ -271,12 +289,15 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         // Of one joint write's versions the last good copy is the later: the joint write's own text, or
         // a change made alone after it.
         add(platform::files::read(good), false, inClockTime(platform::files::modifiedTime(good)));
-        if (const mv::TablePtr entry = copied ? copied->table(name) : nullptr;
-            entry && entry->get("text").isString())
-            add(entry->string("text"), false, entry->number("time", 0));
+        for (const Copies& c : copiesRecords)
+            if (const mv::TablePtr entry = c.record ? c.record->table(name) : nullptr;
+                entry && entry->get("text").isString())
+                add(entry->string("text"), false, entry->number("time", 0));
         std::stable_sort(versions.begin(), versions.end(), [](const Version& a, const Version& b) {
             return a.tag.generation > b.tag.generation;
         });
+        if (!versions.empty() && versions.back().tag.made)
+            versions.push_back({{}, Tag{}, false, versions.back().time, true});
         for (const Version& v : versions) {
             if (v.tag.generation > 0) joint.insert(name);
             for (const std::string& other : v.tag.with) {
@@ -324,7 +345,6 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         }
     }
 
-    bool copiesChanged = false;
     for (const std::string& name : joint) {
         const std::vector<Version>& versions = documents[name];
         if (versions.empty() || versions[chosen[name]].current) continue;
@@ -333,20 +353,32 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
         if (platform::files::exists(file) && !keepAside(file, name)) continue;
         // Noted first: once the version is in place nothing else would tell of the damage.
         remember({name, true, version.time});
-        if (attemptWrite(version.text, file, name, directory) == Attempt::Done)
+        if (version.none) {
+            // Nothing may bring the later versions back: the copy and a side file go aside too.
+            for (const std::string_view suffix : {kGoodSuffix, kSideSuffix}) {
+                const std::string other = file + std::string(suffix);
+                if (platform::files::exists(other)) (void)keepAside(other, name + std::string(suffix));
+            }
+            fail("Removed '" + name + "': the documents written with it are back from before it was made.");
+        } else if (attemptWrite(version.text, file, name, directory) == Attempt::Done) {
             fail("Restored '" + name + "' in step with the documents written with it.");
+        }
         // A joint write given up must not come back through its copy.
-        const mv::TablePtr entry = copied ? copied->table(name) : nullptr;
-        std::optional<Tag> entryTag;
-        if (entry && entry->get("text").isString() && decodeDocument(entry->string("text"), &entryTag) &&
-            entryTag && entryTag->generation > version.tag.generation) {
-            copied->set(name, mv::Value());
-            copiesChanged = true;
+        for (Copies& c : copiesRecords) {
+            const mv::TablePtr entry = c.record ? c.record->table(name) : nullptr;
+            std::optional<Tag> entryTag;
+            if (entry && entry->get("text").isString() && decodeDocument(entry->string("text"), &entryTag) &&
+                entryTag && entryTag->generation > version.tag.generation) {
+                c.record->set(name, mv::Value());
+                c.changed = true;
+            }
         }
     }
-    if (copiesChanged) {
-        const platform::IoStatus s = platform::files::writeAtomically(copiesPath, mv::json::encode(*copies));
-        if (!s.ok()) fail("Failed to write '%s'", std::string(kCopiesRecord), s);
+    for (const Copies& c : copiesRecords) {
+        if (!c.changed) continue;
+        const platform::IoStatus s =
+            platform::files::writeAtomically(c.path, mv::json::encode(mv::Value(c.record)));
+        if (!s.ok()) fail("Failed to write '%s'", c.name, s);
     }
 }
 
@@ -727,16 +759,18 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
     }
     bool unchanged = true;
     double generation = 1;
+    std::vector<bool> made;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         std::optional<Tag> tag;
         unchanged = holds(files[i], texts[i], tag) && unchanged;
         if (tag) generation = std::max(generation, tag->generation + 1);
+        made.push_back(!platform::files::exists(files[i]));
     }
     if (unchanged) return true;
     const double now = clockNow();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // Each member names the others: any one of them tells which versions belong together.
-        Tag tag{generation, {}};
+        Tag tag{generation, {}, made[i]};
         for (const Document& other : documents)
             if (other.fileName != documents[i].fileName) tag.with.push_back(other.fileName);
         texts[i] = taggedText(documents[i].record, tag);
@@ -817,7 +851,7 @@ bool MVTableToFile::completeJointWrite(platform::Folder directory) {
         }
         // A side file already renamed by an earlier, interrupted completion is gone: nothing to do.
         if (!platform::files::exists(file + suffix)) continue;
-        if (name.string() != kCopiesRecord) keepGoodCopy(file, name.string());
+        keepGoodCopy(file, name.string());
         const platform::IoStatus s = platform::files::rename(file + suffix, file, false);
         if (!s.ok()) {
             fail("Failed to rename '%s'", name.string() + suffix, s);

@@ -77,7 +77,9 @@ public:
     // The last good copy of a document.
     static constexpr std::string_view kGoodSuffix = "-good";
     // What the last joint write of each document gave it: {name = {text, before, time}}, `before` the
-    // fingerprint of the version it replaced ("" for none), `time` when it was written.
+    // fingerprint of the version it replaced ("" for none), `time` when it was written. Its own last
+    // good copy holds the joint writes before, so a member damaged along with it can still come back
+    // from the moment a later joint write of other documents needs.
     static constexpr std::string_view kCopiesRecord = "MVTableToFile-copies.json";
 
     // A document found damaged at a read: restored from a copy made at `copyTime` (seconds since the

@@ -164,9 +164,17 @@ Store::Store(std::string file, std::function<double()> now)
             if (id.isString() && n.isNumber()) charged_[id.string()] = n.number();
         });
     }
-    if (const auto pending = d->table("pending"))
-        for (const auto& id : pending->items())
-            if (id.isString()) pending_.push_back(id.string());
+    // A bare product identifier is a pending purchase recorded before they had identifiers.
+    if (const auto pending = d->table("pending")) {
+        for (const auto& p : pending->items()) {
+            if (p.isString()) {
+                pending_.push_back({p.string(), {}});
+            } else if (const auto entry = p.tableOr(nullptr);
+                       entry && !entry->string("productIdentifier").empty()) {
+                pending_.push_back({entry->string("productIdentifier"), entry->string("identifier")});
+            }
+        }
+    }
     savedLaunch_ = d->number("launch");
 }
 
@@ -176,8 +184,14 @@ bool Store::save() {
          pending = mv::table();
     for (const auto& id : owned_)
         owned->append(id);
-    for (const auto& id : pending_)
-        pending->append(id);
+    for (const auto& p : pending_) {
+        if (p.identifier.empty()) {
+            pending->append(p.productIdentifier);
+        } else {
+            pending->append(
+                mv::record({{"productIdentifier", p.productIdentifier}, {"identifier", p.identifier}}));
+        }
+    }
     for (const auto& [id, t] : bought_)
         bought->set(id, t.toTable());
     // Only purchases come again after a restart; other answers are this launch's.
@@ -264,9 +278,9 @@ void Store::setAnswerer(Answerer answerer) {
 }
 
 void Store::answerPending() {
-    const std::vector<std::string> waiting = pending_;
-    for (const auto& id : waiting)
-        purchaseOne(id, true);
+    const std::vector<PendingPurchase> waiting = pending_;
+    for (const auto& p : waiting)
+        purchaseOne(p.productIdentifier, &p);
 }
 
 void Store::holdListings(bool hold) {
@@ -303,17 +317,20 @@ void Store::purchase(const std::vector<std::string>& productIdentifiers) {
         purchaseOne(id);
 }
 
-void Store::purchaseOne(const std::string& id, bool wasPending) {
+void Store::purchaseOne(const std::string& id, const PendingPurchase* answering) {
     // An answer to a pending purchase takes it off the queue in the same write that records the
     // answer; an answer that cannot be written leaves it pending (answered by a later answerer), so
     // no launch can answer it twice.
+    const bool wasPending = answering != nullptr;
     std::size_t queued = 0;
     auto leaveQueue = [&] {
-        const auto it = std::find(pending_.begin(), pending_.end(), id);
+        const auto it = std::find(pending_.begin(), pending_.end(), *answering);
         queued = static_cast<std::size_t>(it - pending_.begin());
         if (it != pending_.end()) pending_.erase(it);
     };
-    auto backInQueue = [&] { pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(queued), id); };
+    auto backInQueue = [&] {
+        pending_.insert(pending_.begin() + static_cast<std::ptrdiff_t>(queued), *answering);
+    };
 
     StoreTransaction t{.productIdentifier = id};
     if (!canMakePurchases()) {
@@ -333,11 +350,14 @@ void Store::purchaseOne(const std::string& id, bool wasPending) {
         const PurchaseOutcome o = answerer_ ? answerer_(id) : PurchaseOutcome{};
         if (o.state == "pending") {
             if (wasPending) return;  // still waiting, as recorded
-            pending_.push_back(id);
+            // Its identifier is saved with it, so an answer from any record of it is this transaction.
+            const PendingPurchase recorded{id, newIdentifier()};
+            pending_.push_back(recorded);
             if (save()) return;
             pending_.pop_back();
             deliver({.state = "failed",
                      .productIdentifier = id,
+                     .identifier = recorded.identifier,
                      .errorString = "The store could not record the purchase.",
                      .isError = true});
             return;
@@ -347,7 +367,8 @@ void Store::purchaseOne(const std::string& id, bool wasPending) {
         t.errorString = o.errorString;
         t.isError = o.state != "purchased";
         if (o.state == "purchased") {
-            t.identifier = newIdentifier();
+            t.identifier =
+                wasPending && !answering->identifier.empty() ? answering->identifier : newIdentifier();
             owned_.insert(id);
             bought_[id] = t;
             unfinished_[t.identifier] = t;

@@ -10,7 +10,9 @@
 // an older moment: a launch's number lies past every earlier microsecond of the store's clock. A
 // purchase is charged only once the store has recorded it; one it cannot record fails. A purchase
 // left pending is recorded too and waits, also over restarts, until an answerer chosen later answers
-// it, in whichever launch that comes.
+// it, in whichever launch that comes. It gets its identifier when it is recorded, and its purchase is
+// delivered under it: an answer repeated from an account file put back from an older moment reaches
+// the program as the transaction it already had, not as a new one.
 
 #include "platform/core/Value.h"
 
@@ -132,7 +134,13 @@ private:
     // Queues the transaction for the listener, under a new identifier unless it has one.
     void deliver(StoreTransaction t);
     std::string newIdentifier();
-    void purchaseOne(const std::string& id, bool wasPending = false);
+    struct PendingPurchase {
+        std::string productIdentifier;
+        std::string identifier;  // given when it was recorded; none in records written before
+        bool operator==(const PendingPurchase&) const = default;
+    };
+    // `answering`: the pending purchase this request answers.
+    void purchaseOne(const std::string& id, const PendingPurchase* answering = nullptr);
     void answerPending();
     // Whether the account file now holds what the store holds (true without a file).
     bool save();
@@ -152,8 +160,8 @@ private:
     std::map<std::string, StoreTransaction> bought_;      // product -> its purchase, while owned
     std::map<std::string, StoreTransaction> unfinished_;  // identifier -> transaction
     std::map<std::string, double> charged_;
-    std::vector<std::string> pending_;  // purchases waiting for an answer, oldest first
-    bool answerAtInit_ = false;         // an answerer came before the store was started
+    std::vector<PendingPurchase> pending_;  // purchases waiting for an answer, oldest first
+    bool answerAtInit_ = false;             // an answerer came before the store was started
     bool holdListings_ = false;
     std::deque<std::function<void()>> heldListings_;
     std::deque<std::function<void()>> answers_;

@@ -3,9 +3,11 @@
 // restoration or a loss once, and the database's last good copy is never an empty one.
 
 #include "e2e/GameRunRig.h"
+#include "game/data/GameItemsData.h"
 #include "mvlibrary/economy/MVProducts.h"
 #include "mvlibrary/economy/MVShop.h"
 #include "mvlibrary/economy/SavedGamesDB.h"
+#include "platform/core/Json.h"
 #include "platform/device/NativeUI.h"
 #include "platform/device/Store.h"
 #include "platform/io/Database.h"
@@ -69,6 +71,20 @@ std::string savedPack(const testing_support::TempDir& dir) {
            std::to_string(static_cast<long long>(pack ? pack->number("purchaseCount") : 0));
 }
 
+// Whether the saved game of the database at `path` holds the chopper as unlocked.
+bool unlockedVehicle(const std::string& path, const std::string& key) {
+    try {
+        const auto db = platform::Database::openReadOnly(path);
+        const auto rows = db->query("SELECT unlocked_vehicles FROM savedgames WHERE id = 1");
+        if (rows.empty()) return false;
+        const auto set = mv::json::decode(rows[0]->get("unlocked_vehicles").toString());
+        const mv::Value v = set && set->isTable() ? set->table()->get(key) : mv::Value();
+        return !v.isNil() && v != mv::Value(false);
+    } catch (const platform::DatabaseError&) {
+        return false;
+    }
+}
+
 // How many alerts speak of the store's record with `words`.
 int toldOfStore(const Launch& l, const std::string& words) {
     int n = 0;
@@ -122,6 +138,84 @@ TEST(StoreRecoveryProgram, AStoreRecordLostWithItsCopyIsToldOnceAndAnEmptyRecord
     const Launch next = launch(dir);
     EXPECT_TRUE(next.alerts.empty()) << testing::PrintToString(next.alerts);
     EXPECT_EQ(savedPack(dir), "40500 coins, bought 1") << "what was granted stays";
+}
+
+// Credits and the record of copies damaged together from outside: the credits come back from before
+// the last payment, and what lies outside the documents is not lost with it: the store's charge is
+// granted again, the unlock paid again, each once.
+TEST(StoreRecoveryProgram, APackOrAnUnlockTakenBackByARestoreIsGrantedOrPaidOnceAgain) {
+    const testing_support::TempDir pack, unlock;
+    ASSERT_EQ(launch(pack, {{20, buyPack}}).exit, 0);
+    ASSERT_EQ(savedPack(pack), "40500 coins, bought 1");
+    std::filesystem::copy(pack / "D", unlock / "D", std::filesystem::copy_options::recursive);
+    ASSERT_EQ(launch(unlock, {{20,
+                               [](platform::Engine& e) {
+                                   const auto item = game::GameItemsData::of(e)->item("kVehicleYellow");
+                                   mvlibrary::MVShop::of(e)->buy(item->unlockable()->product(), false,
+                                                                 mv::Value(true));
+                               }}})
+                  .exit,
+              0);
+    ASSERT_EQ(savedPack(unlock), "39000 coins, bought 1");
+    ASSERT_TRUE(unlockedVehicle(unlock / "D/saves.sqlite", "kVehicleYellow"));
+
+    const struct {
+        const char* what;
+        const testing_support::TempDir& dir;
+        std::string expected;
+    } cases[] = {{"the pack", pack, "40500 coins, bought 1"},
+                 {"the unlock", unlock, "39000 coins, bought 1"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const std::string name : {"MVCreditsFile.json", "MVTableToFile-copies.json"}) {
+            const std::string file = c.dir / ("D/" + name);
+            const std::string text = platform::files::read(file).value_or("");
+            ASSERT_FALSE(text.empty()) << name;
+            ASSERT_TRUE(platform::files::write(file, text.substr(0, text.size() / 2)).ok());
+        }
+        const Launch after = launch(c.dir);
+        ASSERT_EQ(after.exit, 0);
+        EXPECT_EQ(after.charged, 1);
+        EXPECT_EQ(savedPack(c.dir), c.expected) << testing::PrintToString(after.alerts);
+        EXPECT_EQ(after.alerts.size(), 1u) << testing::PrintToString(after.alerts);
+        const Launch next = launch(c.dir);
+        EXPECT_TRUE(next.alerts.empty()) << testing::PrintToString(next.alerts);
+        EXPECT_EQ(savedPack(c.dir), c.expected) << "nothing more";
+    }
+    EXPECT_TRUE(unlockedVehicle(unlock / "D/saves.sqlite", "kVehicleYellow"));
+}
+
+// A new player's first upgrade makes the purchases' document: credits and the record of copies damaged
+// together bring the coins back from before it, and the upgrade goes with them.
+TEST(StoreRecoveryProgram, AFirstUpgradeTakenBackByARestoreIsUndoneWithItsCoins) {
+    const testing_support::TempDir dir;
+    ASSERT_EQ(launch(dir, {{20,
+                            [](platform::Engine& e) {
+                                const auto item = game::GameItemsData::of(e)->item("kVehicleRed");
+                                ASSERT_TRUE(item->upgradable()->upgrade(mv::Value("currency")));
+                            }}})
+                  .exit,
+              0);
+    const auto level = [&dir] {
+        const mv::TablePtr counts = game_run_rig::document(dir, "MVProductsFile.json");
+        const mv::TablePtr red = counts ? counts->table("kVehicleRedUpgradable") : nullptr;
+        const mv::TablePtr credits = game_run_rig::document(dir, "MVCreditsFile.json");
+        return std::to_string(static_cast<long long>(credits ? credits->number("kCreditSoftCurrency") : -1)) +
+               " coins, level " +
+               std::to_string(static_cast<long long>(1 + (red ? red->number("purchaseCount") : 0)));
+    };
+    ASSERT_EQ(level(), "100 coins, level 2");
+    for (const std::string name : {"MVCreditsFile.json", "MVTableToFile-copies.json"}) {
+        const std::string file = dir / ("D/" + name);
+        const std::string text = platform::files::read(file).value_or("");
+        ASSERT_TRUE(platform::files::write(file, text.substr(0, text.size() / 2)).ok());
+    }
+    const Launch after = launch(dir);
+    EXPECT_EQ(level(), "500 coins, level 1");
+    EXPECT_EQ(after.alerts.size(), 1u) << testing::PrintToString(after.alerts);
+    const Launch next = launch(dir);
+    EXPECT_EQ(level(), "500 coins, level 1");
+    EXPECT_TRUE(next.alerts.empty()) << testing::PrintToString(next.alerts);
 }
 
 // The chopper equipped in the saved-games database of the folder.

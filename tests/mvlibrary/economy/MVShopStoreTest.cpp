@@ -379,6 +379,39 @@ TEST(ShopStoreGrants, AnOlderStoreRecordPutBackDeliversAgainWhatWasGrantedAndNot
     }
 }
 
+// A purchase left pending at exit and answered in a later launch: the store record from while it was
+// pending, put back, answers it again under the transaction the shop settled, so it is only confirmed.
+TEST(ShopStoreGrants, APendingPurchaseAnsweredAgainFromAnOlderStoreRecordIsNotGrantedTwice) {
+    testing_support::TempDir dir;
+    const std::string account = dir / "store-account.json";
+    {
+        StoreShop rig(dir.path());
+        rig.engine.runFrame();
+        answerWith(rig, {.state = "pending"});
+        rig.buyPack();
+        rig.engine.runFrames(3);
+        ASSERT_EQ(rig.engine.store().pendingPurchases(), 1u);
+    }
+    const std::string whilePending = platform::files::read(account).value_or("");
+    {
+        StoreShop rig(dir.path());
+        rig.engine.store().setAnswerer({});
+        rig.engine.runFrames(4);
+        ASSERT_EQ(rig.coins(), 40500);
+        ASSERT_EQ(rig.s->settledTransactions()->count(), 1u);
+        ASSERT_FALSE(rig.engine.store().owns(kPack));
+    }
+    ASSERT_TRUE(platform::files::write(account, whilePending).ok());
+    StoreShop rig(dir.path());
+    rig.engine.store().setAnswerer({});
+    rig.engine.runFrames(4);
+    EXPECT_TRUE(rig.take().empty()) << "nothing granted, nothing posted";
+    EXPECT_EQ(rig.coins(), 40500);
+    EXPECT_EQ(rig.products()->getPurchaseCount(rig.pack()), 1);
+    EXPECT_FALSE(rig.engine.store().owns(kPack)) << "consumed again";
+    EXPECT_TRUE(rig.engine.store().unfinishedTransactions().empty()) << "finished again";
+}
+
 TEST(ShopStoreGrants, ATransactionTheStoreStillHoldsStaysListedUntilConfirmedAndIsNeverGrantedTwice) {
     testing_support::TempDir first, crashed;
     {

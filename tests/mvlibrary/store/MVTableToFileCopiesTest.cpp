@@ -332,6 +332,26 @@ TEST(JointWritesInStep, MembersComeBackFromTheNewestMomentEveryOneCanGive) {
          {},
          {4, 3, 3},
          {}},
+        {"a member the joint write made, the payer damaged with the copies: back to no document",
+         [](auto&, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
+             ASSERT_TRUE(s.write(rec(3), kB));
+         },
+         {kA, kCopies},
+         {1, -1, -1},
+         {kA, kB}},
+        {"a later joint write of the payer with another document, the member damaged with the copies: "
+         "its joint write comes back from the copies' previous version",
+         [](auto&, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.write(rec(1), kB));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}}));
+             ASSERT_TRUE(s.writeJoint({{rec(3), kA}, {rec(3), kC}}));
+         },
+         {kB, kCopies},
+         {3, 2, 3},
+         {kB}},
         {"documents and copies of an earlier version, without generations",
          [](testing_support::StoreRig& rig, MVTableToFile&) {
              rig.put(rig.doc(kA), R"({"n":2})");

@@ -328,6 +328,87 @@ TEST(StoreQueue, APendingPurchaseOutlivesRestartsAndIsAnsweredOnce) {
     }
 }
 
+// A pending purchase has its identifier from the save that records it. A record put back from that
+// moment after the purchase was answered (by hand, or as the last good copy of a damaged record)
+// answers it again under that identifier, which the program knows as a transaction it had.
+TEST(StoreQueue, APendingPurchaseAnsweredAgainFromAnOlderRecordKeepsItsIdentifier) {
+    struct Case {
+        const char* how;
+        bool confirmed;  // the answering launch finished and consumed it, else it ended at the delivery
+    };
+    for (const Case& c :
+         {Case{"an older record put back", true}, Case{"the record damaged, its copy taken", false}}) {
+        SCOPED_TRACE(c.how);
+        testing_support::TempDir dir;
+        const std::string file = dir / "store.json";
+        {
+            Launch first(file);
+            first.init();
+            first.store.setAnswerer([](const std::string&) { return PurchaseOutcome{.state = "pending"}; });
+            first.store.purchase({"coins"});
+            first.store.poll();
+            ASSERT_TRUE(first.got.empty());
+        }
+        const std::string whilePending = platform::files::read(file).value_or("");
+        std::string answered;
+        {
+            Launch answering(file);
+            answering.init();
+            answering.store.setAnswerer({});
+            answering.store.poll();
+            ASSERT_EQ(answering.got.size(), 1u);
+            answered = answering.got[0]->string("identifier");
+            if (c.confirmed) {
+                answering.store.finishTransaction(answering.got[0]);
+                answering.store.consumePurchase({"coins"});
+                answering.store.poll();
+            }
+        }
+        ASSERT_TRUE(platform::files::write(file, c.confirmed ? whilePending : "{\"own").ok());
+        Launch again(file);
+        again.store.setAnswerer({});
+        again.init();
+        again.store.poll();
+        EXPECT_EQ(again.store.recordRestoration().has_value(), !c.confirmed);
+        EXPECT_EQ(again.seen(), std::vector<std::string>{"purchased coins " + answered});
+    }
+}
+
+// Records written before pending purchases had identifiers hold bare product identifiers: those are
+// answered too, under an identifier given then.
+TEST(StoreQueue, PendingPurchasesOfEitherRecordFormAreAnsweredOnce) {
+    testing_support::TempDir dir;
+    const std::string file = dir / "store.json";
+    ASSERT_TRUE(platform::files::write(file, R"({"owned": [], "bought": {}, "unfinished": [], "charged": {},)"
+                                             R"( "pending": ["coins", {"productIdentifier": "noads",)"
+                                             R"( "identifier": "desktop-7-1"}], "launch": 7})")
+                    .ok());
+    {
+        Launch answering(file);
+        EXPECT_EQ(answering.store.pendingPurchases(), 2u);
+        answering.init();
+        answering.store.setAnswerer({});
+        answering.store.poll();
+        ASSERT_EQ(answering.got.size(), 2u);
+        const std::string coinsId = answering.got[0]->string("identifier");
+        EXPECT_TRUE(coinsId.starts_with("desktop-") && coinsId != "desktop-7-1") << coinsId;
+        EXPECT_EQ(answering.seen(),
+                  (std::vector<std::string>{"purchased coins " + coinsId, "purchased noads desktop-7-1"}));
+        EXPECT_EQ(answering.store.pendingPurchases(), 0u);
+        for (const auto& t : answering.got)
+            answering.store.finishTransaction(t);
+        answering.store.consumePurchase({"coins"});
+        answering.store.poll();
+    }
+    Launch after(file);
+    after.store.setAnswerer({});
+    after.init();
+    after.store.poll();
+    EXPECT_TRUE(after.got.empty()) << after.seen()[0];
+    EXPECT_EQ(after.store.charged("coins"), 1);
+    EXPECT_EQ(after.store.charged("noads"), 1);
+}
+
 TEST(StoreQueue, HeldListingsAreAnsweredOnlyOnceReleased) {
     Store store;
     int answers = 0;
