@@ -58,6 +58,9 @@ public:
     static constexpr std::string_view kLoadingProductsTimer = "loadingProductsTimer";
     static constexpr std::string_view kPurchaseTransactionTimer = "purchaseTransactionTimer";
     static constexpr std::string_view kFileName = "MVShopFile.json";
+    // Every store grant with its generations, written alone: never brought back with the documents
+    // written together.
+    static constexpr std::string_view kReceiptsFileName = "MVShopReceiptsFile.json";
     // The title of the alerts that say a purchase could not be saved.
     static constexpr const char* kNotSavedTitle = "Not saved";
 
@@ -134,6 +137,8 @@ private:
         const std::function<bool(const std::string& transactionId, const std::string& productId)>& settled);
     // Grants again what a restore of the documents took back of the grants listed (see above).
     void grantTakenBack();
+    // Puts the receipt of a grant on the disk; false when it cannot be written.
+    bool keepReceipt(const std::string& transactionId, const std::string& productId);
     // The shop's document: the lists given, the generations of the grants as they are.
     mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled) const;
     mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled, const mv::TablePtr& paidIn,
@@ -147,6 +152,8 @@ private:
     mv::TablePtr granted_, settled_;
     // Transaction identifier -> the generation of the credits (of the counts) from its grant on.
     mv::TablePtr paidIn_, countedIn_;
+    // Transaction identifier -> {productId, paidIn, countedIn} as granted.
+    mv::TablePtr receipts_;
     // The transactions the document listed when the shop loaded: granted in earlier launches, so the
     // store's list of what it still holds settles them.
     std::set<std::string> listedAtStart_;

@@ -23,6 +23,7 @@ const std::string kProducts = "MVProductsFile.json";
 const std::string kLedger = "MVShopFile.json";
 const std::string kCopies = "MVTableToFile-copies.json";
 const std::string kAccount = "store-account.json";
+const std::string kReceipts = "MVShopReceiptsFile.json";
 
 // Damage from outside: the file cut to half its length.
 void halve(const std::string& path) {
@@ -229,18 +230,21 @@ TEST(ShopRestoredGrants, AGrantThatCannotBeGivenAgainIsTriedAtTheNextStart) {
     EXPECT_EQ(launch(documents.path()).coins, 40500);
 }
 
-// Decodes a document, drops some of its fields and writes it back as plain JSON.
-void dropFields(const std::string& path, const std::vector<std::string>& fields) {
+// Writes a document back as a build from before the shop's generations left it: without `fields`,
+// its tag without the mark of the member a joint write made (or without its tag).
+void asOlderBuild(const std::string& path, const std::vector<std::string>& fields) {
     auto doc = mv::json::decode(platform::files::read(path).value_or(""));
     ASSERT_TRUE(doc && doc->isTable()) << path;
     for (const std::string& f : fields)
         doc->table()->set(f, mv::Value());
+    if (const mv::TablePtr tag = doc->table()->table("~joint")) tag->set("made", mv::Value());
     ASSERT_TRUE(platform::files::write(path, mv::json::encode(*doc)).ok()) << path;
 }
 
 TEST(ShopRestoredGrants, AnOlderShopDocumentWithoutGenerationsWorksAsBeforeAndIsNeverGrantedAgain) {
     // The moment a pack was granted, before the store heard of it, as an older build left it: the
-    // shop's document without generations, the credits written alone (generation 0), no copies.
+    // shop's document without generations and no receipts; the credits written alone since
+    // (generation 0, below any grant), the copies gone.
     testing_support::TempDir first, documents;
     {
         StoreShop rig(first.path());
@@ -253,8 +257,10 @@ TEST(ShopRestoredGrants, AnOlderShopDocumentWithoutGenerationsWorksAsBeforeAndIs
         rig.buyPack();
         rig.engine.runFrames(3);
     }
-    dropFields(documents / kLedger, {"paidIn", "countedIn"});
-    dropFields(documents / kCredits, {"~joint"});
+    ASSERT_FALSE(platform::files::exists(documents / kReceipts));
+    asOlderBuild(documents / kLedger, {"paidIn", "countedIn"});
+    asOlderBuild(documents / kProducts, {});
+    asOlderBuild(documents / kCredits, {"~joint"});
     ASSERT_TRUE(platform::files::remove(documents / kCopies).ok());
 
     StoreShop rig(documents.path());
@@ -274,6 +280,9 @@ TEST(ShopRestoredGrants, AnOlderShopDocumentWithoutGenerationsWorksAsBeforeAndIs
     ASSERT_TRUE(ledger.isTable());
     EXPECT_EQ(ledger.table()->table("settled")->count(), 2u);
     EXPECT_EQ(ledger.table()->table("paidIn")->count(), 1u) << "only the new grant has one";
+    const mv::Value receipts = rig.onDisk(kReceipts);
+    ASSERT_TRUE(receipts.isTable());
+    EXPECT_EQ(receipts.table()->count(), 1u);
     EXPECT_EQ(launch(documents.path()).coins, 80500);
 }
 
