@@ -16,12 +16,15 @@
 // for that cannot be saved says so in an alert: what was not saved and that it can be tried again.
 //
 // The document also keeps, for each grant, the joint-write generation the credits and the counts
-// have from it on ("paidIn", "countedIn": {transaction: generation}). A restore (or a document put
-// back by hand) that takes a grant back after the store forgot it leaves them below that: when the
-// shop starts, every such grant is given again, once, its credits or count (whichever was taken
-// back), in one joint write that moves its generations too; one that cannot be written is tried at
-// the next start. Credits started again from nothing (generation 0) get every such grant again: the
-// player paid for each. Grants recorded without generations are not checked.
+// have from it on ("paidIn", "countedIn": {transaction: generation}), and before the store is told
+// to forget a transaction its receipt (product and generations) is written alone in
+// "MVShopReceiptsFile.json", which no restore of the documents written together takes back. A
+// restore (or a document put back by hand) that takes a grant back after the store forgot it leaves
+// the credits or the counts below those generations: when the shop starts, every such grant is
+// given again, once, whichever part was taken back, in one joint write that lists it in the
+// document again with its new generations; one that cannot be written is tried at the next start.
+// Credits started again from nothing (generation 0) get every grant again: the player paid for each.
+// Grants recorded before generations were kept have no receipt and are not checked.
 
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVProducts.h"

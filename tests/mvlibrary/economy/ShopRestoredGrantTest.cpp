@@ -230,6 +230,33 @@ TEST(ShopRestoredGrants, AGrantThatCannotBeGivenAgainIsTriedAtTheNextStart) {
     EXPECT_EQ(launch(documents.path()).coins, 40500);
 }
 
+TEST(ShopRestoredGrants, APackWhoseReceiptCannotBeSavedStaysWithTheStoreUntilItIs) {
+    testing_support::TempDir documents;
+    {
+        StoreShop rig(documents.path());
+        rig.engine.runFrame();
+        std::filesystem::create_directories(documents / (kReceipts + "-new/in-the-way"));
+        rig.buyPack();
+        rig.engine.runFrames(3);
+        EXPECT_EQ(rig.coins(), 40500) << "granted";
+        EXPECT_TRUE(rig.engine.store().owns(kPack)) << "not consumed: the store keeps it";
+        EXPECT_FALSE(platform::files::exists(documents / kReceipts));
+    }
+    std::filesystem::remove_all(documents / (kReceipts + "-new"));
+    const Launch delivered = launch(documents.path());
+    EXPECT_TRUE(delivered.heldAtStart);
+    EXPECT_FALSE(delivered.ownsPack) << "known, receipt kept, consumed";
+    EXPECT_EQ(delivered.coins, 40500);
+    EXPECT_TRUE(delivered.posted.empty());
+
+    halve(documents / kCredits);
+    halve(documents / kCopies);
+    const Launch later = launch(documents.path());
+    EXPECT_TRUE(later.creditsRestored);
+    EXPECT_EQ(later.coins, 40500);
+    EXPECT_EQ(later.charged, 1);
+}
+
 // Writes a document back as a build from before the shop's generations left it: without `fields`,
 // its tag without the mark of the member a joint write made (or without its tag).
 void asOlderBuild(const std::string& path, const std::vector<std::string>& fields) {
