@@ -189,13 +189,16 @@ void GameItemsData::catchUp() {
                 if (const auto viewable = item->viewable()) (void)viewable->view();
             }
     });
-    // A purchase counted but never saved as an unlock: the product says it was bought.
+    // A paid unlock whose payment a restore of the credits took back is paid again; a purchase counted
+    // but never saved as an unlock is unlocked: the product says it was bought.
     const auto products = mvlibrary::MVProducts::of(engine_);
     if (!products) return;
     for (const auto& [type, items] : byType_)
         for (const auto& [key, item] : items) {
             const auto unlockable = item->unlockable();
-            if (!unlockable || products->getPurchaseCount(unlockable->product()) <= 0) continue;
+            if (!unlockable) continue;
+            unlockable->payAgainIfTakenBack();
+            if (products->getPurchaseCount(unlockable->product()) <= 0) continue;
             if (unlockable->isUnlocked()) continue;
             if (unlockable->unlock() == ItemUnlockable::Unlock::Failed) continue;
             if (const auto viewable = item->viewable()) (void)viewable->view();

@@ -11,7 +11,9 @@
 // At the end of the build, the catch-up: every free item up to the player's level is unlocked and
 // marked seen, and so is every item whose unlock product was bought but which is still locked (a kill
 // between the purchase's joint write and its unlock leaves that; a refused unlock takes the purchase
-// back). The daily reward's chopper "kVehicleFlappy" is never unlocked here: only its reward gives it.
+// back), and every paid unlock whose payment a restore of the credits took back is paid again
+// (ItemUnlockable::payAgainIfTakenBack). The daily reward's chopper "kVehicleFlappy" is never unlocked
+// here: only its reward gives it.
 //
 // The modules "Configs.GTMItemData" and "Configs.ItemDataTableParser" answer the records {new} and
 // {parse}: the entry sequence runs parse(new()) and keeps the answer, a GameItemsData object.

@@ -4,10 +4,12 @@
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
 #include "mvlibrary/core/MVTable.h"
+#include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/economy/MVProducts.h"
 #include "mvlibrary/economy/MVShop.h"
 #include "mvlibrary/economy/SavedGamesDB.h"
+#include "mvlibrary/store/MVTableToFile.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Print.h"
 
@@ -25,6 +27,12 @@ mvlibrary::PersistentObjectPtr currentSavedGame(platform::Engine& engine) {
 void sayNotSaved(platform::Engine& engine, const std::string& key, std::string_view operation) {
     platform::print(engine, "GameItem: the saved game could not be saved; " + std::string(operation) +
                                 " of '" + key + "' is left undone.");
+}
+
+// The joint-write generation of the version the credits document holds now.
+double creditsGeneration(platform::Engine& engine) {
+    const auto store = mvlibrary::MVTableToFile::of(engine);
+    return store ? store->generation(std::string(mvlibrary::MVCredits::kFileName)) : 0;
 }
 
 }  // namespace
@@ -49,14 +57,18 @@ std::string ItemFacet::slot() const {
     return configuration_->string("slot");
 }
 
-bool ItemFacet::setHolds() const {
+mv::Value ItemFacet::setValue() const {
     const auto game = currentSavedGame(engine_);
     const mv::TablePtr set = game ? game->get(slot()).tableOr(nullptr) : nullptr;
-    const mv::Value v = set ? set->get(key_) : mv::Value();
+    return set ? set->get(key_) : mv::Value();
+}
+
+bool ItemFacet::setHolds() const {
+    const mv::Value v = setValue();
     return !v.isNil() && v != mv::Value(false);
 }
 
-bool ItemFacet::changeSet(bool add, std::string_view operation) {
+bool ItemFacet::changeSet(const mv::Value& value, std::string_view operation) {
     const auto game = currentSavedGame(engine_);
     if (!game) {
         sayNotSaved(engine_, key_, operation);
@@ -65,7 +77,7 @@ bool ItemFacet::changeSet(bool add, std::string_view operation) {
     // A copy: the column's default table is shared by every saved game that has no set yet.
     const mv::TablePtr current = game->get(slot()).tableOr(nullptr);
     const mv::TablePtr set = current ? mvlibrary::table::copy(current) : mv::table();
-    set->set(key_, add ? mv::Value(true) : mv::Value());
+    set->set(key_, value);
     game->set(slot(), set);
     if (game->save().isNil()) {
         sayNotSaved(engine_, key_, operation);
@@ -134,7 +146,7 @@ std::shared_ptr<ItemUnlockable> ItemUnlockable::make(platform::Engine& engine, s
         const std::weak_ptr<ItemUnlockable> weak = facet;
         products->setCompletion(facet->product()->string("name"), [weak] {
             const auto self = weak.lock();
-            return !self || self->unlock() != Unlock::Failed;
+            return !self || self->unlockPaid() != Unlock::Failed;
         });
     }
     // The centre holds the facet weakly; the item holds it for the whole launch.
@@ -172,6 +184,46 @@ ItemUnlockable::Unlock ItemUnlockable::unlock() {
     return Unlock::Unlocked;
 }
 
+ItemUnlockable::Unlock ItemUnlockable::unlockPaid() {
+    const mv::Value held = setValue();
+    const bool paidBefore = held.isNumber();
+    if (!paidBefore && isUnlocked()) return Unlock::WasUnlocked;
+    // Read after the purchase's joint write: the generation that holds this payment.
+    if (!changeSet(creditsGeneration(engine_), "the unlock")) return Unlock::Failed;
+    if (paidBefore) return Unlock::WasUnlocked;  // paid again: it was unlocked all along
+    post("unlocked");
+    return Unlock::Unlocked;
+}
+
+double ItemUnlockable::paidGeneration() const {
+    const mv::Value held = setValue();
+    return held.isNumber() ? held.number() : 0;
+}
+
+void ItemUnlockable::payAgainIfTakenBack() {
+    const double paid = paidGeneration();
+    if (paid <= 0 || paid <= creditsGeneration(engine_)) return;
+    const auto products = mvlibrary::MVProducts::of(engine_);
+    if (!products) return;
+    if (!products->hasEnoughChargedCredits(product_)) {
+        // The credits were lost and started again, or came back poorer than the price. Charging it
+        // later, whenever the balance allows, would take coins at a moment the player could not tie
+        // to this item: it stays unlocked, unpaid, and `true` ends the checks.
+        if (changeSet(true, "the unpaid unlock"))
+            platform::print(engine_, "GameItem: the payment for '" + key() +
+                                         "' was taken back by a restore and cannot be made again; the item "
+                                         "stays unlocked.");
+        return;
+    }
+    // The saved game first, as it is: a payment whose unlock then cannot be saved is taken back by one
+    // more joint write, which can raise the credits to the recorded generation, and the payment would
+    // never be tried again.
+    if (!changeSet(paid, "the new payment")) return;
+    // Its completion records the new generation. One that cannot be saved changed nothing and said
+    // so; the generations still differ at the next load.
+    (void)products->buyProduct(product_);
+}
+
 void ItemUnlockable::didBuy(const mv::TablePtr& product) {
     if (!product || product->get("name") != product_->get("name")) return;
     if (unlock() == Unlock::Failed) return;
@@ -186,7 +238,7 @@ bool ItemViewable::isViewed() const {
 }
 
 bool ItemViewable::view() {
-    if (!changeSet(false, "marking as seen")) return false;
+    if (!changeSet(mv::Value(), "marking as seen")) return false;
     post("viewed");
     return true;
 }

@@ -37,9 +37,12 @@ public:
     std::string slot() const;
 
 protected:
-    // Adds (true) or removes (false) the key in the set of the slot, and saves; false when the saved
-    // game could not be read or saved.
-    bool changeSet(bool add, std::string_view operation);
+    // Puts the key in the set of the slot with that value (nil takes it out), and saves; false when
+    // the saved game could not be read or saved.
+    bool changeSet(const mv::Value& value, std::string_view operation);
+    // The key's value in the set of the slot; nil when it is not there. Any value but nil and false
+    // holds the key.
+    mv::Value setValue() const;
     bool setHolds() const;
     void post(std::string_view phase);
     platform::Engine& engine_;
@@ -61,11 +64,15 @@ public:
     [[nodiscard]] bool equip();
 };
 
+// The unlock set "unlocked_<type>s" holds `true` for an unlock that was not paid (free by level, the
+// daily reward, an equip) and, for one paid with credits, the credits' joint-write generation right
+// after the payment: the credits hold that payment exactly while their generation is at least that
+// one, so a restore of the credits that took the payment back shows at the next load.
 class ItemUnlockable final : public ItemFacet {
 public:
     enum class Unlock { WasUnlocked, Unlocked, Failed };
 
-    // Builds the unlock product "<item>Unlock" from configuration.price, makes the unlock that
+    // Builds the unlock product "<item>Unlock" from configuration.price, makes the paid unlock that
     // product's completion (a purchase whose unlock cannot be saved charges nothing) and listens for
     // its purchase.
     static std::shared_ptr<ItemUnlockable> make(platform::Engine& engine, std::weak_ptr<GameItem> item,
@@ -83,12 +90,23 @@ public:
     double expLevel() const;
     bool hasExpLevelToUnlock() const;
     bool isUnlocked() const;
-    // WasUnlocked changes nothing and posts nothing; Unlocked saved and posted "unlocked".
+    // WasUnlocked changes nothing and posts nothing; Unlocked saved `true` and posted "unlocked".
     [[nodiscard]] Unlock unlock();
     // The purchase listener: for this item's product, unlock, then mark the item seen.
     void didBuy(const mv::TablePtr& product);
+    // The credits' generation recorded by the unlock's payment; 0 for an unlock not paid, or saved
+    // before payments were recorded (`true`), or none.
+    double paidGeneration() const;
+    // At load, once the documents and the saved game are in: an unlock whose payment a restore of the
+    // credits took back is paid again, once, by buying the unlock product again (the restore was told
+    // by its own alert). Credits that can no longer pay leave it unlocked, unpaid for good. A payment
+    // that cannot be saved is tried at the next load.
+    void payAgainIfTakenBack();
 
 private:
+    // The product's completion: unlocks (posting "unlocked") or, paid again, keeps the unlock, with
+    // the credits' generation now. An unlock held as `true` stays so (WasUnlocked).
+    [[nodiscard]] Unlock unlockPaid();
     mv::TablePtr product_;
 };
 

@@ -40,10 +40,6 @@ MVShop::MVShop(platform::Engine& engine, Services services)
     paidIn_ = list(kPaidIn);
     countedIn_ = list(kCountedIn);
     granted_->forEach([&](const mv::Value& tid, const mv::Value&) { listedAtStart_.insert(tid.toString()); });
-    const mv::Value receipts = services_.file ? services_.file->readRecord(std::string(kReceiptsFileName),
-                                                                           platform::Folder::Documents)
-                                              : mv::Value();
-    receipts_ = receipts.isTable() ? receipts.table() : mv::table();
     // The documents were brought back to one moment when the store loaded, before anyone read them.
     grantTakenBack();
 }
@@ -53,85 +49,39 @@ double MVShop::generation(std::string_view fileName) const {
 }
 
 void MVShop::grantTakenBack() {
-    if (receipts_->empty() || !services_.file) return;
+    if (paidIn_->empty() && countedIn_->empty()) return;
     // A version before a grant's joint write has at most the generation the document had before it;
-    // one from it on has more.
+    // one from it on has more. The shop's document keeps its newest version through a restore.
     const double credits = generation(MVCredits::kFileName), counts = generation(MVProducts::kFileName);
-    const mv::TablePtr settled = table::shallowcopy(settled_), paidIn = table::shallowcopy(paidIn_),
-                       countedIn = table::shallowcopy(countedIn_), receipts = table::shallowcopy(receipts_);
+    const mv::TablePtr paidIn = table::shallowcopy(paidIn_), countedIn = table::shallowcopy(countedIn_);
     std::vector<MVProducts::Regrant> grants;
-    bool relisted = false;
     std::string names;
     auto takenBack = [](const mv::Value& from, double now) { return from.isNumber() && from.number() > now; };
-    receipts_->forEach([&](const mv::Value& tid, const mv::Value& value) {
-        const mv::TablePtr receipt = value.tableOr(nullptr);
-        const mv::Value productId = receipt ? receipt->get("productId") : mv::Value();
-        MVProducts::Regrant grant{productForId(productId)};
-        if (!grant.product) return;
-        // The document in step with the credits lists what they hold; a grant given again moved its
-        // generations there first.
-        const bool listed = granted_->has(tid) || settled_->has(tid);
-        auto from = [&](const mv::TablePtr& ledger, const char* field) {
-            const mv::Value v = listed ? ledger->get(tid) : mv::Value();
-            return v.isNumber() ? v : receipt->get(field);
-        };
-        const mv::Value paid = from(paidIn_, kPaidIn), counted = from(countedIn_, kCountedIn);
-        grant.credits = takenBack(paid, credits);
-        grant.count = takenBack(counted, counts);
-        // Listed again, so that the store delivering it again from an older record is only confirmed.
-        if (!listed) {
-            settled->set(tid, productId);
-            relisted = true;
-        }
-        paidIn->set(tid, grant.credits ? mv::Value(credits + 1) : paid);
-        countedIn->set(tid, grant.count ? mv::Value(counts + 1) : counted);
-        if (!grant.credits && !grant.count) return;
+    auto check = [&](const mv::Value& tid, const mv::Value& productId) {
+        MVProducts::Regrant grant{productForId(productId), takenBack(paidIn_->get(tid), credits),
+                                  takenBack(countedIn_->get(tid), counts)};
+        if (!grant.product || (!grant.credits && !grant.count)) return;
+        if (grant.credits) paidIn->set(tid, credits + 1);
+        if (grant.count) countedIn->set(tid, counts + 1);
         grants.push_back(grant);
-        receipts->set(tid, mv::Value(mv::record({{"productId", productId},
-                                                 {kPaidIn, paidIn->get(tid)},
-                                                 {kCountedIn, countedIn->get(tid)}})));
         names += (names.empty() ? "" : ", ") + productId.toString();
-    });
-    if (grants.empty() && !relisted) return;
-    const mv::Value ledger = document(granted_, settled, paidIn, countedIn);
+    };
+    granted_->forEach(check);
+    settled_->forEach(check);
+    if (grants.empty()) return;
     // No alert of its own: the player was told of the restore.
-    const bool saved = grants.empty()
-                           ? services_.file->write(ledger, std::string(kFileName))
-                           : services_.products->grantAgain(grants, {{ledger, std::string(kFileName)}});
-    if (!saved) {
+    if (!services_.products->grantAgain(
+            grants, {{document(granted_, settled_, paidIn, countedIn), std::string(kFileName), true}})) {
         const std::string text = "ERROR : MVShop : the store purchases a restore took back (" + names +
                                  ") could not be granted again; they are tried at the next start.";
         platform::print(engine_, text);
         if (services_.analytics) services_.analytics->sendErrorHit(text);
         return;
     }
-    settled_ = settled;
     paidIn_ = paidIn;
     countedIn_ = countedIn;
-    if (grants.empty()) return;
-    // Only for a document later brought back to before this grant again: it is written alone.
-    if (services_.file->write(mv::Value(receipts), std::string(kReceiptsFileName))) receipts_ = receipts;
     platform::print(engine_,
                     "MVShop : granted again the store purchases a restore took back (" + names + ")");
-}
-
-bool MVShop::keepReceipt(const std::string& transactionId, const std::string& productId) {
-    const mv::Value paid = paidIn_->get(transactionId);
-    // Granted before the generations were kept, or already kept.
-    if (!services_.file || !paid.isNumber() || receipts_->has(transactionId)) return true;
-    const mv::TablePtr receipts = table::shallowcopy(receipts_);
-    receipts->set(transactionId, mv::Value(mv::record({{"productId", productId},
-                                                       {kPaidIn, paid},
-                                                       {kCountedIn, countedIn_->get(transactionId)}})));
-    if (!services_.file->write(mv::Value(receipts), std::string(kReceiptsFileName))) {
-        const std::string text = "ERROR : MVShop : the receipt of " + productId +
-                                 " could not be saved; the store keeps the purchase until it is.";
-        platform::print(engine_, text);
-        if (services_.analytics) services_.analytics->sendErrorHit(text);
-        return false;
-    }
-    receipts_ = receipts;
-    return true;
 }
 
 std::shared_ptr<MVShop> MVShop::of(platform::Engine& engine) {
@@ -456,7 +406,9 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
             paidIn->set(transactionId, generation(MVCredits::kFileName) + 1);
             countedIn = table::shallowcopy(countedIn_);
             countedIn->set(transactionId, generation(MVProducts::kFileName) + 1);
-            alongside.push_back({document(granted, settled_, paidIn, countedIn), std::string(kFileName)});
+            // What was granted is kept for good, whatever moment the other documents come back to.
+            alongside.push_back(
+                {document(granted, settled_, paidIn, countedIn), std::string(kFileName), true});
         }
         if (!products.buyProductWith(product, true, alongside)) {
             const std::string text = "ERROR : MVShop : transactionComplete - the purchase of " + productId +
@@ -476,11 +428,6 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
         post(kNotificationDidBuy, product);
     } else {
         platform::print(engine_, "MVShop :: WARNING :: Purchasing non consumable item more than once");
-    }
-    // The store forgets a transaction it confirmed: the receipt is on the disk first.
-    if (!keepReceipt(transactionId, productId)) {
-        indicator(false);
-        return Completion::NotSaved;
     }
     if (consumable) {
         services_.transaction->consumePurchase(productId);

@@ -16,15 +16,13 @@
 // for that cannot be saved says so in an alert: what was not saved and that it can be tried again.
 //
 // The document also keeps, for each grant, the joint-write generation the credits and the counts
-// have from it on ("paidIn", "countedIn": {transaction: generation}), and before the store is told
-// to forget a transaction its receipt (product and generations) is written alone in
-// "MVShopReceiptsFile.json", which no restore of the documents written together takes back. A
-// restore (or a document put back by hand) that takes a grant back after the store forgot it leaves
-// the credits or the counts below those generations: when the shop starts, every such grant is
-// given again, once, whichever part was taken back, in one joint write that lists it in the
-// document again with its new generations; one that cannot be written is tried at the next start.
-// Credits started again from nothing (generation 0) get every grant again: the player paid for each.
-// Grants recorded before generations were kept have no receipt and are not checked.
+// have from it on ("paidIn", "countedIn": {transaction: generation}); it only grows, and keeps its
+// newest version when the documents written with it come back to an older moment. A restore (or a
+// document put back by hand) that takes a grant back after the store forgot it leaves the credits or
+// the counts below those generations: when the shop starts, every such grant is given again, once,
+// whichever part was taken back, in one joint write that moves its generations too; one that cannot
+// be written is tried at the next start. Credits started again from nothing (generation 0) get every
+// grant again: the player paid for each. Grants recorded without generations are not checked.
 
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVProducts.h"
@@ -61,9 +59,6 @@ public:
     static constexpr std::string_view kLoadingProductsTimer = "loadingProductsTimer";
     static constexpr std::string_view kPurchaseTransactionTimer = "purchaseTransactionTimer";
     static constexpr std::string_view kFileName = "MVShopFile.json";
-    // Every store grant with its generations, written alone: never brought back with the documents
-    // written together.
-    static constexpr std::string_view kReceiptsFileName = "MVShopReceiptsFile.json";
     // The title of the alerts that say a purchase could not be saved.
     static constexpr const char* kNotSavedTitle = "Not saved";
 
@@ -140,8 +135,6 @@ private:
         const std::function<bool(const std::string& transactionId, const std::string& productId)>& settled);
     // Grants again what a restore of the documents took back of the grants listed (see above).
     void grantTakenBack();
-    // Puts the receipt of a grant on the disk; false when it cannot be written.
-    bool keepReceipt(const std::string& transactionId, const std::string& productId);
     // The shop's document: the lists given, the generations of the grants as they are.
     mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled) const;
     mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled, const mv::TablePtr& paidIn,
@@ -155,8 +148,6 @@ private:
     mv::TablePtr granted_, settled_;
     // Transaction identifier -> the generation of the credits (of the counts) from its grant on.
     mv::TablePtr paidIn_, countedIn_;
-    // Transaction identifier -> {productId, paidIn, countedIn} as granted.
-    mv::TablePtr receipts_;
     // The transactions the document listed when the shop loaded: granted in earlier launches, so the
     // store's list of what it still holds settles them.
     std::set<std::string> listedAtStart_;

@@ -48,6 +48,8 @@ struct Tag {
     // The joint write made the document: before this generation there was none, and a member brought
     // back to before it holds nothing.
     bool made = false;
+    // A record that only grows: never brought back to match the others.
+    bool keep = false;
 };
 
 bool isList(const mv::TablePtr& t) {
@@ -69,7 +71,7 @@ std::optional<Tag> takeTag(mv::Value& document) {
         if (!tag) return std::nullopt;
         t->set(std::string(kTagKey), mv::Value());
     }
-    Tag out{tag->number("generation", 0), {}, tag->boolean("made")};
+    Tag out{tag->number("generation", 0), {}, tag->boolean("made"), tag->boolean("keep")};
     if (const mv::TablePtr with = tag->table("with"))
         for (const mv::Value& name : with->items())
             if (name.isString()) out.with.push_back(name.string());
@@ -83,6 +85,7 @@ std::string taggedText(const mv::Value& record, const Tag& tag) {
         with->append(name);
     const mv::TablePtr value = mv::record({{"generation", tag.generation}, {"with", mv::Value(with)}});
     if (tag.made) value->set("made", true);
+    if (tag.keep) value->set("keep", true);
     const mv::TablePtr source = record.tableOr(nullptr);
     if (!source) return mv::json::encode(record);
     const mv::TablePtr copy = mv::table();
@@ -329,6 +332,7 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
             std::size_t& c = chosen[name];
             if (c >= versions.size()) continue;
             const Tag& tag = versions[c].tag;
+            if (tag.keep) continue;
             const bool inStep = std::all_of(tag.with.begin(), tag.with.end(), [&](const std::string& other) {
                 return generationOf(other) >= tag.generation;
             });
@@ -770,7 +774,7 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
     const double now = clockNow();
     for (std::size_t i = 0; i < texts.size(); ++i) {
         // Each member names the others: any one of them tells which versions belong together.
-        Tag tag{generation, {}, made[i]};
+        Tag tag{generation, {}, made[i], documents[i].keep};
         for (const Document& other : documents)
             if (other.fileName != documents[i].fileName) tag.with.push_back(other.fileName);
         texts[i] = taggedText(documents[i].record, tag);

@@ -101,6 +101,9 @@ public:
     struct Document {
         mv::Value record;
         std::string fileName;
+        // A record that only grows (what was granted, for good): when the documents come back to an
+        // older moment it keeps its newest version, and the others follow it as always.
+        bool keep = false;
     };
 
     // Files in `folders`; every failure's description goes to `report`. `now` answers the time a joint

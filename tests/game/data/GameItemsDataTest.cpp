@@ -7,6 +7,7 @@
 #include "mvlibrary/StoreRig.h"
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/core/MVRequire.h"
+#include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/economy/MVPlayerLevelManager.h"
 #include "mvlibrary/economy/MVProducts.h"
 #include "mvlibrary/economy/MVShop.h"
@@ -14,7 +15,9 @@
 #include "mvlibrary/store/MVSettingsFile.h"
 #include "platform/io/Database.h"
 
+#include <filesystem>
 #include <gtest/gtest.h>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -317,6 +320,129 @@ TEST(ItemUpgrades, AListOfAnotherLengthThanThePricesLeavesNoUpgradeAndLevelsMayB
     ASSERT_TRUE(text);
     EXPECT_EQ(text->getLevelInfo()->get("damage"), mv::Value(4));
     EXPECT_EQ(text->getInfoForLevel(3)->get("damage"), mv::Value(6));
+}
+
+}  // namespace
+
+namespace {
+
+// Starts over one documents folder; the first buys the yellow chopper's unlock, 1500 coins, out of 2500.
+namespace paid {
+
+// What a start leaves: coins, the purchase count, the unlock set's value, the credits' generation.
+std::string state(ItemRig& rig) {
+    const auto unlockable = GameItemsData::of(rig.engine)->item("kVehicleYellow")->unlockable();
+    const mv::Value held = rig.saved()->get("unlocked_vehicles").table()->get("kVehicleYellow");
+    auto whole = [](double n) { return std::to_string(static_cast<long long>(n)); };
+    return whole(mvlibrary::MVCredits::of(rig.engine)->getCredits("kCreditSoftCurrency")) + " coins, count " +
+           whole(mvlibrary::MVProducts::of(rig.engine)->getPurchaseCount(unlockable->product())) +
+           ", unlocked " + held.toString() + ", credits at " +
+           whole(mvlibrary::MVTableToFile::of(rig.engine)->generation("MVCreditsFile.json"));
+}
+
+// A start: the model built, with its catch-up; with `savesLocked` no save of the saved game goes through.
+std::string launch(const std::string& documents, bool savesLocked = false) {
+    ItemRig rig(documents);
+    const mv::TablePtr raw = rig.rawCatalogue();
+    std::optional<platform::Database> other;
+    if (savesLocked) {
+        // The free items, unlocked and seen, are left out: they are marked seen again at every start,
+        // and each refused save waits out the lock.
+        for (const char* free : {"kVehicleRed", "kWeaponMachineGun"})
+            raw->set(free, mv::Value());
+        (void)mvlibrary::SavedGamesDB::of(rig.engine);
+        other.emplace(documents + "/saves.sqlite");
+        other->execute("BEGIN IMMEDIATE");
+    }
+    rig.engine.globals().set("GameItemsData", mv::Value(rig.model(raw)));
+    if (other) other->execute("ROLLBACK");
+    return state(rig);
+}
+
+// The first start: coins earned and the counts saved (as an exit saves them), then the unlock bought.
+std::string unlock(const std::string& documents) {
+    ItemRig rig(documents);
+    rig.engine.globals().set("GameItemsData", mv::Value(rig.model()));
+    const auto products = mvlibrary::MVProducts::of(rig.engine);
+    EXPECT_TRUE(mvlibrary::MVCredits::of(rig.engine)->setCredits("kCreditSoftCurrency", 2500));
+    EXPECT_TRUE(products->saveCounts());
+    const auto yellow = GameItemsData::of(rig.engine)->item("kVehicleYellow")->unlockable();
+    EXPECT_TRUE(products->buyProduct(yellow->product()));
+    EXPECT_TRUE(yellow->isUnlocked());
+    return state(rig);
+}
+
+void halve(const std::string& path) {
+    const std::string text = platform::files::read(path).value_or("");
+    ASSERT_TRUE(platform::files::write(path, text.substr(0, text.size() / 2)).ok()) << path;
+}
+
+// The credits as they were before the unlock put back by hand, and the record of copies as it was
+// then: none.
+void putBack(const std::string& documents) {
+    const auto before = platform::files::read(documents + "/MVCreditsFile.json-good");
+    ASSERT_TRUE(before);
+    ASSERT_TRUE(platform::files::write(documents + "/MVCreditsFile.json", *before).ok());
+    ASSERT_TRUE(platform::files::remove(documents + "/MVTableToFile-copies.json").ok());
+}
+
+}  // namespace paid
+
+// Damaged from outside with the record of its joint write, the credits come back from before the
+// unlock; the saved game, outside the joint write, kept the unlock: it is paid again, once.
+TEST(PaidUnlocks, CreditsRestoredFromBeforeTheUnlockPayItAgainOnce) {
+    const testing_support::TempDir documents;
+    EXPECT_EQ(paid::unlock(documents.path()), "1000 coins, count 1, unlocked 1, credits at 1");
+    paid::halve(documents / "MVCreditsFile.json");
+    paid::halve(documents / "MVTableToFile-copies.json");
+    EXPECT_EQ(paid::launch(documents.path()), "1000 coins, count 1, unlocked 1, credits at 1");
+    EXPECT_EQ(paid::launch(documents.path()), "1000 coins, count 1, unlocked 1, credits at 1")
+        << "charged once";
+}
+
+TEST(PaidUnlocks, OnlyAPaymentTakenBackIsMadeAgainAndOnlyWhileTheCreditsCanPay) {
+    const testing_support::TempDir bought;
+    ASSERT_EQ(paid::unlock(bought.path()), "1000 coins, count 1, unlocked 1, credits at 1");
+    const struct Case {
+        const char* what;
+        void (*change)(const std::string& documents);
+        std::string after;  // the state the next start leaves
+    } cases[] = {
+        {"nothing damaged", [](const std::string&) {}, "1000 coins, count 1, unlocked 1, credits at 1"},
+        {"credits put back by hand", paid::putBack, "1000 coins, count 1, unlocked 1, credits at 1"},
+        {"credits lost with every copy: started again, too poor to pay",
+         [](const std::string& documents) {
+             for (const char* name :
+                  {"MVCreditsFile.json", "MVCreditsFile.json-good", "MVTableToFile-copies.json"})
+                 ASSERT_TRUE(platform::files::remove(documents + "/" + name).ok()) << name;
+         },
+         "500 coins, count 0, unlocked true, credits at 0"},
+        {"unlocked before payments were recorded, credits put back",
+         [](const std::string& documents) {
+             platform::Database(documents + "/saves.sqlite")
+                 .execute(
+                     R"(UPDATE savedgames SET unlocked_vehicles = '{"kVehicleRed":true,"kVehicleYellow":true}')");
+             paid::putBack(documents);
+         },
+         "2500 coins, count 0, unlocked true, credits at 0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const testing_support::TempDir documents;
+        std::filesystem::copy(bought.path(), documents.path(), std::filesystem::copy_options::recursive);
+        c.change(documents.path());
+        EXPECT_EQ(paid::launch(documents.path()), c.after);
+    }
+}
+
+// A payment made again whose unlock could not be saved would be taken back by one more joint write,
+// lifting the credits to the recorded generation: it is not made while the saved game cannot be saved.
+TEST(PaidUnlocks, APaymentMadeAgainThatCannotBeSavedIsMadeAtTheNextStart) {
+    const testing_support::TempDir documents;
+    ASSERT_EQ(paid::unlock(documents.path()), "1000 coins, count 1, unlocked 1, credits at 1");
+    paid::putBack(documents.path());
+    EXPECT_EQ(paid::launch(documents.path(), true), "2500 coins, count 0, unlocked 1, credits at 0");
+    EXPECT_EQ(paid::launch(documents.path()), "1000 coins, count 1, unlocked 1, credits at 1");
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ const std::string kProducts = "MVProductsFile.json";
 const std::string kLedger = "MVShopFile.json";
 const std::string kCopies = "MVTableToFile-copies.json";
 const std::string kAccount = "store-account.json";
-const std::string kReceipts = "MVShopReceiptsFile.json";
 
 // Damage from outside: the file cut to half its length.
 void halve(const std::string& path) {
@@ -135,11 +134,17 @@ TEST(ShopRestoredGrants, EachPaidPackIsHeldOnceInWhateverMomentTheDocumentsCameB
          },
          true},
         {"nothing damaged", [](const std::string&) {}, false},
-        {"the credits put back by hand from before the second grant",
-         [&](const std::string& d) { copyFile(before / kCredits, d + "/" + kCredits); }, false},
+        // With the record of copies there, the store itself brings the second grant back.
+        {"the credits put back by hand from before the second grant, the copies gone",
+         [&](const std::string& d) {
+             copyFile(before / kCredits, d + "/" + kCredits);
+             ASSERT_TRUE(platform::files::remove(d + "/" + kCopies).ok());
+         },
+         false},
         {"the store's record put back too: it delivers the second pack again",
          [&](const std::string& d) {
              copyFile(before / kCredits, d + "/" + kCredits);
+             ASSERT_TRUE(platform::files::remove(d + "/" + kCopies).ok());
              ASSERT_TRUE(platform::files::write(d + "/" + kAccount, atGrant).ok());
          },
          false, true},
@@ -224,47 +229,23 @@ TEST(ShopRestoredGrants, AGrantThatCannotBeGivenAgainIsTriedAtTheNextStart) {
     EXPECT_EQ(launch(documents.path()).coins, 40500);
 }
 
-TEST(ShopRestoredGrants, APackWhoseReceiptCannotBeSavedStaysWithTheStoreUntilItIs) {
-    testing_support::TempDir documents;
-    {
-        StoreShop rig(documents.path());
-        rig.engine.runFrame();
-        std::filesystem::create_directories(documents / (kReceipts + "-new/in-the-way"));
-        rig.buyPack();
-        rig.engine.runFrames(3);
-        EXPECT_EQ(rig.coins(), 40500) << "granted";
-        EXPECT_TRUE(rig.engine.store().owns(kPack)) << "not consumed: the store keeps it";
-        EXPECT_FALSE(platform::files::exists(documents / kReceipts));
-    }
-    std::filesystem::remove_all(documents / (kReceipts + "-new"));
-    const Launch delivered = launch(documents.path());
-    EXPECT_TRUE(delivered.heldAtStart);
-    EXPECT_FALSE(delivered.ownsPack) << "known, receipt kept, consumed";
-    EXPECT_EQ(delivered.coins, 40500);
-    EXPECT_TRUE(delivered.posted.empty());
-
-    halve(documents / kCredits);
-    halve(documents / kCopies);
-    const Launch later = launch(documents.path());
-    EXPECT_TRUE(later.creditsRestored);
-    EXPECT_EQ(later.coins, 40500);
-    EXPECT_EQ(later.charged, 1);
-}
-
 // Writes a document back as a build from before the shop's generations left it: without `fields`,
-// its tag without the mark of the member a joint write made (or without its tag).
+// its tag without the marks of a member the joint write made or that only grows (or without a tag).
 void asOlderBuild(const std::string& path, const std::vector<std::string>& fields) {
     auto doc = mv::json::decode(platform::files::read(path).value_or(""));
     ASSERT_TRUE(doc && doc->isTable()) << path;
     for (const std::string& f : fields)
         doc->table()->set(f, mv::Value());
-    if (const mv::TablePtr tag = doc->table()->table("~joint")) tag->set("made", mv::Value());
+    if (const mv::TablePtr tag = doc->table()->table("~joint")) {
+        tag->set("made", mv::Value());
+        tag->set("keep", mv::Value());
+    }
     ASSERT_TRUE(platform::files::write(path, mv::json::encode(*doc)).ok()) << path;
 }
 
 TEST(ShopRestoredGrants, AnOlderShopDocumentWithoutGenerationsWorksAsBeforeAndIsNeverGrantedAgain) {
     // The moment a pack was granted, before the store heard of it, as an older build left it: the
-    // shop's document without generations and no receipts; the credits written alone since
+    // shop's document without generations; the credits written alone since
     // (generation 0, below any grant), the copies gone.
     testing_support::TempDir first, documents;
     {
@@ -278,7 +259,6 @@ TEST(ShopRestoredGrants, AnOlderShopDocumentWithoutGenerationsWorksAsBeforeAndIs
         rig.buyPack();
         rig.engine.runFrames(3);
     }
-    ASSERT_FALSE(platform::files::exists(documents / kReceipts));
     asOlderBuild(documents / kLedger, {"paidIn", "countedIn"});
     asOlderBuild(documents / kProducts, {});
     asOlderBuild(documents / kCredits, {"~joint"});
@@ -301,9 +281,6 @@ TEST(ShopRestoredGrants, AnOlderShopDocumentWithoutGenerationsWorksAsBeforeAndIs
     ASSERT_TRUE(ledger.isTable());
     EXPECT_EQ(ledger.table()->table("settled")->count(), 2u);
     EXPECT_EQ(ledger.table()->table("paidIn")->count(), 1u) << "only the new grant has one";
-    const mv::Value receipts = rig.onDisk(kReceipts);
-    ASSERT_TRUE(receipts.isTable());
-    EXPECT_EQ(receipts.table()->count(), 1u);
     EXPECT_EQ(launch(documents.path()).coins, 80500);
 }
 

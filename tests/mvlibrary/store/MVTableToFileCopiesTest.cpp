@@ -352,6 +352,16 @@ TEST(JointWritesInStep, MembersComeBackFromTheNewestMomentEveryOneCanGive) {
          {kB, kCopies},
          {3, 2, 3},
          {kB}},
+        {"a record that only grows keeps its newest version when the others come back",
+         [](auto&, MVTableToFile& s) {
+             ASSERT_TRUE(s.write(rec(1), kA));
+             ASSERT_TRUE(s.write(rec(1), kB));
+             ASSERT_TRUE(s.write(rec(1), kC));
+             ASSERT_TRUE(s.writeJoint({{rec(2), kA}, {rec(2), kB}, {rec(2), kC, true}}));
+         },
+         {kA, kCopies},
+         {1, 1, 2},
+         {kA, kB}},
         {"documents and copies of an earlier version, without generations",
          [](testing_support::StoreRig& rig, MVTableToFile&) {
              rig.put(rig.doc(kA), R"({"n":2})");
