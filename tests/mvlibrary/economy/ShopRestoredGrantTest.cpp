@@ -133,6 +133,14 @@ TEST(ShopRestoredGrants, EachPaidPackIsHeldOnceInWhateverMomentTheDocumentsCameB
              halve(d + "/" + kCopies);
          },
          true},
+        {"the credits damaged with the copies, the counts with no older copy to go back to",
+         [](const std::string& d) {
+             halve(d + "/" + kCredits);
+             halve(d + "/" + kCopies);
+             ASSERT_TRUE(platform::files::remove(d + "/" + kProducts + "-good").ok());
+             ASSERT_TRUE(platform::files::remove(d + "/" + kCopies + "-good").ok());
+         },
+         true},
         {"nothing damaged", [](const std::string&) {}, false},
         // With the record of copies there, the store itself brings the second grant back.
         {"the credits put back by hand from before the second grant, the copies gone",
