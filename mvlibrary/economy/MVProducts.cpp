@@ -40,6 +40,24 @@ double firstOfName(const mv::TablePtr& list, const std::string& name, bool& foun
     return 0;
 }
 
+// Moves every credit of one of the product's lists by `sign` times its quantity.
+void moveCredits(const mv::TablePtr& balances, const mv::TablePtr& product, const char* list, double sign) {
+    if (sign == 0) return;
+    const char* operation = sign > 0 ? "addCredits" : "removeCredits";
+    eachCredit(product->table(list), [&](const std::string& name, double quantity) {
+        MVCredits::move(balances, name, sign * quantity, operation);
+    });
+}
+
+// Adds one to a count of the product in `counts`, a copy whose entries are shared with the original.
+void countOne(const mv::TablePtr& counts, const mv::TablePtr& product, const char* field) {
+    const mv::Value name = product->get("name");
+    const mv::TablePtr old = counts->table(name);
+    const mv::TablePtr entry = old ? table::shallowcopy(old) : mv::table();
+    entry->set(field, entry->number(field) + 1);
+    counts->set(name, mv::Value(entry));
+}
+
 }  // namespace
 
 MVProducts::MVProducts(MVTableToFilePtr file, MVCreditsPtr credits, mv::TablePtr catalogue,
@@ -167,23 +185,12 @@ bool MVProducts::settle(const mv::TablePtr& product, double chargeSign, double p
                         const char* countField, const std::vector<MVTableToFile::Document>& alongside,
                         const Completion& completion) {
     const mv::TablePtr balances = credits_->copyOfBalances();
-    auto moveAll = [&](const char* list, double sign, const char* operationName) {
-        if (sign == 0) return;
-        eachCredit(product->table(list), [&](const std::string& name, double quantity) {
-            MVCredits::move(balances, name, sign * quantity, operationName);
-        });
-    };
-    auto operation = [](double sign) { return sign > 0 ? "addCredits" : "removeCredits"; };
-    moveAll("chargeCredits", chargeSign, operation(chargeSign));
-    moveAll("purchaseCredits", purchaseSign, operation(purchaseSign));
-    moveAll("extraCredits", extraSign, operation(extraSign));
-
+    moveCredits(balances, product, "chargeCredits", chargeSign);
+    moveCredits(balances, product, "purchaseCredits", purchaseSign);
+    moveCredits(balances, product, "extraCredits", extraSign);
     const mv::TablePtr counts = table::shallowcopy(counts_);
+    countOne(counts, product, countField);
     const mv::Value name = product->get("name");
-    const mv::TablePtr old = counts_->table(name);
-    const mv::TablePtr entry = old ? table::shallowcopy(old) : mv::table();
-    entry->set(countField, entry->number(countField) + 1);
-    counts->set(name, mv::Value(entry));
 
     std::vector<MVTableToFile::Document> documents = {
         {mv::Value(balances), std::string(MVCredits::kFileName)},
@@ -226,6 +233,33 @@ bool MVProducts::buyProduct(const mv::TablePtr& product, bool fromIAP) {
 bool MVProducts::buyProductWith(const mv::TablePtr& product, bool fromIAP,
                                 const std::vector<MVTableToFile::Document>& alongside) {
     return settle(product, fromIAP ? 0 : -1, 1, 1, kPurchaseCount, alongside);
+}
+
+bool MVProducts::grantAgain(const std::vector<Regrant>& grants,
+                            const std::vector<MVTableToFile::Document>& alongside) {
+    const mv::TablePtr balances = credits_->copyOfBalances();
+    const mv::TablePtr counts = table::shallowcopy(counts_);
+    bool credited = false, counted = false;
+    for (const Regrant& grant : grants) {
+        if (grant.credits) {
+            moveCredits(balances, grant.product, "purchaseCredits", 1);
+            moveCredits(balances, grant.product, "extraCredits", 1);
+            credited = true;
+        }
+        if (grant.count) {
+            countOne(counts, grant.product, kPurchaseCount);
+            counted = true;
+        }
+    }
+    // A document written again unchanged would only lose its last good copy.
+    std::vector<MVTableToFile::Document> documents;
+    if (credited) documents.push_back({mv::Value(balances), std::string(MVCredits::kFileName)});
+    if (counted) documents.push_back({mv::Value(counts), std::string(kFileName)});
+    documents.insert(documents.end(), alongside.begin(), alongside.end());
+    if (!file_->writeJoint(documents)) return false;
+    if (credited) credits_->adopt(balances);
+    if (counted) counts_ = counts;
+    return true;
 }
 
 bool MVProducts::sellProduct(const mv::TablePtr& product) {

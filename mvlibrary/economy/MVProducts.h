@@ -69,6 +69,17 @@ public:
     // versions could not be written back.
     [[nodiscard]] bool buyProductWith(const mv::TablePtr& product, bool fromIAP,
                                       const std::vector<MVTableToFile::Document>& alongside);
+    // What a restore of the documents took back of an earlier grant, to be granted again without a
+    // charge: its purchase and extra credits, one purchase counted, or both.
+    struct Regrant {
+        mv::TablePtr product;
+        bool credits = false;
+        bool count = false;
+    };
+    // Grants them all again as one change, saved with `alongside` (only the documents that change
+    // are written). A completion is not run. False: nothing changed.
+    [[nodiscard]] bool grantAgain(const std::vector<Regrant>& grants,
+                                  const std::vector<MVTableToFile::Document>& alongside);
     // Gives back the charge, takes back the purchase credits, counts one sale; as one change.
     [[nodiscard]] bool sellProduct(const mv::TablePtr& product);
     // As a sale, and takes back the extra credits too.

@@ -17,6 +17,8 @@ namespace {
 
 constexpr const char* kGranted = "granted";
 constexpr const char* kSettled = "settled";
+constexpr const char* kPaidIn = "paidIn";
+constexpr const char* kCountedIn = "countedIn";
 
 mv::Value nameOf(const mv::TablePtr& product) {
     return product ? product->get("name") : mv::Value();
@@ -32,9 +34,54 @@ MVShop::MVShop(platform::Engine& engine, Services services)
         services_.file ? services_.file->readRecord(std::string(kFileName), platform::Folder::Documents)
                        : mv::Value();
     const mv::TablePtr doc = saved.tableOr(nullptr);
-    granted_ = doc && doc->table(kGranted) ? doc->table(kGranted) : mv::table();
-    settled_ = doc && doc->table(kSettled) ? doc->table(kSettled) : mv::table();
+    auto list = [&](const char* key) { return doc && doc->table(key) ? doc->table(key) : mv::table(); };
+    granted_ = list(kGranted);
+    settled_ = list(kSettled);
+    paidIn_ = list(kPaidIn);
+    countedIn_ = list(kCountedIn);
     granted_->forEach([&](const mv::Value& tid, const mv::Value&) { listedAtStart_.insert(tid.toString()); });
+    // The documents were brought back to one moment when the store loaded, before anyone read them.
+    grantTakenBack();
+}
+
+double MVShop::generation(std::string_view fileName) const {
+    return services_.file ? services_.file->generation(std::string(fileName)) : 0;
+}
+
+void MVShop::grantTakenBack() {
+    if (paidIn_->empty() && countedIn_->empty()) return;
+    // A version before a grant's joint write has at most the generation the document had before it;
+    // one from it on has more. The shop's document keeps its newest version through a restore.
+    const double credits = generation(MVCredits::kFileName), counts = generation(MVProducts::kFileName);
+    const mv::TablePtr paidIn = table::shallowcopy(paidIn_), countedIn = table::shallowcopy(countedIn_);
+    std::vector<MVProducts::Regrant> grants;
+    std::string names;
+    auto takenBack = [](const mv::Value& from, double now) { return from.isNumber() && from.number() > now; };
+    auto check = [&](const mv::Value& tid, const mv::Value& productId) {
+        MVProducts::Regrant grant{productForId(productId), takenBack(paidIn_->get(tid), credits),
+                                  takenBack(countedIn_->get(tid), counts)};
+        if (!grant.product || (!grant.credits && !grant.count)) return;
+        if (grant.credits) paidIn->set(tid, credits + 1);
+        if (grant.count) countedIn->set(tid, counts + 1);
+        grants.push_back(grant);
+        names += (names.empty() ? "" : ", ") + productId.toString();
+    };
+    granted_->forEach(check);
+    settled_->forEach(check);
+    if (grants.empty()) return;
+    // No alert of its own: the player was told of the restore.
+    if (!services_.products->grantAgain(
+            grants, {{document(granted_, settled_, paidIn, countedIn), std::string(kFileName), true}})) {
+        const std::string text = "ERROR : MVShop : the store purchases a restore took back (" + names +
+                                 ") could not be granted again; they are tried at the next start.";
+        platform::print(engine_, text);
+        if (services_.analytics) services_.analytics->sendErrorHit(text);
+        return;
+    }
+    paidIn_ = paidIn;
+    countedIn_ = countedIn;
+    platform::print(engine_,
+                    "MVShop : granted again the store purchases a restore took back (" + names + ")");
 }
 
 std::shared_ptr<MVShop> MVShop::of(platform::Engine& engine) {
@@ -350,12 +397,18 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
         // Granted before the store heard of it: only the confirmation is left to do.
     } else if (consumable || products.getPurchaseCount(product) == 0 || !product->boolean("limitRestore")) {
         std::vector<MVTableToFile::Document> alongside;
-        mv::TablePtr granted = granted_;
+        mv::TablePtr granted = granted_, paidIn = paidIn_, countedIn = countedIn_;
         if (!transactionId.empty()) {
             granted = table::shallowcopy(granted_);
             granted->set(transactionId, productId);
+            // Where the grant is: the joint write lifts each member above the generation it has now.
+            paidIn = table::shallowcopy(paidIn_);
+            paidIn->set(transactionId, generation(MVCredits::kFileName) + 1);
+            countedIn = table::shallowcopy(countedIn_);
+            countedIn->set(transactionId, generation(MVProducts::kFileName) + 1);
             // What was granted is kept for good, whatever moment the other documents come back to.
-            alongside.push_back({document(granted, settled_), std::string(kFileName), true});
+            alongside.push_back(
+                {document(granted, settled_, paidIn, countedIn), std::string(kFileName), true});
         }
         if (!products.buyProductWith(product, true, alongside)) {
             const std::string text = "ERROR : MVShop : transactionComplete - the purchase of " + productId +
@@ -370,6 +423,8 @@ MVShop::Completion MVShop::transactionComplete(const std::string& productId,
             return Completion::NotSaved;
         }
         granted_ = granted;
+        paidIn_ = paidIn;
+        countedIn_ = countedIn;
         post(kNotificationDidBuy, product);
     } else {
         platform::print(engine_, "MVShop :: WARNING :: Purchasing non consumable item more than once");
@@ -402,8 +457,14 @@ void MVShop::forget(const std::function<bool(const std::string&, const std::stri
     }
 }
 
-mv::Value MVShop::document(const mv::TablePtr& granted, const mv::TablePtr& settled) {
-    return mv::Value(mv::record({{kGranted, granted}, {kSettled, settled}}));
+mv::Value MVShop::document(const mv::TablePtr& granted, const mv::TablePtr& settled) const {
+    return document(granted, settled, paidIn_, countedIn_);
+}
+
+mv::Value MVShop::document(const mv::TablePtr& granted, const mv::TablePtr& settled,
+                           const mv::TablePtr& paidIn, const mv::TablePtr& countedIn) const {
+    return mv::Value(
+        mv::record({{kGranted, granted}, {kSettled, settled}, {kPaidIn, paidIn}, {kCountedIn, countedIn}}));
 }
 
 void MVShop::transactionCancelled(const mv::Value& productId) {

@@ -14,6 +14,15 @@
 // be written leaves the transaction unfinished, for the store to deliver again, and a second request
 // for that product grants that transaction instead of buying again. Every purchase the player asked
 // for that cannot be saved says so in an alert: what was not saved and that it can be tried again.
+//
+// The document also keeps, for each grant, the joint-write generation the credits and the counts
+// have from it on ("paidIn", "countedIn": {transaction: generation}); it only grows, and keeps its
+// newest version when the documents written with it come back to an older moment. A restore (or a
+// document put back by hand) that takes a grant back after the store forgot it leaves the credits or
+// the counts below those generations: when the shop starts, every such grant is given again, once,
+// whichever part was taken back, in one joint write that moves its generations too; one that cannot
+// be written is tried at the next start. Credits started again from nothing (generation 0) get every
+// grant again: the player paid for each. Grants recorded without generations are not checked.
 
 #include "mvlibrary/core/MVNotification.h"
 #include "mvlibrary/economy/MVProducts.h"
@@ -124,14 +133,21 @@ private:
     // Moves the transactions the store has confirmed among the settled ones.
     void forget(
         const std::function<bool(const std::string& transactionId, const std::string& productId)>& settled);
-    // The shop's document.
-    static mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled);
+    // Grants again what a restore of the documents took back of the grants listed (see above).
+    void grantTakenBack();
+    // The shop's document: the lists given, the generations of the grants as they are.
+    mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled) const;
+    mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled, const mv::TablePtr& paidIn,
+                       const mv::TablePtr& countedIn) const;
+    double generation(std::string_view fileName) const;
 
     platform::Engine& engine_;
     Services services_;
     mv::TablePtr waiting_;
     std::map<std::string, PausableTimerPtr, std::less<>> timers_;
     mv::TablePtr granted_, settled_;
+    // Transaction identifier -> the generation of the credits (of the counts) from its grant on.
+    mv::TablePtr paidIn_, countedIn_;
     // The transactions the document listed when the shop loaded: granted in earlier launches, so the
     // store's list of what it still holds settles them.
     std::set<std::string> listedAtStart_;

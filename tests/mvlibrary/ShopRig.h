@@ -12,6 +12,7 @@
 #include "platform/device/NativeUI.h"
 #include "platform/device/Store.h"
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <utility>
@@ -111,5 +112,21 @@ struct ShopRig : EconomyRig {
     void runFor(double ms) { engine.runFrames(static_cast<int>(ms * 60 / 1000) + 1); }
     double coins() { return credits()->getCredits("kCreditSoftCurrency"); }
 };
+
+// A shop rig with the shop started and the coin pack at hand.
+struct StoreShop : ShopRig {
+    std::shared_ptr<mvlibrary::MVShop> s;
+    explicit StoreShop(std::string documents = {}) : ShopRig(std::move(documents)), s(shop()) {}
+    mv::TablePtr pack() { return products()->getProduct("kProductSoftCurrencyPack1"); }
+    void buyPack() { s->buy(pack(), true); }
+};
+
+// Copies every document of a folder into another.
+inline void snapshot(const std::string& from, const std::string& to) {
+    std::filesystem::create_directories(to);
+    for (const auto& entry : std::filesystem::directory_iterator(from))
+        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
+                                   std::filesystem::copy_options::overwrite_existing);
+}
 
 }  // namespace testing_support

@@ -13,6 +13,8 @@
 
 using platform::PurchaseOutcome;
 using testing_support::ShopRig;
+using testing_support::snapshot;
+using testing_support::StoreShop;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -34,13 +36,6 @@ Lines operator+(Lines a, const Lines& b) {
 void answerWith(ShopRig& rig, PurchaseOutcome outcome) {
     rig.engine.store().setAnswerer([outcome](const std::string&) { return outcome; });
 }
-
-struct StoreShop : ShopRig {
-    std::shared_ptr<mvlibrary::MVShop> s;
-    explicit StoreShop(std::string documents = {}) : ShopRig(std::move(documents)), s(shop()) {}
-    mv::TablePtr pack() { return products()->getProduct("kProductSoftCurrencyPack1"); }
-    void buyPack() { s->buy(pack(), true); }
-};
 
 TEST(ShopStorePath, AConsumableIsGrantedConsumedAndFinishedAndTheIndicatorGoesOffOnConsumption) {
     StoreShop rig;
@@ -259,14 +254,6 @@ TEST(ShopStoreGrants, AGrantThatCannotBeSavedSaysSoAndTheNextTapGrantsThatPurcha
     EXPECT_FALSE(rig.engine.store().owns(kPack)) << "consumed";
     EXPECT_TRUE(rig.engine.store().unfinishedTransactions().empty());
     EXPECT_EQ(rig.engine.nativeUI().currentAlert(), nullptr);
-}
-
-// Copies every document of a folder into another.
-void snapshot(const std::string& from, const std::string& to) {
-    std::filesystem::create_directories(to);
-    for (const auto& entry : std::filesystem::directory_iterator(from))
-        std::filesystem::copy_file(entry.path(), to / entry.path().filename(),
-                                   std::filesystem::copy_options::overwrite_existing);
 }
 
 // Copies the folder `from` to `to` the moment a grant is on the disk, before the store hears of it:
