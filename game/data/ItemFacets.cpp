@@ -29,10 +29,12 @@ void sayNotSaved(platform::Engine& engine, const std::string& key, std::string_v
                                 " of '" + key + "' is left undone.");
 }
 
-// The joint-write generation of the version the credits document holds now.
-double creditsGeneration(platform::Engine& engine) {
+// The joint-write generation of the version the credits document holds now, or held when the store
+// loaded (what a check at start compares with, whatever was paid again since).
+double creditsGeneration(platform::Engine& engine, bool atLoad = false) {
     const auto store = mvlibrary::MVTableToFile::of(engine);
-    return store ? store->generation(std::string(mvlibrary::MVCredits::kFileName)) : 0;
+    const std::string name(mvlibrary::MVCredits::kFileName);
+    return !store ? 0 : atLoad ? store->generationAtLoad(name) : store->generation(name);
 }
 
 }  // namespace
@@ -202,7 +204,7 @@ double ItemUnlockable::paidGeneration() const {
 
 void ItemUnlockable::payAgainIfTakenBack() {
     const double paid = paidGeneration();
-    if (paid <= 0 || paid <= creditsGeneration(engine_)) return;
+    if (paid <= 0 || paid <= creditsGeneration(engine_, true)) return;
     const auto products = mvlibrary::MVProducts::of(engine_);
     if (!products) return;
     if (!products->hasEnoughChargedCredits(product_)) {

@@ -52,7 +52,10 @@ void MVShop::grantTakenBack() {
     if (paidIn_->empty() && countedIn_->empty()) return;
     // A version before a grant's joint write has at most the generation the document had before it;
     // one from it on has more. The shop's document keeps its newest version through a restore.
-    const double credits = generation(MVCredits::kFileName), counts = generation(MVProducts::kFileName);
+    const auto atLoad = [this](std::string_view name) {
+        return services_.file ? services_.file->generationAtLoad(std::string(name)) : 0;
+    };
+    const double credits = atLoad(MVCredits::kFileName), counts = atLoad(MVProducts::kFileName);
     const mv::TablePtr paidIn = table::shallowcopy(paidIn_), countedIn = table::shallowcopy(countedIn_);
     std::vector<MVProducts::Regrant> grants;
     std::string names;

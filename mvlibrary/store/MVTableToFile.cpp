@@ -351,6 +351,8 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
 
     for (const std::string& name : joint) {
         const std::vector<Version>& versions = documents[name];
+        if (!versions.empty())
+            loadedGenerations_[path(name, directory)] = versions[chosen[name]].tag.generation;
         if (versions.empty() || versions[chosen[name]].current) continue;
         const Version& version = versions[chosen[name]];
         const std::string file = path(name, directory);
@@ -384,6 +386,11 @@ void MVTableToFile::keepJointWritesInStep(platform::Folder directory) {
             platform::files::writeAtomically(c.path, mv::json::encode(mv::Value(c.record)));
         if (!s.ok()) fail("Failed to write '%s'", c.name, s);
     }
+}
+
+double MVTableToFile::generationAtLoad(const std::string& fileName, platform::Folder directory) {
+    const auto it = loadedGenerations_.find(path(fileName, directory));
+    return it != loadedGenerations_.end() ? it->second : generation(fileName, directory);
 }
 
 double MVTableToFile::generation(const std::string& fileName, platform::Folder directory) {

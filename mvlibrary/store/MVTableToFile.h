@@ -37,6 +37,7 @@
 #include "platform/io/Files.h"
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -157,6 +158,11 @@ public:
     // exactly while that member's generation is above the one it had before the write: what lies outside
     // the documents (a store's charge, a saved game) can tell from it whether a restore took it back.
     double generation(const std::string& fileName, platform::Folder directory = platform::Folder::Documents);
+    // As generation(), for the version the document held when the store loaded and brought the documents
+    // in step: what checks at start whether a restore took its payment back asks this, so that a joint
+    // write made earlier in the same start (another payment given again) cannot hide it.
+    double generationAtLoad(const std::string& fileName,
+                            platform::Folder directory = platform::Folder::Documents);
 
     // Removes what killed writes left in the folder once they are known dead: side files of joint
     // writes with no commit record, unfinished copies.
@@ -241,6 +247,7 @@ private:
     double inClockTime(std::optional<double> fileTime) const;
 
     std::vector<Restoration> restorations_;
+    std::map<std::string, double> loadedGenerations_;  // path -> generation, as keepJointWritesInStep left it
     bool keepNotice_ = false;
     std::size_t seen_ = 0;  // restorations the player has seen
 };

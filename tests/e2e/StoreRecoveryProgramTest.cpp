@@ -185,6 +185,37 @@ TEST(StoreRecoveryProgram, APackOrAnUnlockTakenBackByARestoreIsGrantedOrPaidOnce
     EXPECT_TRUE(unlockedVehicle(unlock / "D/saves.sqlite", "kVehicleYellow"));
 }
 
+// A backup of the credits from before a pack and an unlock put back by hand, every copy gone: the pack
+// is granted again and the unlock paid again, each once, whichever of the two is made first.
+TEST(StoreRecoveryProgram, CreditsPutBackFromBeforeAPackAndAnUnlockGetBothOnceAgain) {
+    const testing_support::TempDir dir;
+    ASSERT_EQ(launch(dir).exit, 0);
+    const std::string credits = dir / "D/MVCreditsFile.json";
+    const std::string backup = platform::files::read(credits).value_or("");
+    ASSERT_EQ(launch(dir, {{20, buyPack},
+                           {40,
+                            [](platform::Engine& e) {
+                                const auto item = game::GameItemsData::of(e)->item("kVehicleYellow");
+                                mvlibrary::MVShop::of(e)->buy(item->unlockable()->product(), false,
+                                                              mv::Value(true));
+                            }}})
+                  .exit,
+              0);
+    ASSERT_EQ(savedPack(dir), "39000 coins, bought 1");
+    ASSERT_TRUE(platform::files::write(credits, backup).ok());
+    for (const std::string name :
+         {"MVCreditsFile.json-good", "MVTableToFile-copies.json", "MVTableToFile-copies.json-good"})
+        platform::files::remove(dir / ("D/" + name));
+
+    const Launch after = launch(dir);
+    ASSERT_EQ(after.exit, 0);
+    EXPECT_EQ(after.charged, 1);
+    EXPECT_EQ(savedPack(dir), "39000 coins, bought 1") << testing::PrintToString(after.alerts);
+    EXPECT_TRUE(unlockedVehicle(dir / "D/saves.sqlite", "kVehicleYellow"));
+    ASSERT_EQ(launch(dir).exit, 0);
+    EXPECT_EQ(savedPack(dir), "39000 coins, bought 1") << "nothing more";
+}
+
 // A new player's first upgrade makes the purchases' document: credits and the record of copies damaged
 // together bring the coins back from before it, and the upgrade goes with them.
 TEST(StoreRecoveryProgram, AFirstUpgradeTakenBackByARestoreIsUndoneWithItsCoins) {
