@@ -61,6 +61,12 @@ void buyPack(platform::Engine& engine) {
     mvlibrary::MVShop::of(engine)->buy(mvlibrary::MVProducts::of(engine)->getProduct(kPack), true);
 }
 
+// The yellow chopper unlocked with coins, as its Unlock button does.
+void unlockYellow(platform::Engine& engine) {
+    const auto item = game::GameItemsData::of(engine)->item("kVehicleYellow");
+    mvlibrary::MVShop::of(engine)->buy(item->unlockable()->product(), false, mv::Value(true));
+}
+
 // The coins and the pack's purchase count on disk.
 std::string savedPack(const testing_support::TempDir& dir) {
     const mv::TablePtr credits = game_run_rig::document(dir, "MVCreditsFile.json");
@@ -148,14 +154,7 @@ TEST(StoreRecoveryProgram, APackOrAnUnlockTakenBackByARestoreIsGrantedOrPaidOnce
     ASSERT_EQ(launch(pack, {{20, buyPack}}).exit, 0);
     ASSERT_EQ(savedPack(pack), "40500 coins, bought 1");
     std::filesystem::copy(pack / "D", unlock / "D", std::filesystem::copy_options::recursive);
-    ASSERT_EQ(launch(unlock, {{20,
-                               [](platform::Engine& e) {
-                                   const auto item = game::GameItemsData::of(e)->item("kVehicleYellow");
-                                   mvlibrary::MVShop::of(e)->buy(item->unlockable()->product(), false,
-                                                                 mv::Value(true));
-                               }}})
-                  .exit,
-              0);
+    ASSERT_EQ(launch(unlock, {{20, unlockYellow}}).exit, 0);
     ASSERT_EQ(savedPack(unlock), "39000 coins, bought 1");
     ASSERT_TRUE(unlockedVehicle(unlock / "D/saves.sqlite", "kVehicleYellow"));
 
@@ -186,21 +185,13 @@ TEST(StoreRecoveryProgram, APackOrAnUnlockTakenBackByARestoreIsGrantedOrPaidOnce
 }
 
 // A backup of the credits from before a pack and an unlock put back by hand, every copy gone: the pack
-// is granted again and the unlock paid again, each once, whichever of the two is made first.
+// is granted again and the unlock paid again, each once; the pack, given first, does not hide the unlock.
 TEST(StoreRecoveryProgram, CreditsPutBackFromBeforeAPackAndAnUnlockGetBothOnceAgain) {
     const testing_support::TempDir dir;
     ASSERT_EQ(launch(dir).exit, 0);
     const std::string credits = dir / "D/MVCreditsFile.json";
     const std::string backup = platform::files::read(credits).value_or("");
-    ASSERT_EQ(launch(dir, {{20, buyPack},
-                           {40,
-                            [](platform::Engine& e) {
-                                const auto item = game::GameItemsData::of(e)->item("kVehicleYellow");
-                                mvlibrary::MVShop::of(e)->buy(item->unlockable()->product(), false,
-                                                              mv::Value(true));
-                            }}})
-                  .exit,
-              0);
+    ASSERT_EQ(launch(dir, {{20, buyPack}, {40, unlockYellow}}).exit, 0);
     ASSERT_EQ(savedPack(dir), "39000 coins, bought 1");
     ASSERT_TRUE(platform::files::write(credits, backup).ok());
     for (const std::string name :

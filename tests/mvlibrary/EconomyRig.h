@@ -62,4 +62,18 @@ struct EconomyRig : StoreRig {
     }
 };
 
+// What a load finds of the test catalogue's kGemForCoins purchases (3 coins for 1 gem and 2 of
+// kCreditNoAds): the balances and the purchase count.
+struct GemBalances {
+    double coins, gems, extra, count;
+};
+inline GemBalances gemBalances(const std::string& documents) {
+    EconomyRig rig(documents);
+    const auto products = rig.products();
+    const auto credits = rig.credits();
+    return {credits->getCredits("kCreditSoftCurrency"), credits->getCredits("kCreditHardCurrency"),
+            credits->getCredits("kCreditNoAds"),
+            products->getPurchaseCount(products->getProduct("kGemForCoins"))};
+}
+
 }  // namespace testing_support

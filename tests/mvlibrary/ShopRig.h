@@ -121,6 +121,20 @@ struct StoreShop : ShopRig {
     void buyPack() { s->buy(pack(), true); }
 };
 
+// The test catalogue's coin pack, as the store knows it.
+inline const std::string kTestPackId = "net.test.iap.softcurrencypack1";
+
+// A start over the documents: the store delivers again what it holds, the shop settles it.
+struct Settled {
+    double coins, charged;
+};
+inline Settled settle(const std::string& documents) {
+    ShopRig rig(documents);
+    const auto shop = rig.shop();
+    rig.engine.runFrames(6);
+    return {rig.coins(), rig.engine.store().charged(kTestPackId)};
+}
+
 // Copies every document of a folder into another.
 inline void snapshot(const std::string& from, const std::string& to) {
     std::filesystem::create_directories(to);

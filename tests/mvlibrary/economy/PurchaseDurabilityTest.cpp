@@ -19,18 +19,8 @@ namespace {
 // kGemForCoins of the test catalogue: 3 coins for 1 gem and 2 of kCreditNoAds.
 constexpr double kPrice = 3;
 
-struct Loaded {
-    double coins, gems, extra, count;
-};
-
-Loaded load(const std::string& documents) {
-    testing_support::EconomyRig rig(documents);
-    const auto products = rig.products();
-    const auto credits = rig.credits();
-    return {credits->getCredits("kCreditSoftCurrency"), credits->getCredits("kCreditHardCurrency"),
-            credits->getCredits("kCreditNoAds"),
-            products->getPurchaseCount(products->getProduct("kGemForCoins"))};
-}
+using Loaded = testing_support::GemBalances;
+const auto& load = testing_support::gemBalances;
 
 void expectWhole(const Loaded& l, const std::string& when, double startingCoins = 500) {
     EXPECT_EQ(l.coins, startingCoins - kPrice * l.count) << when;

@@ -26,19 +26,8 @@ void expectNothingKeptAsDamaged(const std::string& documents) {
             << name << ": a kill alone damages no document";
 }
 
-// kGemForCoins of the test catalogue: 3 coins for 1 gem and 2 of kCreditNoAds.
-struct Balances {
-    double coins, gems, extra, count;
-};
-
-Balances load(const std::string& documents) {
-    testing_support::EconomyRig rig(documents);
-    const auto products = rig.products();
-    const auto credits = rig.credits();
-    return {credits->getCredits("kCreditSoftCurrency"), credits->getCredits("kCreditHardCurrency"),
-            credits->getCredits("kCreditNoAds"),
-            products->getPurchaseCount(products->getProduct("kGemForCoins"))};
-}
+using Balances = testing_support::GemBalances;
+const auto& load = testing_support::gemBalances;
 
 void buyGem(const std::string& documents, bool walked) {
     testing_support::EconomyRig rig(documents);
@@ -89,19 +78,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, CoinsPurchaseKillWalk,
                              return std::string(info.param.name);
                          });
 
-const std::string kPack = "net.test.iap.softcurrencypack1";
-
-// A launch over the documents that lets the store deliver again what it keeps and the shop settle it.
-struct Settled {
-    double coins, charged;
-};
-
-Settled settle(const std::string& documents) {
-    testing_support::ShopRig rig(documents);
-    const auto shop = rig.shop();
-    rig.engine.runFrames(6);
-    return {rig.coins(), rig.engine.store().charged(kPack)};
-}
+const std::string& kPack = testing_support::kTestPackId;
+using testing_support::settle;
+using testing_support::Settled;
 
 void buyPack(const std::string& documents, bool walked) {
     testing_support::ShopRig rig(documents);

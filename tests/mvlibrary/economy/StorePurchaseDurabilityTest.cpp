@@ -15,19 +15,9 @@
 
 namespace {
 
-const std::string kPack = "net.test.iap.softcurrencypack1";
-
-// A start over the documents: the store delivers what it holds, the shop settles it.
-struct Settled {
-    double coins, charged;
-};
-
-Settled settle(const std::string& documents) {
-    testing_support::ShopRig rig(documents);
-    const auto shop = rig.shop();
-    rig.engine.runFrames(6);
-    return {rig.coins(), rig.engine.store().charged(kPack)};
-}
+const std::string& kPack = testing_support::kTestPackId;
+using testing_support::settle;
+using testing_support::Settled;
 
 // In the child: buys packs through the store `times` times (forever when 0), telling the parent 'r'
 // when ready and 'y' for every pack granted. Never returns.
