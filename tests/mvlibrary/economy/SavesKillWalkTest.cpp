@@ -142,54 +142,69 @@ void launch(const std::string& documents) {
 }
 
 TEST(RestoreKillWalk, EveryKillOfARestoringLaunchLeavesBalancesOfOneMomentAndTheRestorationToBeTold) {
-    testing_support::TempDir prepared;
-    settle(prepared.path());
-    buyPack(prepared.path(), false);
-    buyGem(prepared.path(), false);
-    buyGem(prepared.path(), false);
-    // The last purchase's credits and its copy lost together, the store's account too; the copies
-    // kept beside them intact. The next launch goes back to the moment after the first gem.
-    truncateToHalf(prepared / "MVCreditsFile.json");
-    truncateToHalf(prepared / "MVTableToFile-copies.json");
-    truncateToHalf(prepared / "store-account.json");
+    struct Case {
+        const char* what;
+        int gemsBought;
+        bool storeDamaged;
+        double gemsAfter;  // the moment the credits come back to
+    } cases[] = {
+        // The last purchase's credits and its copy lost together, the store's account too; the copies
+        // kept beside them intact. The next launch goes back to the moment after the first gem.
+        {"two gems after the pack", 2, true, 1},
+        // The pack's own credits lost with the copies: its grant is taken back, and the store, which
+        // has forgotten it, no longer delivers it: the launch grants it again.
+        {"the pack last", 0, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        testing_support::TempDir prepared;
+        settle(prepared.path());
+        buyPack(prepared.path(), false);
+        for (int i = 0; i < c.gemsBought; ++i)
+            buyGem(prepared.path(), false);
+        truncateToHalf(prepared / "MVCreditsFile.json");
+        truncateToHalf(prepared / "MVTableToFile-copies.json");
+        if (c.storeDamaged) truncateToHalf(prepared / "store-account.json");
 
-    KillWalk walk;
-    walk.prepared = prepared.path();
-    walk.scenario = [](const std::string& documents) { launch(documents); };
-    walk.check = [](const std::string& documents, const std::string&) {
-        {
+        KillWalk walk;
+        walk.prepared = prepared.path();
+        walk.scenario = [](const std::string& documents) { launch(documents); };
+        walk.check = [&c](const std::string& documents, const std::string&) {
+            {
+                testing_support::ShopRig rig(documents);
+                const auto shop = rig.shop();
+                const auto products = rig.products();
+                const auto file = mvlibrary::MVTableToFile::of(rig.engine);
+                const auto& told = file->restorations();
+                EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const auto& r) {
+                    return r.fileName == "MVCreditsFile.json" && r.restored;
+                })) << "the restored credits are still to be told";
+                const bool storeTold = rig.engine.store().recordRestoration().has_value() ||
+                                       std::any_of(told.begin(), told.end(), [](const auto& r) {
+                                           return r.fileName == "store-account.json";
+                                       });
+                EXPECT_EQ(storeTold, c.storeDamaged) << "the restored store account is still to be told";
+
+                rig.engine.runFrames(6);
+                const double gems = products->getPurchaseCount(products->getProduct("kGemForCoins"));
+                const double charged = rig.engine.store().charged(kPack);
+                EXPECT_EQ(gems, c.gemsAfter);
+                EXPECT_EQ(charged, 1);
+                EXPECT_EQ(rig.coins(), 500 + 40000 * charged - 3 * gems) << "the pack granted once";
+                EXPECT_EQ(rig.credits()->getCredits("kCreditHardCurrency"), 1 + gems);
+                EXPECT_EQ(rig.credits()->getCredits("kCreditNoAds"), 2 * gems);
+                // Seen: the next launch tells nothing more.
+                file->seen(told.size());
+                rig.engine.store().restorationNoted();
+            }
             testing_support::ShopRig rig(documents);
             const auto shop = rig.shop();
-            const auto products = rig.products();
-            const auto file = mvlibrary::MVTableToFile::of(rig.engine);
-            const auto& told = file->restorations();
-            EXPECT_TRUE(std::any_of(told.begin(), told.end(), [](const auto& r) {
-                return r.fileName == "MVCreditsFile.json" && r.restored;
-            })) << "the restored credits are still to be told";
-            const bool storeTold = rig.engine.store().recordRestoration().has_value() ||
-                                   std::any_of(told.begin(), told.end(), [](const auto& r) {
-                                       return r.fileName == "store-account.json";
-                                   });
-            EXPECT_TRUE(storeTold) << "the restored store account is still to be told";
-
-            rig.engine.runFrames(6);
-            const double gems = products->getPurchaseCount(products->getProduct("kGemForCoins"));
-            const double charged = rig.engine.store().charged(kPack);
-            EXPECT_EQ(gems, 1) << "the moment after the first gem";
-            EXPECT_EQ(charged, 1);
-            EXPECT_EQ(rig.coins(), 500 + 40000 * charged - 3 * gems) << "no pack granted twice";
-            EXPECT_EQ(rig.credits()->getCredits("kCreditHardCurrency"), 1 + gems);
-            EXPECT_EQ(rig.credits()->getCredits("kCreditNoAds"), 2 * gems);
-            // Seen: the next launch tells nothing more.
-            file->seen(told.size());
-            rig.engine.store().restorationNoted();
-        }
-        testing_support::ShopRig rig(documents);
-        const auto shop = rig.shop();
-        EXPECT_TRUE(mvlibrary::MVTableToFile::of(rig.engine)->restorations().empty());
-        EXPECT_FALSE(rig.engine.store().recordRestoration().has_value());
-    };
-    EXPECT_GE(walk.walk().killPoints, 10);
+            EXPECT_TRUE(mvlibrary::MVTableToFile::of(rig.engine)->restorations().empty());
+            EXPECT_FALSE(rig.engine.store().recordRestoration().has_value());
+            EXPECT_EQ(rig.coins(), 500 + 40000 - 3 * c.gemsAfter) << "nothing granted again later";
+        };
+        EXPECT_GE(walk.walk().killPoints, 10);
+    }
 }
 
 }  // namespace
