@@ -44,18 +44,18 @@ MVShop::MVShop(platform::Engine& engine, Services services)
     grantTakenBack();
 }
 
-double MVShop::generation(std::string_view fileName) const {
-    return services_.file ? services_.file->generation(std::string(fileName)) : 0;
+double MVShop::generation(std::string_view fileName, bool atLoad) const {
+    if (!services_.file) return 0;
+    const std::string name(fileName);
+    return atLoad ? services_.file->generationAtLoad(name) : services_.file->generation(name);
 }
 
 void MVShop::grantTakenBack() {
     if (paidIn_->empty() && countedIn_->empty()) return;
     // A version before a grant's joint write has at most the generation the document had before it;
     // one from it on has more. The shop's document keeps its newest version through a restore.
-    const auto atLoad = [this](std::string_view name) {
-        return services_.file ? services_.file->generationAtLoad(std::string(name)) : 0;
-    };
-    const double credits = atLoad(MVCredits::kFileName), counts = atLoad(MVProducts::kFileName);
+    const double credits = generation(MVCredits::kFileName, true),
+                 counts = generation(MVProducts::kFileName, true);
     const mv::TablePtr paidIn = table::shallowcopy(paidIn_), countedIn = table::shallowcopy(countedIn_);
     std::vector<MVProducts::Regrant> grants;
     std::string names;

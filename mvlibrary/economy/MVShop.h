@@ -139,7 +139,8 @@ private:
     mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled) const;
     mv::Value document(const mv::TablePtr& granted, const mv::TablePtr& settled, const mv::TablePtr& paidIn,
                        const mv::TablePtr& countedIn) const;
-    double generation(std::string_view fileName) const;
+    // A document's joint-write generation now, or when the store loaded.
+    double generation(std::string_view fileName, bool atLoad = false) const;
 
     platform::Engine& engine_;
     Services services_;

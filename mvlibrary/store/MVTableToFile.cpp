@@ -685,10 +685,12 @@ namespace {
 
 // Whether the document already holds what `text` says (its tag aside): writing it again would only
 // cost its flushes and make its last good copy the same, losing the older one. `tag` answers the tag
-// the document carries.
-bool holds(const std::string& file, const std::string& text, std::optional<Tag>& tag) {
+// the document carries, `present` whether there is one.
+bool holds(const std::string& file, const std::string& text, std::optional<Tag>& tag,
+           bool* present = nullptr) {
     tag.reset();
     const auto current = platform::files::read(file);
+    if (present) *present = current.has_value();
     if (!current) return false;
     if (*current == text) return true;
     // A text of its own (an older writer's, a hand's) is written over in the store's form.
@@ -773,9 +775,10 @@ bool MVTableToFile::writeJoint(const std::vector<Document>& documents, platform:
     std::vector<bool> made;
     for (std::size_t i = 0; i < texts.size(); ++i) {
         std::optional<Tag> tag;
-        unchanged = holds(files[i], texts[i], tag) && unchanged;
+        bool present = false;
+        unchanged = holds(files[i], texts[i], tag, &present) && unchanged;
         if (tag) generation = std::max(generation, tag->generation + 1);
-        made.push_back(!platform::files::exists(files[i]));
+        made.push_back(!present);
     }
     if (unchanged) return true;
     const double now = clockNow();

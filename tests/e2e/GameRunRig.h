@@ -7,6 +7,7 @@
 #include "platform/app/CommandLine.h"
 #include "platform/app/Engine.h"
 #include "platform/core/Json.h"
+#include "platform/device/NativeUI.h"
 #include "platform/display/Display.h"
 #include "platform/input/Input.h"
 #include "platform/io/Files.h"
@@ -26,14 +27,20 @@ namespace game_run_rig {
 
 using Action = std::function<void(platform::Engine&)>;
 
-// The program over `documents` with the input script `script` (written to `scriptFile`) and the limit
-// `limit` ("--seconds" or "--frames" and its value); `setUp` runs after the entry sequence, to add the
-// test's own frame steps. Answers the program's exit code, -1 when the options were refused.
+// What `zavru --headless --seed 1 --clock 2027-01-10T12:00:00` adds: a seeded run on a set day.
+inline const std::vector<std::string_view> kSeededDay = {"--seed", "1", "--clock", "2027-01-10T12:00:00"};
+
+// The program over `documents` with the input script `script` (written to `scriptFile`), the limit
+// `limit` ("--seconds" or "--frames" and its value) and the options `more`; `setUp` runs after the
+// entry sequence, to add the test's own frame steps. Answers the program's exit code, -1 when the
+// options were refused.
 inline int run(const std::string& documents, const std::string& scriptFile, const std::string& script,
-               const std::string& limit, const std::string& value, const Action& setUp) {
+               const std::string& limit, const std::string& value, const Action& setUp,
+               const std::vector<std::string_view>& more = {}) {
     std::ofstream(scriptFile) << script;
-    const std::vector<std::string_view> args = {"--headless", limit,     value,     "--documents",
-                                                documents,    "--input", scriptFile};
+    std::vector<std::string_view> args = {"--headless", limit,     value,     "--documents",
+                                          documents,    "--input", scriptFile};
+    args.insert(args.end(), more.begin(), more.end());
     const auto parsed = platform::parseCommandLine(args);
     EXPECT_TRUE(parsed.options) << parsed.error;
     if (!parsed.options) return -1;
@@ -51,6 +58,24 @@ inline void actAtMoments(platform::Engine& engine, std::map<double, Action>& act
             actions.erase(actions.begin());
         }
     });
+}
+
+// Writes down each alert as "title: message" and answers it with its first button, at the frame it
+// shows.
+inline void answerAlerts(platform::Engine& engine, std::vector<std::string>& alerts) {
+    engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &alerts](double) {
+        while (const platform::Alert* alert = engine.nativeUI().currentAlert()) {
+            alerts.push_back(alert->title + ": " + alert->message);
+            if (!engine.nativeUI().answerAlert(1)) break;
+        }
+    });
+}
+
+// Cuts a file to half its length, as damage from outside would.
+inline void halve(const std::string& path) {
+    const std::string text = platform::files::read(path).value_or("");
+    ASSERT_FALSE(text.empty()) << path;
+    ASSERT_TRUE(platform::files::write(path, text.substr(0, text.size() / 2)).ok()) << path;
 }
 
 // Runs each action at the start of its frame's EnterFrame phase.

@@ -6,7 +6,6 @@
 #include "game/data/GameItemsData.h"
 #include "mvlibrary/economy/MVCredits.h"
 #include "mvlibrary/economy/MVShop.h"
-#include "platform/device/NativeUI.h"
 #include "platform/io/Database.h"
 
 #include <gtest/gtest.h>
@@ -22,26 +21,17 @@ namespace {
 std::vector<std::string> launch(const testing_support::TempDir& dir,
                                 const std::map<std::uint64_t, game_run_rig::Action>& actions = {}) {
     std::vector<std::string> alerts;
-    std::ofstream(dir / "script.json") << "[]";
-    const std::string documents = dir / "D", script = dir / "script.json";
-    const std::vector<std::string_view> args = {
-        "--headless",          "--frames",    "60",      "--seed",  "1",   "--clock",
-        "2027-01-10T12:00:00", "--documents", documents, "--input", script};
-    const auto parsed = platform::parseCommandLine(args);
-    EXPECT_TRUE(parsed.options) << parsed.error;
-    if (!parsed.options) return alerts;
-    const int exit = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
-        game::runEntrySequence(engine);
-        capturePrints(engine);
-        game_run_rig::actAtFrames(engine, actions);
-        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &alerts](double) {
-            while (const platform::Alert* alert = engine.nativeUI().currentAlert()) {
-                alerts.push_back(alert->title);
-                if (!engine.nativeUI().answerAlert(1)) break;
-            }
-        });
-    });
+    const int exit = game_run_rig::run(
+        dir / "D", dir / "script.json", "[]", "--frames", "60",
+        [&](platform::Engine& engine) {
+            capturePrints(engine);
+            game_run_rig::actAtFrames(engine, actions);
+            game_run_rig::answerAlerts(engine, alerts);
+        },
+        game_run_rig::kSeededDay);
     EXPECT_EQ(exit, 0);
+    for (std::string& alert : alerts)
+        alert = alert.substr(0, alert.find(": "));
     return alerts;
 }
 
@@ -65,10 +55,7 @@ std::string saved(const testing_support::TempDir& dir) {
            ", unlocked " + unlocks;
 }
 
-void halve(const std::string& path) {
-    const std::string text = platform::files::read(path).value_or("");
-    ASSERT_TRUE(platform::files::write(path, text.substr(0, text.size() / 2)).ok()) << path;
-}
+using game_run_rig::halve;
 
 TEST(PaidUnlockProgram, CoinsDamagedAfterAnUnlockComeBackAndPayItAgainOnce) {
     const testing_support::TempDir dir;

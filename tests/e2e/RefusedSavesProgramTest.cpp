@@ -52,17 +52,11 @@ using game_run_rig::tapOn;
 // button at the frame it shows.
 int run(const testing_support::TempDir& dir, const std::string& documents, const std::string& script,
         double seconds, std::map<double, Action> actions, std::vector<std::string>& alerts) {
-    return game_run_rig::run(
-        documents, dir / "script.json", script, "--seconds", std::to_string(seconds),
-        [&](platform::Engine& engine) {
-            engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &alerts](double) {
-                while (const platform::Alert* alert = engine.nativeUI().currentAlert()) {
-                    alerts.push_back(alert->title + ": " + alert->message);
-                    if (!engine.nativeUI().answerAlert(1)) break;
-                }
-            });
-            game_run_rig::actAtMoments(engine, actions);
-        });
+    return game_run_rig::run(documents, dir / "script.json", script, "--seconds", std::to_string(seconds),
+                             [&](platform::Engine& engine) {
+                                 game_run_rig::answerAlerts(engine, alerts);
+                                 game_run_rig::actAtMoments(engine, actions);
+                             });
 }
 
 template <class Content>

@@ -8,7 +8,6 @@
 #include "mvlibrary/economy/MVShop.h"
 #include "mvlibrary/economy/SavedGamesDB.h"
 #include "platform/core/Json.h"
-#include "platform/device/NativeUI.h"
 #include "platform/device/Store.h"
 #include "platform/io/Database.h"
 
@@ -33,27 +32,18 @@ struct Launch {
 Launch launch(const testing_support::TempDir& dir,
               std::map<std::uint64_t, game_run_rig::Action> actions = {}) {
     Launch l;
-    std::ofstream(dir / "script.json") << "[]";
-    const std::string documents = dir / "D", script = dir / "script.json";
-    const std::vector<std::string_view> args = {
-        "--headless",          "--frames",    "90",      "--seed",  "1",   "--clock",
-        "2027-01-10T12:00:00", "--documents", documents, "--input", script};
-    const auto parsed = platform::parseCommandLine(args);
-    EXPECT_TRUE(parsed.options) << parsed.error;
-    if (!parsed.options) return l;
-    l.exit = platform::runProgram(*parsed.options, ZAVRU_RESOURCE_DIR, [&](platform::Engine& engine) {
-        game::runEntrySequence(engine);
-        capturePrints(engine);
-        game_run_rig::actAtFrames(engine, actions);
-        engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &l](double) {
-            while (const platform::Alert* alert = engine.nativeUI().currentAlert()) {
-                l.alerts.push_back(alert->title + ": " + alert->message);
-                if (!engine.nativeUI().answerAlert(1)) break;
-            }
-            const auto pack = mvlibrary::MVProducts::of(engine)->getProduct(kPack);
-            l.charged = engine.store().charged(pack->string("productId"));
-        });
-    });
+    l.exit = game_run_rig::run(
+        dir / "D", dir / "script.json", "[]", "--frames", "90",
+        [&](platform::Engine& engine) {
+            capturePrints(engine);
+            game_run_rig::actAtFrames(engine, actions);
+            game_run_rig::answerAlerts(engine, l.alerts);
+            engine.addFrameStep(platform::FramePhase::EnterFrame, [&engine, &l](double) {
+                const auto pack = mvlibrary::MVProducts::of(engine)->getProduct(kPack);
+                l.charged = engine.store().charged(pack->string("productId"));
+            });
+        },
+        game_run_rig::kSeededDay);
     return l;
 }
 
@@ -166,12 +156,8 @@ TEST(StoreRecoveryProgram, APackOrAnUnlockTakenBackByARestoreIsGrantedOrPaidOnce
                  {"the unlock", unlock, "39000 coins, bought 1"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        for (const std::string name : {"MVCreditsFile.json", "MVTableToFile-copies.json"}) {
-            const std::string file = c.dir / ("D/" + name);
-            const std::string text = platform::files::read(file).value_or("");
-            ASSERT_FALSE(text.empty()) << name;
-            ASSERT_TRUE(platform::files::write(file, text.substr(0, text.size() / 2)).ok());
-        }
+        for (const std::string name : {"MVCreditsFile.json", "MVTableToFile-copies.json"})
+            game_run_rig::halve(c.dir / ("D/" + name));
         const Launch after = launch(c.dir);
         ASSERT_EQ(after.exit, 0);
         EXPECT_EQ(after.charged, 1);
@@ -227,11 +213,8 @@ TEST(StoreRecoveryProgram, AFirstUpgradeTakenBackByARestoreIsUndoneWithItsCoins)
                std::to_string(static_cast<long long>(1 + (red ? red->number("purchaseCount") : 0)));
     };
     ASSERT_EQ(level(), "100 coins, level 2");
-    for (const std::string name : {"MVCreditsFile.json", "MVTableToFile-copies.json"}) {
-        const std::string file = dir / ("D/" + name);
-        const std::string text = platform::files::read(file).value_or("");
-        ASSERT_TRUE(platform::files::write(file, text.substr(0, text.size() / 2)).ok());
-    }
+    for (const std::string name : {"MVCreditsFile.json", "MVTableToFile-copies.json"})
+        game_run_rig::halve(dir / ("D/" + name));
     const Launch after = launch(dir);
     EXPECT_EQ(level(), "500 coins, level 1");
     EXPECT_EQ(after.alerts.size(), 1u) << testing::PrintToString(after.alerts);

@@ -211,6 +211,13 @@ struct Launch {
     void init() {
         store.init([this](const mv::TablePtr& e) { got.push_back(e->table("transaction")); });
     }
+    // Started, coins bought, and the store's answer left pending: nothing is delivered yet.
+    void leaveCoinsPending() {
+        init();
+        store.setAnswerer([](const std::string&) { return PurchaseOutcome{.state = "pending"}; });
+        store.purchase({"coins"});
+        store.poll();
+    }
     std::vector<std::string> seen() const {
         std::vector<std::string> s;
         for (const auto& t : got)
@@ -261,10 +268,7 @@ TEST(StoreQueue, WhatWasNotConfirmedComesAgainAfterARestartUnderItsOwnIdentifier
 
 TEST(StoreQueue, APendingPurchaseIsAnsweredByTheNextAnswerer) {
     Launch launch("");
-    launch.init();
-    launch.store.setAnswerer([](const std::string&) { return PurchaseOutcome{.state = "pending"}; });
-    launch.store.purchase({"coins"});
-    launch.store.poll();
+    launch.leaveCoinsPending();
     EXPECT_TRUE(launch.got.empty());
     EXPECT_EQ(launch.store.pendingPurchases(), 1u);
     EXPECT_EQ(launch.store.charged("coins"), 0);
@@ -291,10 +295,7 @@ TEST(StoreQueue, APendingPurchaseOutlivesRestartsAndIsAnsweredOnce) {
         const std::string file = dir / "store.json";
         {
             Launch first(file);
-            first.init();
-            first.store.setAnswerer([](const std::string&) { return PurchaseOutcome{.state = "pending"}; });
-            first.store.purchase({"coins"});
-            first.store.poll();
+            first.leaveCoinsPending();
             EXPECT_TRUE(first.got.empty());
         }
         {
@@ -343,10 +344,7 @@ TEST(StoreQueue, APendingPurchaseAnsweredAgainFromAnOlderRecordKeepsItsIdentifie
         const std::string file = dir / "store.json";
         {
             Launch first(file);
-            first.init();
-            first.store.setAnswerer([](const std::string&) { return PurchaseOutcome{.state = "pending"}; });
-            first.store.purchase({"coins"});
-            first.store.poll();
+            first.leaveCoinsPending();
             ASSERT_TRUE(first.got.empty());
         }
         const std::string whilePending = platform::files::read(file).value_or("");
